@@ -1,0 +1,67 @@
+// What tests can make the Linux layer do. The library never includes this file.
+//
+// Every setting is process-wide and holds until Reset, which qvtest::Sandbox calls.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/win32.h"
+
+namespace qvapi::posix {
+
+void Reset();
+
+void SetTimeZone(const TIME_ZONE_INFORMATION& zone);
+
+// With an empty name, GetComputerNameW fails.
+void SetComputerName(std::u16string_view name);
+
+inline constexpr unsigned kAlways = ~0u;
+
+// Which of the matching calls fail: `times` of them, once `after` have succeeded.
+struct Occasions {
+  unsigned after = 0;
+  unsigned times = kAlways;
+};
+
+enum class Call {
+  kOpenKey,     // RegOpenKeyExW and RegCreateKeyExW.
+  kWriteValue,  // RegSetValueExW and RegDeleteValueW.
+  kCreateEvent,
+  kCreateThread,
+  kGetTimeZone,
+  kGetTempPath,
+  kGetShellFolder,
+
+  // File calls. A copy also opens, reads and writes.
+  kOpenFile,
+  kReadFile,
+  kWriteFile,  // WriteFile and SetEndOfFile.
+  kFlushFile,
+  kSetFileTime,
+  kGetAttributes,
+  kSetAttributes,
+  kDeleteFile,
+  kCopyFile,  // Matches on either path, as does a move.
+  kMoveFile,
+  kCreateFolder,
+  kRemoveFolder,
+  kFind,  // Matches on the folder.
+};
+
+// The call fails with ERROR_ACCESS_DENIED.
+void Refuse(Call call, Occasions occasions = {});
+
+// The file call fails with `error` for each path that ends with `path_end`, in any case and with
+// either separator. An empty `path_end` matches every path.
+void FailFileCall(Call call, std::u16string_view path_end, DWORD error, Occasions occasions = {});
+
+// Files can grow by this many bytes in all. The write that needs more stores what fits and fails
+// with ERROR_DISK_FULL.
+void FillDiskAfter(uint64_t bytes);
+
+// Ends what the three functions above began, and keeps the zone and the name.
+void ClearFaults();
+
+}  // namespace qvapi::posix
