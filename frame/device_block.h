@@ -2,8 +2,6 @@
 // restoring. It is a pair of named events, so it ends with its process at the latest.
 #pragma once
 
-#include <optional>
-
 #include "frame/error.h"
 #include "platform/owners.h"
 

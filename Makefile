@@ -1,0 +1,71 @@
+# Each target first installs the Debian packages that it lacks. The real work is CMake's.
+
+LINUX_PACKAGES := g++ cmake ninja-build ccache lld libxml2-dev libsqlite3-dev libgtest-dev \
+  libgmock-dev libbenchmark-dev
+WINDOWS_PACKAGES := cmake ninja-build ccache g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
+  wine wine64 googletest gcc tcl xz-utils
+CLANG_PACKAGES := clang libclang-rt-dev clang-format clang-tidy
+
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+SOURCES = $(shell find include platform peers frame content backup transfer simulator examples \
+  tests bench -name '*.cpp' -o -name '*.c' -o -name '*.h' 2>/dev/null)
+
+build = cmake --preset $(1) --log-level=WARNING >/dev/null && ninja -C build/$(1) -j$(JOBS) $(2)
+run_tests = ctest --test-dir build/$(1) -j$(JOBS) --output-on-failure --no-tests=error
+
+.PHONY: demo test release windows tsan fuzz bench format check-format lint check \
+  linux-packages windows-packages clang-packages
+.NOTPARALLEL:
+
+demo: linux-packages
+	$(call build,release,examples simulator)
+	examples/demo build/release
+
+test: linux-packages
+	$(call build,asan)
+	$(call run_tests,asan)
+
+release: linux-packages
+	$(call build,release,examples simulator)
+
+windows: windows-packages
+	$(call build,win32)
+	cmake/check-dll i686-w64-mingw32 build/win32/bin/QVAPI.dll
+	$(call build,win64)
+	cmake/check-dll x86_64-w64-mingw32 build/win64/bin/QVAPI.dll
+	$(call run_tests,win64)
+	examples/demo build/win64 cmake/wine
+
+tsan: linux-packages
+	$(call build,tsan)
+	$(call run_tests,tsan)
+
+fuzz: linux-packages clang-packages
+	$(call build,fuzz,fuzzers)
+	tests/fuzz/run build/fuzz $(FUZZ_SECONDS)
+
+bench: linux-packages
+	$(call build,release,benchmarks)
+	set -e; for program in build/release/bin/*_bench; do $$program; done
+
+format: clang-packages
+	@clang-format -i $(SOURCES)
+
+check-format: clang-packages
+	@clang-format --dry-run -Werror $(SOURCES)
+
+lint: linux-packages clang-packages
+	cmake --preset fuzz --log-level=WARNING >/dev/null
+	run-clang-tidy -quiet -j$(JOBS) -p build/fuzz '^$(CURDIR)/(platform|frame|content|backup|transfer)/' \
+	  >build/lint.log 2>&1 || { grep -A3 -E 'error:|warning:' build/lint.log; exit 1; }
+
+check: FUZZ_SECONDS = 10
+check: check-format test demo windows tsan fuzz lint
+
+linux-packages:
+	@cmake/install-packages $(LINUX_PACKAGES)
+windows-packages:
+	@cmake/install-packages $(WINDOWS_PACKAGES)
+clang-packages:
+	@cmake/install-packages $(CLANG_PACKAGES)

@@ -1,0 +1,47 @@
+/* Starting and ending the library, and registering it.
+ *
+ * What holds for every function of every family:
+ * - It does its work on the calling thread, and any thread may call it.
+ * - A handle that is null, closed or of another kind gives QV_ERR_INVALID_HANDLE; a pointer that is
+ *   null or unreadable gives QV_ERR_INVALID_POINTER. No exception leaves the library.
+ * - The first field of a record is its size, which the caller sets.
+ * - A handle may be closed while another call is using it. The handle is invalid at once, and its
+ *   resources go when that call returns.
+ */
+#ifndef QVAPI_CORE_H_
+#define QVAPI_CORE_H_
+
+#include <qvapi/results.h>
+#include <qvapi/types.h>
+
+#define QVAPI_VERSION 10
+
+QV_BEGIN_DECLS
+
+/* Takes a use of the library. The first use starts the connectivity library, which is given
+ * `parameter`. `reserved` is not examined.
+ *
+ * Answers QV_OK, QV_ERR_BAD_VERSION unless `version` is QVAPI_VERSION, or QV_ERR_INIT_FAILED. */
+QVRESULT QVCALL QVInitialize(DWORD version, DWORD parameter, DWORD reserved);
+
+/* Gives a use back. The last one ends the connectivity library and answers its result.
+ *
+ * Answers QV_ERR_NOT_INITIALIZED without a use, and QV_ERR_INVALID_PARAMETER unless `reserved` is
+ * 0. */
+QVRESULT QVCALL QVUnInitialize(DWORD reserved);
+
+/* Answers QVAPI_VERSION. */
+DWORD QVCALL QVGetAPIVersion(void);
+
+/* Enters the library's path in the registry, once for each family, under
+ * HKEY_LOCAL_MACHINE\SOFTWARE\Halvex Solution\API.
+ *
+ * Answers QV_OK or QV_ERR_REQUEST_FAILED. */
+HRESULT QVCALL DllRegisterServer(void);
+
+/* Removes those entries. Always answers QV_OK. */
+HRESULT QVCALL DllUnregisterServer(void);
+
+QV_END_DECLS
+
+#endif /* QVAPI_CORE_H_ */
