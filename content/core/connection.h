@@ -24,6 +24,14 @@ struct ConnectionSettings {
   Access access_word = Access::kNone;
 };
 
+// The memories of a feature phone's contacts, which are the type words of their folders.
+inline constexpr DWORD kPhoneMemory = 5;
+inline constexpr DWORD kSimMemory = 6;
+
+// The local ids, and the uids, of those memories' folders. The first repeats the root.
+inline constexpr DWORD kPhoneMemoryFolder = 1;
+inline constexpr DWORD kSimMemoryFolder = 2;
+
 struct WriteOptions {
   DWORD options = CA_WRITE_DEFAULT;
   DWORD context = 0;  // From a restore: the device type of the phone that was backed up.

@@ -53,6 +53,9 @@ class COperationBuffer final : public CHandleBaseOP,
   // See CACommitOperations. `results` may be null. Every item write is given `write_context`.
   QVRESULT Commit(CommitResults* results, DWORD write_context = 0);
 
+  // Waits for a report that is being delivered, so that a listener just removed can be destroyed.
+  void AwaitDelivery() { WaitUntilDrained(kDefaultStopTimeoutMs); }
+
   // ---- For the commit and the content; these never wait for a call that is running.
 
   bool HasListeners() { return !callbacks().empty() || !interfaces().empty(); }
@@ -82,7 +85,7 @@ class COperationBuffer final : public CHandleBaseOP,
   mutable CriticalSection lock_;
   std::shared_ptr<CContentConnectionBase> connection_;
   std::vector<BufferedOperation> operations_;
-  DWORD last_temporary_id_ = 0;  // 0 while no buffered operation has one.
+  DWORD last_temporary_id_ = 0;
 
   std::atomic<bool> listening_ = false;
   std::atomic<bool> removed_ = false;

@@ -30,9 +30,8 @@ class ContentDatabase {
 
   QVRESULT OpenContentDatabase(StringView device_id, ContentType type, StoreFormat store);
 
-  // Both are harmless when repeated. The second ends the session without a command.
+  // Harmless when repeated. Without it, the destructor ends the session but sends no command.
   QVRESULT CloseContentDatabase();
-  void CloseSession();
 
   // ---- Items.
 
@@ -85,7 +84,6 @@ class ContentDatabase {
 
   template <class Body>
   QVRESULT WhileOpen(Body&& body);
-  QVRESULT FillItemData(const CDBCmdItemData& item, ItemData data);
   void FetchFileData(Uid uid, CA_DATA_FILE& file);
 
   CriticalSection lock_;

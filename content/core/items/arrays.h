@@ -25,6 +25,12 @@ std::span<T> RequireSpan(T* elements, size_t count) {
   return span;
 }
 
+// The bytes of a record that has a `data` and a `length`; none when they are unreadable.
+template <class Record>
+ByteView BytesOf(const Record& record) {
+  return ReadableSpan(record.data, record.length);
+}
+
 // A nested record, or null when it is unreadable or its size word is not its size.
 template <class T>
 T* SizedRecord(T* record) {
@@ -47,6 +53,14 @@ inline StringView ReadableText(const WCHAR* text) {
   return text.empty() ? nullptr : NewBstr(text);
 }
 
+// The same for a text that may be null or unreadable.
+[[nodiscard]] inline BSTR CopyText(const WCHAR* text) { return NewBstrOrNull(ReadableText(text)); }
+
+// Keeps an empty text apart from an absent one.
+[[nodiscard]] inline BSTR CopyBstr(const WCHAR* text) {
+  return IsReadableText(text) ? NewBstr(text) : nullptr;
+}
+
 // Gives the record an array of zeroed elements. QV_ERR_FAILED when the count does not fit.
 template <class T, class Count>
 std::span<T> AllocArray(T*& elements, Count& count_field, size_t count) {
@@ -61,6 +75,18 @@ template <class T, class Count>
 void AssignArray(T*& elements, Count& count_field,
                  std::span<const std::type_identity_t<T>> source) {
   std::ranges::copy(source, AllocArray(elements, count_field, source.size()).begin());
+}
+
+// Gives a record that has a `data` and a `length` a copy of the bytes.
+template <class Record>
+void AssignBytes(Record& record, ByteView bytes) {
+  AssignArray(record.data, record.length, bytes);
+}
+
+// Throws QV_ERR_INVALID_POINTER when the source's pointer does not hold its length.
+template <class Record>
+void CopyBytes(const Record& source, Record& target) {
+  AssignBytes(target, RequireSpan(source.data, source.length));
 }
 
 // Gives the record a nested one, zeroed but for its size.

@@ -10,6 +10,12 @@
 
 namespace qvapi {
 
+inline constexpr std::array kPostalParts = {
+    &CA_POSTAL_ADDRESS::post_office_box, &CA_POSTAL_ADDRESS::extended_address,
+    &CA_POSTAL_ADDRESS::street,          &CA_POSTAL_ADDRESS::city,
+    &CA_POSTAL_ADDRESS::state,           &CA_POSTAL_ADDRESS::postal_code,
+    &CA_POSTAL_ADDRESS::country};
+
 // The member of CA_FIELD_VALUE that is in use.
 enum class ValueKind { kNone, kText, kNumber, kDate, kPicture, kPostal, kGeo, kImpp, kExtension };
 

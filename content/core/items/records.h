@@ -92,18 +92,6 @@ void SetGroupMember(CA_GROUP_MEMBER& member, const CA_ITEM_ID& id);
 // The identifier that names the member, or null when it has none.
 const CA_ITEM_ID* GroupMemberId(const CA_GROUP_MEMBER& member);
 
-// The bytes of a record that has a `data` and a `length`; none when they are unreadable.
-template <class Record>
-ByteView BytesOf(const Record& record) {
-  return ReadableSpan(record.data, record.length);
-}
-
-// Gives such a record, which is empty and owned, a copy of the bytes.
-template <class Record>
-void AssignBytes(Record& record, ByteView bytes) {
-  AssignArray(record.data, record.length, bytes);
-}
-
 // A record over bytes that it does not own, to hand to the converter.
 inline CA_DATA_VERSIT VersitView(ByteView text) {
   return {CA_DATA_VERSIT_SIZE, 0, static_cast<DWORD>(text.size()), const_cast<BYTE*>(text.data())};

@@ -8,7 +8,7 @@
 namespace qvapi {
 
 // The converter's verdict. QV_ERR_NOT_SUPPORTED for a content without a Versit form.
-QVRESULT ValidateVersitData(ContentType type, const CA_DATA_VERSIT& versit);
+QVRESULT ValidateVersitItem(ContentType type, const CA_DATA_VERSIT& versit);
 
 // Feature phones refuse a contact without fields. For a smartphone, a contact without any array
 // has its counts cleared. QV_ERR_INVALID_POINTER for a missing postal, geographic or messaging
