@@ -127,8 +127,9 @@ Transaction::Transaction(Database& database)
 
 Transaction::~Transaction() {
   if (committed_) return;
-  sqlite3_exec(database_.connection_, outermost_ ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested",
-               nullptr, nullptr, nullptr);
+  sqlite3_exec(database_.connection_,
+               outermost_ ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested", nullptr, nullptr,
+               nullptr);
 }
 
 void Transaction::Commit() {

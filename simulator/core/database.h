@@ -43,10 +43,8 @@ class Rows {
   void Bind(ByteView bytes);
   void BindInteger(int64_t number);
   template <class T>
-    requires std::integral<T> || std::is_enum_v<T>
-  void Bind(T number) {
-    BindInteger(static_cast<int64_t>(number));
-  }
+  requires std::integral<T> || std::is_enum_v<T>
+  void Bind(T number) { BindInteger(static_cast<int64_t>(number)); }
   template <class T>
   void Bind(const std::optional<T>& value) {
     value ? Bind(*value) : Bind(std::nullopt);

@@ -9,7 +9,8 @@ using qvapi::ToLower;
 
 std::optional<String> HostFolders::Find(const fs::path& folder, StringView name) {
   const auto known = indexes_.find(folder);
-  const bool current = known != indexes_.end() && known->second.stamp == fs::last_write_time(folder);
+  const bool current =
+      known != indexes_.end() && known->second.stamp == fs::last_write_time(folder);
   Index* index = current ? &known->second : &Read(folder);
 
   // A folder's time is too coarse to show every change that others make.
@@ -56,7 +57,8 @@ int64_t HostTime(const fs::path& entry) {
 
 void SetHostTime(const fs::path& file, int64_t seconds) {
   constexpr int64_t kLatest = 0xFFFFFFFF;  // A phone's clock runs from 1970 to 2106.
-  const std::chrono::sys_seconds time(std::chrono::seconds(std::clamp<int64_t>(seconds, 0, kLatest)));
+  const std::chrono::sys_seconds time(
+      std::chrono::seconds(std::clamp<int64_t>(seconds, 0, kLatest)));
   fs::last_write_time(file, std::chrono::file_clock::from_sys(time));
 }
 

@@ -36,8 +36,8 @@ String ModulePath(StringView file) {
   HMODULE self = nullptr;
   WCHAR path[kCapacity] = {};
   GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, kApiKey,
-      &self);
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      kApiKey, &self);
   GetModuleFileNameW(self, path, kCapacity - 1);
   return FromHostPath(ToHostPath(path).replace_filename(ToHostPath(file)));
 }

@@ -256,7 +256,8 @@ std::vector<FileEntry> PhoneFiles::List(StringView path) {
     for (const fs::directory_entry& found : fs::directory_iterator(folder.host)) {
       const String name = FromHostPath(found.path().filename());
       const FileDetails details = details_.Get(folder.key(), name);
-      entries.push_back(EntryOf(Child(folder, name, details.reported_name.value_or(name)), details));
+      entries.push_back(
+          EntryOf(Child(folder, name, details.reported_name.value_or(name)), details));
     }
     SortForListing(entries);
   }
@@ -316,7 +317,8 @@ void PhoneFiles::Install(const fs::path& staged, uint64_t size, StringView path,
   const Node file = FileTarget(path);
   const bool replaces = fs::exists(file.host);
   uint64_t& used = Used(file.memory);
-  const uint64_t others = used - (replaces ? std::min<uint64_t>(used, fs::file_size(file.host)) : 0);
+  const uint64_t others =
+      used - (replaces ? std::min<uint64_t>(used, fs::file_size(file.host)) : 0);
   if (others + size > file.memory.size) Refuse(QV_ERR_DEVICE_MEMORY_LOW);
 
   if (!details.modified) {

@@ -42,8 +42,8 @@ class Sibling {
 }  // namespace qvsim
 
 // Defines the start and end procedures that a module exports for `family`.
-#define QVSIM_START_AND_END(family, sibling) \
+#define QVSIM_START_AND_END(family, sibling)                                      \
   extern "C" QVRESULT QVCALL family##_Initialize(DWORD version, DWORD reserved) { \
-    return (sibling).Start(version, reserved); \
-  } \
+    return (sibling).Start(version, reserved);                                    \
+  }                                                                               \
   extern "C" QVRESULT QVCALL family##_Terminate(DWORD reserved) { return (sibling).End(reserved); }

@@ -42,7 +42,8 @@ int Run(const std::vector<String>& arguments) try {
   RegisterModules();
   return EXIT_SUCCESS;
 } catch (const Refusal& refusal) {
-  std::fprintf(stderr, "qvsim: the phone refused with 0x%08X\n", static_cast<unsigned>(refusal.code));
+  std::fprintf(stderr, "qvsim: the phone refused with 0x%08X\n",
+               static_cast<unsigned>(refusal.code));
   return EXIT_FAILURE;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "qvsim: %s\n", error.what());

@@ -13,13 +13,20 @@ constexpr StringView kPcSeparators = QVTEXT("\\/");
 void CheckPc(bool succeeded) {
   if (succeeded) return;
   switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND: Refuse(QV_ERR_FILE_NOT_FOUND);
-    case ERROR_PATH_NOT_FOUND: Refuse(QV_ERR_PATH_NOT_FOUND);
-    case ERROR_ACCESS_DENIED: Refuse(QV_ERR_ACCESS_DENIED);
-    case ERROR_SHARING_VIOLATION: Refuse(QV_ERR_FILE_BUSY);
-    case ERROR_INVALID_NAME: Refuse(QV_ERR_BAD_FILE_NAME);
-    case ERROR_DISK_FULL: Refuse(QV_ERR_OUT_OF_MEMORY);
-    default: Refuse(QV_ERR_FILE_OPERATION);
+    case ERROR_FILE_NOT_FOUND:
+      Refuse(QV_ERR_FILE_NOT_FOUND);
+    case ERROR_PATH_NOT_FOUND:
+      Refuse(QV_ERR_PATH_NOT_FOUND);
+    case ERROR_ACCESS_DENIED:
+      Refuse(QV_ERR_ACCESS_DENIED);
+    case ERROR_SHARING_VIOLATION:
+      Refuse(QV_ERR_FILE_BUSY);
+    case ERROR_INVALID_NAME:
+      Refuse(QV_ERR_BAD_FILE_NAME);
+    case ERROR_DISK_FULL:
+      Refuse(QV_ERR_OUT_OF_MEMORY);
+    default:
+      Refuse(QV_ERR_FILE_OPERATION);
   }
 }
 
@@ -47,8 +54,8 @@ void Download(std::ifstream source, FILETIME modified, const String& target) {
   std::vector<char> block(kBlockSize);
   while (source.read(block.data(), kBlockSize).gcount() > 0) {
     DWORD written = 0;
-    CheckPc(
-        WriteFile(file.get(), block.data(), static_cast<DWORD>(source.gcount()), &written, nullptr));
+    CheckPc(WriteFile(file.get(), block.data(), static_cast<DWORD>(source.gcount()), &written,
+                      nullptr));
   }
   if (source.bad()) Refuse(QV_ERR_FILE_READ);
   CheckPc(SetFileTime(file.get(), nullptr, nullptr, &modified));

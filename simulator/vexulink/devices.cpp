@@ -38,10 +38,14 @@ std::shared_ptr<Phone> PluggedPhone(VEXU_MANAGER manager, const WCHAR* device_id
 
 StringView MediumName(DWORD medium) {
   switch (medium) {
-    case QV_MEDIA_USB: return QVTEXT("USB");
-    case QV_MEDIA_INFRARED: return QVTEXT("Infrared");
-    case QV_MEDIA_BLUETOOTH: return QVTEXT("Bluetooth");
-    default: return QVTEXT("Serial");
+    case QV_MEDIA_USB:
+      return QVTEXT("USB");
+    case QV_MEDIA_INFRARED:
+      return QVTEXT("Infrared");
+    case QV_MEDIA_BLUETOOTH:
+      return QVTEXT("Bluetooth");
+    default:
+      return QVTEXT("Serial");
   }
 }
 

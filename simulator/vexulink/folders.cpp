@@ -5,7 +5,8 @@ using namespace qvsim;
 
 QVRESULT QVCALL VEXURefreshFileSystem(VEXU_SESSION handle) {
   // Nothing that a session reports is cached.
-  return WithSession(handle, [](Session& session) { session.Run({"VEXURefreshFileSystem"}, [] {}); });
+  return WithSession(handle,
+                     [](Session& session) { session.Run({"VEXURefreshFileSystem"}, [] {}); });
 }
 
 QVRESULT QVCALL VEXUGetMemoryTypes(VEXU_SESSION handle, BSTR* types) {
@@ -25,14 +26,15 @@ QVRESULT QVCALL VEXUGetMemoryTypes(VEXU_SESSION handle, BSTR* types) {
 QVRESULT QVCALL VEXUGetMemoryValues(VEXU_SESSION handle, const WCHAR* type, ULONGLONG* free_bytes,
                                     ULONGLONG* total_bytes, ULONGLONG* used_bytes) {
   return WithSession(handle, [&](Session& session) {
-    session.Run({.name = "VEXUGetMemoryValues", .arguments = {{"type", String(ViewOf(type))}}}, [&] {
-      const Memory memory = session.files().MemoryOfType(ViewOf(type));
-      const uint64_t used = session.files().UsedBytes(memory);
-      const bool used_unknown = session.phone().profile().Flag("used_bytes_unknown");
-      Required(free_bytes) = memory.size - std::min(used, memory.size);
-      Required(total_bytes) = memory.size;
-      Required(used_bytes) = used_unknown ? VEXU_BYTES_UNKNOWN : used;
-    });
+    session.Run({.name = "VEXUGetMemoryValues", .arguments = {{"type", String(ViewOf(type))}}},
+                [&] {
+                  const Memory memory = session.files().MemoryOfType(ViewOf(type));
+                  const uint64_t used = session.files().UsedBytes(memory);
+                  const bool used_unknown = session.phone().profile().Flag("used_bytes_unknown");
+                  Required(free_bytes) = memory.size - std::min(used, memory.size);
+                  Required(total_bytes) = memory.size;
+                  Required(used_bytes) = used_unknown ? VEXU_BYTES_UNKNOWN : used;
+                });
   });
 }
 

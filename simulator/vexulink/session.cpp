@@ -127,7 +127,8 @@ using namespace qvsim;
 
 QVRESULT QVCALL VEXUOpenFileSystem(const WCHAR* device_id, DWORD* media, VEXU_SESSION* session,
                                    DWORD* connection_id) {
-  const Call call{"VEXUOpenFileSystem", String(ViewOf(device_id)), {}, {{"media", media ? *media : 0}}};
+  const Call call{
+      "VEXUOpenFileSystem", String(ViewOf(device_id)), {}, {{"media", media ? *media : 0}}};
   return Serve(call, [&] {
     VEXU_SESSION& opened = Required(session);
     const DWORD backup = Required(media) & VEXU_MEDIA_BACKUP_SESSION;
@@ -137,7 +138,8 @@ QVRESULT QVCALL VEXUOpenFileSystem(const WCHAR* device_id, DWORD* media, VEXU_SE
 
     Required(connection_id) = link.phone().ConnectionId(link.medium());
     *media = link.medium() | backup;
-    opened = static_cast<VEXU_SESSION>(g_sessions.Add(std::make_shared<Session>(link, backup != 0)));
+    opened =
+        static_cast<VEXU_SESSION>(g_sessions.Add(std::make_shared<Session>(link, backup != 0)));
   });
 }
 
