@@ -1,6 +1,7 @@
 #include "content/core/combined/groups.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qvapi {
 
