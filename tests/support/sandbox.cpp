@@ -92,16 +92,23 @@ namespace {
 
 constexpr WCHAR kShellFolders[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr WCHAR kComputerName[] =
+    L"System\\CurrentControlSet\\Control\\ComputerName\\ActiveComputerName";
 
 String ScratchKeyPath(const fs::path& root) { return L"Software\\" + ToString(root.filename()); }
 
 qvapi::UniqueKey MakeKey(const String& path) {
   qvapi::UniqueKey key;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS, nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
     throw std::runtime_error("The sandbox cannot make its registry");
   }
   return key;
+}
+
+void WriteText(const String& path, const WCHAR* name, const String& text) {
+  RegSetValueExW(MakeKey(path).get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
 }
 
 }  // namespace
@@ -111,11 +118,10 @@ void Sandbox::IsolateSystem() {
   SetFolderVariable(L"TMP", temp());
   SetFolderVariable(L"TEMP", temp());
 
+  // The system itself looks these two values up through the redirected keys.
   const String scratch = ScratchKeyPath(root_);
-  const String folder = ToString(app_data());
-  RegSetValueExW(MakeKey(scratch + L"\\user\\" + kShellFolders).get(), L"AppData", 0, REG_SZ,
-                 reinterpret_cast<const BYTE*>(folder.c_str()),
-                 static_cast<DWORD>((folder.size() + 1) * sizeof(WCHAR)));
+  WriteText(scratch + L"\\user\\" + kShellFolders, L"AppData", ToString(app_data()));
+  WriteText(scratch + L"\\machine\\" + kComputerName, L"ComputerName", L"QVTEST");
   RegOverridePredefKey(HKEY_LOCAL_MACHINE, MakeKey(scratch + L"\\machine").get());
   RegOverridePredefKey(HKEY_CURRENT_USER, MakeKey(scratch + L"\\user").get());
 }
