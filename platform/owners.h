@@ -44,12 +44,12 @@ namespace internal {
 // The addresses of imported functions are not constants on Windows.
 inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 inline void CloseKey(HKEY key) { RegCloseKey(key); }
-inline void FreeModule(HMODULE module) { FreeLibrary(module); }
+inline void UnloadModule(HMODULE module) { FreeLibrary(module); }
 inline void FreeBstr(BSTR text) { SysFreeString(text); }
 }  // namespace internal
 
 using UniqueKey = Unique<HKEY, internal::CloseKey>;
-using UniqueModule = Unique<HMODULE, internal::FreeModule>;
+using UniqueModule = Unique<HMODULE, internal::UnloadModule>;
 
 // A kernel handle. Both of Win32's ways to say "none" count as empty.
 class UniqueHandle : public Unique<HANDLE, internal::CloseKernelHandle> {

@@ -64,4 +64,7 @@ void FillDiskAfter(uint64_t bytes);
 // Ends what the three functions above began, and keeps the zone and the name.
 void ClearFaults();
 
+// Events, threads, keys, files and finds: LeakSanitizer cannot see a handle that was left open.
+size_t OpenHandleCount();
+
 }  // namespace qvapi::posix

@@ -1,0 +1,116 @@
+#include "platform/posix/files/attributes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/posix/errors.h"
+#include "platform/posix/file_time.h"
+#include "platform/posix/files/path.h"
+
+namespace qvapi::posix {
+namespace {
+
+constexpr char kExtendedName[] = "user.qvapi.attributes";
+constexpr mode_t kWritable = S_IWUSR | S_IWGRP | S_IWOTH;
+
+BYTE ExtendedPart(DWORD attributes, mode_t mode) {
+  return attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                       (S_ISDIR(mode) ? FILE_ATTRIBUTE_READONLY : 0));
+}
+
+BYTE ReadExtended(const std::string& path, mode_t mode) {
+  BYTE stored = 0;
+  getxattr(path.c_str(), kExtendedName, &stored, sizeof stored);
+  return ExtendedPart(stored, mode);
+}
+
+DWORD ChangeMode(const std::string& path, mode_t& mode, mode_t wanted) {
+  if (std::exchange(mode, wanted) == wanted) return ERROR_SUCCESS;
+  return ErrorOf(chmod(path.c_str(), wanted & ALLPERMS));
+}
+
+FILETIME FromStamp(statx_timestamp stamp) { return FromHostTime({stamp.tv_sec, stamp.tv_nsec}); }
+
+bool Examine(const std::string& path, int flags, struct statx& status) {
+  return statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &status) == 0;
+}
+
+}  // namespace
+
+DWORD Describe(const std::string& host_path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+  struct statx status = {};
+  if (!Examine(host_path, AT_SYMLINK_NOFOLLOW, status)) return ErrorFromErrno();
+  const bool is_link = S_ISLNK(status.stx_mode);
+  if (struct statx target = {}; is_link && Examine(host_path, 0, target)) status = target;
+
+  DWORD attributes = ReadExtended(host_path, status.stx_mode);
+  uint64_t size = 0;
+  if (S_ISDIR(status.stx_mode)) {
+    attributes |= FILE_ATTRIBUTE_DIRECTORY | (is_link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+  } else {
+    attributes |=
+        FILE_ATTRIBUTE_ARCHIVE | (status.stx_mode & S_IWUSR ? 0 : FILE_ATTRIBUTE_READONLY);
+    size = status.stx_size;
+  }
+  data = {attributes,
+          FromStamp(status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime),
+          FromStamp(status.stx_atime),
+          FromStamp(status.stx_mtime),
+          static_cast<DWORD>(size >> 32),
+          static_cast<DWORD>(size)};
+  return ERROR_SUCCESS;
+}
+
+DWORD AttributesOf(const std::string& host_path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  Describe(host_path, data);
+  return data.dwFileAttributes;
+}
+
+DWORD StoreAttributes(const std::string& host_path, DWORD attributes) {
+  struct stat status;
+  if (stat(host_path.c_str(), &status) != 0) return ErrorFromErrno();
+  const mode_t old_mode = status.st_mode;
+  mode_t mode = old_mode;
+
+  if (const BYTE extended = ExtendedPart(attributes, mode);
+      extended != ReadExtended(host_path, mode)) {
+    // Only who may write a file may change its extended attributes.
+    if (const DWORD error = ChangeMode(host_path, mode, mode | S_IWUSR)) return error;
+    if (setxattr(host_path.c_str(), kExtendedName, &extended, sizeof extended, 0) != 0 &&
+        errno != ENOTSUP) {
+      const DWORD error = ErrorFromErrno();
+      ChangeMode(host_path, mode, old_mode);
+      return error;
+    }
+  }
+  if (S_ISDIR(mode)) return ChangeMode(host_path, mode, old_mode);
+  return ChangeMode(host_path, mode,
+                    attributes & FILE_ATTRIBUTE_READONLY ? mode & ~kWritable : mode | S_IWUSR);
+}
+
+}  // namespace qvapi::posix
+
+using namespace qvapi;
+using namespace qvapi::posix;
+
+BOOL GetFileAttributesExW(const WCHAR* path, GET_FILEEX_INFO_LEVELS, void* attribute_data) {
+  const HostPath file = ResolveFor(Call::kGetAttributes, ViewOf(path));
+  if (!file.exists()) return Fail(file.error);
+  return Report(Describe(file.text, *static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(attribute_data)));
+}
+
+DWORD GetFileAttributesW(const WCHAR* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return GetFileAttributesExW(path, GetFileExInfoStandard, &data) ? data.dwFileAttributes
+                                                                  : INVALID_FILE_ATTRIBUTES;
+}
+
+BOOL SetFileAttributesW(const WCHAR* path, DWORD attributes) {
+  const HostPath file = ResolveFor(Call::kSetAttributes, ViewOf(path));
+  return Report(file.exists() ? StoreAttributes(file.text, attributes) : file.error);
+}

@@ -1,0 +1,18 @@
+// A read-only file is one that its owner may not write. What the host has no word for (hidden,
+// system, a read-only folder) is an extended attribute, and is lost where those are not kept.
+#pragma once
+
+#include <string>
+
+#include "platform/win32.h"
+
+namespace qvapi::posix {
+
+DWORD Describe(const std::string& host_path, WIN32_FILE_ATTRIBUTE_DATA& data);
+
+// Zero when the path cannot be examined.
+DWORD AttributesOf(const std::string& host_path);
+
+DWORD StoreAttributes(const std::string& host_path, DWORD attributes);
+
+}  // namespace qvapi::posix

@@ -1,0 +1,22 @@
+// The layer's side of testing.h. While no test has set anything, each call costs one load.
+#pragma once
+
+#include <optional>
+
+#include "platform/posix/testing.h"
+#include "platform/text.h"
+
+namespace qvapi::posix {
+
+// The error with which this call is to fail, or ERROR_SUCCESS.
+DWORD InjectedError(Call call, StringView path = {}, StringView other_path = {});
+
+bool IsDiskLimited();
+
+// How many of the wanted bytes the disk still gives.
+uint64_t TakeDiskSpace(uint64_t wanted);
+
+std::optional<TIME_ZONE_INFORMATION> InjectedTimeZone();
+std::optional<String> InjectedComputerName();
+
+}  // namespace qvapi::posix

@@ -1,0 +1,39 @@
+// What the frame answers when the system refuses it something.
+#include <gtest/gtest.h>
+#include <qvapi/core.h>
+
+#include "frame/device_block.h"
+#include "frame/thread.h"
+#include "platform/posix/testing.h"
+#include "tests/support/sandbox.h"
+
+namespace qvapi {
+namespace {
+
+TEST(RefusalTest, RegistrationReportsARefusedRegistry) {
+  for (const auto call : {posix::Call::kOpenKey, posix::Call::kWriteValue}) {
+    const qvtest::Sandbox sandbox;
+    posix::Refuse(call);
+    EXPECT_EQ(static_cast<QVRESULT>(DllRegisterServer()), QV_ERR_REQUEST_FAILED);
+    EXPECT_EQ(DllUnregisterServer(), S_OK);
+  }
+}
+
+TEST(RefusalTest, ThreadThatCannotStartDoesNotKeepItsOwner) {
+  const qvtest::Sandbox sandbox;
+  posix::Refuse(posix::Call::kCreateThread);
+  const auto thread = std::make_shared<CRuqThread>();
+  EXPECT_EQ(thread->Start(thread), QV_ERR_FAILED);
+  EXPECT_EQ(thread.use_count(), 1);
+}
+
+TEST(RefusalTest, BlockThatGetsOnlyOneEventHoldsNothing) {
+  const qvtest::Sandbox sandbox;
+  posix::Refuse(posix::Call::kCreateEvent, {.after = 1});
+  CConnectionBlock block;
+  EXPECT_EQ(block.Acquire(u"X"), QV_ERR_REQUEST_FAILED);
+  EXPECT_FALSE(UniqueHandle(OpenEventW(SYNCHRONIZE, FALSE, MakeDeviceBlockEventName(u"X").c_str())));
+}
+
+}  // namespace
+}  // namespace qvapi

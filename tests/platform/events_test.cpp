@@ -1,0 +1,92 @@
+#include "tests/platform/win32_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using Events = Win32Test;
+
+UniqueHandle ManualEvent(const WCHAR* name = nullptr, BOOL signalled = FALSE) {
+  return UniqueHandle(CreateEventW(nullptr, TRUE, signalled, name));
+}
+
+UniqueHandle OpenNamed(const String& name) {
+  return UniqueHandle(OpenEventW(EVENT_ALL_ACCESS, FALSE, name.c_str()));
+}
+
+bool IsSignalled(const UniqueHandle& handle) {
+  return WaitForSingleObject(handle.get(), 0) == WAIT_OBJECT_0;
+}
+
+TEST_F(Events, OnlyAnAutoResetEventIsClearedByAWait) {
+  const UniqueHandle manual = ManualEvent(nullptr, TRUE);
+  const UniqueHandle automatic(CreateEventW(nullptr, FALSE, TRUE, nullptr));
+  EXPECT_TRUE(IsSignalled(manual) && IsSignalled(manual));
+  EXPECT_TRUE(IsSignalled(automatic));
+  EXPECT_FALSE(IsSignalled(automatic));
+  ResetEvent(manual.get());
+  EXPECT_EQ(WaitForSingleObject(manual.get(), 5), DWORD{WAIT_TIMEOUT});
+}
+
+TEST_F(Events, AWaitReportsAndTakesTheLowestIndexAlone) {
+  const UniqueHandle clear = ManualEvent();
+  const UniqueHandle first(CreateEventW(nullptr, FALSE, TRUE, QVTEXT("qvtest first")));
+  const UniqueHandle second(CreateEventW(nullptr, FALSE, TRUE, nullptr));
+  const HANDLE handles[] = {clear.get(), first.get(), second.get()};
+  for (const DWORD expected : {DWORD{1}, DWORD{2}, DWORD{WAIT_TIMEOUT}}) {
+    EXPECT_EQ(WaitForMultipleObjects(3, handles, FALSE, 0), expected);
+  }
+}
+
+TEST_F(Events, AClosedHandleIsRefused) {
+  const HANDLE closed = ManualEvent().get();
+  EXPECT_EQ(ErrorOf(SetEvent(closed)), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(WaitForSingleObject(closed, INFINITE), WAIT_FAILED);
+  EXPECT_FALSE(CloseHandle(closed));
+}
+
+TEST_F(Events, ANameLivesAsLongAsAHandleAndKeepsItsCase) {
+  for (const String& name : {String(QVTEXT("Global\\qvtest/../%a")), String(250, 0x4E2D) += 'a'}) {
+    UniqueHandle first = ManualEvent(name.c_str(), TRUE);
+    EXPECT_EQ(ErrorOf(false), ERROR_SUCCESS);
+    UniqueHandle second = ManualEvent(name.c_str(), FALSE);
+    EXPECT_EQ(ErrorOf(false), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(ErrorOf(OpenNamed(name.substr(0, name.size() - 1) += 'A')), ERROR_FILE_NOT_FOUND);
+    first.reset();
+    EXPECT_TRUE(IsSignalled(OpenNamed(name)));
+    second.reset();
+    EXPECT_EQ(ErrorOf(OpenNamed(name)), ERROR_FILE_NOT_FOUND);
+  }
+}
+
+TEST_F(Events, AThreadIsWokenByEitherKindAndIsSignalledAtItsEnd) {
+  struct Shared {
+    UniqueHandle plain = ManualEvent();
+    UniqueHandle named = ManualEvent(QVTEXT("qvtest wake"));
+    DWORD request = 0;
+    DWORD woken_by = WAIT_FAILED;
+    DWORD id = 0;
+  };
+  const LPTHREAD_START_ROUTINE run = [](void* argument) -> DWORD {
+    auto& shared = *static_cast<Shared*>(argument);
+    const HANDLE handles[] = {shared.plain.get(), shared.named.get()};
+    shared.woken_by = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    shared.id = GetCurrentThreadId() + shared.request;
+    return 0;
+  };
+
+  for (const DWORD index : {0u, 1u}) {
+    Shared shared;
+    DWORD id = 0;
+    const UniqueHandle thread(CreateThread(nullptr, 0, run, &shared, 0, &id));
+    EXPECT_EQ(WaitForSingleObject(thread.get(), 10), DWORD{WAIT_TIMEOUT});
+    shared.request = 5;  // Only the event orders this write before the thread's read.
+    SetEvent((index == 0 ? shared.plain : shared.named).get());
+    ASSERT_EQ(WaitForSingleObject(thread.get(), INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(shared.woken_by, index);
+    EXPECT_EQ(shared.id, id + 5);
+    EXPECT_NE(id, GetCurrentThreadId());
+  }
+}
+
+}  // namespace
+}  // namespace qvtest
