@@ -1,9 +1,11 @@
 #pragma once
 
 #include <qvapi/backup.h>
+#include <qvapi/file_info.h>
 
 #include <mutex>
 
+#include "platform/win32.h"
 #include "tests/support/phone_test.h"
 
 namespace qvtest {

@@ -62,6 +62,7 @@ TEST_F(SessionTest, TellsWhatEachPhoneOffers) {
   const Offer offers[] = {
       {"kel-files", {}, 42, {0x101F, 0xA00180, 0x101B, 0xA00D80, 2}},
       {"kel-files", {}, 40, {0x101F, 0x300180, 0x101B, 0x300D80, 2}},
+      {"kel-files", {{"messages.unsupported", "0x300, 0x1300, 0x2200, 0x3E00, 0x3900"}}, 42, {0x101A, 0xA00180, 0x101A, 0xA00980, 2}},
       {"mav-secure", {}, 42, {0x100101F, 0xA00000, 0x101B, 0xA00D80, 2}},
       {"mav-secure", {{"features", 0}}, 42, {0x100001F, 0, 0x1B, 0xD80, 0}},
   };
