@@ -103,7 +103,8 @@ struct Progress final : IDENotify {
   void DrawBar(DWORD memory, DWORD percent) {
     constexpr int kWidth = 40;
     const std::string bar(percent * kWidth / 100, '#');
-    std::printf("\r  %-14s[%-*s] %3u%%", MemoryName(memory), kWidth, bar.c_str(), unsigned{percent});
+    std::printf("\r  %-14s[%-*s] %3u%%", MemoryName(memory), kWidth, bar.c_str(),
+                unsigned{percent});
     std::fflush(stdout);
     drawing = true;
   }

@@ -49,7 +49,9 @@ QVRESULT RunByExtension(DEHANDLE handle, DWORD options, const DE_BACKUP_OPTIONS*
 
 }  // namespace
 
-QVRESULT QVCALL DEAPI_Initialize(DWORD version, DWORD) { return BackupFamily().Initialize(version); }
+QVRESULT QVCALL DEAPI_Initialize(DWORD version, DWORD) {
+  return BackupFamily().Initialize(version);
+}
 
 QVRESULT QVCALL DEAPI_Terminate(DWORD) { return BackupFamily().Terminate(); }
 

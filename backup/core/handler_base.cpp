@@ -74,4 +74,6 @@ DWORD CDEHandlerBase::GetSubSectionIds(DWORD content) const {
   return section ? static_cast<DWORD>(ListSubSectionIds(*section).size()) : 0;
 }
 
+QVRESULT CDEHandlerBase::RefreshDataStore(DWORD) const { return QV_ERR_NOT_SUPPORTED; }
+
 }  // namespace qvapi

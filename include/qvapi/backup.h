@@ -51,7 +51,7 @@ typedef void* DEFINDHANDLE;
 
 /* ---- Notifications. A code is one of these classes plus the option bits of the operation. */
 
-#define DE_NOTIFY_CLASS(code) ((code) & 0xFF00u)
+#define DE_NOTIFY_CLASS(code) ((code)&0xFF00u)
 
 /* A content, a part of it or a file begins. Value 1 is its sub-bit, or 0 for a whole content, and
  * value 2 the number of its parts, if known. */

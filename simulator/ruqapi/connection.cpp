@@ -42,7 +42,8 @@ QVRESULT QVCALL RuqMsgSupportQuery(RUQ_CONNECTION connection, DWORD message, DWO
     if (!answer) Refuse(QV_ERR_INVALID_POINTER);
     const std::shared_ptr<Link> link = Connections().Get(connection);
     link->Check();
-    *answer = std::ranges::count(link->phone().profile().Words("messages.unsupported"), message) == 0;
+    *answer =
+        std::ranges::count(link->phone().profile().Words("messages.unsupported"), message) == 0;
     return *answer ? QV_OK : QV_ERR_DEVICE_NOT_SUPPORTED;
   });
 }

@@ -37,9 +37,19 @@ TEST_F(FileAccessTest, TheChecksumHasItsKnownValues) {
   }
 }
 
+TEST_F(FileAccessTest, TheChecksumOfAHugeFileCoversItsEnds) {
+  constexpr uint64_t kEnd = 1'001'000'001;
+  BufferedFile file;
+  ASSERT_EQ(file.Open(path_, PcFile::Mode::kCreate), QV_OK);
+  ASSERT_EQ(file.Truncate(kEnd), QV_OK);
+  for (const uint64_t offset : {0, 500'000'000, 1'000'000'000}) file.Write(offset, AsBytes("abc"));
+  EXPECT_EQ(ComputeCrc(file, kEnd), 0x35827AA1u);
+}
+
 TEST_F(FileAccessTest, ValuesAndRecordsComeBack) {
   const String longest(65535, 'x');
-  const FileRecord record = {QVTEXT("\\\\C:\\"), QVTEXT("a"), 0x700, {1, 2}, QVTEXT("a/b"), {1, 2, 3}};
+  const FileRecord record = {QVTEXT("\\\\C:\\"), QVTEXT("a"), 0x700, {1, 2},
+                             QVTEXT("a/b"),      {1, 2, 3}};
   ASSERT_EQ(file_.Open(path_, Mode::kCreate), QV_OK);
   file_.BeginSection(kPlatformMessagesSection);
   file_.MarkServerSection();

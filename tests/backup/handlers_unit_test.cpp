@@ -1,6 +1,7 @@
 #include "backup/core/phone_path.h"
 #include "backup/core/session/plan.h"
 #include "backup/handlers/user_files/file_write.h"
+#include "frame/device_block.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {
@@ -34,7 +35,8 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
 };
 
 TEST_F(HandlersTest, EachPhoneGetsItsHandlerAndItsSteps) {
-  const qvsim::Setting unknown_item = {"property.0x808004.Backup#BackupContent", "Contacts=a#Games=b"};
+  const qvsim::Setting unknown_item = {"property.0x808004.Backup#BackupContent",
+                                       "Contacts=a#Games=b"};
   const struct {
     const char* profile;
     qvsim::Settings overrides;
@@ -73,6 +75,15 @@ TEST_F(HandlersTest, AFeaturePhoneIsRestoredAsItsFileWasMade) {
               by_server ? HandlerKind::kBackupServer : HandlerKind::kKel);
     EXPECT_EQ(PrepareOperation(context_, DE_PLATFORM_RESTORE, {24, 0x1F}, path_).steps, 1u);
   }
+}
+
+TEST_F(HandlersTest, NoPassRunsWhileAnotherProcessHoldsThePhone) {
+  OpenNewPhone();
+  const String name = MakeDeviceBlockEventName(kDeviceId);
+  const UniqueHandle claim(CreateEventW(nullptr, TRUE, TRUE, name.c_str()));
+  EXPECT_EQ(BackUp(), QV_ERR_DEVICE_BLOCKED);
+  EXPECT_EQ(Restore(), QV_ERR_DEVICE_BLOCKED);
+  EXPECT_FALSE(PcFile(kFile));
 }
 
 TEST_F(HandlersTest, FindsStoredFilesByTheirWholePaths) {

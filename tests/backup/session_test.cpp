@@ -62,14 +62,18 @@ TEST_F(SessionTest, TellsWhatEachPhoneOffers) {
   const Offer offers[] = {
       {"kel-files", {}, 42, {0x101F, 0xA00180, 0x101B, 0xA00D80, 2}},
       {"kel-files", {}, 40, {0x101F, 0x300180, 0x101B, 0x300D80, 2}},
-      {"kel-files", {{"messages.unsupported", "0x300, 0x1300, 0x2200, 0x3E00, 0x3900"}}, 42, {0x101A, 0xA00180, 0x101A, 0xA00980, 2}},
+      {"kel-files",
+       {{"messages.unsupported", "0x300, 0x1300, 0x2200, 0x3E00, 0x3900"}},
+       42,
+       {0x101A, 0xA00180, 0x101A, 0xA00980, 2}},
       {"mav-secure", {}, 42, {0x100101F, 0xA00000, 0x101B, 0xA00D80, 2}},
       {"mav-secure", {{"features", 0}}, 42, {0x100001F, 0, 0x1B, 0xD80, 0}},
   };
   int number = 0;
   for (const Offer& offer : offers) {
     const String id = qvapi::ToDecimal(++number);
-    const String type_code = MakePhone(offer.profile, offer.overrides, id).profile().Text("type_code");
+    const String type_code =
+        MakePhone(offer.profile, offer.overrides, id).profile().Text("type_code");
     Open(id.c_str(), offer.client);
     DE_DEVICE_INFO info = {.size = DE_DEVICE_INFO_SIZE, .platform_sub = 0xF, .memory_count = 9};
     EXPECT_EQ(DEGetDeviceInfo(session_, &info), QV_OK);
@@ -167,7 +171,7 @@ TEST_F(SessionTest, TellsDamagedFilesApart) {
   };
   const std::pair<std::string, QVRESULT> cases[] = {
       {with(164, "J"), QV_ERR_FILE_CORRUPT},
-      {with(sample.size() - 13, "x"), QV_OK},                             // Never covered.
+      {with(sample.size() - 13, "x"), QV_OK},                                  // Never covered.
       {with(sample.size() - 40, "\xFF\xFF\xFF\xFF"), QV_ERR_BAD_FILE_FORMAT},  // An entry count.
       {with(16, "\3"), QV_ERR_FILE_OLD_FORMAT},
       {with(16, "\5"), QV_ERR_BAD_FILE_FORMAT},
@@ -181,7 +185,6 @@ TEST_F(SessionTest, TellsDamagedFilesApart) {
   }
 }
 
-// The leak checker tells whether these release everything.
 TEST_F(SessionTest, FreesRecordsThatCallersBring) {
   const auto text = [] { return SysAllocString(QVTEXT("text")); };
   const auto block = []<class T>(T*& pointer, size_t count) {

@@ -46,9 +46,8 @@ TEST_F(UserFilesRestoreTest, OnlyAPlatformRestoreOverwritesAChangedFile) {
 }
 
 TEST_F(UserFilesRestoreTest, WhatThePhoneCannotTakeGoesBesideTheFile) {
-  BackUpAndChangePhones({{R"(E:\.hidden)", "1"},
-                         {R"(E:\a\x.jpg)", "22"},
-                         {R"(E:\b\x.jpg)", "333"}});
+  BackUpAndChangePhones(
+      {{R"(E:\.hidden)", "1"}, {R"(E:\a\x.jpg)", "22"}, {R"(E:\b\x.jpg)", "333"}});
   phone_files().SetFreeBytes(QVTEXT("MMC"), 0);
   ASSERT_EQ(Restore(), QV_OK);
   EXPECT_EQ(PcTree("Phone"), (FileTree{{"MMC/a/x.jpg", "22"}, {"MMC/b/x.jpg", "333"}}));
@@ -137,13 +136,13 @@ TEST_F(UserFilesRestoreTest, AHostileEntryIsReportedAndWritesNothing) {
     DWORD value1;
     QVRESULT reported;
   } cases[] = {
-      {217, wide(R"(..\x\)"), 0x200004, QV_ERR_BAD_FILE_NAME},    // The name.
-      {201, wide(R"(../../)"), 0x200004, QV_ERR_BAD_FILE_NAME},   // The folder.
-      {164, "J", 0x200004, QV_ERR_FILE_CORRUPT},                  // The data's head.
-      {181, "\x10", 0x200004, QV_ERR_FILE_CORRUPT},               // The offset.
-      {231, "\xFF\xFF\xFF\xFF", 0x200004, QV_ERR_FILE_CORRUPT},   // The size.
-      {177, "\xFF\xFF\xFF\xFF", 0x200000, QV_ERR_FILE_CORRUPT},   // The count.
-      {173, "\2", 0x200000, QV_ERR_BAD_FILE_FORMAT},              // The index's version.
+      {217, wide(R"(..\x\)"), 0x200004, QV_ERR_BAD_FILE_NAME},   // The name.
+      {201, wide(R"(../../)"), 0x200004, QV_ERR_BAD_FILE_NAME},  // The folder.
+      {164, "J", 0x200004, QV_ERR_FILE_CORRUPT},                 // The data's head.
+      {181, "\x10", 0x200004, QV_ERR_FILE_CORRUPT},              // The offset.
+      {231, "\xFF\xFF\xFF\xFF", 0x200004, QV_ERR_FILE_CORRUPT},  // The size.
+      {177, "\xFF\xFF\xFF\xFF", 0x200000, QV_ERR_FILE_CORRUPT},  // The count.
+      {173, "\2", 0x200000, QV_ERR_BAD_FILE_FORMAT},             // The index's version.
   };
   OpenNewPhone();
   for (const uint64_t room : {1000, 0}) {

@@ -92,7 +92,8 @@ void Operation::ClaimDevice() {
 void Operation::RequireFreePhoneMemory() {
   const BackupDevice& device = context_.device;
   if (!device.IsSecureBackupPhone() || !device.HasFileSystem()) return;
-  const auto memories = CheckDeviceMemory(device, context_.client_version, false, control_).memories;
+  const auto memories =
+      CheckDeviceMemory(device, context_.client_version, false, control_).memories;
   const auto own = std::ranges::find(memories, DE_MEMORY_PHONE, &DE_FILE_SECTION_INFO::sub);
   if (own != memories.end() && own->total_bytes - own->used_bytes <= kSecureBackupRoom) {
     ThrowError(QV_ERR_DEVICE_MEMORY_LOW);

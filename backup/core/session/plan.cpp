@@ -28,7 +28,8 @@ void PlanPlatformRestore(const BackupDevice& device, DWORD wanted, const InfoBlo
                          Plan& plan) {
   if (file.device.type_designator != device.type_code) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   plan.steps += CountBits(wanted & file.platform.content & kPlatformContents);
-  const bool whole = (wanted & DE_CONTENT_DEVICE_IMAGE) || plan.steps >= CountBits(kPlatformContents);
+  const bool whole =
+      (wanted & DE_CONTENT_DEVICE_IMAGE) || plan.steps >= CountBits(kPlatformContents);
   if (whole && (file.platform.content & DE_CONTENT_DEVICE_IMAGE)) {
     plan.with_image = true;
     ++plan.steps;

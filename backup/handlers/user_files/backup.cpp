@@ -36,7 +36,8 @@ class MemoryBackup {
 
   void Run(DWORD memories) {
     const DWORD client = run_.handler().client_version();
-    if (memories & DE_MEMORY_PHONE) BackUpGroup(kPhoneMemory, MemoryBitFor(DE_MEMORY_PHONE, client));
+    if (memories & DE_MEMORY_PHONE)
+      BackUpGroup(kPhoneMemory, MemoryBitFor(DE_MEMORY_PHONE, client));
     if ((memories & DE_MEMORY_SECOND_PHONE) && KnowsSecondPhoneMemory(client)) {
       BackUpSingle(kSecondPhoneMemory, QV_ERR_NOT_FOUND);
     }

@@ -36,7 +36,8 @@ std::optional<String> ChooseFileName(UserFileRun& run, const UFFileEntry& entry,
                                      bool protect);
 
 // `on_chunk` hears of each piece of a large file as it is read.
-void WriteToPhone(UserFileRun& run, const UFFileEntry& entry, const String& name, StringView folder,
-                  const std::function<void()>& on_chunk = [] {});
+void WriteToPhone(
+    UserFileRun& run, const UFFileEntry& entry, const String& name, StringView folder,
+    const std::function<void()>& on_chunk = [] {});
 
 }  // namespace qvapi

@@ -38,8 +38,8 @@ void SectionBackup::AddListedFile(StringView folder, const VEXUAPI_FILE_INFO& fi
   }
   if (name.empty() || IsBundledInstaller(file)) return;
 
-  const QVRESULT result = StoreFile(
-      {String(folder), String(name), file.attributes, file.modified, file.size}, true);
+  const QVRESULT result =
+      StoreFile({String(folder), String(name), file.attributes, file.modified, file.size}, true);
   if (EndsSection(result)) ThrowError(result);
   run_.ReportStep(DE_NOTIFY_PROGRESS, progress_.percent());
 }
@@ -58,7 +58,8 @@ void SectionBackup::AddFile(const ChosenFile& file) {
     result = StoreFile(entry, false);
   }
   progress_.done += file.size;
-  if (Succeeded(result)) return run_.ReportStep(DE_NOTIFY_PROGRESS, progress_.percent(), entry.name);
+  if (Succeeded(result))
+    return run_.ReportStep(DE_NOTIFY_PROGRESS, progress_.percent(), entry.name);
   run_.ReportStep(DE_NOTIFY_FAILURE, result, entry.name);
   ThrowIfFailed(CDEHandlerBase::FilterResult(result));
 }

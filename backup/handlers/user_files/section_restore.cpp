@@ -110,9 +110,9 @@ String SectionRestore::FolderFor(const UFFileEntry& entry, const UFRestoreTarget
 
   String folder;
   const QVRESULT result = Guard([&] {
-    folder = EnsurePhoneFolder(NormalizeDevicePath(path),
-                               displaced ? entry.memory->name : StringView(),
-                               below_target ? target.folder : StringView());
+    folder =
+        EnsurePhoneFolder(NormalizeDevicePath(path), displaced ? entry.memory->name : StringView(),
+                          below_target ? target.folder : StringView());
   });
   if (Succeeded(result)) return folder;
 

@@ -10,17 +10,18 @@ constexpr uint64_t kReserve = 5'000'000;
 
 constexpr StringView kLegacyDataFolder = QVTEXT("\\\\Data\\");
 
-constexpr StringView kOthersForCards[] = {QVTEXT("MMC"), QVTEXT("MMC2"), QVTEXT("MMC3"),
-                                          QVTEXT("MMC4"), QVTEXT("HDD"), QVTEXT("DEV2"),
+constexpr StringView kOthersForCards[] = {QVTEXT("MMC"),  QVTEXT("MMC2"), QVTEXT("MMC3"),
+                                          QVTEXT("MMC4"), QVTEXT("HDD"),  QVTEXT("DEV2"),
                                           QVTEXT("DEV3"), QVTEXT("DEV4")};
-constexpr StringView kOthersForBuiltIn[] = {QVTEXT("HDD"), QVTEXT("DEV2"), QVTEXT("DEV3"),
-                                            QVTEXT("DEV4"), QVTEXT("MMC"), QVTEXT("MMC2"),
+constexpr StringView kOthersForBuiltIn[] = {QVTEXT("HDD"),  QVTEXT("DEV2"), QVTEXT("DEV3"),
+                                            QVTEXT("DEV4"), QVTEXT("MMC"),  QVTEXT("MMC2"),
                                             QVTEXT("MMC3"), QVTEXT("MMC4")};
 
 // The section's own memory comes first, but a content-type restore spares the phone's own.
 std::vector<const Memory*> CandidatesFor(const Memory& section, bool content_restore) {
   std::vector<const Memory*> candidates;
-  for (const StringView name : section.bit == DE_MEMORY_CARD ? kOthersForCards : kOthersForBuiltIn) {
+  for (const StringView name :
+       section.bit == DE_MEMORY_CARD ? kOthersForCards : kOthersForBuiltIn) {
     if (name != section.name) candidates.push_back(FindMemory(name));
   }
   const bool spared = content_restore && &section == &kPhoneMemory;
