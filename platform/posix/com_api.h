@@ -216,8 +216,8 @@ inline constexpr DWORD REGCLS_MULTIPLEUSE = 1;
 HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD, DWORD, DWORD* cookie);
 HRESULT CoRevokeClassObject(DWORD cookie);
 
-// The object answers IUnknown alone, as nothing is ever marshalled.
-HRESULT CoCreateFreeThreadedMarshaler(IUnknown*, IUnknown** marshaler);
+// The Global Interface Table takes only objects that answer IMarshal through this one.
+HRESULT CoCreateFreeThreadedMarshaler(IUnknown* outer, IUnknown** marshaler);
 
 int StringFromGUID2(REFGUID guid, WCHAR* text, int capacity);
 
