@@ -9,8 +9,8 @@ using namespace qvapi;
 
 namespace {
 
-constinit std::mutex g_core_mutex;
-constinit DWORD g_core_uses = 0;
+std::mutex g_core_mutex;
+DWORD g_core_uses = 0;
 
 }  // namespace
 
