@@ -1,0 +1,61 @@
+#include "simulator/core/installation.h"
+
+#include <atomic>
+#include <stdexcept>
+
+#include "platform/owners.h"
+
+namespace qvsim {
+namespace {
+
+constexpr WCHAR kApiKey[] = QVTEXT("SOFTWARE\\Halvex Solution\\API");
+
+struct SiblingFile {
+  const WCHAR* family;
+  const WCHAR* file;
+};
+
+constexpr SiblingFile kSiblings[] = {
+    {QVTEXT("RuqAPI"), QVTEXT("RuqAPI.dll")},
+    {QVTEXT("ZRAPI"), QVTEXT("Zimbrel.dll")},
+    {QVTEXT("TUBAPI"), QVTEXT("Zimbrel.dll")},
+    {QVTEXT("WEMBAPI"), QVTEXT("HLVX_WEMBAPI.dll")},
+};
+
+std::atomic<DWORD> g_connectivity_version = kDefaultConnectivityVersion;
+
+void CheckRegistry(LSTATUS status) {
+  if (status != ERROR_SUCCESS) throw std::runtime_error("The registry cannot be written");
+}
+
+}  // namespace
+
+// All modules lie beside this one.
+String ModulePath(StringView file) {
+  constexpr DWORD kCapacity = 4096;
+  HMODULE self = nullptr;
+  WCHAR path[kCapacity] = {};
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      kApiKey, &self);
+  GetModuleFileNameW(self, path, kCapacity - 1);
+  return FromHostPath(ToHostPath(path).replace_filename(ToHostPath(file)));
+}
+
+void RegisterModules() {
+  qvapi::UniqueKey key;
+  CheckRegistry(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kApiKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                KEY_WRITE, nullptr, key.put(), nullptr));
+  for (const SiblingFile& sibling : kSiblings) {
+    const String path = ModulePath(sibling.file);
+    CheckRegistry(RegSetValueExW(key.get(), sibling.family, 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(path.c_str()),
+                                 static_cast<DWORD>((path.size() + 1) * sizeof(WCHAR))));
+  }
+}
+
+DWORD ConnectivityVersion() { return g_connectivity_version; }
+
+void SetConnectivityVersion(DWORD version) { g_connectivity_version = version; }
+
+}  // namespace qvsim

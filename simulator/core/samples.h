@@ -1,0 +1,20 @@
+// The sample items of `qvsim create --items`.
+#pragma once
+
+#include "simulator/core/phone.h"
+
+namespace qvsim {
+
+// As a constant at namespace scope, enters the maker of one content's samples. The maker adds
+// `count` varied items, the same ones every time, or none when the phone lacks the content.
+struct SampleMaker {
+  using Function = void (*)(Phone& phone, size_t count);
+
+  // Makers run in the order of their names, so "contacts/groups" can rely on "contacts".
+  SampleMaker(std::string_view content, Function function);
+};
+
+// Of every content, or of those whose names begin with `content`.
+void AddSamples(Phone& phone, size_t count, std::string_view content = {});
+
+}  // namespace qvsim

@@ -1,0 +1,10 @@
+// RuqAPI, the message library of feature phones.
+#pragma once
+
+#include "simulator/core/sibling.h"
+
+namespace qvsim {
+
+Sibling& MessageLibrary();
+
+}  // namespace qvsim

@@ -1,0 +1,11 @@
+// Zimbrel, the conversion library, with its two interfaces.
+#pragma once
+
+#include "simulator/core/sibling.h"
+
+namespace qvsim {
+
+Sibling& VersitLibrary();
+Sibling& DataObjectLibrary();
+
+}  // namespace qvsim
