@@ -39,10 +39,20 @@ TEST_F(FolderSyncPcFaultTest, FailedCopyOrFolderEndsTheRun) {
   PutPcFile("pc/New/b.txt", "b");
   FailFileCall(Call::kCreateFolder, u"New", ERROR_ACCESS_DENIED, {.times = 1});
   EXPECT_EQ(Synchronize(), QV_ERR_FOLDER_CREATE_FAILED);
-  FailFileCall(Call::kCopyFile, u"b.txt", ERROR_DISK_FULL, {.times = 1});
+  FailFileCall(Call::kCopyFile, u"b.txt", ERROR_DISK_FULL, {.times = 2});
   EXPECT_EQ(Synchronize(), QV_ERR_FAILED);
   EXPECT_EQ(Synchronize(), QV_OK);
   EXPECT_EQ(Pc("other"), Pc());
+}
+
+TEST_F(FolderSyncPcFaultTest, UpdateOntoAFullDiskLosesNeitherVersion) {
+  PutPcFile("pc/Sub/a.txt", "the only copy of an edit");
+  qvapi::posix::FillDiskAfter(5);
+  EXPECT_EQ(Synchronize(), QV_ERR_FAILED);
+  EXPECT_EQ(Pc("other"), (FileTree{{"Sub/a.txt", "a"}}));
+  qvapi::posix::ClearFaults();
+  EXPECT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc("other"), (FileTree{{"Sub/a.txt", "the only copy of an edit"}}));
 }
 
 }  // namespace

@@ -51,6 +51,18 @@ DWORD Enumerate(const String& folder, Visitor visit) {
   return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
 }
 
+// A failed copy removes its target. Were that the old version, the next run would take the gap for
+// a deletion, and delete the new version too.
+bool ReplaceWithCopy(const String& source, const String& target) {
+  const String staged = Concat(SplitPcPath(target).folder, QVTEXT("~sync"),
+                               ToHex(GetCurrentProcessId()), QVTEXT(".tmp"));
+  if (!CopyFileW(source.c_str(), staged.c_str(), /*fail_if_exists=*/FALSE)) return false;
+  if (MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  SetFileAttributesW(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(staged.c_str());
+  return false;
+}
+
 QVRESULT ScanResult(DWORD error) {
   if (error == ERROR_SUCCESS) return QV_OK;
   if (error == ERROR_NOT_ENOUGH_MEMORY) return QV_ERR_OUT_OF_MEMORY;
@@ -138,9 +150,11 @@ CFolderSyncItem::Verdict CComputerSyncItem::AskBeforeDeleting(const SyncListNode
 }
 
 QVRESULT CComputerSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder) {
-  MakePcDirectoryTree(target_folder);
+  const String source = GetAbsolutePath(file);
   const String target = JoinPcPath(target_folder, file.name);
-  if (!CopyFileW(GetAbsolutePath(file).c_str(), target.c_str(), FALSE)) ThrowError(QV_ERR_FAILED);
+  if (CopyFileW(source.c_str(), target.c_str(), /*fail_if_exists=*/TRUE)) return QV_OK;
+  MakePcDirectoryTree(target_folder);
+  if (!ReplaceWithCopy(source, target)) ThrowError(QV_ERR_FAILED);
   return QV_OK;
 }
 
