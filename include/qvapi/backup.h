@@ -51,7 +51,7 @@ typedef void* DEFINDHANDLE;
 
 /* ---- Notifications. A code is one of these classes plus the option bits of the operation. */
 
-#define DE_NOTIFY_CLASS(code) ((code) & 0xFF00u)
+#define DE_NOTIFY_CLASS(code) ((code)&0xFF00u)
 
 /* A content, a part of it or a file begins. Value 1 is its sub-bit, or 0 for a whole content, and
  * value 2 the number of its parts, if known. */
@@ -134,8 +134,8 @@ typedef struct DE_DEVICE_INFO {
   DWORD size;
   BSTR type_designator; /* The model code. */
   BSTR name;
-  BSTR model;
-  BSTR version;
+  BSTR software_version;
+  BSTR language;
   DWORD device_type;
   DWORD reserved1;
   DWORD platform_content; /* What the phone offers. */
@@ -152,8 +152,8 @@ typedef struct DE_FILE_INFO {
   DWORD size;
   BSTR type_designator; /* The four texts of the phone that was backed up; null when empty. */
   BSTR name;
-  BSTR model;
-  BSTR version;
+  BSTR software_version;
+  BSTR language;
   FILETIME time; /* UTC. */
   DWORD device_type;
   DWORD reserved1;
