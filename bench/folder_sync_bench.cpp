@@ -16,7 +16,8 @@ class Folders {
   explicit Folders(const benchmark::State& state) {
     const std::string contents(1024, 'x');
     for (int64_t file = 0; file < state.range(0); ++file) {
-      const auto folder = sandbox_.root() / "a" / ("folder" + std::to_string(file % state.range(1)));
+      const auto folder =
+          sandbox_.root() / "a" / ("folder" + std::to_string(file % state.range(1)));
       if (file < state.range(1)) create_directories(folder);
       std::ofstream(folder / ("file" + std::to_string(file) + ".dat")) << contents;
     }
@@ -27,8 +28,10 @@ class Folders {
     FOLDERSYNC_HANDLE session = nullptr;
     FOLDERSYNC_ITEM a = nullptr, b = nullptr;
     QVOpenFolderSync(0, &session);
-    FolderSyncItemCreate(session, FOLDERSYNC_ITEM_COMPUTER, nullptr, sandbox_.Path("a").c_str(), &a);
-    FolderSyncItemCreate(session, FOLDERSYNC_ITEM_COMPUTER, nullptr, sandbox_.Path("b").c_str(), &b);
+    FolderSyncItemCreate(session, FOLDERSYNC_ITEM_COMPUTER, nullptr, sandbox_.Path("a").c_str(),
+                         &a);
+    FolderSyncItemCreate(session, FOLDERSYNC_ITEM_COMPUTER, nullptr, sandbox_.Path("b").c_str(),
+                         &b);
     const QVRESULT result = FolderSyncSynchronize(session, a, b, 0, 0, nullptr);
     FolderSyncItemClose(a);
     FolderSyncItemClose(b);

@@ -90,8 +90,8 @@ class HandleRegistry {
   HandleUse Use(const void* handle);
 
   // Invalidates the handle at once and answers the result of the object's Close. While the object
-  // is in use, it is interrupted first; if a use remains, Close is left to it and the answer is QV_OK.
-  // QV_ERR_INVALID_HANDLE when the handle is not live.
+  // is in use, it is interrupted first; if a use remains, Close is left to it and the answer is
+  // QV_OK. QV_ERR_INVALID_HANDLE when the handle is not live.
   QVRESULT Close(const void* handle) noexcept;
 
   void CloseAll();

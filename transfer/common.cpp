@@ -18,7 +18,9 @@ std::optional<String> ListingLogName() {
   return Concat(name[0] ? name : QVTEXT("computername"), QVTEXT("_foldersync.xml"));
 }
 
-bool IsAbsence(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+bool IsAbsence(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 
 bool IsAbsentFromPc(const String& path) {
   return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && IsAbsence(GetLastError());

@@ -24,7 +24,8 @@ class Reader {
       : in_(input),
         tables_(tables),
         document_(std::move(document)),
-        reference_budget_(kMaxReferencedUnits + uint64_t{input.size()} * kMaxReferencedUnitsPerByte) {}
+        reference_budget_(kMaxReferencedUnits +
+                          uint64_t{input.size()} * kMaxReferencedUnitsPerByte) {}
 
   void ReadDocument() {
     ReadInteger();  // The version.

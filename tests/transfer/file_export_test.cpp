@@ -40,9 +40,18 @@ TEST_F(FileExportTest, FindWalksTheTreeAndLeavesSynchronisedFoldersOut) {
   ASSERT_EQ(Begin(kImages, 0x10200, {.name_endings = QVTEXT(".jpg:.png")}), QV_OK);
   EXPECT_THAT(Rest(), ElementsAre("a.jpg", "b.JPG", "d.png", "e.jpg"));
   EXPECT_EQ(info_.kind, 4u);
-  EXPECT_EQ(Heard(13), (std::vector<Notification>{{0x101, 0}, {0x103, 100}, {0x101, 0}, {0x102, 0},
-                                                  {0x102, 25}, {0x102, 50}, {0x102, 75}, {0x103, 100},
-                                                  {0x101, 0}, {0x102, 0}, {0x103, 100}, {0x101, 0},
+  EXPECT_EQ(Heard(13), (std::vector<Notification>{{0x101, 0},
+                                                  {0x103, 100},
+                                                  {0x101, 0},
+                                                  {0x102, 0},
+                                                  {0x102, 25},
+                                                  {0x102, 50},
+                                                  {0x102, 75},
+                                                  {0x103, 100},
+                                                  {0x101, 0},
+                                                  {0x102, 0},
+                                                  {0x103, 100},
+                                                  {0x101, 0},
                                                   {0x103, 100}}));
 }
 
@@ -103,7 +112,8 @@ TEST_F(FileExportTest, FetchTakesAFreeNameAndAMoveDeletesOnlyAfterTheCopy) {
   EXPECT_EQ(IEFindFileNext(find_, &info_), QV_ERR_NO_MORE_ITEMS);
   ASSERT_EQ(IEFetchFile(find_, &info_, 0), QV_OK);
   EXPECT_EQ(ToUtf8(info_.local_name), "a(2).txt");
-  EXPECT_EQ(PcTree("out"), (FileTree{{"a.txt", "old"}, {"a(1).txt", "old"}, {"a(2).txt", "bytes"}}));
+  EXPECT_EQ(PcTree("out"),
+            (FileTree{{"a.txt", "old"}, {"a(1).txt", "old"}, {"a(2).txt", "bytes"}}));
   const auto heard = Heard(9);
   EXPECT_EQ(heard[1], Notification(0x102, 40));
   EXPECT_EQ(std::vector(heard.begin() + 6, heard.end()),

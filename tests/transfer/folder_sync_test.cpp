@@ -203,7 +203,8 @@ TEST_F(FolderSyncTest, TwoPcFoldersShareOneLogAndADamagedOneDeletesNothing) {
   EXPECT_EQ(Pc(), (FileTree{{"kept", "2"}}));
 
   const std::string log = *PcFile("pc/" + LogName());
-  for (const std::string& damaged : {log.substr(0, log.size() - 9), std::string("<transfer-log/>")}) {
+  for (const std::string& damaged :
+       {log.substr(0, log.size() - 9), std::string("<transfer-log/>")}) {
     for (const char* side : {"pc/", "other/"}) PutPcFile(side + LogName(), damaged, kNoon);
     RemoveFromPc("other/kept");
     ASSERT_EQ(Synchronize(), QV_OK);
@@ -213,7 +214,9 @@ TEST_F(FolderSyncTest, TwoPcFoldersShareOneLogAndADamagedOneDeletesNothing) {
 
 TEST_F(FolderSyncTest, FiltersAndSkipRulesKeepEntriesOut) {
   struct : IFolderSyncFileFilter {
-    DWORD QVCALL Filter(FOLDERSYNC_FILE_ENTRY* file) override { return file->name[0] == 'x' ? 2 : 0; }
+    DWORD QVCALL Filter(FOLDERSYNC_FILE_ENTRY* file) override {
+      return file->name[0] == 'x' ? 2 : 0;
+    }
     DWORD QVCALL FilterFolder(FOLDERSYNC_FOLDER_ENTRY* folder) override {
       return folder->name && folder->name[0] == 'X';
     }

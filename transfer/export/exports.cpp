@@ -14,7 +14,9 @@ constexpr DWORD kCallbackOff = 1;
 
 }  // namespace
 
-QVRESULT QVCALL IEAPI_Initialize(DWORD version, DWORD) { return ExportFamily().Initialize(version); }
+QVRESULT QVCALL IEAPI_Initialize(DWORD version, DWORD) {
+  return ExportFamily().Initialize(version);
+}
 
 QVRESULT QVCALL IEAPI_Terminate(DWORD) { return ExportFamily().Terminate(); }
 

@@ -10,7 +10,8 @@ namespace {
 String CopyIfReadable(const WCHAR* text) { return IsReadableText(text) ? text : String(); }
 
 bool MatchListEntries(StringView value, StringView list, bool (*test)(StringView, StringView)) {
-  return std::ranges::any_of(Split(list, ':'), [&](StringView entry) { return test(value, entry); });
+  return std::ranges::any_of(Split(list, ':'),
+                             [&](StringView entry) { return test(value, entry); });
 }
 
 }  // namespace

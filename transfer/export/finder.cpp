@@ -56,7 +56,8 @@ String MakeLocalPath(const IE_FILE_INFO& info, StringView phone_name, DWORD flag
     ThrowError(QV_ERR_BAD_FILE_NAME);
   }
   const StringView folder = TextOf(info.target_folder);
-  return to_folder ? JoinPcPath(folder, {}) : FreePath(folder, preset.empty() ? phone_name : preset);
+  return to_folder ? JoinPcPath(folder, {})
+                   : FreePath(folder, preset.empty() ? phone_name : preset);
 }
 
 String FoldedMemoryType(const IEFileRecord& record) {

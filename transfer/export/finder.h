@@ -37,7 +37,9 @@ class CIEFileFinder final : public ExportObject, private CVEXUFSNotify {
   DWORD OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) override;
   DWORD OnFileEvent(DWORD status) override;
   void Notify(DWORD state, DWORD value, std::optional<String> text);
-  void NotifyListing(DWORD state, DWORD value) { Notify(IE_NOTIFY_LISTING | state, value, String()); }
+  void NotifyListing(DWORD state, DWORD value) {
+    Notify(IE_NOTIFY_LISTING | state, value, String());
+  }
   std::optional<String> CurrentLocalPath();
   void SetCurrentLocalPath(std::optional<String> path);
 

@@ -69,7 +69,8 @@ XmlNode CIEBaseLogger::AddFileElement(const IEFileRecord& record,
 void CIEBaseLogger::Describe(const XmlNode& element, const IEFileRecord& record) {
   SetLogAttribute(element, kSourceNameAttribute, record.name());
   SetLogAttribute(element, kModifiedAttribute, FileTimeToIsoText(record.file->modified));
-  SetLogAttribute(element, kSizeAttribute, ToSignedDecimal(static_cast<int32_t>(record.file->size)));
+  SetLogAttribute(element, kSizeAttribute,
+                  ToSignedDecimal(static_cast<int32_t>(record.file->size)));
 }
 
 QVRESULT CLogWriter::Load() {
@@ -98,7 +99,8 @@ bool CLogWriter::IsUnchanged(const IEFileRecord& record) const {
   const XmlNode& element = logged->second.first;
   const auto size = parser_.Attribute(element, kSizeAttribute);
   if (size && static_cast<DWORD>(LeadingInteger(*size)) != record.file->size) return false;
-  const auto time = ParseLoggedTime(parser_.Attribute(element, kModifiedAttribute).value_or(String()));
+  const auto time =
+      ParseLoggedTime(parser_.Attribute(element, kModifiedAttribute).value_or(String()));
   return !time || FileTimeToUInt64(record.file->modified) <= *time;
 }
 

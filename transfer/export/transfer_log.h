@@ -1,4 +1,5 @@
-// The transfer logs of file export (docs/transfer.md). Failures are thrown unless they are answered.
+// The transfer logs of file export (docs/transfer.md). Failures are thrown unless they are
+// answered.
 #pragma once
 
 #include <map>
@@ -45,7 +46,8 @@ class CIEBaseLogger {
   void Index(const FileKey& key, const XmlNode& element);
 
   // Adds the record's element, and its folder's with `folder_attributes` in front if that is new.
-  XmlNode AddFileElement(const IEFileRecord& record, std::span<const XmlAttribute> folder_attributes);
+  XmlNode AddFileElement(const IEFileRecord& record,
+                         std::span<const XmlAttribute> folder_attributes);
   static void Describe(const XmlNode& element, const IEFileRecord& record);
 
   CXMLParser parser_;

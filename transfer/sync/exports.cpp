@@ -94,7 +94,9 @@ FileEntry ReadCallersEntry(const void* entry) {
 
 }  // namespace
 
-QVRESULT QVCALL FSyncAPI_Initialize(DWORD version, DWORD) { return SyncFamily().Initialize(version); }
+QVRESULT QVCALL FSyncAPI_Initialize(DWORD version, DWORD) {
+  return SyncFamily().Initialize(version);
+}
 
 QVRESULT QVCALL FSyncAPI_Terminate(DWORD) { return SyncFamily().Terminate(); }
 

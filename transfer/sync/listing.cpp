@@ -74,7 +74,8 @@ CAbstractSyncItem::Added CAbstractSyncItem::AddFileNode(SyncHost& host, FolderEn
           .modified = facts.modified,
           .file_size = facts.size};
   if (!host.Keeps(file)) return Added::kLeftOut;
-  const Added added = AddNode(storage_.files, {.key = FolderKey(parent) + facts.name, .file = &file});
+  const Added added =
+      AddNode(storage_.files, {.key = FolderKey(parent) + facts.name, .file = &file});
   if (added == Added::kKept) ++parent.file_count;
   return added;
 }

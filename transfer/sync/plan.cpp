@@ -10,7 +10,8 @@ namespace {
 
 using enum SyncAction;
 
-// What has become of an entry of the previous listing in one item. A folder never counts as changed.
+// What has become of an entry of the previous listing in one item. A folder never counts as
+// changed.
 enum Fate : unsigned { kGone = 1, kSame = 2, kChanged = 4 };
 constexpr unsigned kThere = kSame | kChanged;
 constexpr unsigned kAny = kGone | kThere;
@@ -94,7 +95,8 @@ class Planner {
     }
     Pass(listings_.item_1, {band.code, band.start + third, third}, &Planner::DecideNewInItem1);
     if (!one_way_) {
-      Pass(listings_.item_2, {band.code, band.start + 2 * third, third}, &Planner::DecideNewInItem2);
+      Pass(listings_.item_2, {band.code, band.start + 2 * third, third},
+           &Planner::DecideNewInItem2);
     }
     std::stable_sort(plan_.begin(), plan_.end(), CompareActions);
     host_.PostNotification(band.code, band.end());

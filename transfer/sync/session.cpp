@@ -13,7 +13,8 @@ constexpr DWORD kDrainTimeoutMs = 1000;
 template <class Pointer, class Ask>
 DWORD AskFilters(const ListenerSet& set, Ask ask) {
   DWORD answer = FOLDERSYNC_KEEP;
-  set.AnyOf<Pointer>([&](Pointer filter) { return (answer = ask(filter)) == FOLDERSYNC_LEAVE_OUT; });
+  set.AnyOf<Pointer>(
+      [&](Pointer filter) { return (answer = ask(filter)) == FOLDERSYNC_LEAVE_OUT; });
   return answer;
 }
 

@@ -54,8 +54,8 @@ TEST(WbxmlTest, DocumentsGoBothWays) {
       {"<PARM NAME='NAME' VALUE='Manual'/>", kHeader + "87 15 11 03 'Manual' 00 01"},
       {"<PARM NAME='NAME' VALUE='MANUAL'/>", kHeader + "87 15 65 01"},
       {"<PARM>Ж</PARM>", kHeader + "47 03 D0 96 00 01"},
-      {"<PARM b='1'><b/></PARM>",
-       "03 01 6A 07 'PARM' 00 'b' 00 C4 00 04 05 03 '1' 00 01 04 05 01", kWithoutTables},
+      {"<PARM b='1'><b/></PARM>", "03 01 6A 07 'PARM' 00 'b' 00 C4 00 04 05 03 '1' 00 01 04 05 01",
+       kWithoutTables},
       {"<" + std::string(130, 'a') + "><b/></" + std::string(130, 'a') + ">",
        "03 01 6A 81 05 '" + std::string(130, 'a') + "' 00 'b' 00 44 00 04 81 03 01"},
   };
