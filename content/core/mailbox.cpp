@@ -1,6 +1,7 @@
 #include "content/core/mailbox.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qvapi {
 namespace {

@@ -23,8 +23,8 @@ void RequireKnownFolder(CContentConnectionBase& content, const ItemRef& folder) 
 
 bool IsUnreadMessage(ContentType type, ItemData data) {
   if (!IsMessageContent(type) || !data.IsRecord()) return false;
-  const DWORD status = type == ContentType::kSms ? data.As<CA_DATA_MESSAGE>().status
-                                                 : data.As<CA_DATA_MMS>().status;
+  const DWORD status =
+      type == ContentType::kSms ? data.As<CA_DATA_MESSAGE>().status : data.As<CA_DATA_MMS>().status;
   return (status & CA_MESSAGE_STATE_MASK) == CA_MESSAGE_STATE_UNREAD;
 }
 
@@ -194,6 +194,7 @@ void COperationBuffer::PostResult(const NOTIFY_DATA_STRUCT& report) {
 }
 
 void COperationBuffer::OnNotify(NOTIFY_DATA_STRUCT& report) {
+  const CAutoLock delivery(delivery_lock());
   if (removed_ || !committing_) return;
   const auto kind = static_cast<DWORD>(report.kind);
   const DWORD percent = highest_percent_ = std::max<DWORD>(highest_percent_, report.percent);
