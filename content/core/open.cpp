@@ -46,7 +46,8 @@ QVRESULT TryOpen(const CDeviceHandler& device, DWORD options, ContentFactory cre
   if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
 
   const QVRESULT result = connection->Open(
-      device, {.client_version = ContentFamily().client_version(), .access_word = table.access_word});
+      device,
+      {.client_version = ContentFamily().client_version(), .access_word = table.access_word});
   if (Succeeded(result)) opened = std::move(connection);
   return result;
 }

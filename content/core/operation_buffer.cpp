@@ -23,8 +23,8 @@ void RequireKnownFolder(CContentConnectionBase& content, const ItemRef& folder) 
 
 bool IsUnreadMessage(ContentType type, ItemData data) {
   if (!IsMessageContent(type) || !data.IsRecord()) return false;
-  const DWORD status = type == ContentType::kSms ? data.As<CA_DATA_MESSAGE>().status
-                                                 : data.As<CA_DATA_MMS>().status;
+  const DWORD status =
+      type == ContentType::kSms ? data.As<CA_DATA_MESSAGE>().status : data.As<CA_DATA_MMS>().status;
   return (status & CA_MESSAGE_STATE_MASK) == CA_MESSAGE_STATE_UNREAD;
 }
 

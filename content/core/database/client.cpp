@@ -139,7 +139,8 @@ QVRESULT ContentDatabase::ReadItemFromDatabase(Uid uid, ItemData data) {
     CDBCmdItemData item;
     ThrowIfFailed(ReadItemRecord(uid, item));
     const QVRESULT result = FromStoredItem(type_, item, data);
-    if (type_ == ContentType::kFiles && data.IsRecord()) FetchFileData(uid, data.As<CA_DATA_FILE>());
+    if (type_ == ContentType::kFiles && data.IsRecord())
+      FetchFileData(uid, data.As<CA_DATA_FILE>());
     return result;
   });
 }

@@ -91,7 +91,8 @@ std::optional<String> MakeNumberPattern(StringView text, DWORD options) {
 
   String number(text);
   std::erase_if(number, [](WCHAR unit) { return !IsDialable(unit); });
-  const bool doubled_plus = number.size() >= kShortestFullNumber && number.starts_with(QVTEXT("++"));
+  const bool doubled_plus =
+      number.size() >= kShortestFullNumber && number.starts_with(QVTEXT("++"));
   if (number.empty() || doubled_plus) return std::nullopt;
 
   const size_t prefix = PrefixLength(number);

@@ -67,7 +67,8 @@ QVRESULT ParseMmsHeader(ByteView pdu, CA_DATA_MMS& message) {
 
 QVRESULT FillMms(const CDBCmdItemData& item, CA_DATA_MMS& message) {
   const QVRESULT result = ParseMmsHeader(item.body, message);
-  message.status |= item.status == DBSTATUS_UNREAD ? CA_MESSAGE_STATE_UNREAD : CA_MESSAGE_STATE_READ;
+  message.status |=
+      item.status == DBSTATUS_UNREAD ? CA_MESSAGE_STATE_UNREAD : CA_MESSAGE_STATE_READ;
   AssignBytes(message, item.body);
 
   CA_DATA_DATE& date = message.date;

@@ -31,7 +31,7 @@ QVRESULT ListFolders(CContentConnectionBase& connection, DWORD options, CA_FOLDE
   RequireFolderInfoSize(Deref(record));
   RequireFolderOptions(connection.GetContentType(), options);
   RequireAvailable(connection);
-  Folder root;
+  qvapi::Folder root;
   const QVRESULT result = ThrowIfFailed(list(root));
   if (!root.empty()) ExportFolderTree(root, *record);
   return result;
@@ -55,7 +55,7 @@ QVRESULT ListItems(CContentConnectionBase& connection, DWORD options, CA_ID_LIST
 
 QVRESULT QVCALL CAGetFolderInfo(CAHANDLE handle, CA_FOLDER_INFO* record) {
   return ContentFamily().Call(handle, [&](CContentConnectionBase& connection) {
-    return ListFolders(connection, CA_LIST_DEFAULT, record, [&](Folder& root) {
+    return ListFolders(connection, CA_LIST_DEFAULT, record, [&](qvapi::Folder& root) {
       ThrowIfFailed(connection.PrepareFolderInfo());
       return connection.GetFolderInfo(root);
     });
@@ -64,8 +64,9 @@ QVRESULT QVCALL CAGetFolderInfo(CAHANDLE handle, CA_FOLDER_INFO* record) {
 
 QVRESULT QVCALL CAGetFolderInfo2(CAHANDLE handle, DWORD options, CA_FOLDER_INFO* record) {
   return ContentFamily().Call(handle, [&](CContentConnectionBase& connection) {
-    return ListFolders(connection, options, record,
-                       [&](Folder& root) { return connection.GetFolderInfo2(options, root); });
+    return ListFolders(connection, options, record, [&](qvapi::Folder& root) {
+      return connection.GetFolderInfo2(options, root);
+    });
   });
 }
 

@@ -17,17 +17,21 @@ template <class Record>
 constexpr std::tuple<> kFields;
 
 template <>
-constexpr auto kFields<CA_FILE_DETAILS_16> =
-    std::tuple(&CA_FILE_DETAILS_16::texts, &CA_FILE_DETAILS_16::values, &CA_FILE_DETAILS_16::bytes,
-               &CA_FILE_DETAILS_16::last_value);
+constexpr auto kFields<CA_FILE_DETAILS_16> = std::tuple(&CA_FILE_DETAILS_16::texts,
+                                                        &CA_FILE_DETAILS_16::values,
+                                                        &CA_FILE_DETAILS_16::bytes,
+                                                        &CA_FILE_DETAILS_16::last_value);
 template <>
-constexpr auto kFields<CA_FILE_DETAILS_32> = std::tuple(
-    &CA_FILE_DETAILS_32::texts, &CA_FILE_DETAILS_32::bytes, &CA_FILE_DETAILS_32::wide_value,
-    &CA_FILE_DETAILS_32::values, &CA_FILE_DETAILS_32::last_texts);
+constexpr auto kFields<CA_FILE_DETAILS_32> = std::tuple(&CA_FILE_DETAILS_32::texts,
+                                                        &CA_FILE_DETAILS_32::bytes,
+                                                        &CA_FILE_DETAILS_32::wide_value,
+                                                        &CA_FILE_DETAILS_32::values,
+                                                        &CA_FILE_DETAILS_32::last_texts);
 template <>
-constexpr auto kFields<CA_FILE_DETAILS_48> =
-    std::tuple(&CA_FILE_DETAILS_48::texts, &CA_FILE_DETAILS_48::bytes,
-               &CA_FILE_DETAILS_48::wide_value, &CA_FILE_DETAILS_48::values);
+constexpr auto kFields<CA_FILE_DETAILS_48> = std::tuple(&CA_FILE_DETAILS_48::texts,
+                                                        &CA_FILE_DETAILS_48::bytes,
+                                                        &CA_FILE_DETAILS_48::wide_value,
+                                                        &CA_FILE_DETAILS_48::values);
 
 template <class Record, class Visitor>
 void ForEachField(Visitor&& visit) {
@@ -61,7 +65,8 @@ template <class T>
 concept Number = std::is_integral_v<T>;
 
 template <class T>
-concept PlainDetails = std::tuple_size_v<decltype(kFields<T>)> != 0;
+concept PlainDetails = std::tuple_size_v<decltype(kFields<T>)>
+!= 0;
 
 // ---- Copying.
 

@@ -23,7 +23,7 @@ class ItemData {
   ItemData(DataFormat format, void* record) : format_(format), record_(record) {}
 
   template <class Record>
-    requires std::is_trivially_copyable_v<Record> && requires(Record r) { r.size; }
+  requires std::is_trivially_copyable_v<Record> && requires(Record r) { r.size; }
   ItemData(Record& record) : ItemData(kFormatOf<Record>, &record) {}
 
   template <class Record>
