@@ -2,6 +2,8 @@
 #include <initializer_list>
 
 #include "content/core/open.h"
+#include "content/kel/phonebook/caller_groups.h"
+#include "content/kel/phonebook/contacts.h"
 
 namespace qvapi {
 namespace {
@@ -19,7 +21,11 @@ constexpr ContentClass Serves(DWORD target, Access access) {
 }
 
 // One row for each class: Serves<Class>(CA_CONTENT_..., Access::...).
-constexpr std::initializer_list<ContentClass> kContentClasses = {};
+constexpr std::initializer_list<ContentClass> kContentClasses = {
+    Serves<CKelPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kMessages),
+    Serves<CKelPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kFileSystem),
+    Serves<CKelCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kMessages),
+};
 
 }  // namespace
 

@@ -32,6 +32,8 @@ const ProfileValues kRicherMemory(
                       "0x0A,240, 0x38,120"},
                  });
 
+const ProfileValues kSupport("kel", {{"message_support.0x300", 1}});
+
 constexpr char kSchema[] = R"(
   CREATE TABLE IF NOT EXISTS phonebook_entries (
     unique_id INTEGER PRIMARY KEY, memory INTEGER, location INTEGER, UNIQUE (memory, location));
@@ -126,11 +128,14 @@ Phonebook::Phonebook(Phone& phone) : phone_(phone), database_(phone.database()) 
   database_.Execute(kSchema);
 }
 
+bool Phonebook::Has(BYTE memory) const {
+  return phone_.profile().Find(KeyPrefixOf(memory) + "capacity").has_value();
+}
+
 PhonebookMemory Phonebook::Describe(BYTE memory) const {
+  if (!Has(memory)) Refuse(RUQ_PB_STATUS_NO_MEMORY);
   const Profile profile = phone_.profile();
   const std::string prefix = KeyPrefixOf(memory);
-  if (!profile.Find(prefix + "capacity")) Refuse(RUQ_PB_STATUS_NO_MEMORY);
-
   PhonebookMemory described;
   described.capacity = std::min<size_t>(profile.Word(prefix + "capacity"), RUQ_PB_NO_LOCATION - 1);
   const std::vector<DWORD> pairs = profile.Words(prefix + "fields");

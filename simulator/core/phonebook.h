@@ -53,6 +53,7 @@ class Phonebook {
  public:
   explicit Phonebook(Phone& phone);
 
+  bool Has(BYTE memory) const;
   PhonebookMemory Describe(BYTE memory) const;  // Refuses a memory that the phone lacks.
   size_t Count(BYTE memory);
   std::vector<PhonebookEntry> All(BYTE memory);  // In the order of their locations.
