@@ -32,8 +32,6 @@ const ProfileValues kRicherMemory(
                       "0x0A,240, 0x38,120"},
                  });
 
-const ProfileValues kSupport("kel", {{"message_support.0x300", 1}});
-
 constexpr char kSchema[] = R"(
   CREATE TABLE IF NOT EXISTS phonebook_entries (
     unique_id INTEGER PRIMARY KEY, memory INTEGER, location INTEGER, UNIQUE (memory, location));

@@ -136,8 +136,9 @@ QVRESULT QVCALL RuqMsgSupportQuery(RUQ_CONNECTION connection, DWORD message, DWO
   return WithConnection(connection, __func__, {{"message", message}}, [&](Connection& open) {
     open.link().Check();
     const Profile profile = open.link().phone().profile();
-    const std::string key = "message_support.0x" + ToUtf8(qvapi::ToHex(message));
-    if (!profile.Find(key)) Refuse(QV_ERR_DEVICE_NOT_SUPPORTED);
-    Required(answer) = profile.Word(key);
+    if (std::ranges::count(profile.Words("messages.unsupported"), message) != 0) {
+      Refuse(QV_ERR_DEVICE_NOT_SUPPORTED);
+    }
+    Required(answer) = profile.Word("messages.support.0x" + ToUtf8(qvapi::ToHex(message)), 1);
   });
 }

@@ -1,0 +1,224 @@
+// The one reader and writer of backup files. docs/backup.md describes the format.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "backup/core/file/info_block.h"
+#include "backup/core/file/sections.h"
+
+namespace qvapi {
+
+// A phone file kept inside a section. A list of them ends with an empty folder.
+struct FileRecord {
+  String folder;
+  String name;
+  DWORD attributes = 0;
+  FILETIME time{};
+  String mime_type;
+  Bytes data;
+};
+
+// One open backup file, with at most one open section and one sub-section in it. One thread at a
+// time. A writer that is destroyed without Close leaves a file without a valid info block.
+//
+// What returns a result code does not throw one; everything else does. A failed write is
+// QV_ERR_OUT_OF_MEMORY for a full disk and QV_ERR_REQUEST_FAILED otherwise, and may show only at
+// EndSection. Reading or writing needs an open section: QV_ERR_FILE_READ otherwise.
+class CFileAccess {
+ public:
+  enum class Mode { kRead = 1, kCreate = 2, kAppend = 3 };
+
+  // The format word of a section that came from the phone's backup server.
+  static constexpr DWORD kServerFormat = 2;
+
+  // The client version decides the bits of the phone memories.
+  explicit CFileAccess(DWORD client_version = 0) : client_version_(client_version) {}
+  CFileAccess(const CFileAccess&) = delete;
+  CFileAccess& operator=(const CFileAccess&) = delete;
+  virtual ~CFileAccess() = default;
+
+  // Whether the path names a file, existing or not, with a usable name in an existing folder.
+  static QVRESULT CheckPath(StringView path);
+  static QVRESULT CheckFileName(StringView name);
+
+  // ---- The file.
+
+  QVRESULT Open(const String& path, Mode mode);
+
+  // Ends an open section. A writer completes the file. It is closed whatever the result.
+  QVRESULT Close();
+
+  QVRESULT CheckIntegrity();
+
+  const String& path() const { return path_; }
+  DWORD client_version() const { return client_version_; }
+  DWORD GetVersion() const { return version_; }
+  const InfoBlock& info() const { return info_; }
+  void SetDeviceInfo(DeviceIdentity device) { info_.device = std::move(device); }
+  void AddContentFlags(DWORD bits) { info_.platform.content |= bits; }
+
+  // Both in file order.
+  std::vector<GUID> ListSections() const;
+  std::vector<DWORD> ListSubSectionIds(const GUID& section) const;
+  bool HasSection(const GUID& section) const { return ListedSection(section) != nullptr; }
+
+  // ---- Sections. SectionWriter and SectionReader pair these calls.
+
+  // QV_ERR_ALREADY_EXISTS when the file has such a section, QV_ERR_FAILED while one is open.
+  void BeginSection(const GUID& section);
+
+  // QV_ERR_FILE_READ when it is missing or damaged, QV_ERR_ALREADY_EXISTS while one is open.
+  QVRESULT FindSection(const GUID& section);
+
+  // A new section ends at the position, and is dropped when it cannot be completed.
+  // QV_ERR_FILE_READ when none is open.
+  QVRESULT EndSection();
+
+  // Cuts a new section off the file, and closes a found one. QV_ERR_FAILED when none is open.
+  QVRESULT AbortSection();
+
+  // All 0 when no section is open. A new section has size 0 until it ends.
+  uint64_t GetSectionSize() const { return section_ ? section_->entry.size : 0; }
+  DWORD GetSectionFlags() const { return section_ ? section_->entry.flags : 0; }
+  DWORD GetSectionFormat() const { return section_ ? section_->format : 0; }
+
+  void SetSectionFlags(DWORD flags) { RequireSection(QV_ERR_FAILED).entry.flags = flags; }
+  void MarkServerSection() { RequireSection(QV_ERR_FAILED).format = kServerFormat; }
+
+  uint64_t GetPosition() const { return position_; }
+
+  // The bytes of the open section that follow the position.
+  uint64_t GetRemaining() const;
+
+  // Whether these bytes of the file lie in the data of the open section.
+  bool SectionHolds(uint64_t offset, uint64_t count) const;
+
+  // QV_ERR_FILE_CORRUPT beyond the end of the section.
+  QVRESULT Skip(uint64_t count);
+
+  // ---- Sub-sections. Each needs an open section: QV_ERR_FAILED otherwise.
+
+  // QV_ERR_ALREADY_EXISTS when the section has that id.
+  void BeginSubSection(DWORD id);
+
+  // Moves behind its id, or answers QV_ERR_NOT_FOUND.
+  QVRESULT FindSubSection(DWORD id);
+  QVRESULT EndSubSection();
+
+  // Moves back to the start of a new sub-section, so that what follows overwrites it.
+  QVRESULT AbortSubSection();
+
+  // ---- Reading.
+
+  // Reads from the position on, and throws QV_ERR_FILE_CORRUPT at the end of the section. This is
+  // the way to read whatever has a stored length or count.
+  FieldReader Fields();
+
+  // These answer 0 or the empty text when they fail.
+  BYTE ReadByte() { return ReadOrZero(&FieldReader::U8); }
+  WORD ReadWord() { return ReadOrZero(&FieldReader::U16); }
+  DWORD ReadDWord() { return ReadOrZero(&FieldReader::U32); }
+  String ReadString() { return ReadOrZero(&FieldReader::Text); }
+
+  // QV_ERR_FAILED unless the buffer was filled. Neither takes an empty one.
+  QVRESULT ReadBytes(std::span<uint8_t> buffer);
+  QVRESULT ReadAt(uint64_t offset, std::span<uint8_t> buffer);
+
+  // QV_ERR_FILE_CORRUPT for a record that leaves the section. With QV_ERR_OUT_OF_MEMORY, the record
+  // lacks only its data and the next one can be read.
+  QVRESULT ReadFileRecord(FileRecord& record);
+
+  // ---- Writing.
+
+  void WriteByte(BYTE value) { WriteBytes(ByteWriter().U8(value).view()); }
+  void WriteWord(WORD value) { WriteBytes(ByteWriter().U16(value).view()); }
+  void WriteDWord(DWORD value) { WriteBytes(ByteWriter().U32(value).view()); }
+  void WriteBytes(ByteView bytes);
+
+  // QV_ERR_INVALID_PARAMETER for more than 65535 units.
+  void WriteString(StringView text);
+  void WriteFileRecord(const FileRecord& record);
+
+  // Leaves the position alone, and answers the system's own result.
+  QVRESULT WriteAt(uint64_t offset, ByteView bytes);
+
+ private:
+  static constexpr DWORD kCurrentVersion = 4;
+
+  struct OpenSection {
+    SectionEntry entry;
+    bool is_new = false;
+    DWORD format = 0;
+    uint64_t end = 0;                        // Of a found section.
+    std::map<DWORD, uint64_t> offset_of_id;  // Of the entry's sub-sections.
+    std::optional<SubSectionEntry> new_sub_section;
+  };
+
+  template <class Value>
+  Value ReadOrZero(Value (FieldReader::*read)()) {
+    Value value{};
+    FieldReader reader(file_, position_, section_ ? file_.size() : 0, QV_ERR_FAILED);
+    Guard([&] { value = (reader.*read)(); });
+    return value;
+  }
+
+  void ReadHeader();
+  void WriteEmptyHeader();
+  void Complete();
+  void CompleteSection();
+  void Store(uint64_t offset, ByteView bytes);
+  void Forget();
+  const SectionEntry* ListedSection(const GUID& section) const;
+  OpenSection& RequireSection(QVRESULT otherwise);
+  uint64_t SectionEnd() const;
+
+  const DWORD client_version_;
+  BufferedFile file_;
+  String path_;
+  bool writing_ = false;
+  uint64_t position_ = 0;
+  DWORD version_ = kCurrentVersion;
+  uint64_t info_offset_ = 0;
+  InfoBlock info_;
+  std::optional<OpenSection> section_;
+};
+
+// A new section, which is dropped unless it is committed. Both steps throw.
+class SectionWriter {
+ public:
+  SectionWriter(CFileAccess& file, const GUID& section) : file_(file) {
+    file_.BeginSection(section);
+  }
+  SectionWriter(const SectionWriter&) = delete;
+  SectionWriter& operator=(const SectionWriter&) = delete;
+  ~SectionWriter() {
+    if (open_) file_.AbortSection();
+  }
+
+  void Commit() {
+    open_ = false;
+    ThrowIfFailed(file_.EndSection());
+  }
+
+ private:
+  CFileAccess& file_;
+  bool open_ = true;
+};
+
+// Keeps a section open for reading. Throws what FindSection answers.
+class SectionReader {
+ public:
+  SectionReader(CFileAccess& file, const GUID& section) : file_(file) {
+    ThrowIfFailed(file_.FindSection(section));
+  }
+  SectionReader(const SectionReader&) = delete;
+  SectionReader& operator=(const SectionReader&) = delete;
+  ~SectionReader() { file_.EndSection(); }
+
+ private:
+  CFileAccess& file_;
+};
+
+}  // namespace qvapi

@@ -1,0 +1,79 @@
+#include "backup/core/handler_base.h"
+
+namespace qvapi {
+
+void ResultList::Add(ContentResult result) {
+  const std::lock_guard lock(mutex_);
+  results_.push_back(std::move(result));
+}
+
+void ResultList::Clear() {
+  const std::lock_guard lock(mutex_);
+  results_.clear();
+}
+
+std::vector<ContentResult> ResultList::Get() const {
+  const std::lock_guard lock(mutex_);
+  return results_;
+}
+
+bool StepProgress::InitProgressStep(DWORD steps) {
+  step_ = steps ? 100.0 / steps : 0;
+  progress_ = 0;
+  return steps != 0;
+}
+
+DWORD StepProgress::AdvanceProgress() {
+  constexpr DWORD kUnknown = 50;
+  constexpr double kHighest = 99;
+  progress_ += step_;
+  return step_ == 0 ? kUnknown : static_cast<DWORD>(std::min(progress_, kHighest));
+}
+
+void CDEHandlerBase::Cancel() {
+  cancelled_ = true;
+  OnCancel();
+}
+
+void CDEHandlerBase::ThrowIfCancelled() const {
+  if (cancelled_) ThrowError(QV_ERR_CANCELLED);
+}
+
+QVRESULT CDEHandlerBase::FilterResult(QVRESULT result) {
+  switch (result) {
+    case QV_ERR_INVALID_HANDLE:
+    case QV_ERR_OUT_OF_MEMORY:
+    case QV_ERR_CANCELLED:
+    case QV_ERR_INVALID_STRING:
+    case QV_ERR_ACCESS_DENIED:
+    case QV_ERR_BACKUP_SERVER_REFUSED:
+    case QV_ERR_BACKUP_SERVER_FAILED:
+      return result;
+    case QV_ERR_DEVICE_NOT_FOUND:
+    case QV_ERR_CONNECTION_FAILED:
+    case QV_ERR_DEVICE_DISCONNECTED:
+      return QV_ERR_DEVICE_DISCONNECTED;
+    default:
+      return QV_OK;
+  }
+}
+
+void CDEHandlerBase::Notify(DWORD code, DWORD content, DWORD value1, DWORD value2,
+                            StringView text) {
+  context_.sink.Notify(code, content, value1, value2, text);
+}
+
+void CDEHandlerBase::NotifyProgress(DWORD content, DWORD operation, DWORD notify_class,
+                                    DWORD value1, DWORD value2, StringView text) {
+  if (content != 0) current_content_ = content;
+  Notify(notify_class + operation, current_content_, value1, value2, text);
+}
+
+DWORD CDEHandlerBase::GetSubSectionIds(DWORD content) const {
+  const GUID* section = PlatformSectionOf(content);
+  return section ? static_cast<DWORD>(ListSubSectionIds(*section).size()) : 0;
+}
+
+QVRESULT CDEHandlerBase::RefreshDataStore(DWORD) const { return QV_ERR_NOT_SUPPORTED; }
+
+}  // namespace qvapi

@@ -1,0 +1,126 @@
+// What every backup handler is, and what its session lends it.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "backup/core/backup_device.h"
+#include "backup/core/file/file_access.h"
+
+namespace qvapi {
+
+class UserFilesHandler;
+
+// Takes the notifications of <qvapi/backup.h>, on any thread, and never blocks. An empty text
+// reaches the receivers as null.
+class CHandlerNotify {
+ public:
+  virtual void Notify(DWORD code, DWORD content, DWORD value1, DWORD value2, StringView text) = 0;
+
+ protected:
+  ~CHandlerNotify() = default;
+};
+
+// How the restore of one content went; see DE_OPERATION_RESULT_ITEM.
+struct ContentResult {
+  DWORD kind = 0;
+  DWORD content = 0;
+  DWORD sub = 0;
+  DWORD handled = 0;
+  DWORD restored = 0;
+  String text;
+};
+
+// Any thread may call it.
+class ResultList {
+ public:
+  void Add(ContentResult result);
+  void Clear();
+  std::vector<ContentResult> Get() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<ContentResult> results_;
+};
+
+// All of it outlives the handler.
+struct HandlerContext {
+  const BackupDevice& device;
+  CHandlerNotify& sink;
+  ResultList& results;  // For restores to add to.
+  DWORD client_version;
+
+  // Knows which files the backup file holds as user files. Null for that handler itself.
+  UserFilesHandler* user_files = nullptr;
+};
+
+// What one pass is to do.
+struct PassRequest {
+  DWORD options = 0;  // All of the caller's option bits.
+  DWORD content = 0;
+  DWORD sub = 0;
+  DWORD clear_first = 0;
+};
+
+// The percent of a run of equal steps.
+class StepProgress {
+ public:
+  // False for a count of 0, after which every advance answers 50.
+  bool InitProgressStep(DWORD steps);
+
+  // Stops at 99, since the end has a notification of its own.
+  DWORD AdvanceProgress();
+
+ private:
+  double step_ = 0;
+  double progress_ = 0;
+};
+
+// A handler lives for one pass: the session opens it on the backup file, calls Backup or Restore
+// once, and closes it. Both may return or throw their result. Only Cancel, Notify and
+// NotifyProgress may be called from other threads.
+class CDEHandlerBase : public CFileAccess {
+ public:
+  explicit CDEHandlerBase(const HandlerContext& context)
+      : CFileAccess(context.client_version), context_(context) {}
+
+  virtual QVRESULT Backup(const PassRequest& request) = 0;
+  virtual QVRESULT Restore(const PassRequest& request) = 0;
+
+  // Holds for the rest of the handler's life, and may come before its operation has begun.
+  void Cancel();
+  bool cancelled() const { return cancelled_; }
+  void ThrowIfCancelled() const;
+
+  // What is left of a step's failure: a code that ends the whole operation, or QV_OK for one that
+  // is only to be reported.
+  static QVRESULT FilterResult(QVRESULT result);
+
+  const HandlerContext& context() const { return context_; }
+  const BackupDevice& device() const { return context_.device; }
+
+  void Notify(DWORD code, DWORD content, DWORD value1 = 0, DWORD value2 = 0, StringView text = {});
+
+  // A content of 0 stands for the one named last.
+  void NotifyProgress(DWORD content, DWORD operation, DWORD notify_class, DWORD value1 = 0,
+                      DWORD value2 = 0, StringView text = {});
+
+  // How many sub-sections the platform section of a content has.
+  DWORD GetSubSectionIds(DWORD content) const;
+
+  // Tells the phone's PIM access handler that a data store has been restored. A restore does not
+  // depend on the answer, which is QV_ERR_NOT_SUPPORTED while there is no such handler.
+  QVRESULT RefreshDataStore(DWORD kind) const;
+
+ protected:
+  // Stops what the handler may be waiting for. Runs on the cancelling thread.
+  virtual void OnCancel() {}
+
+ private:
+  const HandlerContext context_;
+  std::atomic<bool> cancelled_ = false;
+  std::atomic<DWORD> current_content_ = 0;
+};
+
+}  // namespace qvapi

@@ -1,0 +1,28 @@
+// How the session makes the classes that lie above it. backup/handler_factory.cpp defines these.
+#pragma once
+
+#include <memory>
+
+#include "backup/core/user_files_handler.h"
+
+namespace qvapi {
+
+enum class HandlerKind {
+  kContentKel,
+  kContentMav,
+  kKel,           // Request messages and phone files.
+  kBackupServer,  // Feature phones and older smartphones that have one.
+  kMavList,
+  kMavSecure,
+};
+
+// Throws QV_ERR_NOT_SUPPORTED for a kind that has no handler.
+std::unique_ptr<CDEHandlerBase> CreateHandler(HandlerKind kind, const HandlerContext& context);
+
+std::unique_ptr<UserFilesHandler> CreateUserFilesHandler(const HandlerContext& context);
+
+// Makes a backup file of an older content file and answers its path, or nothing when the file
+// cannot be converted. Throws QV_ERR_NOT_SUPPORTED when there is no converter.
+std::optional<String> ConvertOlderFile(const String& path, const HandlerContext& context);
+
+}  // namespace qvapi

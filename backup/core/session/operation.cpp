@@ -1,0 +1,228 @@
+#include "backup/core/session/operation.h"
+
+#include "backup/core/session/device_offer.h"
+#include "platform/clock.h"
+
+namespace qvapi {
+namespace {
+
+// The bits of a mask that call for a pass.
+constexpr DWORD kContentPassBits = 0xFF;
+constexpr DWORD kPlatformPassBits = 0xF0000FF;
+
+// A secure backup needs more free phone memory than this.
+constexpr uint64_t kSecureBackupRoom = 500'000;
+
+// The phone needs a moment after its content connections have closed.
+constexpr DWORD kAfterContentBackupMs = 2000;
+
+DeviceIdentity IdentityOf(const BackupDevice& device) {
+  return {device.device_id,        device.type_code, device.friendly_name,
+          device.software_version, device.language,  device.device_type};
+}
+
+}  // namespace
+
+Operation::Operation(const HandlerContext& context, SessionNotifier& notifier, RunControl& control,
+                     DWORD options, const DE_BACKUP_OPTIONS& what, StringView path)
+    : context_(context),
+      notifier_(notifier),
+      control_(control),
+      options_(options),
+      what_(what),
+      path_(path),
+      user_files_(CreateUserFilesHandler(context)) {
+  context_.user_files = user_files_.get();
+}
+
+void Operation::Backup() {
+  RequireBackupOptions(options_);
+  AnnounceStart(Prepare());
+  ClaimDevice();
+  RequireFreePhoneMemory();
+  RunBackupPasses();
+}
+
+void Operation::Restore() {
+  RequireRestoreOptions(options_);
+  ClaimDevice();
+  AnnounceStart(Prepare());
+  RunRestorePasses();
+}
+
+void Operation::BackupUFByExt(const ExtensionTexts& texts) {
+  RequireBackupOptions(options_);
+  const std::optional<FileSelection> selection = ScanUserFolders(context_.device, what_, texts);
+  if (!selection) return Backup();
+  ClaimDevice();
+  AnnounceStart(Prepare());
+  if (WantsUserFiles(what_)) BackUpChosenFiles(*selection);
+  RemoveUserFiles(what_);
+  RunBackupPasses();
+}
+
+void Operation::RestoreUFByExt(const ExtensionTexts& texts) {
+  RequireRestoreOptions(options_);
+  ClaimDevice();
+  AnnounceStart(0);
+  if (auto selection = ScanUserFolders(context_.device, what_, texts)) {
+    user_files_->SetExtensionFilter(std::move(selection->filter));
+  }
+  Prepare();
+  RunRestorePasses();
+}
+
+// ---- Before the passes.
+
+DWORD Operation::Prepare() {
+  ThrowIfCancelled();
+  plan_ = PrepareOperation(context_, options_, what_, path_);
+  return plan_.steps;
+}
+
+void Operation::AnnounceStart(DWORD steps) {
+  notifier_.Notify(options_ | DE_NOTIFY_START, 0, 0, steps, {});
+}
+
+void Operation::ClaimDevice() {
+  ThrowIfFailed(IsDeviceBlocked(context_.device.device_id));
+  block_.Acquire(context_.device.device_id.c_str());  // Only a courtesy, so its failure is none.
+}
+
+void Operation::RequireFreePhoneMemory() {
+  const BackupDevice& device = context_.device;
+  if (!device.IsSecureBackupPhone() || !device.HasFileSystem()) return;
+  const auto memories =
+      CheckDeviceMemory(device, context_.client_version, false, control_).memories;
+  const auto own = std::ranges::find(memories, DE_MEMORY_PHONE, &DE_FILE_SECTION_INFO::sub);
+  if (own != memories.end() && own->total_bytes - own->used_bytes <= kSecureBackupRoom) {
+    ThrowError(QV_ERR_DEVICE_MEMORY_LOW);
+  }
+}
+
+void Operation::ThrowIfCancelled() const {
+  if (control_.cancelled()) ThrowError(QV_ERR_CANCELLED);
+}
+
+// ---- The passes.
+
+PassRequest Operation::UserFilesRequest() const {
+  return {options_, what_.platform_content | what_.ct_content, what_.platform_sub | what_.ct_sub,
+          what_.clear_first};
+}
+
+PassRequest Operation::ContentRequest() const {
+  return {options_, what_.ct_content, what_.ct_sub, what_.clear_first};
+}
+
+PassRequest Operation::PlatformRequest() const {
+  return {options_, what_.platform_content | (plan_.with_image ? DE_CONTENT_DEVICE_IMAGE : 0),
+          what_.platform_sub, what_.clear_first};
+}
+
+void Operation::BackUpChosenFiles(const FileSelection& selection) {
+  std::vector<ChosenFile> files;
+  const QVRESULT result = Guard([&] {
+    files = BuildFileStorageList(context_.device, selection, control_);
+    ThrowIfCancelled();
+  });
+  if (Failed(result)) {
+    notifier_.Notify(options_ | DE_NOTIFY_FAILURE, DE_CONTENT_USER_FILES, 0, result, {});
+    ThrowIfFailed(FilterResult(result));
+    return;
+  }
+  RunBackupPass(*user_files_,
+                [&] { return user_files_->BackupByExtension(UserFilesRequest(), files); });
+}
+
+// User files come first, so that the later passes can leave out what is stored already.
+void Operation::RunBackupPasses() {
+  if (WantsUserFiles(what_)) {
+    RunBackupPass(*user_files_, [&] { return user_files_->Backup(UserFilesRequest()); });
+  }
+  if ((options_ & DE_CONTENT_BACKUP) && (ContentRequest().content & kContentPassBits)) {
+    const auto handler = CreateHandler(ContentHandlerFor(context_.device), context_);
+    RunBackupPass(*handler, [&] {
+      const QVRESULT result = handler->Backup(ContentRequest());
+      if (Succeeded(result)) Clock::Get().Pause(kAfterContentBackupMs);
+      return result;
+    });
+  }
+  if ((options_ & DE_PLATFORM_BACKUP) && (PlatformRequest().content & kPlatformPassBits)) {
+    const auto handler = CreateHandler(PlatformBackupHandlerFor(context_.device), context_);
+    const auto back_up = [&] { return handler->Backup(PlatformRequest()); };
+    RunBackupPass(*handler, back_up, FilterPlatformBackupResult);
+  }
+}
+
+void Operation::RunRestorePasses() {
+  context_.results.Clear();
+  if (WantsUserFiles(what_)) RunRestorePass(*user_files_, UserFilesRequest());
+  if ((options_ & DE_PLATFORM_RESTORE) && (PlatformRequest().content & kPlatformPassBits)) {
+    // A secure restore finds among the user files what its backup left out.
+    user_files_->Open(plan_.source, CFileAccess::Mode::kRead);
+    user_files_->ReadFileIndexes();
+    const HandlerKind kind = PlatformRestoreHandlerFor(context_.device, plan_.source);
+    RunRestorePass(*CreateHandler(kind, context_), PlatformRequest());
+  }
+  if ((options_ & DE_CONTENT_RESTORE) && (ContentRequest().content & kContentPassBits)) {
+    notifier_.SetKeepAlive(DE_CONTENT_RESTORE, what_.ct_content);
+    RunRestorePass(*CreateHandler(ContentHandlerFor(context_.device), context_), ContentRequest());
+  }
+}
+
+void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body, PassFilter filter) {
+  const auto mode = file_begun_ ? CFileAccess::Mode::kAppend : CFileAccess::Mode::kCreate;
+  const auto identify_and_run = [&] {
+    file_begun_ = true;
+    handler.SetDeviceInfo(IdentityOf(context_.device));
+    return body();
+  };
+  RunPass(handler, mode, path_, identify_and_run, filter);
+}
+
+void Operation::RunRestorePass(CDEHandlerBase& handler, const PassRequest& request) {
+  const auto restore = [&] { return handler.Restore(request); };
+  RunPass(handler, CFileAccess::Mode::kRead, plan_.source, restore, FilterPassResult);
+}
+
+// The filter is for the handler's own failures. Those of the file always end the operation.
+void Operation::RunPass(CDEHandlerBase& handler, CFileAccess::Mode mode, const String& path,
+                        const PassBody& body, PassFilter filter) {
+  ThrowIfCancelled();
+  control_.SetRunningHandler(&handler);
+  const ScopeExit done([&] { control_.SetRunningHandler(nullptr); });
+
+  ThrowIfFailed(handler.Open(path, mode));
+  const QVRESULT result = filter(Guard(body));
+  const QVRESULT closed = handler.Close();
+  ThrowIfFailed(result);
+  ThrowIfFailed(closed);
+  ThrowIfCancelled();
+}
+
+// ---- Which failures end the operation.
+
+QVRESULT Operation::FilterResult(QVRESULT result) {
+  return result == QV_ERR_DEVICE_MEMORY_LOW ? result : CDEHandlerBase::FilterResult(result);
+}
+
+QVRESULT Operation::FilterPassResult(QVRESULT result) {
+  const bool missing = result == QV_ERR_FILE_NOT_FOUND || result == QV_ERR_PATH_NOT_FOUND;
+  return missing ? result : FilterResult(result);
+}
+
+QVRESULT Operation::FilterPlatformBackupResult(QVRESULT result) {
+  switch (result) {
+    case QV_ERR_BAD_FILE_NAME:
+    case QV_ERR_FILE_NAME_TOO_LONG:
+    case QV_ERR_FILE_PROTECTED:
+      return result;
+    case SystemResult(ERROR_DISK_FULL):
+      return QV_ERR_OUT_OF_MEMORY;
+    default:
+      return FilterPassResult(result);
+  }
+}
+
+}  // namespace qvapi

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "backup/core/session/notifier.h"
+#include "backup/core/session/operation.h"
+#include "backup/core/session/run_control.h"
+#include "frame/handles.h"
+#include "frame/sibling.h"
+
+namespace qvapi {
+
+// The object behind a DEHANDLE. Any thread may call it, and one operation runs at a time.
+class CDEHandler final : public CHandleBaseDE, public SessionNotifier {
+ public:
+  explicit CDEHandler(DWORD client_version) : client_version_(client_version) {}
+
+  QVRESULT Open(StringView device_id, DWORD& media);
+  QVRESULT Close() override;
+  void Interrupt() override;
+
+  // Runs one of the four functions of an Operation.
+  QVRESULT Run(DWORD options, const DE_BACKUP_OPTIONS& what, StringView path,
+               const std::function<void(Operation&)>& body);
+  QVRESULT Cancel() { return control_.Cancel(); }
+
+  void GetDeviceInfo(DE_DEVICE_INFO& record);
+  void GetOperationResult(DE_OPERATION_RESULT& record) const;
+
+ private:
+  DEHANDLE session_handle() override { return handle(); }
+  BackupDevice device() const;
+
+  const DWORD client_version_;
+  std::optional<DeviceManagementUse> device_management_;
+  std::optional<SiblingUse> message_library_;
+  RunControl control_;
+  ResultList results_;
+
+  mutable std::mutex device_mutex_;
+  BackupDevice device_;
+};
+
+}  // namespace qvapi

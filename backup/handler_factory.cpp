@@ -1,0 +1,35 @@
+#include "backup/core/handler_factory.h"
+
+#include <map>
+
+#include "backup/handlers/user_files/handler.h"
+
+namespace qvapi {
+namespace {
+
+using Creator = std::unique_ptr<CDEHandlerBase> (*)(const HandlerContext&);
+
+template <class Handler>
+std::unique_ptr<CDEHandlerBase> Create(const HandlerContext& context) {
+  return std::make_unique<Handler>(context);
+}
+
+}  // namespace
+
+std::unique_ptr<CDEHandlerBase> CreateHandler(HandlerKind kind, const HandlerContext& context) {
+  // One row for each handler: {its kind, Create<its class>}.
+  const std::map<HandlerKind, Creator> creators = {};
+  const auto found = creators.find(kind);
+  if (found == creators.end()) ThrowError(QV_ERR_NOT_SUPPORTED);
+  return found->second(context);
+}
+
+std::unique_ptr<UserFilesHandler> CreateUserFilesHandler(const HandlerContext& context) {
+  return std::make_unique<CDEHandlerUF>(context);
+}
+
+std::optional<String> ConvertOlderFile(const String&, const HandlerContext&) {
+  ThrowError(QV_ERR_NOT_SUPPORTED);
+}
+
+}  // namespace qvapi

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "backup/core/user_files_handler.h"
+#include "backup/handlers/user_files/stored_files.h"
+#include "frame/phone_file_system.h"
+
+namespace qvapi {
+
+// Copies the user's own files, memory by memory, into a backup file and back.
+class CDEHandlerUF final : public UserFilesHandler {
+ public:
+  using UserFilesHandler::UserFilesHandler;
+
+  QVRESULT Backup(const PassRequest& request) override;
+  QVRESULT BackupByExtension(const PassRequest& request,
+                             std::span<const ChosenFile> files) override;
+  QVRESULT Restore(const PassRequest& request) override;
+  QVRESULT RestoreByExtension(const PassRequest& request, bool only_listed,
+                              std::span<const LocationPair> pairs) override;
+  void SetExtensionFilter(ExtensionFilter filter) override { filter_ = std::move(filter); }
+
+  void ReadFileIndexes() override;
+  const UFFileEntry* FindStoredFile(StringView path) const override { return stored_.Find(path); }
+  QVRESULT FindFileInfo(const VEXUAPI_FILE_INFO& file) const override;
+  QVRESULT FindFile(StringView path, DWORD size) const override;
+  QVRESULT ExtractFile(StringView path, const String& pc_path) override;
+
+ private:
+  void OnCancel() override { files_.Cancel(); }
+
+  PhoneFileSystem files_;  // Open during an operation.
+  ExtensionFilter filter_;
+  StoredFiles stored_;
+};
+
+}  // namespace qvapi

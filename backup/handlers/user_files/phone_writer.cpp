@@ -1,0 +1,128 @@
+#include "backup/handlers/user_files/phone_writer.h"
+
+#include "backup/core/phone_path.h"
+#include "frame/date_time.h"
+#include "platform/clock.h"
+
+namespace qvapi {
+namespace {
+
+constexpr StringView kTemporaryPrefix = QVTEXT("TFR");
+
+// The years that the phone's file system can hold.
+constexpr WORD kFirstYear = 1980;
+constexpr WORD kLastYear = 2038;
+
+String NumberedName(StringView name, DWORD number) {
+  const StringView stem = StemOf(name);
+  return Concat(stem, QVTEXT("_("), ToDecimal(number), QVTEXT(")"), name.substr(stem.size()));
+}
+
+void SendWithRetry(UserFileRun& run, const std::function<QVRESULT()>& send) {
+  run.handler().ThrowIfCancelled();
+  const QVRESULT result = send();
+  if (Succeeded(result)) return;
+  if (IsInterruption(result) || result == QV_ERR_DEVICE_MEMORY_LOW) ThrowError(result);
+  Clock::Get().Pause(kRetryPauseMs);
+  run.handler().ThrowIfCancelled();
+  ThrowIfFailed(send());
+}
+
+void FillTemporaryFile(UserFileRun& run, const UFFileEntry& entry, TemporaryFile& temporary,
+                       const std::function<void()>& on_chunk) {
+  PcFile copy;
+  ThrowIfFailed(temporary.Create(kTemporaryPrefix, QVTEXT(".tmp")));
+  ThrowIfFailed(copy.Open(temporary.path(), PcFile::Mode::kUpdate));
+  ReadFileData(run.handler(), entry, kChunkSize, [&](ByteView chunk) {
+    run.handler().ThrowIfCancelled();
+    ThrowIfFailed(copy.Write(chunk));
+    on_chunk();
+  });
+  const WORD year = UInt64ToSystemTime(FileTimeToUInt64(entry.time)).wYear;
+  if (year >= kFirstYear && year <= kLastYear) copy.SetTimes(entry.time);
+}
+
+}  // namespace
+
+bool IsCitiesFolder(StringView folder) {
+  constexpr size_t kShortest = 11;
+  constexpr size_t kStartsBefore = 20;
+  return folder.size() >= kShortest && ToLower(folder).find(QVTEXT("\\cities\\")) < kStartsBefore;
+}
+
+void RequireSafeEntry(UFFileEntry& entry) {
+  entry.folder = WithFinalBackslash(entry.folder);
+  if (!IsSafePhoneFolder(entry.folder) || !IsSafePhoneName(entry.name)) {
+    ThrowError(QV_ERR_BAD_FILE_NAME);
+  }
+}
+
+void RequireIntactData(CFileAccess& file, const UFFileEntry& entry) {
+  RequireFileData(file, entry);
+  std::array<uint8_t, sizeof entry.head> head;
+  if (entry.size < head.size()) return;
+  ThrowIfFailed(file.ReadAt(entry.offset, head));
+  if (HeadOf(head) != entry.head) ThrowError(QV_ERR_FILE_CORRUPT);
+}
+
+void CleanFolder(const BackupDevice& device, String& folder) {
+  if (device.IsFeaturePhone() || !folder.ends_with(QVTEXT(".\\"))) return;
+  folder.pop_back();
+  folder.erase(folder.find_last_not_of('.') + 1);
+  folder = WithFinalBackslash(folder.empty() ? QVTEXT("Unknown") : folder);
+}
+
+String PlaceBelow(const String& target, StringView stored_folder) {
+  StringView rest = stored_folder;
+  if (!HasDrive(stored_folder)) {
+    rest = WithoutRoot(stored_folder);
+  } else if (stored_folder.size() >= kDrivePrefixLength) {
+    if (ToLower(stored_folder).starts_with(ToLower(target))) return String(stored_folder);
+    rest = stored_folder.substr(kDrivePrefixLength);
+  }
+  // Cutting the drive off a made-up folder can leave a ".." of a longer name.
+  if (!IsSafePhoneFolder(rest)) ThrowError(QV_ERR_BAD_FILE_NAME);
+  return Concat(target, rest);
+}
+
+void CreatePhoneFolders(UserFileRun& run, String parent, StringView rest) {
+  for (const StringView name : Split(rest, '\\')) {
+    if (name.empty()) continue;
+    ThrowIfFailed(run.EnsureFolder(name, parent));
+    parent = Concat(WithFinalBackslash(parent), name, QVTEXT("\\"));
+  }
+}
+
+std::optional<String> ChooseFileName(UserFileRun& run, const UFFileEntry& entry, StringView folder,
+                                     bool protect) {
+  for (DWORD number = 0;; ++number) {
+    run.handler().ThrowIfCancelled();
+    String name = number == 0 ? entry.name : NumberedName(entry.name, number);
+    PhoneFileInfo present;
+    if (Failed(run.files().GetFileInfo(name, folder, present))) return name;
+    if (present.size == entry.size && CompareFileTime(&present.modified, &entry.time) == 0) {
+      return std::nullopt;
+    }
+    if (number == 0 && !(protect && present.name == name)) return name;
+  }
+}
+
+void WriteToPhone(UserFileRun& run, const UFFileEntry& entry, const String& name, StringView folder,
+                  const std::function<void()>& on_chunk) {
+  if (entry.size < kLargeFileSize) {
+    const PhoneFileInfo file = {name, entry.attributes, ToLocalFileTime(entry.time), entry.size};
+    const auto write = [&](ByteView data) {
+      SendWithRetry(run, [&] { return run.files().Write(file, folder, data); });
+    };
+    return entry.size == 0 ? write({}) : ReadFileData(run.handler(), entry, kLargeFileSize, write);
+  }
+
+  TemporaryFile temporary;
+  const QVRESULT filled = Guard([&] { FillTemporaryFile(run, entry, temporary, on_chunk); });
+  if (Failed(filled)) ThrowError(filled == QV_ERR_CANCELLED ? filled : QV_ERR_OUT_OF_MEMORY);
+  SendWithRetry(run, [&] {
+    return run.files().CopyToPhone(name, temporary.path(), folder, VEXU_COPY_OVERWRITE);
+  });
+}
+
+}  // namespace qvapi

@@ -1,0 +1,144 @@
+#include "backup/handlers/user_files/restore_listed.h"
+
+#include <map>
+
+#include "backup/core/phone_path.h"
+#include "backup/handlers/user_files/phone_writer.h"
+#include "backup/handlers/user_files/restore.h"
+#include "backup/handlers/user_files/targets.h"
+
+namespace qvapi {
+namespace {
+
+// The phone folder of each listed file, by its stored path.
+using FolderList = std::map<StringView, StringView>;
+
+class ListedRestore {
+ public:
+  ListedRestore(UserFileRun& run, const PhoneListing& phone, bool only_listed,
+                std::span<const LocationPair> pairs)
+      : run_(run), finder_(run, phone), only_listed_(only_listed) {
+    for (const LocationPair& pair : pairs) listed_.emplace(pair.stored_path, pair.phone_folder);
+  }
+
+  QVRESULT Run(DWORD sub_mask) {
+    const QVRESULT result = Guard([&] {
+      if (sub_mask & DE_MEMORY_ALL_PHONE) RestoreGroup(DE_MEMORY_ALL_PHONE, kPhoneMemory);
+      if (sub_mask & DE_MEMORY_CARD) RestoreGroup(DE_MEMORY_CARD, kCardMemory);
+      if (sub_mask & DE_MEMORY_MASS) run_.Step(DE_MEMORY_MASS, [&] { RestoreMassMemory(); });
+    });
+    return SettleRestore(result, sections_restored_ > 0);
+  }
+
+ private:
+  // `first` takes the sections of the memories that this phone lacks.
+  void RestoreGroup(DWORD bit, const Memory& first) {
+    run_.Step(bit, [&] {
+      const unsigned before = sections_restored_;
+      for (const Memory& memory : kMemories) {
+        if (!(memory.bit & ChosenMemories(bit))) continue;
+        ThrowIfFailed(CDEHandlerBase::FilterResult(Guard([&] { RestoreMemory(memory, first); })));
+      }
+      if (sections_restored_ == before) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
+    });
+  }
+
+  void RestoreMemory(const Memory& memory, const Memory& substitute) {
+    UFFileList entries = ReadFileIndex(run_.handler(), memory);
+    std::optional<String> root = finder_.RootOf(memory);
+    if (root && memory.bit == DE_MEMORY_CARD) {
+      // A card that is there gets all its files back.
+      if (IsCitiesFolder(*root)) entries.clear();
+      return RestoreEntries(memory, entries, *root, {});
+    }
+    if (!root) {
+      root = finder_.RootOf(substitute);
+      if (!root) return;
+      if (!only_listed_) {
+        ThrowIfFailed(run_.EnsureFolder(memory.name, *root));
+        root = Concat(*root, memory.name, QVTEXT("\\"));
+      }
+    }
+    RestoreListed(memory, entries, *root);
+  }
+
+  void RestoreMassMemory() {
+    const bool takes_card =
+        run_.is_content_restore() && !run_.handler().HasSection(kMassMemory.section);
+    const Memory& memory = takes_card ? kCardMemory : kMassMemory;
+    UFFileList entries = ReadFileIndex(run_.handler(), memory);
+    const std::optional<String> root = finder_.RootOf(kMassMemory);
+    if (!root) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
+    RestoreListed(memory, entries, *root);
+  }
+
+  void RestoreListed(const Memory& memory, UFFileList& entries, const String& root) {
+    if (only_listed_) {
+      std::erase_if(entries, [&](const auto& entry) { return !listed_.contains(entry.path()); });
+    }
+    RestoreEntries(memory, entries, root, listed_);
+  }
+
+  void RestoreEntries(const Memory& memory, UFFileList& entries, const String& root,
+                      const FolderList& listed) {
+    const SectionReader section(run_.handler(), memory.section);
+    ThrowIfFailed(run_.handler().FindSubSection(kUserFileDataId));
+    ByteProgress progress = {TotalSize(entries)};
+    for (UFFileEntry& entry : entries) {
+      run_.handler().ThrowIfCancelled();
+      const auto pair = listed.find(entry.path());
+      run_.BeginFile(entry.path());
+      const QVRESULT result = Guard([&] {
+        RequireSafeEntry(entry);
+        RequireIntactData(run_.handler(), entry);
+        pair == listed.end() ? WriteBelow(entry, root) : WriteInto(entry, pair->second, false);
+      });
+      run_.EndFile(result);
+      if (IsInterruption(result)) ThrowError(result);
+      progress.done += entry.size;
+      run_.ReportStep(DE_NOTIFY_PROGRESS, progress.percent());
+    }
+    ++sections_restored_;
+  }
+
+  void WriteBelow(UFFileEntry& entry, const String& root) {
+    CleanFolder(run_.device(), entry.folder);
+    const String folder = PlaceBelow(root, entry.folder);
+    const bool is_new = !folder.empty() && !EnterFolder(folder);
+    if (is_new) CreatePhoneFolders(run_, root, StringView(folder).substr(root.size()));
+    WriteInto(entry, folder, is_new);
+  }
+
+  bool EnterFolder(const String& folder) {
+    String current;
+    if (Succeeded(run_.files().GetCurrentFolder(current)) && current == folder) return true;
+    const QVRESULT result = run_.files().SetCurrentFolder(folder);
+    if (IsInterruption(result)) ThrowError(result);
+    return Succeeded(result);
+  }
+
+  void WriteInto(const UFFileEntry& entry, StringView folder, bool folder_is_new) {
+    const bool protect = run_.is_content_restore();
+    std::optional<String> name = entry.name;
+    if (!folder_is_new && (protect || entry.size > kLargestUncheckedFile)) {
+      name = ChooseFileName(run_, entry, folder, protect);
+    }
+    if (!name) return;
+    WriteToPhone(run_, entry, *name, folder, [&] { run_.ReportFile(DE_NOTIFY_PROGRESS, 1); });
+  }
+
+  UserFileRun& run_;
+  TargetFinder finder_;
+  const bool only_listed_;
+  FolderList listed_;
+  unsigned sections_restored_ = 0;
+};
+
+}  // namespace
+
+QVRESULT RestoreListedFiles(UserFileRun& run, const PhoneListing& phone, DWORD sub_mask,
+                            bool only_listed, std::span<const LocationPair> pairs) {
+  return ListedRestore(run, phone, only_listed, pairs).Run(sub_mask);
+}
+
+}  // namespace qvapi

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "backup/core/handler_base.h"
+#include "frame/phone_file_system.h"
+
+namespace qvapi {
+
+// A file of this size or more goes through a temporary file, in chunks, and not through memory.
+inline constexpr DWORD kLargeFileSize = 5'000'000;
+inline constexpr size_t kChunkSize = 8'000'000;
+
+// Before a transfer that has failed is tried once more.
+inline constexpr DWORD kRetryPauseMs = 500;
+
+// Whether the failure means that nothing more can be asked of the phone.
+inline bool IsInterruption(QVRESULT result) {
+  return result == QV_ERR_CANCELLED || result == QV_ERR_DEVICE_DISCONNECTED;
+}
+
+// How far a run of bytes has come. It is 50 throughout when there are none.
+struct ByteProgress {
+  DWORD percent() const {
+    return total == 0 ? 50 : static_cast<DWORD>(std::min(done, total) * 100 / total);
+  }
+
+  uint64_t total = 0;
+  uint64_t done = 0;
+};
+
+// One operation of the user-files handler: its way to the phone, and its notifications. The
+// connectivity library's thread reports transfers through it; all else is for the operation's own.
+class UserFileRun final : public CVEXUFSNotify {
+ public:
+  UserFileRun(CDEHandlerBase& handler, PhoneFileSystem& files, DWORD options)
+      : handler_(handler), files_(files), options_(options) {}
+  ~UserFileRun() { ClosePhone(); }
+
+  CDEHandlerBase& handler() { return handler_; }
+  const BackupDevice& device() const { return handler_.device(); }
+  PhoneFileSystem& files() { return files_; }
+  bool is_content_restore() const { return (options_ & DE_CONTENT_RESTORE) != 0; }
+
+  // Announces the opening, and leaves announcing its end to the caller.
+  QVRESULT OpenPhone();
+
+  // Closes the phone, reports a failure, announces the end, and answers `result`.
+  QVRESULT Finish(QVRESULT result);
+
+  // Throws the failure of the listing.
+  PhoneListing List(DWORD options, StringView folder = {});
+
+  // Creates one level. An existing folder is a success.
+  QVRESULT EnsureFolder(StringView name, StringView parent);
+
+  // Where a top-level folder keeps user files: in a folder of their own when it is the phone's own
+  // memory and has one.
+  String UserRootOf(const VEXUAPI_FOLDER_CONTENT& top);
+
+  // Runs `body` between the begin and the end of the step for a memory bit. What it throws is
+  // reported, and thrown on if it ends the operation.
+  void Step(DWORD memory_value, const std::function<void()>& body);
+
+  // Announces the begin of a step, and makes its bit value 1 of what follows.
+  void BeginStep(DWORD memory_value);
+  DWORD memory_value() const { return memory_value_; }
+
+  void Report(DWORD notify_class, DWORD value1 = 0, DWORD value2 = 0, StringView text = {});
+  void ReportStep(DWORD notify_class, DWORD value2 = 0, StringView text = {});
+
+  // The current file is the text of ReportFile. Transfers are reported while there is one.
+  void BeginFile(String path);
+  void SetCurrentFile(String path);
+  String current_file() const;
+  void ReportFile(DWORD notify_class, DWORD value2 = 0);
+
+  // Reports a failure, announces the end, and clears the current file.
+  void EndFile(QVRESULT result, DWORD percent = 0);
+
+  DWORD OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) override;
+  DWORD OnFileEvent(DWORD status) override;
+
+ private:
+  void ClosePhone();
+
+  CDEHandlerBase& handler_;
+  PhoneFileSystem& files_;
+  const DWORD options_;
+  std::optional<ProgressListening> listening_;
+  std::atomic<DWORD> memory_value_ = 0;
+
+  mutable std::mutex file_mutex_;
+  String current_file_;
+};
+
+// The first top-level folder of a memory in a listing of the phone; null when there is none.
+const VEXUAPI_FOLDER_CONTENT* FindTopFolder(const PhoneListing& phone, const Memory& memory);
+
+}  // namespace qvapi

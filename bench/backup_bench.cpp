@@ -1,0 +1,144 @@
+// Backing up and restoring user files. Each benchmark reports a figure beside its limit.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <array>
+
+#include "tests/backup/backup_fixture.h"
+
+namespace qvtest {
+namespace {
+
+constexpr size_t kMiB = 1 << 20;
+constexpr int kRounds = 3;
+
+// Processor time of this process and of those it has run. Unlike the time that passes, it hardly
+// depends on what else the machine is doing.
+double ProcessorSeconds() {
+  double seconds = 0;
+  for (const auto who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    getrusage(who, &usage);
+    for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
+      seconds += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    }
+  }
+  return seconds;
+}
+
+template <class Work>
+double Seconds(Work&& work) {
+  const double start = ProcessorSeconds();
+  work();
+  return ProcessorSeconds() - start;
+}
+
+// The quickest round, which other work on the machine has disturbed least.
+template <class Work>
+double BestSeconds(Work&& work) {
+  double best = Seconds(work);
+  for (int round = 1; round < kRounds; ++round) best = std::min(best, Seconds(work));
+  return best;
+}
+
+void Require(bool condition) {
+  if (!condition) throw std::runtime_error("an operation under measurement has failed");
+}
+
+// A phone with files on its card.
+class Rig : public BackupTest {
+ public:
+  Rig(size_t count, size_t size) {
+    OpenNewPhone();
+    DERegisterNotifyIF(session_, DE_UNREGISTER, &log_);
+    const std::string block = Pattern(std::min(size, kMiB));
+    for (size_t i = 0; i < count; ++i) {
+      const auto folder = card() / std::to_string(i / 100);
+      std::filesystem::create_directories(folder);
+      std::ofstream file(folder / (std::to_string(i) + ".jpg"), std::ios::binary);
+      for (size_t done = 0; done < size; done += block.size()) file << block;
+    }
+    phone_files().Recount();
+    count_ = static_cast<DWORD>(count);
+  }
+
+  void RunBackup() {
+    qvsim::ClearJournal();
+    Require(BackUp() == QV_OK && StoredSections() == Sections{{DE_MEMORY_CARD, count_}});
+  }
+  void RunCheck() { Require(CheckFile() == QV_OK); }
+
+  // Onto an empty phone.
+  double RestoreSeconds() {
+    OpenNewPhone("mav-secure", {}, qvapi::ToDecimal(++phones_).c_str());
+    return Seconds([&] { Require(Restore() == QV_OK && log_.failures().empty()); });
+  }
+
+  void RunTar() {
+    const std::string archive = sandbox_.root() / "card.tar";
+    Require(std::system(("tar cf " + archive + " -C " + card().string() + " .").c_str()) == 0);
+  }
+
+  // One table step for each byte of the backup file.
+  void RunPlainLoop() {
+    std::array<uint32_t, 256> table;
+    for (uint32_t i = 0; i < table.size(); ++i) table[i] = i * 0x9E3779B1;
+    std::ifstream file(sandbox_.root() / kFile, std::ios::binary);
+    std::vector<char> block(256 * 1024);
+    uint32_t crc = 0;
+    while (const auto count = file.read(block.data(), std::ssize(block)).gcount()) {
+      for (auto i = count; i-- > 0;) crc = (crc >> 8) ^ table[(crc ^ block[i]) & 0xFF];
+    }
+    benchmark::DoNotOptimize(crc);
+  }
+
+ private:
+  void TestBody() override {}
+  std::filesystem::path card() { return phone().folder() / "drives" / "E"; }
+
+  DWORD count_ = 0;
+  int phones_ = 0;
+};
+
+// The peak is the process's, so this one comes first.
+void HugeFile(benchmark::State& state) {
+  Rig rig(1, 1024 * kMiB);
+  for (auto _ : state) {
+    rig.RunBackup();
+    rig.RunCheck();
+    rig.RestoreSeconds();
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak MiB (limit 64)"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(HugeFile)->Iterations(1)->Unit(benchmark::kSecond);
+
+void Photos(benchmark::State& state) {
+  Rig rig(128, 2 * kMiB);
+  for (auto _ : state) {
+    const double backup = BestSeconds([&] { rig.RunBackup(); });
+    const double loop = BestSeconds([&] { rig.RunPlainLoop(); });
+    state.counters["backup / (tar + loop) (limit 1.25)"] =
+        backup / (BestSeconds([&] { rig.RunTar(); }) + loop);
+    state.counters["check / loop (limit 1.1)"] = BestSeconds([&] { rig.RunCheck(); }) / loop;
+  }
+}
+BENCHMARK(Photos)->Iterations(1)->Unit(benchmark::kSecond);
+
+void SmallFiles(benchmark::State& state) {
+  const auto measure = [](size_t count) {
+    Rig rig(count, 2000);
+    const double backup = BestSeconds([&] { rig.RunBackup(); });
+    return std::pair(backup, std::min(rig.RestoreSeconds(), rig.RestoreSeconds()));
+  };
+  for (auto _ : state) {
+    const auto few = measure(2'000), many = measure(20'000);
+    state.counters["backup 20,000 / 2,000 (limit 12)"] = many.first / few.first;
+    state.counters["restore 20,000 / 2,000 (limit 12)"] = many.second / few.second;
+  }
+}
+BENCHMARK(SmallFiles)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace qvtest

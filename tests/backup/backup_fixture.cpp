@@ -1,0 +1,98 @@
+#include "tests/backup/backup_fixture.h"
+
+#include <qvapi/core.h>
+
+namespace qvtest {
+
+std::ostream& operator<<(std::ostream& stream, const Notice& notice) {
+  return stream << std::hex << '(' << notice.code << ' ' << notice.value1 << ' ' << notice.value2
+                << ')' << std::dec;
+}
+
+DWORD NoticeLog::DENotify(DWORD code, DWORD, DWORD value1, DWORD value2, WCHAR*) {
+  const std::lock_guard lock(mutex_);
+  notices_.push_back({code, value1, value2});
+  return 0;
+}
+
+Notices NoticeLog::Get(DWORD notify_class) const {
+  const std::lock_guard lock(mutex_);
+  Notices notices = notices_;
+  std::erase_if(notices, [&](const Notice& notice) {
+    return notify_class != 0 && DE_NOTIFY_CLASS(notice.code) != notify_class;
+  });
+  return notices;
+}
+
+void NoticeLog::Clear() {
+  const std::lock_guard lock(mutex_);
+  notices_.clear();
+}
+
+DE_BACKUP_OPTIONS UserFiles(DWORD memories) {
+  return {.size = DE_BACKUP_OPTIONS_SIZE, .ct_content = DE_CONTENT_USER_FILES, .ct_sub = memories};
+}
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, 0);
+  char* const data = bytes.data();
+  for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+std::string SampleBackup() {
+  std::ifstream file(SAMPLE_BACKUP, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+FILETIME SampleTime() { return UtcTime(2008, 7, 1, 12); }
+
+BackupTest::BackupTest() {
+  EXPECT_EQ(QVInitialize(QVAPI_VERSION, 0, 0), QV_OK);
+  EXPECT_EQ(DEAPI_Initialize(DEAPI_VERSION, 0), 1u);
+}
+
+BackupTest::~BackupTest() {
+  EXPECT_EQ(DEAPI_Terminate(0), 0u);
+  EXPECT_EQ(QVUnInitialize(0), QV_OK);
+}
+
+void BackupTest::Open(const WCHAR* device_id, DWORD client_version) {
+  QVCloseDE(std::exchange(session_, nullptr));
+  DEAPI_Initialize(client_version, 0);
+  DEAPI_Terminate(0);
+  DWORD media = QV_MEDIA_ANY;
+  ASSERT_EQ(QVOpenDE(device_id, &media, nullptr, &session_), QV_OK);
+  ASSERT_EQ(DERegisterNotifyIF(session_, DE_REGISTER, &log_), QV_OK);
+}
+
+void BackupTest::OpenNewPhone(std::string_view profile, const qvsim::Settings& overrides,
+                              const WCHAR* device_id) {
+  MakePhone(profile, overrides, device_id);
+  Open(device_id);
+}
+
+QVRESULT BackupTest::BackUp(DWORD memories) {
+  log_.Clear();
+  const DE_BACKUP_OPTIONS what = UserFiles(memories);
+  return DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str());
+}
+
+QVRESULT BackupTest::Restore(DWORD memories, DWORD options) {
+  log_.Clear();
+  const DE_BACKUP_OPTIONS what = UserFiles(memories);
+  return DERestore(session_, options, &what, path_.c_str());
+}
+
+BackupTest::Sections BackupTest::StoredSections() {
+  DE_FILE_INFO info = {DE_FILE_INFO_SIZE};
+  EXPECT_EQ(DEGetFileInfo(nullptr, path_.c_str(), &info), QV_OK);
+  Sections sections;
+  for (const auto& section : std::span(info.sections, info.section_count)) {
+    sections.emplace_back(section.sub, section.flags);
+  }
+  DEFreeFileInfoStructure(&info);
+  return sections;
+}
+
+}  // namespace qvtest

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <qvapi/backup.h>
+#include <qvapi/file_info.h>
+
+#include <mutex>
+
+#include "platform/win32.h"
+#include "tests/support/phone_test.h"
+
+namespace qvtest {
+
+struct Notice {
+  bool operator==(const Notice&) const = default;
+
+  DWORD code;
+  DWORD value1 = 0;
+  DWORD value2 = 0;
+};
+std::ostream& operator<<(std::ostream& stream, const Notice& notice);
+
+using Notices = std::vector<Notice>;
+
+// Keeps the notifications that it hears. Any thread may call it.
+class NoticeLog final : public IDENotify {
+ public:
+  DWORD DENotify(DWORD code, DWORD content, DWORD value1, DWORD value2, WCHAR* text) override;
+
+  // All of them, or those of one class.
+  Notices Get(DWORD notify_class = 0) const;
+  Notices failures() const { return Get(DE_NOTIFY_FAILURE); }
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  Notices notices_;
+};
+
+inline constexpr DWORD kPhoneAndCard = DE_MEMORY_PHONE | DE_MEMORY_CARD;
+
+// User files of these memories.
+DE_BACKUP_OPTIONS UserFiles(DWORD memories = DE_MEMORY_CARD);
+
+// Bytes that differ from place to place.
+std::string Pattern(size_t size);
+
+// A stored backup of a mav-secure phone whose card held "hello" as Images\a.jpg, changed and backed
+// up at SampleTime.
+std::string SampleBackup();
+FILETIME SampleTime();
+
+// The library initialised, and at most one session, whose notifications go to `log_`.
+class BackupTest : public PhoneTest {
+ protected:
+  static constexpr char kFile[] = "Phone.qvk";
+
+  BackupTest();
+  ~BackupTest() override;
+
+  // Closes the session that is open.
+  void Open(const WCHAR* device_id = kDeviceId, DWORD client_version = DEAPI_VERSION);
+  void OpenNewPhone(std::string_view profile = "mav-secure", const qvsim::Settings& overrides = {},
+                    const WCHAR* device_id = kDeviceId);
+
+  // Both clear the log first.
+  QVRESULT BackUp(DWORD memories = DE_MEMORY_CARD);
+  QVRESULT Restore(DWORD memories = DE_MEMORY_CARD, DWORD options = DE_CONTENT_RESTORE);
+
+  QVRESULT CheckFile() { return DECheckFileIntegrity(path_.c_str(), nullptr); }
+
+  // The sub-bit and the number of files of each section.
+  using Sections = std::vector<std::pair<DWORD, DWORD>>;
+  Sections StoredSections();
+
+  const String path_ = PcPath(kFile);
+  DEHANDLE session_ = nullptr;
+  NoticeLog log_;
+};
+
+}  // namespace qvtest

@@ -1,0 +1,133 @@
+#include "backup/core/file/checksum.h"
+#include "backup/core/file/file_info.h"
+#include "tests/backup/backup_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using namespace qvapi;
+using Mode = CFileAccess::Mode;
+
+class FileAccessTest : public PhoneTest {
+ protected:
+  void AddSection(const GUID& section, Mode mode = Mode::kAppend) {
+    ASSERT_EQ(file_.Open(path_, mode), QV_OK);
+    file_.BeginSection(section);
+    file_.WriteDWord(section.Data1);
+    ASSERT_EQ(file_.Close(), QV_OK);
+  }
+
+  void Reopen() {
+    ASSERT_EQ(file_.Close(), QV_OK);
+    ASSERT_EQ(file_.Open(path_, Mode::kRead), QV_OK);
+    EXPECT_EQ(file_.CheckIntegrity(), QV_OK);
+  }
+
+  const String path_ = PcPath("a.qvk");
+  CFileAccess file_{DEAPI_VERSION};
+};
+
+TEST_F(FileAccessTest, TheChecksumHasItsKnownValues) {
+  for (const auto& [bytes, expected] :
+       {std::pair<std::string, DWORD>{"abc", 0xE0E3B260}, {Pattern(300'000), 0x52F0ACAC}}) {
+    PutPcFile("a.qvk", bytes);
+    BufferedFile file;
+    ASSERT_EQ(file.Open(path_, PcFile::Mode::kRead), QV_OK);
+    EXPECT_EQ(ComputeCrc(file, bytes.size()), expected);
+  }
+}
+
+TEST_F(FileAccessTest, TheChecksumOfAHugeFileCoversItsEnds) {
+  constexpr uint64_t kEnd = 1'001'000'001;
+  BufferedFile file;
+  ASSERT_EQ(file.Open(path_, PcFile::Mode::kCreate), QV_OK);
+  ASSERT_EQ(file.Truncate(kEnd), QV_OK);
+  for (const uint64_t offset : {0, 500'000'000, 1'000'000'000}) file.Write(offset, AsBytes("abc"));
+  EXPECT_EQ(ComputeCrc(file, kEnd), 0x35827AA1u);
+}
+
+TEST_F(FileAccessTest, ValuesAndRecordsComeBack) {
+  const String longest(65535, 'x');
+  const FileRecord record = {QVTEXT("\\\\C:\\"), QVTEXT("a"), 0x700, {1, 2},
+                             QVTEXT("a/b"),      {1, 2, 3}};
+  ASSERT_EQ(file_.Open(path_, Mode::kCreate), QV_OK);
+  file_.BeginSection(kPlatformMessagesSection);
+  file_.MarkServerSection();
+  file_.SetSectionFlags(9);
+  file_.WriteWord(0);
+  EXPECT_EQ(file_.WriteAt(file_.GetPosition() - 2, Bytes{7, 1}), QV_OK);
+  file_.WriteString(longest);
+  EXPECT_EQ(Guard([&] { file_.WriteString(longest + QVTEXT("x")); }), QV_ERR_INVALID_PARAMETER);
+  file_.BeginSubSection(5);
+  file_.WriteFileRecord(record);
+  file_.WriteString({});
+  file_.EndSubSection();
+  EXPECT_EQ(Guard([&] { file_.BeginSubSection(5); }), QV_ERR_ALREADY_EXISTS);
+  Reopen();
+
+  EXPECT_EQ(file_.FindSection(kSmsSection), QV_ERR_FILE_READ);
+  ASSERT_EQ(file_.FindSection(kPlatformMessagesSection), QV_OK);
+  EXPECT_EQ(file_.GetSectionFormat(), CFileAccess::kServerFormat);
+  EXPECT_EQ(file_.GetSectionFlags(), 9u);
+  EXPECT_EQ(file_.ReadWord(), 0x107);
+  EXPECT_TRUE(file_.ReadString() == longest);
+  EXPECT_EQ(file_.FindSubSection(6), QV_ERR_NOT_FOUND);
+  ASSERT_EQ(file_.FindSubSection(5), QV_OK);
+  FileRecord read;
+  ASSERT_EQ(file_.ReadFileRecord(read), QV_OK);
+  EXPECT_EQ(std::tie(read.folder, read.name, read.mime_type, read.data),
+            std::tie(record.folder, record.name, record.mime_type, record.data));
+  EXPECT_EQ(read.time, record.time);
+  ASSERT_EQ(file_.ReadFileRecord(read), QV_OK);
+  EXPECT_TRUE(read.folder.empty());
+  EXPECT_EQ(file_.GetRemaining(), 0u);
+  EXPECT_EQ(file_.Skip(1), QV_ERR_FILE_CORRUPT);
+}
+
+TEST_F(FileAccessTest, ARecordMayNotLeaveItsSection) {
+  ASSERT_EQ(file_.Open(path_, Mode::kCreate), QV_OK);
+  file_.BeginSection(kSmsSection);
+  file_.WriteFileRecord({QVTEXT("f")});
+  file_.WriteAt(file_.GetPosition() - 6, Bytes(4, 0xFF));
+  Reopen();
+  FileRecord record;
+  ASSERT_EQ(file_.FindSection(kSmsSection), QV_OK);
+  EXPECT_EQ(file_.ReadFileRecord(record), QV_ERR_FILE_CORRUPT);
+}
+
+TEST_F(FileAccessTest, WhatIsAbortedLeavesNoTrace) {
+  AddSection(kContactsSection, Mode::kCreate);
+  ASSERT_EQ(file_.Open(path_, Mode::kAppend), QV_OK);
+  EXPECT_EQ(Guard([&] { file_.BeginSection(kContactsSection); }), QV_ERR_ALREADY_EXISTS);
+  {
+    const SectionWriter dropped(file_, kSmsSection);
+    file_.WriteBytes(Bytes(100'000));
+  }
+  file_.BeginSection(kNotesSection);
+  file_.BeginSubSection(1);
+  file_.WriteBytes(Bytes(100'000));
+  file_.AbortSubSection();
+  Reopen();
+
+  EXPECT_TRUE(file_.ListSections() == (std::vector{kContactsSection, kNotesSection}));
+  EXPECT_TRUE(file_.ListSubSectionIds(kNotesSection).empty());
+  EXPECT_LT(PcFile("a.qvk")->size(), 1000u);
+  ASSERT_EQ(file_.FindSection(kContactsSection), QV_OK);
+  EXPECT_EQ(file_.ReadDWord(), kContactsSection.Data1);
+}
+
+TEST_F(FileAccessTest, TheDeviceImageCountsOnlyAfterSomethingElse) {
+  const auto platform = [&] { return FileSummary(path_, DEAPI_VERSION).info.platform.content; };
+  AddSection(kDeviceImageSection, Mode::kCreate);
+  EXPECT_EQ(platform(), 0u);
+  AddSection(kPlatformContactsSection, Mode::kCreate);
+  AddSection(kDeviceImageSection);
+  EXPECT_EQ(platform(), 0x1000001u);
+  AddSection(kPhoneMemory.section, Mode::kCreate);
+  AddSection(kDeviceImageSection);
+  EXPECT_EQ(platform(), 0x100101Fu);
+  EXPECT_TRUE(FileSummary(path_, 40).info.ct.sub & DE_MEMORY_ALL_PHONE);
+}
+
+}  // namespace
+}  // namespace qvtest

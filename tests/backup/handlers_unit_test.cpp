@@ -1,0 +1,166 @@
+#include "backup/core/phone_path.h"
+#include "backup/core/session/plan.h"
+#include "backup/handlers/user_files/file_write.h"
+#include "frame/device_block.h"
+#include "tests/backup/backup_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using namespace qvapi;
+
+class HandlersTest : public BackupTest, public CHandlerNotify {
+ protected:
+  void Notify(DWORD code, DWORD content, DWORD value1, DWORD value2, StringView) override {
+    log_.DENotify(code, content, value1, value2, nullptr);
+  }
+
+  void UsePhone(std::string_view profile, const qvsim::Settings& overrides = {}) {
+    const String id = ToDecimal(++phones_);
+    MakePhone(profile, overrides, id);
+    DWORD media = QV_MEDIA_ANY;
+    device_ = BackupDevice::Open(id, media);
+  }
+
+  std::unique_ptr<UserFilesHandler> OpenUserFiles() {
+    auto handler = CreateUserFilesHandler(context_);
+    EXPECT_EQ(handler->Open(path_, CFileAccess::Mode::kRead), QV_OK);
+    return handler;
+  }
+
+  int phones_ = 0;
+  BackupDevice device_;
+  ResultList results_;
+  const HandlerContext context_ = {device_, *this, results_, DEAPI_VERSION};
+};
+
+TEST_F(HandlersTest, EachPhoneGetsItsHandlerAndItsSteps) {
+  const qvsim::Setting unknown_item = {"property.0x808004.Backup#BackupContent",
+                                       "Contacts=a#Games=b"};
+  const struct {
+    const char* profile;
+    qvsim::Settings overrides;
+    HandlerKind kind;
+    DWORD steps;
+    bool with_image;
+  } cases[] = {
+      {"kel-files", {}, HandlerKind::kKel, 10, false},
+      {"kel-server", {unknown_item}, HandlerKind::kKel, 10, false},
+      {"mav-list", {{"platform_value", 29}}, HandlerKind::kBackupServer, 11, true},
+      {"mav-list", {}, HandlerKind::kMavList, 11, true},
+      {"mav-secure", {}, HandlerKind::kMavSecure, 6, false},
+      {"kel-server", {}, HandlerKind::kBackupServer, 10, false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(&each - cases);
+    UsePhone(each.profile, each.overrides);
+    EXPECT_EQ(PlatformBackupHandlerFor(device_), each.kind);
+    const Plan plan = PrepareOperation(context_, 5, {24, 0x101F, 0, 0x1F}, path_);
+    EXPECT_EQ(plan.steps, each.steps);
+    EXPECT_EQ(plan.with_image, each.with_image);
+  }
+  EXPECT_EQ(device_.server.restore_stop, QVTEXT("restore.stop"));
+}
+
+TEST_F(HandlersTest, AFeaturePhoneIsRestoredAsItsFileWasMade) {
+  UsePhone("kel-server");
+  for (const bool by_server : {false, true}) {
+    CFileAccess file;
+    ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kCreate), QV_OK);
+    file.SetDeviceInfo({.type_designator = device_.type_code});
+    file.BeginSection(kPlatformCalendarSection);
+    if (by_server) file.MarkServerSection();
+    ASSERT_EQ(file.Close(), QV_OK);
+    EXPECT_EQ(PlatformRestoreHandlerFor(device_, path_),
+              by_server ? HandlerKind::kBackupServer : HandlerKind::kKel);
+    EXPECT_EQ(PrepareOperation(context_, DE_PLATFORM_RESTORE, {24, 0x1F}, path_).steps, 1u);
+  }
+}
+
+TEST_F(HandlersTest, NoPassRunsWhileAnotherProcessHoldsThePhone) {
+  OpenNewPhone();
+  const String name = MakeDeviceBlockEventName(kDeviceId);
+  const UniqueHandle claim(CreateEventW(nullptr, TRUE, TRUE, name.c_str()));
+  EXPECT_EQ(BackUp(), QV_ERR_DEVICE_BLOCKED);
+  EXPECT_EQ(Restore(), QV_ERR_DEVICE_BLOCKED);
+  EXPECT_FALSE(PcFile(kFile));
+}
+
+TEST_F(HandlersTest, FindsStoredFilesByTheirWholePaths) {
+  PutPcFile(kFile, SampleBackup());
+  const auto handler = OpenUserFiles();
+  handler->ReadFileIndexes();
+  EXPECT_EQ(handler->FindFile(QVTEXT("e:\\images\\A.JPG"), 0), QV_OK);
+  EXPECT_EQ(handler->FindFile(QVTEXT("\\\\E:\\Images\\a.jpg"), 6), QV_ERR_NOT_FOUND);
+  EXPECT_EQ(handler->FindFile(QVTEXT("\\\\E:\\Images\\a.jpg.bak"), 0), QV_ERR_NOT_FOUND);
+  EXPECT_EQ(handler->FindStoredFile(QVTEXT("\\\\E:\\Images\\a.j")), nullptr);
+
+  const Bstr name(QVTEXT("a.jpg"));
+  EXPECT_EQ(handler->FindFileInfo({name.get(), 0, SampleTime(), 5}), QV_OK);
+  EXPECT_EQ(handler->FindFileInfo({name.get(), 0, {}, 5}), QV_ERR_NOT_FOUND);
+  EXPECT_EQ(handler->ExtractFile(QVTEXT("\\\\E:\\Images\\a.jpg"), PcPath("out")), QV_OK);
+  EXPECT_EQ(PcFile("out"), "hello");
+}
+
+TEST_F(HandlersTest, RestoresListedFilesIntoTheirFolders) {
+  OpenNewPhone();
+  for (const char* path : {R"(C:\Data\a)", R"(C:\Data\Old\b)", R"(E:\Images\c)"}) {
+    PutPhoneFile(path, "x");
+  }
+  ASSERT_EQ(BackUp(kPhoneAndCard), QV_OK);
+  UsePhone("mav-secure");
+  const LocationPair pairs[] = {{QVTEXT("\\\\C:\\Data\\a"), QVTEXT("\\\\E:\\")}};
+  const auto restore = [&](DWORD memories, bool only_listed) {
+    log_.Clear();
+    return OpenUserFiles()->RestoreByExtension(
+        {DE_CONTENT_RESTORE, DE_CONTENT_USER_FILES, memories}, only_listed, pairs);
+  };
+
+  EXPECT_EQ(restore(DE_MEMORY_ALL_PHONE, true), QV_OK);
+  EXPECT_EQ(PhoneTree("E:", device_.device_id), (FileTree{{"a", "x"}}));
+  EXPECT_EQ(PhoneTree("C:\\Data", device_.device_id), FileTree());
+
+  EXPECT_EQ(restore(DE_MEMORY_ALL_PHONE | DE_MEMORY_CARD | DE_MEMORY_MASS, false), QV_OK);
+  EXPECT_EQ(log_.failures(), (Notices{{0x608, DE_MEMORY_MASS, QV_ERR_DEVICE_NOT_SUPPORTED}}));
+  EXPECT_EQ(PhoneTree("E:", device_.device_id), (FileTree{{"a", "x"}, {"Images/c", "x"}}));
+  EXPECT_EQ(PhoneTree("C:\\Data", device_.device_id), (FileTree{{"Old/b", "x"}}));
+}
+
+TEST_F(HandlersTest, ThePcWriterStaysBelowItsFolder) {
+  CFileWrite writer;
+  EXPECT_EQ(writer.SetBaseFolder(PcPath("plain")), QV_ERR_PATH_NOT_FOUND);
+  ASSERT_EQ(writer.SetBaseFolder(path_), QV_OK);
+  String folder;
+  for (const WCHAR* hostile : {QVTEXT("a\\..\\b"), QVTEXT("a\\.. "), QVTEXT("a/b")}) {
+    EXPECT_EQ(writer.BuildTargetPath(hostile, QVTEXT("MMC"), folder), QV_ERR_BAD_FILE_NAME);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(sandbox_.root() / "Phone"));
+  ASSERT_EQ(writer.BuildTargetPath(QVTEXT("\\\\E:\\a\\.\\b\\"), QVTEXT("MMC"), folder), QV_OK);
+  EXPECT_TRUE(folder.ends_with(QVTEXT("Phone\\MMC\\a\\b")));
+  EXPECT_EQ(writer.Open(folder, QVTEXT("b\\x")), QV_ERR_BAD_FILE_NAME);
+}
+
+TEST(StepProgressTest, StopsAt99AndIs50WithoutSteps) {
+  StepProgress progress;
+  EXPECT_TRUE(progress.InitProgressStep(3));
+  for (const DWORD expected : {33, 66, 99, 99}) EXPECT_EQ(progress.AdvanceProgress(), expected);
+  EXPECT_FALSE(progress.InitProgressStep(0));
+  EXPECT_EQ(progress.AdvanceProgress(), 50u);
+}
+
+TEST(PhonePathTest, SplitsAndJoins) {
+  String folder, name;
+  ASSERT_EQ(SplitPath(QVTEXT("\\\\C:\\Data\\Old\\"), folder, name, true), QV_OK);
+  EXPECT_EQ(Concat(folder, QVTEXT("|"), name), QVTEXT("\\\\C:\\Data\\|Old"));
+  ASSERT_EQ(SplitPath(QVTEXT("C:\\a"), folder, name, false), QV_OK);
+  EXPECT_EQ(Concat(folder, QVTEXT("|"), name), QVTEXT("C:\\a|"));
+  EXPECT_EQ(SplitDevicePath(QVTEXT("\\\\C:\\Data\\Old\\")).first, QVTEXT("Data"));
+  EXPECT_TRUE(SplitDevicePath(QVTEXT("\\\\C:\\ab\\Old\\")).first.empty());
+  EXPECT_EQ(NormalizeDevicePath(QVTEXT("\\Data")), QVTEXT("\\\\Data"));
+  ASSERT_EQ(AppendPath(folder, QVTEXT("\\\\C:"), QVTEXT("a")), QV_OK);
+  EXPECT_EQ(folder, QVTEXT("\\\\C:\\a"));
+  EXPECT_EQ(AppendPath(folder, String(258, 'x'), QVTEXT("a")), QV_ERR_FAILED);
+}
+
+}  // namespace
+}  // namespace qvtest

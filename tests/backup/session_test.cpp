@@ -1,0 +1,216 @@
+#include <future>
+
+#include "platform/owners.h"
+#include "tests/backup/backup_fixture.h"
+#include "tests/support/signal.h"
+
+namespace qvtest {
+namespace {
+
+using qvapi::ViewOf;
+using SessionTest = BackupTest;
+
+TEST_F(SessionTest, CountsUsesAndSweepsSessions) {
+  EXPECT_EQ(DEAPI_Initialize(0, 0), QV_ERR_BAD_VERSION);
+  EXPECT_EQ(DEAPI_Initialize(43, 0), QV_ERR_BAD_VERSION);
+  EXPECT_EQ(DEAPI_Initialize(42, 0), 2u);
+  EXPECT_EQ(DEAPI_Terminate(0), 1u);
+  OpenNewPhone();
+  EXPECT_EQ(DEAPI_Terminate(0), 0u);
+  EXPECT_EQ(QVCloseDE(session_), QV_ERR_INVALID_HANDLE);
+}
+
+TEST_F(SessionTest, RefusesWhatIsWrongAndStaysUsable) {
+  DWORD media = QV_MEDIA_ANY;
+  EXPECT_EQ(QVOpenDE(kDeviceId, &media, &media, &session_), QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(QVOpenDE(kDeviceId, &media, nullptr, &session_), QV_ERR_DEVICE_NOT_FOUND);
+  EXPECT_EQ(session_, nullptr);
+  OpenNewPhone();
+
+  DE_OPERATION_RESULT result = {DE_OPERATION_RESULT_SIZE};
+  EXPECT_EQ(DEGetOperationResult(session_, &result), QV_ERR_NOT_FOUND);
+  EXPECT_EQ(Restore(DE_MEMORY_CARD, 10), QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(Restore(), QV_ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(DERegisterNotifyIF(session_, 5, &log_), QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(DECancel(session_), QV_ERR_NO_OPERATION);
+  EXPECT_EQ(BackUp(), QV_OK);
+  EXPECT_EQ(QVCloseDE(session_), QV_OK);
+  EXPECT_EQ(QVCloseDE(session_), QV_ERR_INVALID_HANDLE);
+}
+
+TEST_F(SessionTest, TakesTheOptionSizesOfItsClientVersion) {
+  MakePhone("mav-secure");
+  for (const auto& [client, size, expected] : {std::tuple<DWORD, DWORD, QVRESULT>{42, 20, QV_OK},
+                                               {42, 22, QV_ERR_INVALID_PARAMETER},
+                                               {42, 0, QV_ERR_INVALID_PARAMETER},
+                                               {20, 0, QV_OK}}) {
+    Open(kDeviceId, client);
+    const DE_BACKUP_OPTIONS nothing = {size};
+    EXPECT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &nothing, path_.c_str()), expected) << size;
+  }
+  EXPECT_FALSE(PcFile(kFile));
+}
+
+struct Offer {
+  const char* profile;
+  qvsim::Settings overrides;
+  DWORD client;
+  std::vector<DWORD> masks_and_memories;
+};
+
+TEST_F(SessionTest, TellsWhatEachPhoneOffers) {
+  const Offer offers[] = {
+      {"kel-files", {}, 42, {0x101F, 0xA00180, 0x101B, 0xA00D80, 2}},
+      {"kel-files", {}, 40, {0x101F, 0x300180, 0x101B, 0x300D80, 2}},
+      {"kel-files",
+       {{"messages.unsupported", "0x300, 0x1300, 0x2200, 0x3E00, 0x3900"}},
+       42,
+       {0x101A, 0xA00180, 0x101A, 0xA00980, 2}},
+      {"mav-secure", {}, 42, {0x100101F, 0xA00000, 0x101B, 0xA00D80, 2}},
+      {"mav-secure", {{"features", 0}}, 42, {0x100001F, 0, 0x1B, 0xD80, 0}},
+  };
+  int number = 0;
+  for (const Offer& offer : offers) {
+    const String id = qvapi::ToDecimal(++number);
+    const String type_code =
+        MakePhone(offer.profile, offer.overrides, id).profile().Text("type_code");
+    Open(id.c_str(), offer.client);
+    DE_DEVICE_INFO info = {.size = DE_DEVICE_INFO_SIZE, .platform_sub = 0xF, .memory_count = 9};
+    EXPECT_EQ(DEGetDeviceInfo(session_, &info), QV_OK);
+    EXPECT_EQ((std::vector{info.platform_content, info.platform_sub, info.ct_content, info.ct_sub,
+                           info.memory_count}),
+              offer.masks_and_memories)
+        << number;
+    EXPECT_EQ(ViewOf(info.type_designator), type_code);
+    EXPECT_EQ(DEFreeDeviceInfoStructure(&info), QV_OK);
+    EXPECT_EQ(info.size, 0u);
+  }
+}
+
+TEST_F(SessionTest, NeedsRoomOnASecurePhone) {
+  OpenNewPhone();
+  phone_files().SetFreeBytes(QVTEXT("DEV"), 500'000);
+  EXPECT_EQ(BackUp(), QV_ERR_DEVICE_MEMORY_LOW);
+  EXPECT_FALSE(PcFile(kFile));
+  Open(kDeviceId, 40);
+  EXPECT_EQ(BackUp(), QV_OK);
+}
+
+TEST_F(SessionTest, FailsWhenTheFileCannotBeMade) {
+  OpenNewPhone();
+  const DE_BACKUP_OPTIONS what = UserFiles();
+  const auto back_up = [&](const String& path) {
+    return DEBackup(session_, DE_CONTENT_BACKUP, &what, path.c_str());
+  };
+  EXPECT_EQ(back_up(PcPath(".qvk")), QV_ERR_BAD_FILE_NAME);
+  EXPECT_EQ(back_up(MakePcFolder("folder")), QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(back_up(PcPath("missing/a.qvk")), QV_ERR_PATH_NOT_FOUND);
+  EXPECT_EQ(back_up(QVTEXT("a.qvk")), QV_ERR_INVALID_PARAMETER);
+}
+
+TEST_F(SessionTest, CancelOrCloseEndsATransferAndLeavesASoundFile) {
+  OpenNewPhone();
+  PutPhoneFile(R"(E:\big.bin)", Pattern(5'000'000));
+  for (const auto stop : {DECancel, QVCloseDE}) {
+    qvsim::Gate gate = qvsim::On("VEXUCopyFile").Hold();
+    auto backup = std::async(std::launch::async, [&] { return BackUp(); });
+    gate.AwaitArrival();
+    EXPECT_EQ(Restore(), QV_ERR_BUSY);
+    EXPECT_EQ(stop(session_), QV_OK);
+    if (stop == QVCloseDE) {
+      EXPECT_EQ(CheckFile(), QV_OK) << "the close has not waited";
+    }
+    EXPECT_EQ(backup.get(), QV_ERR_CANCELLED);
+    EXPECT_EQ(StoredSections(), Sections());
+    EXPECT_EQ(CheckFile(), QV_OK);
+    EXPECT_TRUE(PcTree("temp").empty());
+  }
+}
+
+TEST_F(SessionTest, AReceiverMayCloseItsSession) {
+  static Signal closed;
+  struct Closer {
+    static DWORD QVCALL Notify(DEHANDLE session, DWORD, DWORD, DWORD, DWORD, WCHAR*) {
+      EXPECT_EQ(QVCloseDE(session), QV_OK);
+      closed.Raise();
+      return 0;
+    }
+  };
+  OpenNewPhone();
+  PutPhoneFile(R"(E:\a.jpg)", "hello");
+  EXPECT_EQ(DERegisterNotifyCallback(session_, DE_REGISTER, Closer::Notify), QV_OK);
+  qvsim::On("VEXUGetMemoryTypes").Run([](const qvsim::Call&) { closed.Await(); });
+  EXPECT_EQ(BackUp(), QV_ERR_CANCELLED);
+  EXPECT_FALSE(PcFile(kFile));
+}
+
+TEST_F(SessionTest, DescribesAndChecksAStoredFile) {
+  PutPcFile(kFile, SampleBackup());
+  EXPECT_EQ(CheckFile(), QV_OK);
+  qvapi::Bstr imei;
+  EXPECT_EQ(DEGetFileDevIMEI(nullptr, path_.c_str(), imei.put()), QV_OK);
+  EXPECT_EQ(imei.view(), kDeviceId);
+
+  DE_FILE_INFO info = {DE_FILE_INFO_SIZE};
+  ASSERT_EQ(DEGetFileInfo(nullptr, path_.c_str(), &info), QV_OK);
+  EXPECT_EQ(ViewOf(info.type_designator), QVTEXT("QM-90"));
+  EXPECT_EQ(ViewOf(info.language), QVTEXT("en"));
+  EXPECT_EQ(info.time, SampleTime());
+  EXPECT_EQ((std::vector{info.platform_content, info.platform_sub, info.ct_content, info.ct_sub}),
+            (std::vector<DWORD>{0x1000, 0x200000, 0x1000, 0x200000}));
+  ASSERT_EQ(info.section_count, 1u);
+  EXPECT_EQ(info.sections->kind, DE_KIND_USER_FILES);
+  EXPECT_EQ(info.sections->total_bytes, 115u);
+  DEFreeFileInfoStructure(&info);
+}
+
+TEST_F(SessionTest, TellsDamagedFilesApart) {
+  const std::string sample = SampleBackup();
+  const auto with = [&](size_t offset, std::string_view bytes) {
+    return std::string(sample).replace(offset, bytes.size(), bytes);
+  };
+  const std::pair<std::string, QVRESULT> cases[] = {
+      {with(164, "J"), QV_ERR_FILE_CORRUPT},
+      {with(sample.size() - 13, "x"), QV_OK},                                  // Never covered.
+      {with(sample.size() - 40, "\xFF\xFF\xFF\xFF"), QV_ERR_BAD_FILE_FORMAT},  // An entry count.
+      {with(16, "\3"), QV_ERR_FILE_OLD_FORMAT},
+      {with(16, "\5"), QV_ERR_BAD_FILE_FORMAT},
+      {sample.substr(0, 300), QV_ERR_BAD_FILE_FORMAT},
+      {std::string(200, 't'), QV_ERR_BAD_FILE_FORMAT},
+      {"\2" + std::string(199, 0), QV_ERR_FILE_OLD_FORMAT},
+  };
+  for (const auto& each : cases) {
+    PutPcFile(kFile, each.first);
+    EXPECT_EQ(CheckFile(), each.second) << &each - cases;
+  }
+}
+
+TEST_F(SessionTest, FreesRecordsThatCallersBring) {
+  const auto text = [] { return SysAllocString(QVTEXT("text")); };
+  const auto block = []<class T>(T*& pointer, size_t count) {
+    pointer = static_cast<T*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, count * sizeof(T)));
+    return pointer;
+  };
+  DE_UF_MAP map = {.size = DE_UF_MAP_SIZE, .file_count = 1, .child_count = 2};
+  block(map.files, 1)->path = text();
+  *block(map.children, 2) = {.size = DE_UF_MAP_SIZE, .reserved_text3 = text()};
+  const void* const children = map.children;
+  EXPECT_EQ(DEFreeDEUFMapStructure(&map), QV_OK);
+  EXPECT_FALSE(HeapValidate(GetProcessHeap(), 0, children));
+  EXPECT_EQ(DEFreeDEUFMapStructure(&map), QV_ERR_INVALID_PARAMETER);
+
+  DE_FILE_STORAGE* list = nullptr;
+  block(list, 2)[1].memory_name = text();
+  list->next = list + 1;
+  EXPECT_EQ(DEFreeFileStorageStructure(list), QV_OK);
+
+  DE_ITEM_INFO item = {.size = DE_ITEM_INFO_SIZE_V1, .name = text(), .memory_name = text()};
+  EXPECT_EQ(DEFreeItemInfoStructure(&item), QV_OK);
+  EXPECT_NE(item.memory_name, nullptr);
+  item.size = DE_ITEM_INFO_SIZE;
+  EXPECT_EQ(DEFreeItemInfoStructure(&item), QV_OK);
+  EXPECT_EQ(item.memory_name, nullptr);
+}
+
+}  // namespace
+}  // namespace qvtest

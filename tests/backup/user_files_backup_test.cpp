@@ -1,0 +1,165 @@
+#include "tests/backup/backup_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using qvsim::On;
+
+class UserFilesBackupTest : public BackupTest {
+ protected:
+  QVRESULT BackUpByExtension(const WCHAR* chosen, const WCHAR* excluded = nullptr) {
+    log_.Clear();
+    DeleteFileW(path_.c_str());
+    const DE_BACKUP_OPTIONS what = UserFiles(kPhoneAndCard);
+    return DEBackupUFByExt(session_, DE_CONTENT_BACKUP, &what, path_.c_str(), chosen, excluded,
+                           nullptr);
+  }
+
+  // What the file holds, as it comes out on the PC when restored to a phone without room.
+  FileTree Stored() {
+    const String id = qvapi::ToDecimal(++phones_);
+    std::filesystem::remove_all(sandbox_.root() / "Phone");
+    OpenNewPhone("mav-secure", {{"memories", "C"}, {"memory.C.type", "ROM"}}, id.c_str());
+    EXPECT_EQ(Restore(DE_MEMORY_ALL_PHONE | DE_MEMORY_CARD | DE_MEMORY_MASS), QV_OK);
+    Open();
+    return PcTree("Phone");
+  }
+
+ private:
+  int phones_ = 0;
+};
+
+TEST_F(UserFilesBackupTest, WritesTheStoredFormatAndTellsEachStep) {
+  OpenNewPhone();
+  PutPhoneFile(R"(E:\Images\a.jpg)", "hello", {.modified = SampleTime()});
+  ASSERT_EQ(BackUp(), QV_OK);
+  EXPECT_EQ(log_.Get(), (Notices{{0x804, 0, 1},
+                                 {0x1304},
+                                 {0x1404},
+                                 {0x104, 0, 1},
+                                 {0x104, 0x200000},
+                                 {0x104, 0x200004},
+                                 {0x304, 0x200004},
+                                 {0x204, 0x200000, 100},
+                                 {0x304, 0x200000},
+                                 {0x304}}));
+  EXPECT_EQ(CheckFile(), QV_OK);
+
+  // Only the time of the backup differs from the sample, and with it the checksum.
+  const auto timeless = [](std::string file) { return file.erase(file.size() - 4).erase(267, 8); };
+  EXPECT_EQ(timeless(*PcFile(kFile)), timeless(SampleBackup()));
+}
+
+TEST_F(UserFilesBackupTest, FilesOfEverySizeComeBackWithTheirTimes) {
+  OpenNewPhone();
+  FileTree expected;
+  for (const size_t size : {0, 3, 4'999'999, 5'000'000, 8'000'001}) {
+    const std::string name = std::to_string(size) + ".bin";
+    PutPhoneFile("E:\\Images\\" + name, expected["Images/" + name] = Pattern(size),
+                 {.modified = SampleTime()});
+  }
+  PutPhoneFile(R"(E:\Private\secret.txt)", "not the user's");
+  ASSERT_EQ(BackUp(DE_MEMORY_CARD | DE_MEMORY_MASS), QV_OK);
+  EXPECT_EQ(log_.failures(), (Notices{{0x604, 0x400000, QV_ERR_DEVICE_NOT_SUPPORTED}}));
+  EXPECT_EQ(StoredSections(), (Sections{{DE_MEMORY_CARD, 5}}));
+  EXPECT_EQ(qvsim::Journal("VEXUCopyFile").size(), 2u);
+
+  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
+  ASSERT_EQ(Restore(), QV_OK);
+  EXPECT_EQ(log_.failures(), Notices());
+  EXPECT_TRUE(PhoneTree("E:", kOtherDeviceId) == expected);
+  for (const auto& file : phone_files(kOtherDeviceId).List(QVTEXT("E:\\Images"))) {
+    EXPECT_EQ(file.modified, SampleTime());
+  }
+  EXPECT_TRUE(PcTree("temp").empty());
+}
+
+TEST_F(UserFilesBackupTest, TheClientVersionDecidesTheMemoryBits) {
+  OpenNewPhone("mav-secure", {{"memories", "C, D, F"},
+                              {"memory.D.type", "DEV2"},
+                              {"memory.D.size", 1000},
+                              {"memory.F.type", "HDD"},
+                              {"memory.F.size", 1000}});
+  for (const char* path : {R"(C:\Data\c)", R"(C:\outside)", R"(D:\d)", R"(F:\f)"}) {
+    PutPhoneFile(path, "");
+  }
+  ASSERT_EQ(BackUp(DE_MEMORY_ALL_PHONE | DE_MEMORY_MASS), QV_OK);
+  EXPECT_EQ(log_.Get(DE_NOTIFY_PROGRESS),
+            (Notices{{0x204, 0x800000, 50}, {0x204, 0x1000000, 50}, {0x204, 0x400000, 50}}));
+  EXPECT_EQ(StoredSections(), (Sections{{0x800000, 1}, {0x1000000, 1}, {0x400000, 1}}));
+  Open(kDeviceId, 40);
+  ASSERT_EQ(BackUp(DE_MEMORY_PHONE), QV_OK);
+  EXPECT_EQ(StoredSections(), (Sections{{0x100000, 1}, {0x100000, 1}}));
+}
+
+TEST_F(UserFilesBackupTest, ReportsAFileThatFailsAndGoesOn) {
+  OpenNewPhone();
+  PutPhoneFile(R"(E:\busy)", "1");
+  PutPhoneFile(R"(E:\denied)", "2");
+  PutPhoneFile(R"(E:\protected)", "3", {.attributes = VEXU_ATTRIBUTE_DELETE});
+  PutPhoneFile(R"(E:\shrunk)", "45678", {.reported_size = 6'000'000});
+  PutPhoneFile(R"(E:\Qelvo_Ryx_Tools_installer_ALL.exe)", "", {.reported_size = 50'000'001});
+  On("VEXUReadFile").Path(QVTEXT("busy")).Fail(QV_ERR_FILE_BUSY);
+  On("VEXUReadFile").Path(QVTEXT("denied")).Fail(QV_ERR_ACCESS_DENIED);
+  ASSERT_EQ(BackUp(), QV_OK);
+  EXPECT_EQ(log_.failures(), (Notices{{0x604, 0x200004, QV_ERR_ACCESS_DENIED},
+                                      {0x604, 0x200004, QV_ERR_FILE_PROTECTED}}));
+  EXPECT_EQ(Stored(), (FileTree{{"MMC/busy", "1"}, {"MMC/shrunk", "45678"}}));
+}
+
+TEST_F(UserFilesBackupTest, ALostPhoneLeavesTheFinishedSections) {
+  OpenNewPhone();
+  for (const char* path : {R"(C:\Data\a)", R"(E:\b)", R"(E:\c)"}) PutPhoneFile(path, "x");
+  On("VEXUReadFile").Nth(3).Unplug();
+  EXPECT_EQ(BackUp(kPhoneAndCard), QV_ERR_DEVICE_DISCONNECTED);
+  EXPECT_EQ(StoredSections(), (Sections{{DE_MEMORY_PHONE, 1}}));
+  EXPECT_EQ(CheckFile(), QV_OK);
+}
+
+TEST_F(UserFilesBackupTest, ALegacySmartphoneHasItsMemoriesAtTheTop) {
+  OpenNewPhone("mav-list", qvsim::WithoutDriveLetters() + qvsim::Settings{{"platform_value", 17}});
+  PutPhoneFile(R"(Data\a.jpg)", "a");
+  PutPhoneFile(R"(Sounds\Old\b.mp3)", "b");
+  PutPhoneFile(R"(Memory card\Images\c.jpg)", "c");
+  PutPhoneFile(R"(Memory card\System\d.jpg)", "d");
+  FileTree expected = {{"DEV/Data/a.jpg", "a"},
+                       {"DEV/Sounds/Old/b.mp3", "b"},
+                       {"MMC/Memory card/Images/c.jpg", "c"}};
+  ASSERT_EQ(BackUp(kPhoneAndCard), QV_OK);
+  EXPECT_EQ(Stored(), expected);
+
+  ASSERT_EQ(Restore(DE_MEMORY_PHONE), QV_OK);
+  EXPECT_EQ(PhoneFile(R"(Data\DEV\Sounds\Old\b.mp3)"), "b");
+  phone_files().Delete(QVTEXT("Data\\DEV\\Data\\a.jpg"));
+
+  ASSERT_EQ(BackUpByExtension(QVTEXT("jpg")), QV_OK);
+  expected.erase("DEV/Sounds/Old/b.mp3");
+  EXPECT_EQ(Stored(), expected);
+}
+
+TEST_F(UserFilesBackupTest, ChoosesFilesByExtension) {
+  OpenNewPhone();
+  for (const char* path : {R"(C:\Data\a.jpg)", R"(C:\Data\b.TXT)", R"(C:\Data\c.mp3)",
+                           R"(C:\Other\e.jpg)", R"(E:\Private\d.jpg)"}) {
+    PutPhoneFile(path, "x");
+  }
+  On("VEXUReadFile").Fail(QV_ERR_BUSY);  // It is tried again.
+  ASSERT_EQ(BackUpByExtension(QVTEXT("JPG;;txt;")), QV_OK);
+  EXPECT_EQ(Stored(), (FileTree{{"DEV/Data/a.jpg", "x"}, {"DEV/Data/b.TXT", "x"}}));
+  ASSERT_EQ(BackUpByExtension(QVTEXT("*"), QVTEXT("jpg")), QV_OK);
+  EXPECT_EQ(Stored(), (FileTree{{"DEV/Data/b.TXT", "x"}, {"DEV/Data/c.mp3", "x"}}));
+  ASSERT_EQ(BackUpByExtension(QVTEXT("*")), QV_OK);
+  EXPECT_EQ(Stored().size(), 3u);
+
+  EXPECT_EQ(BackUpByExtension(QVTEXT("png")), QV_OK);
+  EXPECT_EQ(log_.failures(), (Notices{{0x604, 0, QV_ERR_NOT_FOUND}}));
+  EXPECT_FALSE(PcFile(kFile));
+  EXPECT_EQ(BackUpByExtension(nullptr), QV_OK);
+  EXPECT_FALSE(PcFile(kFile));
+
+  On("VEXUGetFolderListing").Nth(2).Unplug();
+  EXPECT_EQ(BackUpByExtension(QVTEXT("jpg")), QV_ERR_DEVICE_DISCONNECTED);
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,39 @@
+// Opens a backup file, and reads all that its info block and its indexes point to.
+#include "backup/core/file/file_info.h"
+#include "backup/core/file/user_file_index.h"
+
+using namespace qvapi;
+
+namespace {
+
+void ReadRecords(CFileAccess& file, const GUID& guid) {
+  const SectionReader section(file, guid);
+  for (const DWORD id : file.ListSubSectionIds(guid)) {
+    FileRecord record;
+    if (Succeeded(file.FindSubSection(id))) file.ReadFileRecord(record);
+  }
+}
+
+void ReadData(CFileAccess& file, const UFFileEntry& entry) {
+  const SectionReader section(file, entry.memory->section);
+  ReadFileData(file, entry, entry.size, [](ByteView) {});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TemporaryFile input;
+  PcFile writer;
+  ThrowIfFailed(input.Create(QVTEXT("fuzz"), QVTEXT(".qvk")));
+  ThrowIfFailed(writer.Open(input.path(), PcFile::Mode::kCreate));
+  ThrowIfFailed(writer.Write({data, size}));
+  writer.Close();
+
+  CFileAccess file;
+  if (Failed(file.Open(input.path(), CFileAccess::Mode::kRead))) return 0;
+  const FileSummary summary(input.path(), DEAPI_VERSION);
+  file.CheckIntegrity();
+  for (const GUID& guid : file.ListSections()) Guard([&] { ReadRecords(file, guid); });
+  for (const UFFileEntry& entry : ReadAllFileIndexes(file)) Guard([&] { ReadData(file, entry); });
+  return 0;
+}
