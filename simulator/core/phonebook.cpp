@@ -122,6 +122,8 @@ bool PhonebookMemory::Takes(const PhonebookField& field) const {
          (field.code != RUQ_PB_FIELD_NUMBER || std::ranges::count(number_kinds, field.number_kind));
 }
 
+Phonebook& PhonebookOf(Phone& phone) { return phone.Store<Phonebook>(); }
+
 Phonebook::Phonebook(Phone& phone) : phone_(phone), database_(phone.database()) {
   database_.Execute(kSchema);
 }

@@ -93,4 +93,6 @@ class Phonebook {
   Database& database_;
 };
 
+Phonebook& PhonebookOf(Phone& phone);
+
 }  // namespace qvsim

@@ -48,14 +48,14 @@ std::vector<WORD> AddSampleGroups(Phone& phone) {
   if (phone.profile().Text("property.BQAPI_MSGServer") != QVTEXT("1")) return numbers;
   for (const StringView name : kGroupNames) {
     const PhonebookEntry group{{{RUQ_PB_FIELD_NAME, String(name)}}, RUQ_PB_MEMORY_GROUPS};
-    numbers.push_back(phone.Store<Phonebook>().Put(group).location);
+    numbers.push_back(PhonebookOf(phone).Put(group).location);
   }
   return numbers;
 }
 
 void AddSampleContacts(Phone& phone, size_t count) {
   if (!phone.IsFeaturePhone() || count == 0) return;
-  Phonebook& book = phone.Store<Phonebook>();
+  Phonebook& book = PhonebookOf(phone);
   const PhonebookMemory memory = book.Describe(RUQ_PB_MEMORY_PHONE);
   const bool has_pictures =
       memory.Takes({RUQ_PB_FIELD_PICTURE}) && !phone.profile().List("memories").empty();

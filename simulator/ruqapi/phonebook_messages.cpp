@@ -6,14 +6,12 @@
 namespace qvsim {
 namespace {
 
-Phonebook& BookOf(Phone& phone) { return phone.Store<Phonebook>(); }
-
 // Refuses any memory but one of the phone's that holds contacts.
 Phonebook& ContactsOf(Phone& phone, BYTE memory) {
   const bool present =
-      memory == RUQ_PB_MEMORY_PHONE || (memory == RUQ_PB_MEMORY_SIM && BookOf(phone).Has(memory));
+      memory == RUQ_PB_MEMORY_PHONE || (memory == RUQ_PB_MEMORY_SIM && PhonebookOf(phone).Has(memory));
   if (!present) Refuse(RUQ_PB_STATUS_NO_MEMORY);
-  return BookOf(phone);
+  return PhonebookOf(phone);
 }
 
 PhonebookEntry Existing(std::optional<PhonebookEntry> entry,
@@ -149,7 +147,7 @@ void WriteEntry(Phone& phone, RUQ_PB_WRITE_ENTRY& request) {
 }
 
 void AddFields(Phone& phone, RUQ_PB_WRITE_ENTRY& request) {
-  Phonebook& book = BookOf(phone);
+  Phonebook& book = PhonebookOf(phone);
   PhonebookEntry entry = Addressed(phone, request.memory, request.location, request.unique_id);
   for (auto& field : AcceptFields(book, request.memory, request.fields, request.field_count)) {
     if (field.code == RUQ_PB_FIELD_GROUP) {
@@ -163,11 +161,11 @@ void AddFields(Phone& phone, RUQ_PB_WRITE_ENTRY& request) {
 void DeleteField(Phone& phone, RUQ_PB_DELETE& request) {
   PhonebookEntry entry = Addressed(phone, request.memory, request.location, request.unique_id);
   entry.fields.erase(FieldNamedBy(request, entry));
-  BookOf(phone).Put(entry);
+  PhonebookOf(phone).Put(entry);
 }
 
 void DeleteEntry(Phone& phone, RUQ_PB_DELETE& request) {
-  Phonebook& book = BookOf(phone);
+  Phonebook& book = PhonebookOf(phone);
   if (request.memory == RUQ_PB_MEMORY_GROUPS) {
     book.Delete(Existing(book.At(request.memory, request.location)).unique_id);
   } else if (request.position != RUQ_PB_WHOLE_ENTRY) {
@@ -187,14 +185,14 @@ void MarkField(Phone& phone, RUQ_PB_MARK_FIELD& request) {
   for (PhonebookField& field : entry.fields) {
     if (field.code == marked.code) field.preferred = &field == &marked;
   }
-  BookOf(phone).Put(entry);
+  PhonebookOf(phone).Put(entry);
 }
 
 Arguments DescribeFile(const RUQ_PB_ENTRY_FILE& request) { return {{"value", request.value}}; }
 
 // The name is not counted, since the caller may free it without telling.
 void NameFile(Phone& phone, RUQ_PB_ENTRY_FILE& request) {
-  const std::optional<String> path = BookOf(phone).FilePath(request.value);
+  const std::optional<String> path = PhonebookOf(phone).FilePath(request.value);
   if (!path) Refuse(RUQ_PB_STATUS_NO_ENTRY);
   request.path = qvapi::Bstr(*path).release();
 }
@@ -210,7 +208,7 @@ Arguments DescribeGroup(const RUQ_PB_GROUP& request) {
 }
 
 void ReadGroup(Phone& phone, RUQ_PB_GROUP& request) {
-  Phonebook& book = BookOf(phone);
+  Phonebook& book = PhonebookOf(phone);
   const PhonebookEntry group =
       request.mode == RUQ_PB_READ_ADDRESSED
           ? Existing(book.At(RUQ_PB_MEMORY_GROUPS, request.number))
@@ -222,7 +220,7 @@ void ReadGroup(Phone& phone, RUQ_PB_GROUP& request) {
 
 void WriteGroup(Phone& phone, RUQ_PB_GROUP& request) {
   if (request.mode > 1 || request.number == RUQ_PB_NO_LOCATION) Refuse(RUQ_PB_STATUS_BAD_REQUEST);
-  Phonebook& book = BookOf(phone);
+  Phonebook& book = PhonebookOf(phone);
   PhonebookEntry group =
       book.At(RUQ_PB_MEMORY_GROUPS, request.number)
           .value_or(PhonebookEntry{.memory = RUQ_PB_MEMORY_GROUPS, .location = request.number});
@@ -235,7 +233,7 @@ Arguments DescribeMembers(const RUQ_PB_GROUP_MEMBERS& request) {
 }
 
 void ListMembers(Phone& phone, RUQ_PB_GROUP_MEMBERS& request) {
-  const std::vector<RUQ_PB_MEMBER> members = BookOf(phone).Members(request.number);
+  const std::vector<RUQ_PB_MEMBER> members = PhonebookOf(phone).Members(request.number);
   if (members.empty()) Refuse(RUQ_PB_STATUS_EMPTY);
   request.member_count = static_cast<DWORD>(members.size());
   request.members = LendArray(members);
