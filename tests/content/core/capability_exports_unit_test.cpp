@@ -20,7 +20,7 @@ constexpr char kContactsFile[] = "HLVX_ContactsContCapability_43_11.xml";
 class DocumentContent final : public CContentConnectionBase {
  public:
   ContentType type = ContentType::kContacts;
-  String document = QVTEXT("<a>\u00E4</a>");
+  String document = QVTEXT("<a>\u00E4</a>\r\n");
   QVRESULT refusal = QV_OK;
 
   ContentType GetContentType() const override { return type; }
