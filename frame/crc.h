@@ -20,6 +20,7 @@ inline constexpr std::array<uint32_t, 256> kCrcTable = [] {
   return table;
 }();
 
+// With the rows exchanged it is not linear, so it cannot take several bytes at once.
 constexpr uint32_t CrcStep(uint32_t crc, uint8_t byte) {
   return (crc >> 8) ^ kCrcTable[(crc ^ byte) & 0xFF];
 }

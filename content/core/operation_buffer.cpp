@@ -194,6 +194,7 @@ void COperationBuffer::PostResult(const NOTIFY_DATA_STRUCT& report) {
 }
 
 void COperationBuffer::OnNotify(NOTIFY_DATA_STRUCT& report) {
+  const CAutoLock delivery(delivery_lock());
   if (removed_ || !committing_) return;
   const auto kind = static_cast<DWORD>(report.kind);
   const DWORD percent = highest_percent_ = std::max<DWORD>(highest_percent_, report.percent);

@@ -53,9 +53,6 @@ class COperationBuffer final : public CHandleBaseOP,
   // See CACommitOperations. `results` may be null. Every item write is given `write_context`.
   QVRESULT Commit(CommitResults* results, DWORD write_context = 0);
 
-  // Waits for a report that is being delivered, so that a listener just removed can be destroyed.
-  void AwaitDelivery() { WaitUntilDrained(kDefaultStopTimeoutMs); }
-
   // ---- For the commit and the content; these never wait for a call that is running.
 
   bool HasListeners() { return !callbacks().empty() || !interfaces().empty(); }

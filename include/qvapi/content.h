@@ -224,7 +224,7 @@ QVRESULT QVCALL CABeginOperation(CAHANDLE connection, DWORD options, CAOPERATION
 QVRESULT QVCALL CAEndOperation(CAOPERATIONHANDLE operation);
 
 /* Adds or removes a listener to the operation's commits; `state` is CA_REGISTER or CA_UNREGISTER.
- * Callbacks are called first. */
+ * Callbacks are called first. It waits for a report that is being delivered. */
 QVRESULT QVCALL CARegisterOperationCallback(CAOPERATIONHANDLE operation, DWORD state,
                                             CAOperationCallback callback);
 QVRESULT QVCALL CARegisterOperationNotifyIF(CAOPERATIONHANDLE operation, DWORD state,

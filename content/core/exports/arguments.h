@@ -34,11 +34,6 @@ inline ItemData DerefItemData(DWORD format, void* data) {
   return {static_cast<DataFormat>(format), data};
 }
 
-template <class Function>
-void RequireCallback(Function* callback) {
-  Deref(reinterpret_cast<const BYTE*>(callback));
-}
-
 inline void RequireConnected(const CContentConnectionBase& connection) {
   if (connection.IsDisconnected()) ThrowError(QV_ERR_DEVICE_DISCONNECTED);
 }

@@ -46,7 +46,7 @@ QVRESULT QVCALL QVCloseCA(CAHANDLE handle) {
 
 QVRESULT QVCALL CARegisterNotifyCallback(CAHANDLE handle, DWORD state, CANotifyCallback callback) {
   return ContentFamily().Call(handle, [&](CContentConnectionBase& connection) {
-    RequireCallback(callback);
+    RequireReadable(callback);
     const DWORD effective = EffectiveState(connection, state);
     if (effective == CA_UNREGISTER) {
       connection.mailbox().RemoveCallback(callback);
@@ -59,7 +59,7 @@ QVRESULT QVCALL CARegisterNotifyCallback(CAHANDLE handle, DWORD state, CANotifyC
 
 QVRESULT QVCALL CARegisterNotifyIF(CAHANDLE handle, DWORD state, ICANotify* listener) {
   return ContentFamily().Call(handle, [&](CContentConnectionBase& connection) {
-    Deref(listener);
+    RequireReadable(listener);
     const DWORD effective = EffectiveState(connection, state);
     if (effective == CA_UNREGISTER) {
       connection.mailbox().RemoveInterface(listener);

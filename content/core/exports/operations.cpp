@@ -52,14 +52,6 @@ const CA_FIELD_DATA& DerefField(const CA_FIELD_DATA* field, DWORD options) {
   return *field;
 }
 
-template <class Listener>
-QVRESULT Register(COperationBuffer& buffer, ListenerSet& set, DWORD state, Listener* listener) {
-  if (state != CA_UNREGISTER) return set.Add(listener);
-  const QVRESULT result = set.Remove(listener);
-  buffer.AwaitDelivery();
-  return result;
-}
-
 }  // namespace
 
 QVRESULT QVCALL CABeginOperation(CAHANDLE handle, DWORD options, CAOPERATIONHANDLE* operation) {
@@ -82,18 +74,15 @@ QVRESULT QVCALL CAEndOperation(CAOPERATIONHANDLE handle) {
 QVRESULT QVCALL CARegisterOperationCallback(CAOPERATIONHANDLE handle, DWORD state,
                                             CAOperationCallback callback) {
   return ContentFamily().Call(handle, [&](COperationBuffer& buffer) {
-    RequireCallback(callback);
-    RequireOneOf(state, {CA_REGISTER, CA_UNREGISTER});
-    return Register(buffer, buffer.callbacks(), state, callback);
+    return buffer.callbacks().Register(state, callback);
   });
 }
 
 QVRESULT QVCALL CARegisterOperationNotifyIF(CAOPERATIONHANDLE handle, DWORD state,
                                             ICAOperationNotify* listener) {
   return ContentFamily().Call(handle, [&](COperationBuffer& buffer) {
-    Deref(listener);
-    RequireOneOf(state, {CA_REGISTER, CA_REGISTER_WITH_DETAILS, CA_UNREGISTER});
-    return Register(buffer, buffer.interfaces(), state, listener);
+    return buffer.interfaces().Register(state == CA_REGISTER_WITH_DETAILS ? CA_REGISTER : state,
+                                        listener);
   });
 }
 
