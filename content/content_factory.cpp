@@ -1,6 +1,7 @@
 // Which class serves which content.
 #include <initializer_list>
 
+#include "content/core/combined/phonebook.h"
 #include "content/core/open.h"
 
 namespace qvapi {
@@ -19,7 +20,9 @@ constexpr ContentClass Serves(DWORD target, Access access) {
 }
 
 // One row for each class: Serves<Class>(CA_CONTENT_..., Access::...).
-constexpr std::initializer_list<ContentClass> kContentClasses = {};
+constexpr std::initializer_list<ContentClass> kContentClasses = {
+    Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
+};
 
 }  // namespace
 
