@@ -85,6 +85,7 @@ HRESULT PimDataStore::Synchronize(const VARIANT& array, DWORD cookie) {
 
 // Answers why the work must stop, if it must.
 HRESULT PimDataStore::ReportProgress(const Sink& sink, DWORD percent) const {
+  Admit(Describe("ReportProgress", {{"percent", percent}}));
   if (link_.lost()) return QV_ERR_DEVICE_DISCONNECTED;
   QVRESULT answer = QV_OK;
   if (sink) RunOnOwnThread([&] { answer = sink->OnProgress(0, percent, 0); });

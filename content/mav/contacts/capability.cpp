@@ -1,5 +1,6 @@
 // Which fields the phone's contacts take, as a document and as a sample vCard.
 #include "content/core/capability/cache.h"
+#include "content/kel/phonebook/contacts.h"
 #include "content/mav/contacts/contacts.h"
 #include "content/mav/contacts/offered_fields.h"
 #include "content/mav/contacts/sample_vcard.h"
@@ -85,8 +86,12 @@ String CMavPhoneBookContent::BuildCapability() {
 }
 
 // A feature phone tells of its fields by messages alone.
-ConnectionOwner CMavPhoneBookContent::OpenFeaturePhoneContacts(DWORD) const {
-  ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
+ConnectionOwner CMavPhoneBookContent::OpenFeaturePhoneContacts(DWORD target) const {
+  const auto contacts = std::make_shared<CKelPhoneBookContent>();
+  ConnectionOwner owner(contacts);
+  ThrowIfFailed(contacts->OpenForCapability(device(), client_version()));
+  if (target == CA_CONTENT_PHONEBOOK) contacts->set_owner_target(target);
+  return owner;
 }
 
 }  // namespace qvapi

@@ -1,7 +1,7 @@
 #include "content/mav/contacts/contacts.h"
 
 #include "content/core/items/validation.h"
-#include "content/mav/conversion.h"
+#include "content/mav/versit_text.h"
 #include "frame/versit_binding.h"
 
 namespace qvapi {

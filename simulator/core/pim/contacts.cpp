@@ -7,7 +7,7 @@ namespace {
 
 const PimContent kContacts(PIM_CONTENT_CONTACTS, "contacts", DBMODE_SMARTPHONE_CONTACTS,
                            "text/x-vcard", [](Phone& phone) -> PimStore* {
-                             if (phone.IsFeaturePhone()) return nullptr;
+                             if (phone.IsFeaturePhone()) return FeaturePhoneContactsOf(phone);
                              return &phone.Store<SmartphoneContacts>();
                            });
 

@@ -30,4 +30,7 @@ class SmartphoneGroups final : public TableStore {
   Bytes Accept(ByteView payload) override;
 };
 
+// Memory 5 of a feature phone's phonebook, by unique id. Null unless its message server is "1".
+PimStore* FeaturePhoneContactsOf(Phone& phone);
+
 }  // namespace qvsim
