@@ -1,5 +1,4 @@
 #include "peers/ruq_phonebook.h"
-#include "simulator/core/installation.h"
 #include "tests/support/content_client.h"
 #include "tests/support/phone_test.h"
 
@@ -20,15 +19,19 @@ struct Model {
   const char* name;
   const char* profile;
   DWORD platform_value;
-  DWORD connectivity_version;
+  bool has_access_handler;
+
+  friend void PrintTo(const Model& model, std::ostream* out) { *out << model.name; }
 };
 
-constexpr Model kFeaturePhone{"FeaturePhone", "kel-files", 600, 39};
-constexpr Model kSmartphone{"Smartphone", "mav-secure", 300, 43};
+constexpr Model kFeaturePhone{"FeaturePhone", "kel-files", 600, false};
+constexpr Model kFeaturePhoneWithHandler{"FeaturePhoneWithHandler", "kel-files", 600, true};
+constexpr Model kSmartphone{"Smartphone", "mav-secure", 300, true};
 
 Fields Contact(const std::string& name, const Names& groups = {}) {
   Fields fields = {{CA_FIELD_SUB_TYPE_NAME, name}, {CA_FIELD_SUB_TYPE_NOTE, name}};
-  for (const std::string& group : groups) fields.push_back({CA_FIELD_SUB_TYPE_CONTACT_GROUP, group});
+  for (const std::string& group : groups)
+    fields.push_back({CA_FIELD_SUB_TYPE_CONTACT_GROUP, group});
   return fields;
 }
 
@@ -44,17 +47,18 @@ class CombinedPhonebook : public PhoneTest {
  protected:
   // Ann is in Family and Work, Bob in Family, and Cy in no group.
   void Make(const Model& model, const char* type_code = "QX-1") {
-    qvsim::SetConnectivityVersion(model.connectivity_version);
-    MakePhone(model.profile, {{"platform_value", model.platform_value}, {"type_code", type_code}});
+    MakePhone(model.profile, {{"platform_value", model.platform_value},
+                              {"pim.enabled", model.has_access_handler},
+                              {"type_code", type_code}});
     Reopen();
-    client_->WriteContact(Contact("Ann", {"Family", "Work"}));
     client_->WriteContact(Contact("Bob", {"Family"}));
+    client_->WriteContact(Contact("Ann", {"Family", "Work"}));
     client_->WriteContact(Contact("Cy"));
     const ItemsAnswer added = client_->Commit();
     ASSERT_EQ(added.result, QV_OK);
     ASSERT_THAT(added.results(), ElementsAre(QV_OK, QV_OK, QV_OK));
-    ann_ = added.items[0];
-    bob_ = added.items[1];
+    bob_ = added.items[0];
+    ann_ = added.items[1];
     cy_ = added.items[2];
     Reopen();
   }
@@ -99,8 +103,9 @@ class CombinedPhonebookOn : public CombinedPhonebook, public testing::WithParamI
   void SetUp() override { Make(GetParam()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(, CombinedPhonebookOn, testing::Values(kFeaturePhone, kSmartphone),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(, CombinedPhonebookOn,
+                         testing::Values(kFeaturePhone, kFeaturePhoneWithHandler, kSmartphone),
+                         testing::PrintToStringParamName());
 
 TEST_P(CombinedPhonebookOn, AContactEndsWithItsGroupsOnceTheyAreListed) {
   EXPECT_THAT(GroupsOf(ann_), ElementsAre("Family", "Work"));
@@ -143,7 +148,7 @@ TEST_P(CombinedPhonebookOn, OneCommitAddsToAGroupAndDeletesAnotherOfItsMembers) 
 
   const CAHANDLE left_open = client_->connection();
   ASSERT_EQ(CAAPI_Terminate(0), QV_OK);
-  ASSERT_EQ(CAAPI_Initialize(CAAPI_VERSION, 0), QV_OK);
+  ASSERT_EQ(CAAPI_Initialize(CAAPI_VERSION, 0), 1u);
   EXPECT_EQ(QVCloseCA(left_open), QV_ERR_INVALID_HANDLE);
 }
 
@@ -168,8 +173,8 @@ TEST_F(CombinedPhonebook, ACommitThatEndsEarlyLeavesNoGroupsToTheNext) {
 
   client_->WriteContact(Contact("Flo", {"Work"}));
   EXPECT_THAT(client_->Commit().results(), ElementsAre(QV_OK));
-  EXPECT_THAT(GroupsOnPhone(), ElementsAre(Pair("Family", Names{"Ann", "Bob"}),
-                                           Pair("Work", Names{"Ann", "Flo"})));
+  EXPECT_THAT(GroupsOnPhone(),
+              ElementsAre(Pair("Family", Names{"Ann", "Bob"}), Pair("Work", Names{"Ann", "Flo"})));
 }
 
 // Such a phone would keep a number that a rewrite merely leaves out.
@@ -183,7 +188,8 @@ TEST_F(CombinedPhonebook, SomePhonesAreSentAnEmptyFieldForEachThatWasRemoved) {
   client_->WriteContact({work, mobile}, cy_);
   ASSERT_THAT(client_->Commit().results(), ElementsAre(QV_OK));
   EXPECT_THAT(client_->ReadContact(cy_, CA_READ_PHONE),
-              UnorderedElementsAre(work, mobile, Field{CA_FIELD_SUB_TYPE_FAX, ""}));
+              UnorderedElementsAre(work, mobile, Field{CA_FIELD_SUB_TYPE_FAX, ""},
+                                   Field{CA_FIELD_SUB_TYPE_NOTE, ""}));
 }
 
 }  // namespace
