@@ -41,7 +41,9 @@ void Read(benchmark::State& state, DWORD options) {
   ContentClient client(kDeviceId, CA_CONTENT_CONTACTS);
   const std::vector<Item> items = client.List().items;
   for (auto _ : state) {
-    const auto is_read = [&](const Item& item) { return client.ReadContact(item, options).size() > 1; };
+    const auto is_read = [&](const Item& item) {
+      return client.ReadContact(item, options).size() > 1;
+    };
     if (!std::ranges::all_of(items, is_read)) state.SkipWithError("a read failed");
   }
 }

@@ -34,7 +34,8 @@ class Phone {
   PhoneFiles& files();
 
   // The phone's one T, made at first use as T(Phone&). Call it in simulator/core or in the program
-  // only: the code that frees the T is the caller's, and a module is unloaded before the phone goes.
+  // only: the code that frees the T is the caller's, and a module is unloaded before the phone
+  // goes.
   template <class T>
   T& Store() {
     const auto lock = Lock();

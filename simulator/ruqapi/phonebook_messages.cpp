@@ -8,8 +8,8 @@ namespace {
 
 // Refuses any memory but one of the phone's that holds contacts.
 Phonebook& ContactsOf(Phone& phone, BYTE memory) {
-  const bool present =
-      memory == RUQ_PB_MEMORY_PHONE || (memory == RUQ_PB_MEMORY_SIM && PhonebookOf(phone).Has(memory));
+  const bool present = memory == RUQ_PB_MEMORY_PHONE ||
+                       (memory == RUQ_PB_MEMORY_SIM && PhonebookOf(phone).Has(memory));
   if (!present) Refuse(RUQ_PB_STATUS_NO_MEMORY);
   return PhonebookOf(phone);
 }

@@ -82,7 +82,8 @@ Fields FieldsOf(const CA_DATA_CONTACT& contact) {
 Fields FailedRead(QVRESULT result) { return {{0, ToUtf8(qvapi::ToHex(result))}}; }
 
 ContactRecord::ContactRecord(const Fields& fields) {
-  for (const Field& field : fields) lists_[TypeOf(field.sub_type) - 1].push_back(FieldRecord(field));
+  for (const Field& field : fields)
+    lists_[TypeOf(field.sub_type) - 1].push_back(FieldRecord(field));
   for (size_t i = 0; i < std::size(kLists); ++i) {
     record_.*kLists[i] = {static_cast<BYTE>(lists_[i].size()), lists_[i].data()};
   }
@@ -103,7 +104,8 @@ CA_FIELD_DATA ContactRecord::FieldRecord(const Field& field) {
     record.value.postal = &addresses_.emplace_back(CA_POSTAL_ADDRESS{CA_POSTAL_ADDRESS_SIZE});
     const qvapi::String joined = qvapi::FromUtf8(field.value);
     const auto* part = kAddressParts;
-    for (const auto text : qvapi::Split(joined, ';')) record.value.postal->**part++ = Keep(ToUtf8(text));
+    for (const auto text : qvapi::Split(joined, ';'))
+      record.value.postal->** part++ = Keep(ToUtf8(text));
   } else if (field.sub_type == CA_FIELD_SUB_TYPE_PICTURE) {
     std::string& bytes = picture_bytes_.emplace_back(field.value);
     record.value.picture = &pictures_.emplace_back(CA_PICTURE_DATA{

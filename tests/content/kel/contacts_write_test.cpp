@@ -144,7 +144,8 @@ TEST_F(KelContactWriteTest, AnExistingContactIsFoundByItsUidWhateverTheFolderSay
 
   EXPECT_THAT(Names(), ElementsAre("Phone 2"));
   EXPECT_THAT(Names(RUQ_PB_MEMORY_SIM), ElementsAre("Sim 2"));
-  EXPECT_EQ(client.ReadContact(client.List(0, CA_LIST_DATABASE_ONLY).items.at(0)), Named("Phone 2"));
+  EXPECT_EQ(client.ReadContact(client.List(0, CA_LIST_DATABASE_ONLY).items.at(0)),
+            Named("Phone 2"));
   EXPECT_EQ(client.ReadContact(client.List(kSimFolder, CA_LIST_DATABASE_ONLY).items.at(0)),
             Named("Sim 2"));
   EXPECT_EQ(OnPhone(client, on_phone).back(), (Field{CA_FIELD_SUB_TYPE_PICTURE, "picture"}));
