@@ -49,7 +49,8 @@ QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitRes
   }
 
   if (results) *results = std::move(outcome);
-  if (!feature_phone_) return result;
+  // No entry tells of a failure of CommitChanges, such as a group of the combined phonebook.
+  if (!feature_phone_ || (Failed(result) && !abandoned_)) return result;
   if (any_succeeded_) return QV_OK;
   // Without the entries, the caller has no other way to learn that everything failed.
   return result == QV_OK && !results ? last_result_ : result;
@@ -146,6 +147,7 @@ QVRESULT CommitRun::Conclude(std::span<ItemRef> entries) {
 
 // What the content has only collected will never reach the phone.
 QVRESULT CommitRun::Abandon(std::span<ItemRef> entries, QVRESULT reason) {
+  abandoned_ = true;
   Guard([&] { return content_.AfterCommit(); });
   for (ItemRef& entry : entries) {
     if (entry.result == QV_ERR_STORE_PENDING) entry.result = reason;
