@@ -49,8 +49,7 @@ QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitRes
   }
 
   if (results) *results = std::move(outcome);
-  // No entry tells of a failure of CommitChanges, such as a group of the combined phonebook.
-  if (!feature_phone_ || (Failed(result) && !abandoned_)) return result;
+  if (!feature_phone_ || changes_failed_) return result;
   if (any_succeeded_) return QV_OK;
   // Without the entries, the caller has no other way to learn that everything failed.
   return result == QV_OK && !results ? last_result_ : result;
@@ -142,12 +141,13 @@ QVRESULT CommitRun::Conclude(std::span<ItemRef> entries) {
   }
   if (IsPhoneFullOrGone(last_result_)) return Abandon(entries, last_result_);
   if (Failed(buffer_.CheckCancelled())) return Abandon(entries, QV_ERR_CANCELLED);
-  return Guard([&] { return content_.CommitChanges(entries); });
+  const QVRESULT result = Guard([&] { return content_.CommitChanges(entries); });
+  changes_failed_ = Failed(result);
+  return result;
 }
 
 // What the content has only collected will never reach the phone.
 QVRESULT CommitRun::Abandon(std::span<ItemRef> entries, QVRESULT reason) {
-  abandoned_ = true;
   Guard([&] { return content_.AfterCommit(); });
   for (ItemRef& entry : entries) {
     if (entry.result == QV_ERR_STORE_PENDING) entry.result = reason;
