@@ -128,6 +128,15 @@ TEST_F(FileExportTest, FetchTakesAFreeNameAndAMoveDeletesOnlyAfterTheCopy) {
   EXPECT_EQ(info_.local_name[0], 0);
 }
 
+TEST_F(FileExportTest, AFileIsNeverMovedIntoAWindowsDevice) {
+  PutImage("x", {.reported_name = QVTEXT("nul.jpg")});
+  ASSERT_EQ(Begin(kImages), QV_OK);
+  MakePcFolder("out").copy(info_.target_folder, 259);
+  ASSERT_EQ(Next(), QV_OK);
+  EXPECT_EQ(IEFetchFile(find_, &info_, IE_FETCH_MOVE), QV_ERR_BAD_FILE_NAME);
+  EXPECT_THAT(qvsim::Journal("VEXUDeleteFile"), IsEmpty());
+}
+
 TEST_F(FileExportTest, FetchRefusesBadRecordsAndHostileNames) {
   PutImage("x", {.reported_name = QVTEXT("..\\x")});
   ASSERT_EQ(Begin(kImages), QV_OK);
@@ -169,6 +178,26 @@ TEST_F(FileExportTest, ListenerThatKeepsCancellingIsNotCalledForEver) {
   const auto heard = Heard(11);
   EXPECT_EQ(heard.back(), Notification(5, 0xFFFFFFFF));
   EXPECT_EQ(std::ranges::count(heard, Notification(0x204, 0)), 2);
+}
+
+TEST_F(FileExportTest, ListingIsCancelledByAListenerOrByClosingTheSession) {
+  PutImage("a");
+  const qvsim::Gate first = On("VEXUGetFolderListing").Hold();
+  answer_ = [&, once = true](DWORD) mutable {
+    if (!std::exchange(once, false)) return QV_OK;
+    first.AwaitArrival();
+    return QV_ERR_CANCELLED;
+  };
+  EXPECT_EQ(Begin(kImages), QV_ERR_CANCELLED);
+  EXPECT_EQ(find_, nullptr);
+  EXPECT_THAT(Heard(3), testing::Contains(Notification(0x204, 0)));
+
+  const qvsim::Gate second = On("VEXUGetFolderListing").Hold();
+  auto begin = std::async(std::launch::async, [&] { return Begin(kImages); });
+  second.AwaitArrival();
+  EXPECT_EQ(QVCloseIE(session_), QV_OK);
+  EXPECT_EQ(begin.get(), QV_ERR_CANCELLED);
+  EXPECT_THAT(qvsim::Outstanding(), IsEmpty());
 }
 
 TEST_F(FileExportTest, ClosingTheSessionEndsItsFindsEvenUnderAFetch) {

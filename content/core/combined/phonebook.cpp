@@ -24,11 +24,6 @@ void RequireContactFormat(ItemData data) {
   if (!data.IsRecord() && !data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);
 }
 
-// A positive result promises no output.
-void RequireConverted(QVRESULT result) {
-  if (result != QV_OK) ThrowError(Failed(result) ? result : QV_ERR_REQUEST_FAILED);
-}
-
 Owned<CA_DATA_CONTACT> CopyAsRecord(ItemData data) {
   Owned<CA_DATA_CONTACT> contact;
   if (data.IsRecord()) {
@@ -198,8 +193,8 @@ QVRESULT CPhonebookContent::WriteItem(ItemRef& item, ItemData data, const WriteO
   PrepareForPhone(item, *contact);
   Owned<CA_DATA_VERSIT> versit;
   if (data.IsVersit()) versit = ToVersit(*contact);
-  const QVRESULT result = ThrowIfFailed(
-      contacts_->WriteItem(item, data.IsVersit() ? ItemData(versit) : ItemData(contact), passed_on));
+  const QVRESULT result = ThrowIfFailed(contacts_->WriteItem(
+      item, data.IsVersit() ? ItemData(versit) : ItemData(contact), passed_on));
 
   if (!caller_groups_ || !says_its_groups) return result;
   if (const Uid uid = item.id ? ResolveUid(item) : 0) {
