@@ -43,9 +43,6 @@ QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitRes
 
   PerformAll(operations, outcome.entries);
   const QVRESULT result = Conclude(outcome.entries);
-  for (const DWORD position : refused_as_pending_) {
-    outcome.entries[position].result = QV_ERR_STORE_PENDING;
-  }
   RemoveDeletedFromDatabase();
   if (feature_phone_ && content_.GetContentType() == ContentType::kBookmarks) {
     Guard([&] { return content_.FinishCommit(); });
@@ -81,11 +78,7 @@ void CommitRun::PerformAll(std::span<const BufferedOperation> operations,
     });
     halted = operation.kind == OperationKind::kWriteItem && IsPhoneFullOrGone(last_result_);
     any_succeeded_ |= Succeeded(last_result_);
-    entry.result = feature_phone_ || Failed(last_result_) ? last_result_ : QV_ERR_STORE_PENDING;
-    if (last_result_ == QV_ERR_STORE_PENDING) {
-      entry.result = QV_ERR_STORE_BUSY;
-      refused_as_pending_.push_back(position);
-    }
+    entry.result = feature_phone_ ? last_result_ : ResultUntilSent(last_result_);
     if (feature_phone_) {
       buffer_.PostResult({operation.kind, position, count, PercentAt(position, count)});
     }

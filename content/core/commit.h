@@ -34,10 +34,6 @@ class CommitRun {
   bool any_succeeded_ = false;
   bool changes_failed_ = false;  // As when a caller group is refused, which no entry shows.
   std::vector<Uid> deleted_;     // Gone from the phone, and still in the database.
-
-  // Operations that failed with the code that also marks a collected one. Their entries hold
-  // another failure until the content has settled the rest, or it would take them for done.
-  std::vector<DWORD> refused_as_pending_;
 };
 
 }  // namespace qvapi

@@ -283,8 +283,7 @@ ItemRef CPhonebookContent::WriteGroup(const PhonebookGroupEntry& group) {
     for (size_t i = 0; i < uids.size(); ++i) SetGroupMember(members[i], MakeId(uids[i]));
     return caller_groups_->WriteItem(entry, record, {});
   });
-  const bool decided = Failed(result) || caller_groups_->HasFeaturePhoneStore();
-  entry.result = decided ? result : QV_ERR_STORE_PENDING;
+  entry.result = caller_groups_->HasFeaturePhoneStore() ? result : ResultUntilSent(result);
   return entry;
 }
 

@@ -112,7 +112,7 @@ TEST_F(SmartphoneCommit, CallsNoHandlerWhenNothingWasPrepared) {
 
 TEST_F(SmartphoneCommit, ARefusalAsPendingIsNotTakenForSuccess) {
   On("Execute").Fail(QV_ERR_STORE_PENDING);
-  EXPECT_THAT(Add({"Ann", "Bob"}).results(), ElementsAre(QV_ERR_STORE_PENDING, QV_OK));
+  EXPECT_THAT(Add({"Ann", "Bob"}).results(), ElementsAre(QV_ERR_STORE_BUSY, QV_OK));
   EXPECT_THAT(Names(), ElementsAre("Bob"));
 }
 
