@@ -102,7 +102,7 @@ class XmlDocument : public XmlNode {
 
   XmlNode root() const;
 
-  // New nodes, not yet attached. Null for a name that XML does not allow.
+  // New nodes, not yet attached. Null for a name, comment or instruction that XML does not allow.
   XmlNode CreateElement(StringView name) const;
   XmlNode CreateText(StringView text) const;
   XmlNode CreateComment(StringView text) const;

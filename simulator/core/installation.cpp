@@ -28,6 +28,15 @@ void CheckRegistry(LSTATUS status) {
   if (status != ERROR_SUCCESS) throw std::runtime_error("The registry cannot be written");
 }
 
+// The module stays loaded, as it would once COM had used it.
+void RegisterComClasses() {
+  static const HMODULE module = LoadLibraryW(ModulePath(kServicesModule).c_str());
+  void* const entry = reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer"));
+  if (!module || !entry || FAILED(reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(entry)())) {
+    throw std::runtime_error("The COM classes cannot be registered");
+  }
+}
+
 }  // namespace
 
 // All modules lie beside this one.
@@ -42,16 +51,20 @@ String ModulePath(StringView file) {
   return FromHostPath(ToHostPath(path).replace_filename(ToHostPath(file)));
 }
 
-void RegisterModules() {
+void WriteRegistry(HKEY root, const String& key_path, const WCHAR* name, const String& text) {
   qvapi::UniqueKey key;
-  CheckRegistry(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kApiKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+  CheckRegistry(RegCreateKeyExW(root, key_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                 KEY_WRITE, nullptr, key.put(), nullptr));
+  CheckRegistry(RegSetValueExW(key.get(), name, 0, REG_SZ,
+                               reinterpret_cast<const BYTE*>(text.c_str()),
+                               static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR))));
+}
+
+void RegisterModules() {
   for (const SiblingFile& sibling : kSiblings) {
-    const String path = ModulePath(sibling.file);
-    CheckRegistry(RegSetValueExW(key.get(), sibling.family, 0, REG_SZ,
-                                 reinterpret_cast<const BYTE*>(path.c_str()),
-                                 static_cast<DWORD>((path.size() + 1) * sizeof(WCHAR))));
+    WriteRegistry(HKEY_LOCAL_MACHINE, kApiKey, sibling.family, ModulePath(sibling.file));
   }
+  RegisterComClasses();
 }
 
 DWORD ConnectivityVersion() { return g_connectivity_version; }

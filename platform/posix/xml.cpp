@@ -1,0 +1,250 @@
+// The XML tree over libxml2.
+
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+
+#include <climits>
+#include <unordered_set>
+
+#include "platform/owners.h"
+#include "platform/xml_backend.h"
+
+namespace qvapi {
+namespace {
+
+// No node is freed before its document, so a reference never dangles.
+struct Tree {
+  ~Tree() {
+    for (xmlNode* node : detached) xmlFreeNode(node);
+  }
+
+  Unique<xmlDoc*, xmlFreeDoc> document;
+  std::unordered_set<xmlNode*> detached;
+};
+
+}  // namespace
+
+struct XmlNode::Native {
+  std::shared_ptr<Tree> tree;
+  xmlNode* node;
+};
+
+namespace xml_backend {
+namespace {
+
+using Utf8 = std::basic_string<xmlChar>;
+
+Utf8 Encode(StringView text) {
+  const std::string bytes = ToUtf8(text);
+  return {bytes.begin(), bytes.end()};
+}
+
+String Decode(const xmlChar* text) {
+  return text ? FromUtf8(reinterpret_cast<const char*>(text)) : String();
+}
+
+// Must run once before threads use the library.
+void StartParser() { [[maybe_unused]] static const bool started = (xmlInitParser(), true); }
+
+// libxml2 would print to the host program's standard error.
+class Silence {
+ public:
+  Silence() { xmlSetGenericErrorFunc(nullptr, &Discard); }
+  ~Silence() { xmlSetGenericErrorFunc(context_, handler_); }
+
+ private:
+  static void Discard(void*, const char*, ...) {}
+
+  void* const context_ = xmlGenericErrorContext;
+  const xmlGenericErrorFunc handler_ = xmlGenericError;
+};
+
+Handle Wrap(const std::shared_ptr<Tree>& tree, xmlNode* node) {
+  return node ? std::make_shared<Native>(Native{tree, node}) : nullptr;
+}
+
+Handle Adopt(xmlDoc* document) {
+  const auto tree = std::make_shared<Tree>();
+  tree->document.reset(document);
+  return Wrap(tree, reinterpret_cast<xmlNode*>(document));
+}
+
+// The parser's limit on nesting bounds the recursion.
+void DropBlankText(xmlNode* first) {
+  for (xmlNode *node = first, *next = nullptr; node; node = next) {
+    next = node->next;
+    if (node->type == XML_ELEMENT_NODE) {
+      DropBlankText(node->children);
+    } else if (node->type == XML_TEXT_NODE && xmlIsBlankNode(node)) {
+      xmlUnlinkNode(node);
+      xmlFreeNode(node);
+    }
+  }
+}
+
+// Both take an element or an attribute.
+template <class Node>
+String QualifiedName(const Node& node) {
+  if (!node.ns || !node.ns->prefix) return Decode(node.name);
+  return Concat(Decode(node.ns->prefix), u":", Decode(node.name));
+}
+
+template <class Node>
+String ContentOf(const Node& node) {
+  const std::unique_ptr<xmlChar, xmlFreeFunc> content(
+      xmlNodeGetContent(reinterpret_cast<const xmlNode*>(&node)), xmlFree);
+  return Decode(content.get());
+}
+
+// libxml2 keeps namespace declarations apart; to us they are attributes.
+String DeclarationName(const xmlNs& space) {
+  return space.prefix ? u"xmlns:" + Decode(space.prefix) : u"xmlns";
+}
+
+const xmlNs* FindNamespaceDeclaration(const xmlNode& element, StringView name) {
+  const xmlNs* space = element.nsDef;
+  while (space && DeclarationName(*space) != name) space = space->next;
+  return space;
+}
+
+xmlNode* NewNode(xmlDoc* document, XmlNodeType type, const Utf8& name, const Utf8& value) {
+  switch (type) {
+    case XmlNodeType::kElement:
+      return xmlNewDocNode(document, nullptr, name.c_str(), nullptr);
+    case XmlNodeType::kText:
+      return xmlNewDocText(document, value.c_str());
+    case XmlNodeType::kCData:
+      return xmlNewCDataBlock(document, value.c_str(), static_cast<int>(value.size()));
+    case XmlNodeType::kComment:
+      return xmlNewDocComment(document, value.c_str());
+    case XmlNodeType::kProcessingInstruction:
+      return xmlNewDocPI(document, name.c_str(), value.c_str());
+    default:
+      return nullptr;
+  }
+}
+
+// xmlAddChild would merge neighbouring texts and free one of them.
+void Link(xmlNode& parent, xmlNode& child, Place place) {
+  child.parent = &parent;
+  child.prev = place == Place::kLast ? parent.last : nullptr;
+  child.next = place == Place::kFirst ? parent.children : nullptr;
+  (child.prev ? child.prev->next : parent.children) = &child;
+  (child.next ? child.next->prev : parent.last) = &child;
+}
+
+}  // namespace
+
+Handle CreateDocument() {
+  StartParser();
+  return Adopt(xmlNewDoc(nullptr));
+}
+
+Handle Parse(StringView text) {
+  StartParser();
+  const std::string bytes = ToUtf8(text);
+  if (bytes.size() > INT_MAX) return nullptr;
+  const Silence silence;
+  xmlDoc* document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (document) DropBlankText(document->children);
+  return Adopt(document);
+}
+
+Handle CreateNode(const Native& relative, XmlNodeType type, StringView name, StringView value) {
+  xmlNode* node = NewNode(relative.tree->document.get(), type, Encode(name), Encode(value));
+  if (node) relative.tree->detached.insert(node);
+  return Wrap(relative.tree, node);
+}
+
+XmlNodeType Type(const Native& node) {
+  constexpr std::pair<xmlElementType, XmlNodeType> kTypes[] = {
+      {XML_ELEMENT_NODE, XmlNodeType::kElement},
+      {XML_TEXT_NODE, XmlNodeType::kText},
+      {XML_DOCUMENT_NODE, XmlNodeType::kDocument},
+      {XML_ATTRIBUTE_NODE, XmlNodeType::kAttribute},
+      {XML_CDATA_SECTION_NODE, XmlNodeType::kCData},
+      {XML_COMMENT_NODE, XmlNodeType::kComment},
+      {XML_PI_NODE, XmlNodeType::kProcessingInstruction},
+  };
+  for (const auto& [theirs, ours] : kTypes) {
+    if (theirs == node.node->type) return ours;
+  }
+  return XmlNodeType::kNone;
+}
+
+String Name(const Native& node) { return QualifiedName(*node.node); }
+
+String Value(const Native& node) { return ContentOf(*node.node); }
+
+std::optional<String> Attribute(const Native& element, StringView name) {
+  for (const xmlAttr* attribute = element.node->properties; attribute;
+       attribute = attribute->next) {
+    if (QualifiedName(*attribute) == name) return ContentOf(*attribute);
+  }
+  if (const xmlNs* space = FindNamespaceDeclaration(*element.node, name))
+    return Decode(space->href);
+  return std::nullopt;
+}
+
+std::vector<XmlAttribute> Attributes(const Native& element) {
+  std::vector<XmlAttribute> attributes;
+  for (const xmlNs* space = element.node->nsDef; space; space = space->next) {
+    attributes.push_back({DeclarationName(*space), Decode(space->href)});
+  }
+  for (const xmlAttr* attribute = element.node->properties; attribute;
+       attribute = attribute->next) {
+    attributes.push_back({QualifiedName(*attribute), ContentOf(*attribute)});
+  }
+  return attributes;
+}
+
+bool SetAttribute(const Native& element, StringView name, StringView value) {
+  return !FindNamespaceDeclaration(*element.node, name) &&
+         xmlSetProp(element.node, Encode(name).c_str(), Encode(value).c_str());
+}
+
+Handle Parent(const Native& node) { return Wrap(node.tree, node.node->parent); }
+
+Handle FirstChild(const Native& node) { return Wrap(node.tree, node.node->children); }
+
+Handle NextSibling(const Native& node) { return Wrap(node.tree, node.node->next); }
+
+XmlNodeList Select(const Native& node, StringView xpath) {
+  const Silence silence;
+  const Unique<xmlXPathContext*, xmlXPathFreeContext> context(
+      xmlXPathNewContext(node.tree->document.get()));
+  if (!context) return {};
+  const Unique<xmlXPathObject*, xmlXPathFreeObject> result(
+      xmlXPathNodeEval(node.node, Encode(xpath).c_str(), context.get()));
+  const xmlNodeSet* found = result ? result.get()->nodesetval : nullptr;
+  XmlNodeList nodes;
+  for (int i = 0; found && i < found->nodeNr; ++i) {
+    // A namespace node belongs to the result, not to the tree.
+    if (found->nodeTab[i]->type != XML_NAMESPACE_DECL) {
+      nodes.emplace_back(Wrap(node.tree, found->nodeTab[i]));
+    }
+  }
+  return nodes;
+}
+
+bool Insert(const Native& parent, const Native& child, Place place) {
+  if (parent.tree != child.tree) return false;
+  for (const xmlNode* above = parent.node; above; above = above->parent) {
+    if (above == child.node) return false;
+  }
+  xmlUnlinkNode(child.node);
+  parent.tree->detached.erase(child.node);
+  Link(*parent.node, *child.node, place);
+  return true;
+}
+
+bool Remove(const Native& parent, const Native& child) {
+  if (child.node->parent != parent.node) return false;
+  parent.tree->detached.insert(child.node);
+  xmlUnlinkNode(child.node);
+  return true;
+}
+
+}  // namespace xml_backend
+}  // namespace qvapi

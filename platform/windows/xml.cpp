@@ -1,0 +1,214 @@
+// The XML tree over MSXML 3.
+
+#include "platform/owners.h"
+// This needs COM's headers first.
+#include <msxml2.h>
+
+#include <algorithm>
+
+#include "platform/xml_backend.h"
+
+namespace qvapi {
+
+struct XmlNode::Native {
+  ComPtr<IXMLDOMDocument2> document;
+  ComPtr<IXMLDOMNode> node;
+};
+
+namespace xml_backend {
+namespace {
+
+// MinGW declares these two, but none of its libraries defines them.
+constexpr CLSID kDomDocument30 = {
+    0xF5078F32, 0xC551, 0x11D3, {0x89, 0xB9, 0x00, 0x00, 0xF8, 0x1F, 0xE2, 0x21}};
+constexpr IID kDomDocument2 = {
+    0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+
+constexpr LONG kMaxDepth = 256;
+
+constexpr std::pair<DOMNodeType, XmlNodeType> kTypes[] = {
+    {NODE_ELEMENT, XmlNodeType::kElement},
+    {NODE_TEXT, XmlNodeType::kText},
+    {NODE_DOCUMENT, XmlNodeType::kDocument},
+    {NODE_ATTRIBUTE, XmlNodeType::kAttribute},
+    {NODE_CDATA_SECTION, XmlNodeType::kCData},
+    {NODE_COMMENT, XmlNodeType::kComment},
+    {NODE_PROCESSING_INSTRUCTION, XmlNodeType::kProcessingInstruction},
+};
+
+Variant TextVariant(StringView text) {
+  Variant value;
+  value.bstrVal = Bstr(text).release();
+  value.vt = VT_BSTR;
+  return value;
+}
+
+Variant NumberVariant(LONG number) {
+  Variant value;
+  value.vt = VT_I4;
+  value.lVal = number;
+  return value;
+}
+
+String TextOf(const VARIANT& value) {
+  return value.vt == VT_BSTR ? String(ViewOf(value.bstrVal)) : String();
+}
+
+// COM unloads its servers when the last apartment ends, and a document may outlive that.
+void PinServerOf(IUnknown* object) {
+  HMODULE server = nullptr;
+  const auto* method_table = *reinterpret_cast<const WCHAR* const*>(object);
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     method_table, &server);
+}
+
+Handle Wrap(const Native& relative, ComPtr<IXMLDOMNode> node) {
+  return node ? std::make_shared<Native>(Native{relative.document, std::move(node)}) : nullptr;
+}
+
+template <class Getter>
+Handle Follow(const Native& from, Getter getter) {
+  ComPtr<IXMLDOMNode> node;
+  (from.node.get()->*getter)(node.put());
+  return Wrap(from, std::move(node));
+}
+
+// The node that one of the document's methods makes.
+template <class Made, class... Parameters, class... Arguments>
+Handle Make(const Native& relative,
+            HRESULT (STDMETHODCALLTYPE IXMLDOMDocument::*create)(Parameters...),
+            Arguments... texts) {
+  ComPtr<Made> made;
+  (relative.document.get()->*create)(Bstr(texts).get()..., made.put());
+  return Wrap(relative, ComPtr<IXMLDOMNode>(made.get()));
+}
+
+ComPtr<IXMLDOMElement> AsElement(const Native& node) {
+  ComPtr<IXMLDOMElement> element;
+  node.node->QueryInterface(__uuidof(IXMLDOMElement), element.put_void());
+  return element;
+}
+
+// The items of a node list or an attribute map. An index would search from the start each time.
+template <class List>
+std::vector<Handle> ItemsOf(const Native& relative, const ComPtr<List>& list) {
+  std::vector<Handle> items;
+  ComPtr<IXMLDOMNode> node;
+  while (list && list->nextNode(node.put()) == S_OK && node) items.push_back(Wrap(relative, node));
+  return items;
+}
+
+}  // namespace
+
+Handle CreateDocument() {
+  const ComApartment apartment;
+  ComPtr<IXMLDOMDocument2> document;
+  if (FAILED(CoCreateInstance(kDomDocument30, nullptr, CLSCTX_INPROC_SERVER, kDomDocument2,
+                              document.put_void())) ||
+      FAILED(document->put_async(VARIANT_FALSE)) ||
+      FAILED(document->put_validateOnParse(VARIANT_FALSE)) ||
+      FAILED(document->put_resolveExternals(VARIANT_FALSE))) {
+    return nullptr;
+  }
+  PinServerOf(document.get());
+  document->setProperty(Bstr(L"SelectionLanguage").get(), TextVariant(L"XPath"));
+  document->setProperty(Bstr(L"MaxElementDepth").get(), NumberVariant(kMaxDepth));
+  return std::make_shared<Native>(Native{document, ComPtr<IXMLDOMNode>(document.get())});
+}
+
+Handle Parse(StringView text) {
+  const ComApartment apartment;
+  const Handle handle = CreateDocument();
+  VARIANT_BOOL parsed = VARIANT_FALSE;
+  if (handle) handle->document->loadXML(Bstr(text).get(), &parsed);
+  return parsed ? handle : nullptr;
+}
+
+Handle CreateNode(const Native& relative, XmlNodeType type, StringView name, StringView value) {
+  switch (type) {
+    case XmlNodeType::kElement:
+      return Make<IXMLDOMElement>(relative, &IXMLDOMDocument::createElement, name);
+    case XmlNodeType::kText:
+      return Make<IXMLDOMText>(relative, &IXMLDOMDocument::createTextNode, value);
+    case XmlNodeType::kCData:
+      return Make<IXMLDOMCDATASection>(relative, &IXMLDOMDocument::createCDATASection, value);
+    case XmlNodeType::kComment:
+      return Make<IXMLDOMComment>(relative, &IXMLDOMDocument::createComment, value);
+    case XmlNodeType::kProcessingInstruction:
+      return Make<IXMLDOMProcessingInstruction>(
+          relative, &IXMLDOMDocument::createProcessingInstruction, name, value);
+    default:
+      return nullptr;
+  }
+}
+
+XmlNodeType Type(const Native& node) {
+  DOMNodeType type = NODE_INVALID;
+  node.node->get_nodeType(&type);
+  const auto found = std::ranges::find(kTypes, type, [](const auto& pair) { return pair.first; });
+  return found == std::end(kTypes) ? XmlNodeType::kNone : found->second;
+}
+
+String Name(const Native& node) {
+  Bstr name;
+  node.node->get_nodeName(name.put());
+  return String(name.view());
+}
+
+String Value(const Native& node) {
+  Variant value;
+  node.node->get_nodeValue(value.put());
+  return TextOf(value);
+}
+
+std::optional<String> Attribute(const Native& element, StringView name) {
+  Variant value;
+  if (AsElement(element)->getAttribute(Bstr(name).get(), value.put()) != S_OK) return std::nullopt;
+  return TextOf(value);
+}
+
+std::vector<XmlAttribute> Attributes(const Native& element) {
+  ComPtr<IXMLDOMNamedNodeMap> map;
+  element.node->get_attributes(map.put());
+  std::vector<XmlAttribute> attributes;
+  for (const Handle& item : ItemsOf(element, map))
+    attributes.push_back({Name(*item), Value(*item)});
+  return attributes;
+}
+
+bool SetAttribute(const Native& element, StringView name, StringView value) {
+  return SUCCEEDED(AsElement(element)->setAttribute(Bstr(name).get(), TextVariant(value)));
+}
+
+Handle Parent(const Native& node) { return Follow(node, &IXMLDOMNode::get_parentNode); }
+
+Handle FirstChild(const Native& node) { return Follow(node, &IXMLDOMNode::get_firstChild); }
+
+Handle NextSibling(const Native& node) { return Follow(node, &IXMLDOMNode::get_nextSibling); }
+
+XmlNodeList Select(const Native& node, StringView xpath) {
+  ComPtr<IXMLDOMNodeList> list;
+  node.node->selectNodes(Bstr(xpath).get(), list.put());
+  XmlNodeList nodes;
+  for (Handle& item : ItemsOf(node, list)) nodes.emplace_back(std::move(item));
+  return nodes;
+}
+
+bool Insert(const Native& parent, const Native& child, Place place) {
+  if (parent.document.get() != child.document.get()) return false;
+  Variant before;
+  if (const Handle first = place == Place::kFirst ? FirstChild(parent) : nullptr) {
+    before.punkVal = ComPtr(first->node).release();
+    before.vt = VT_UNKNOWN;
+  }
+  ComPtr<IXMLDOMNode> inserted;
+  return SUCCEEDED(parent.node->insertBefore(child.node.get(), before, inserted.put()));
+}
+
+bool Remove(const Native& parent, const Native& child) {
+  ComPtr<IXMLDOMNode> removed;
+  return SUCCEEDED(parent.node->removeChild(child.node.get(), removed.put()));
+}
+
+}  // namespace xml_backend
+}  // namespace qvapi

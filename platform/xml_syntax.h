@@ -1,0 +1,34 @@
+// The rules of XML's text form that the model applies itself.
+#pragma once
+
+#include <optional>
+
+#include "platform/text.h"
+
+namespace qvapi::xml_syntax {
+
+inline constexpr WCHAR kByteOrderMark = 0xFEFF;
+
+StringView Trim(StringView text);
+bool IsName(StringView text);
+
+// Whether XML can hold each of the characters.
+bool IsWritable(StringView text);
+
+enum class Context { kText, kAttribute };
+
+// A character that XML cannot hold at all is written as the text "&#xHHHH;", which keeps the
+// document readable and which the library's second decoding turns back.
+void AppendEscaped(StringView text, Context context, String& markup);
+
+// The data of the declaration with which a document begins.
+std::optional<StringView> FindDeclaration(StringView document);
+
+// What follows the declaration, less the document type. Nothing when the prolog is malformed.
+std::optional<String> BodyOf(StringView document);
+
+// These take a declaration's data. The encoding is empty when none is named.
+StringView EncodingOf(StringView declaration);
+String WithoutEncoding(StringView declaration);
+
+}  // namespace qvapi::xml_syntax
