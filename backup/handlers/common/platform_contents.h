@@ -1,0 +1,31 @@
+// The contents of a platform backup that keeps one section for each.
+#pragma once
+
+#include "backup/core/handler_base.h"
+
+namespace qvapi {
+
+struct PlatformContent {
+  DWORD bit;
+  std::array<DWORD, 2> data_stores;  // The kinds to refresh after a restore; 0 is none.
+
+  const GUID& section() const { return *PlatformSectionOf(bit); }
+};
+
+// In the order in which they are backed up and restored.
+inline constexpr PlatformContent kPlatformContentTable[] = {
+    {DE_CONTENT_CONTACTS, {1, 128}},
+    {DE_CONTENT_CALENDAR, {2}},
+    {DE_CONTENT_MESSAGES, {8, 16}},
+    {DE_CONTENT_BOOKMARKS, {32}},
+    {DE_CONTENT_SETTINGS, {4}},
+    {DE_CONTENT_DEVICE_IMAGE, {}},
+};
+
+inline void RefreshDataStores(const CDEHandlerBase& handler, const PlatformContent& content) {
+  for (const DWORD kind : content.data_stores) {
+    if (kind != 0) handler.RefreshDataStore(kind);
+  }
+}
+
+}  // namespace qvapi
