@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <array>
-#include <chrono>
 
 #include "tests/backup/backup_fixture.h"
 
@@ -13,11 +12,25 @@ namespace {
 constexpr size_t kMiB = 1 << 20;
 constexpr int kRounds = 3;
 
+// Processor time of this process and of those it has run. Unlike the time that passes, it hardly
+// depends on what else the machine is doing.
+double ProcessorSeconds() {
+  double seconds = 0;
+  for (const auto who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    getrusage(who, &usage);
+    for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
+      seconds += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    }
+  }
+  return seconds;
+}
+
 template <class Work>
 double Seconds(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ProcessorSeconds();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ProcessorSeconds() - start;
 }
 
 // The quickest round, which other work on the machine has disturbed least.
