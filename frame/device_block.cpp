@@ -23,7 +23,8 @@ Holders& ProcessHolders() {
 UniqueHandle CreateSignalledEvent(const String& name, SECURITY_ATTRIBUTES* security) {
   UniqueHandle event(CreateEventW(security, TRUE, TRUE, name.c_str()));
   // Another account's event cannot be opened with the full rights that creating asks for.
-  if (!event) event = UniqueHandle(OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, TRUE, name.c_str()));
+  if (!event)
+    event = UniqueHandle(OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, TRUE, name.c_str()));
   if (event) SetEvent(event.get());
   return event;
 }

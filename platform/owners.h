@@ -55,7 +55,8 @@ using UniqueModule = Unique<HMODULE, internal::UnloadModule>;
 class UniqueHandle : public Unique<HANDLE, internal::CloseKernelHandle> {
  public:
   UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE handle) : Unique(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  explicit UniqueHandle(HANDLE handle)
+      : Unique(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
 };
 
 class Bstr : public Unique<BSTR, internal::FreeBstr> {

@@ -11,7 +11,7 @@ constexpr uint8_t kSpace = 0x20;
 // By code. The zero holds the place of the escape.
 constexpr WCHAR kDefaultAlphabet[] =
     QVTEXT("@£$¥èéùìòÇ\nØø\rÅåΔ_ΦΓΛΩΠΨΣΘΞ\0ÆæßÉ !\"#¤%&'()*+,-./0123456789:;<=>?")
-    QVTEXT("¡ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÑÜ§¿abcdefghijklmnopqrstuvwxyzäöñüà");
+        QVTEXT("¡ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÑÜ§¿abcdefghijklmnopqrstuvwxyzäöñüà");
 constexpr size_t kCodeCount = 128;
 static_assert(std::size(kDefaultAlphabet) == kCodeCount + 1);
 
@@ -22,7 +22,7 @@ struct Extension {
 constexpr WCHAR kEuro = QVTEXT('€');
 constexpr Extension kExtensions[] = {
     {0x65, kEuro}, {0x14, '^'}, {0x1B, ' '}, {0x28, '{'}, {0x29, '}'},
-    {0x2F, '\\'}, {0x3C, '['}, {0x3D, '~'}, {0x3E, ']'}, {0x40, '|'},
+    {0x2F, '\\'},  {0x3C, '['}, {0x3D, '~'}, {0x3E, ']'}, {0x40, '|'},
 };
 
 struct Transliteration {
@@ -156,7 +156,8 @@ String SmsGsm7ToUcs2(ByteView codes) {
     const uint8_t code = codes[i] % kCodeCount;
     if (code != kGsm7Escape) {
       text += kDefaultAlphabet[code];
-    } else if (const auto* extension = i + 1 < codes.size() ? FindExtension(codes[i + 1]) : nullptr) {
+    } else if (const auto* extension =
+                   i + 1 < codes.size() ? FindExtension(codes[i + 1]) : nullptr) {
       text += extension->character;
       ++i;
     } else {

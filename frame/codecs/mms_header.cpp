@@ -86,7 +86,8 @@ UINT CodePageOf(uint32_t charset) {
       {2026, 2026, 10002},  // Big5
   };
   for (const auto& row : kCodePages) {
-    if (charset >= row.first && charset <= row.last) return row.first_code_page + charset - row.first;
+    if (charset >= row.first && charset <= row.last)
+      return row.first_code_page + charset - row.first;
   }
   return CP_ACP;
 }
@@ -95,8 +96,8 @@ UINT CodePageOf(uint32_t charset) {
 String ToAddress(const Text& text) {
   String wide(text.octets.size(), 0);
   const int size = static_cast<int>(wide.size());
-  wide.resize(
-      MultiByteToWideChar(CodePageOf(text.charset), 0, text.octets.data(), size, wide.data(), size));
+  wide.resize(MultiByteToWideChar(CodePageOf(text.charset), 0, text.octets.data(), size,
+                                  wide.data(), size));
   return wide.substr(0, wide.find(QVTEXT("/TYPE=PLMN")));
 }
 

@@ -161,8 +161,9 @@ class PduReader {
       return;
     }
     const ByteView body = in_.Take(available).subspan(std::min(available, header_size));
-    record_.user_data = alphabet == SmsAlphabet::kUcs2 ? ByteWriter().Utf16(SmsReadUcs2(body)).Take()
-                                                       : Bytes(body.begin(), body.end());
+    record_.user_data = alphabet == SmsAlphabet::kUcs2
+                            ? ByteWriter().Utf16(SmsReadUcs2(body)).Take()
+                            : Bytes(body.begin(), body.end());
   }
 
   ByteReader in_;

@@ -34,8 +34,8 @@ Bytes WriteUcs2(StringView text) {
 
 Bytes ConcatenationHeader(uint8_t reference, size_t total, size_t number) {
   constexpr uint8_t kElementSize = 3;
-  return {kConcatenationHeaderSize - 1, kSmsConcatenationElement, kElementSize, reference,
-          static_cast<uint8_t>(total), static_cast<uint8_t>(number)};
+  return {kConcatenationHeaderSize - 1, kSmsConcatenationElement,    kElementSize, reference,
+          static_cast<uint8_t>(total),  static_cast<uint8_t>(number)};
 }
 
 SmsSegment MakeSegment(bool gsm7, ByteView header, ByteView text) {
@@ -53,7 +53,8 @@ std::vector<ByteView> SmsCutCodes(ByteView codes) {
 }
 
 std::vector<ByteView> SmsCutOctets(ByteView octets) {
-  return Cut(octets, kSmsMaxUserDataOctets, kSmsMaxUserDataOctets - kConcatenationHeaderSize, false);
+  return Cut(octets, kSmsMaxUserDataOctets, kSmsMaxUserDataOctets - kConcatenationHeaderSize,
+             false);
 }
 
 uint8_t SmsDrawReference() {

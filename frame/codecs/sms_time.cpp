@@ -73,9 +73,12 @@ CalendarTime Seconds1980ToTm(uint32_t seconds) { return BreakDown(kFileEpochYear
 
 SmsTimeStamp SmsEncodeTimeStamp(const CalendarTime& time, uint8_t zone) {
   const uint8_t west = zone & kSmsZoneWest ? kStampWestBit : 0;
-  return {ToDigits(time.year),   ToDigits(time.month),
-          ToDigits(time.day),    ToDigits(time.hour),
-          ToDigits(time.minute), ToDigits(time.second),
+  return {ToDigits(time.year),
+          ToDigits(time.month),
+          ToDigits(time.day),
+          ToDigits(time.hour),
+          ToDigits(time.minute),
+          ToDigits(time.second),
           static_cast<uint8_t>(ToDigits(zone & ~kSmsZoneWest) | west)};
 }
 

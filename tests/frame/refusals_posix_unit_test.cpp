@@ -32,7 +32,8 @@ TEST(RefusalTest, BlockThatGetsOnlyOneEventHoldsNothing) {
   posix::Refuse(posix::Call::kCreateEvent, {.after = 1});
   CConnectionBlock block;
   EXPECT_EQ(block.Acquire(u"X"), QV_ERR_REQUEST_FAILED);
-  EXPECT_FALSE(UniqueHandle(OpenEventW(SYNCHRONIZE, FALSE, MakeDeviceBlockEventName(u"X").c_str())));
+  EXPECT_FALSE(
+      UniqueHandle(OpenEventW(SYNCHRONIZE, FALSE, MakeDeviceBlockEventName(u"X").c_str())));
 }
 
 }  // namespace

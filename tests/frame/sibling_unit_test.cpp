@@ -20,7 +20,8 @@ void CountEndIn(SiblingLibrary& library, int& count) {
 
 void SetApiValue(const WCHAR* name, DWORD type, const void* data, size_t bytes) {
   UniqueKey key;
-  RegCreateKeyExW(HKEY_LOCAL_MACHINE, kApiKey, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, kApiKey, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
+                  nullptr);
   ASSERT_EQ(RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), bytes), 0);
 }
 

@@ -114,8 +114,8 @@ void WINAPI InterceptedSleep(DWORD milliseconds) {
 void RedirectDllSleep(void(WINAPI* replacement)(DWORD)) {
   auto* base = reinterpret_cast<BYTE*>(LibraryDll());
   if (!base) return;
-  const auto* headers =
-      reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const auto* headers = reinterpret_cast<IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
   const auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(
       base + headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
   for (; module->Name != 0; ++module) {

@@ -144,6 +144,12 @@ class CFileAccess {
   // Leaves the position alone, and answers the system's own result.
   QVRESULT WriteAt(uint64_t offset, ByteView bytes);
 
+  // The same, with the failures of the other writes.
+  void RewriteAt(uint64_t offset, ByteView bytes) { Store(offset, bytes); }
+
+  // Moves back to an earlier position in a new section, so that what follows overwrites the rest.
+  void TakeBackTo(uint64_t position) { position_ = std::min(position_, position); }
+
  private:
   static constexpr DWORD kCurrentVersion = 4;
 

@@ -14,12 +14,8 @@ struct PlatformContent {
 
 // In the order in which they are backed up and restored.
 inline constexpr PlatformContent kPlatformContentTable[] = {
-    {DE_CONTENT_CONTACTS, {1, 128}},
-    {DE_CONTENT_CALENDAR, {2}},
-    {DE_CONTENT_MESSAGES, {8, 16}},
-    {DE_CONTENT_BOOKMARKS, {32}},
-    {DE_CONTENT_SETTINGS, {4}},
-    {DE_CONTENT_DEVICE_IMAGE, {}},
+    {DE_CONTENT_CONTACTS, {1, 128}}, {DE_CONTENT_CALENDAR, {2}}, {DE_CONTENT_MESSAGES, {8, 16}},
+    {DE_CONTENT_BOOKMARKS, {32}},    {DE_CONTENT_SETTINGS, {4}}, {DE_CONTENT_DEVICE_IMAGE, {}},
 };
 
 inline void RefreshDataStores(const CDEHandlerBase& handler, const PlatformContent& content) {

@@ -22,8 +22,8 @@ SessionRequests::SessionRequests(CDEHandlerBase& handler, PhoneFileSystem& files
       listening_(files, OnSessionFileProgress) {}
 
 QVRESULT SessionRequests::Start(StringView mime_type, StringView name) {
-  const DWORD code = operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_START_BACKUP
-                                                      : BACKUP_REQUEST_START_RESTORE;
+  const DWORD code =
+      operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_START_BACKUP : BACKUP_REQUEST_START_RESTORE;
   return Send({.name = String(name), .attributes = code, .mime_type = String(mime_type)},
               DE_NOTIFY_PHONE_BUSY);
 }

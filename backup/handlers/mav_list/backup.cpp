@@ -31,8 +31,9 @@ constexpr ListedContent kListedContents[] = {
 // After one of these no further file is worth asking for.
 bool EndsCopy(QVRESULT result) {
   constexpr QVRESULT kCodes[] = {
-      QV_ERR_DEVICE_NOT_FOUND, QV_ERR_CONNECTION_FAILED, QV_ERR_DEVICE_DISCONNECTED, QV_ERR_UNKNOWN,
-      QV_ERR_INVALID_HANDLE,   QV_ERR_OUT_OF_MEMORY,     QV_ERR_CANCELLED};
+      QV_ERR_DEVICE_NOT_FOUND, QV_ERR_CONNECTION_FAILED, QV_ERR_DEVICE_DISCONNECTED,
+      QV_ERR_UNKNOWN,          QV_ERR_INVALID_HANDLE,    QV_ERR_OUT_OF_MEMORY,
+      QV_ERR_CANCELLED};
   return std::ranges::count(kCodes, result) != 0;
 }
 
@@ -94,7 +95,8 @@ class ListBackup : ListPass {
     ContentLists user = list_.ReadContentLists(QVTEXT("/BACKUP/USER_DATA"));
     std::erase_if(user.include.folders,
                   [](const String& folder) { return !folder.starts_with(kSystemFolder); });
-    for (const auto list : {&ContentLists::include, &ContentLists::atomic, &ContentLists::exclude}) {
+    for (const auto list :
+         {&ContentLists::include, &ContentLists::atomic, &ContentLists::exclude}) {
       std::ranges::move((user.*list).files, std::back_inserter((lists.*list).files));
       std::ranges::move((user.*list).folders, std::back_inserter((lists.*list).folders));
     }
@@ -120,7 +122,8 @@ class ListBackup : ListPass {
     std::vector<String> paths = ExpandIncludeList(part, list);
     Report(DE_NOTIFY_BEGIN, part);
     if (is_image()) {
-      std::erase_if(paths, [&](const String& path) { return stored_.contains(ToLowerAscii(path)); });
+      std::erase_if(paths,
+                    [&](const String& path) { return stored_.contains(ToLowerAscii(path)); });
     } else if (with_image_) {
       for (const String& path : paths) stored_.insert(ToLowerAscii(path));
     }

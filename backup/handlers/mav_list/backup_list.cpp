@@ -22,7 +22,8 @@ QVRESULT CDEContentFileWrapper::Load(StringView device_id) {
 }
 
 ContentLists CDEContentFileWrapper::ReadContentLists(StringView element) const {
-  return {ReadPathList(element, QVTEXT("/INCLUDE")), ReadPathList(element, QVTEXT("/INCLUDEATOMIC")),
+  return {ReadPathList(element, QVTEXT("/INCLUDE")),
+          ReadPathList(element, QVTEXT("/INCLUDEATOMIC")),
           ReadPathList(element, QVTEXT("/EXCLUDE"))};
 }
 

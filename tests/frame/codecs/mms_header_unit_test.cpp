@@ -30,7 +30,8 @@ TEST(MmsHeaderTest, ReadsDateAndSenderAndRefusesEveryTruncation) {
 }
 
 TEST(MmsHeaderTest, RefusesWhatIsNoHeader) {
-  for (const char* pdu : {"84 A3", "8C 84 84 1F 90 80 80 80 00 A3", "8C 84 89 1F 7F 80 'a' 00 84 A3"}) {
+  for (const char* pdu :
+       {"84 A3", "8C 84 84 1F 90 80 80 80 00 A3", "8C 84 89 1F 7F 80 'a' 00 84 A3"}) {
     CMMSHeader header;
     EXPECT_EQ(CMMSCodec2::DecodeHeader(Hex(pdu), header), -20) << pdu;
   }
@@ -51,7 +52,8 @@ TEST(MmsHeaderTest, SubjectIsConvertedByItsCharacterSet) {
       {"96 04 91 82 A0 00", QVTEXT("あ")},
       {"96 06 02 03 E8 'a' 00 00", QVTEXT("")},
   };
-  for (const auto& [field, subject] : kCases) EXPECT_EQ(HeaderWith(field).subject, subject) << field;
+  for (const auto& [field, subject] : kCases)
+    EXPECT_EQ(HeaderWith(field).subject, subject) << field;
 }
 
 TEST(MmsHeaderTest, KeepsKnownFieldsAndPassesOverTheRest) {

@@ -148,7 +148,8 @@ TEST(SmsTextTest, AlphabetConvertsExactlyOrSaysThatItCouldNot) {
   EXPECT_EQ(SmsIsGsm7Text(QVTEXT("a中"), Gsm7Mode::kTransliterate), Gsm7Fit::kDoesNotFit);
   EXPECT_EQ(SmsIsGsm7Text({}, Gsm7Mode::kExact), Gsm7Fit::kNoText);
 
-  const std::pair<uint8_t, int> kSchemes[] = {{0x48, 8}, {0x0C, 0}, {0x88, 0}, {0xE0, 8}, {0xFC, 4}};
+  const std::pair<uint8_t, int> kSchemes[] = {
+      {0x48, 8}, {0x0C, 0}, {0x88, 0}, {0xE0, 8}, {0xFC, 4}};
   for (const auto& [scheme, alphabet] : kSchemes) {
     EXPECT_EQ(static_cast<int>(SmsDcsAlphabet(scheme)), alphabet);
   }
