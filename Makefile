@@ -46,6 +46,7 @@ fuzz: linux-packages clang-packages
 	tests/fuzz/run build/fuzz $(FUZZ_SECONDS)
 
 bench: linux-packages
+	@cmake/install-packages rsync unison
 	$(call build,release,benchmarks)
 	set -e; for program in build/release/bin/*_bench; do $$program; done
 

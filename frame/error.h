@@ -48,7 +48,13 @@ T& Deref(T* pointer) {
   return *pointer;
 }
 
-// The same for an argument that the caller may leave null.
+// The same test for a caller's function or object.
+template <class T>
+void RequireReadable(T* pointer) {
+  if (!IsReadable(reinterpret_cast<const void*>(pointer))) ThrowError(QV_ERR_INVALID_POINTER);
+}
+
+// Deref for an argument that the caller may leave null.
 template <class T>
 T* DerefOptional(T* pointer) {
   return pointer ? &Deref(pointer) : nullptr;

@@ -32,6 +32,7 @@ class Family {
   QVRESULT Initialize(DWORD client_version) noexcept;
   QVRESULT Terminate() noexcept;
 
+  bool IsInitialized() const { return uses_ > 0; }
   DWORD api_version() const { return rules_.api_version; }
 
   // What the latest successful Initialize was given; 0 before the first.

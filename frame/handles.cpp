@@ -29,12 +29,12 @@ HandleUse HandleRegistry::Use(const void* handle) {
   return {*this, entry->second};
 }
 
-void HandleRegistry::EndUse(CHandleBase& object) {
+QVRESULT HandleRegistry::EndUse(CHandleBase& object) {
   {
     const std::lock_guard lock(mutex_);
-    if (--object.uses_ > 0 || !object.close_pending_) return;
+    if (--object.uses_ > 0 || !object.close_pending_) return QV_OK;
   }
-  Guard([&] { return object.Close(); });
+  return Guard([&] { return object.Close(); });
 }
 
 QVRESULT HandleRegistry::Close(const void* handle) noexcept {
@@ -52,8 +52,7 @@ QVRESULT HandleRegistry::Close(const void* handle) noexcept {
   object.close_pending_ = true;
   lock.unlock();
   Guard([&] { object.Interrupt(); });
-  EndUse(object);
-  return QV_OK;
+  return EndUse(object);
 }
 
 void HandleRegistry::CloseAll() {

@@ -90,15 +90,15 @@ class HandleRegistry {
   HandleUse Use(const void* handle);
 
   // Invalidates the handle at once and answers the result of the object's Close. While the object
-  // is in use, it is interrupted instead, Close is left to the last use, and the answer is QV_OK.
-  // QV_ERR_INVALID_HANDLE when the handle is not live.
+  // is in use, it is interrupted first; if a use remains, Close is left to it and the answer is
+  // QV_OK. QV_ERR_INVALID_HANDLE when the handle is not live.
   QVRESULT Close(const void* handle) noexcept;
 
   void CloseAll();
 
  private:
   friend class HandleUse;
-  void EndUse(CHandleBase& object);
+  QVRESULT EndUse(CHandleBase& object);  // The result of a Close that it had to run.
 
   mutable std::mutex mutex_;
   std::map<const void*, std::shared_ptr<CHandleBase>> objects_;
@@ -108,6 +108,7 @@ enum class HandleKind {
   kBackupSession,
   kExportObject,  // File-export sessions and their finders.
   kSyncSession,
+  kSyncItem,
   kConnection,
   kSearch,
   kOperation,

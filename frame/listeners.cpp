@@ -2,17 +2,15 @@
 
 namespace qvapi {
 
-QVRESULT ListenerSet::Insert(void* entry) {
+QVRESULT ListenerSet::Change(void* entry, bool present) {
   if (!IsReadable(entry)) return QV_ERR_INVALID_PARAMETER;
+  const auto passage = gate_ ? std::unique_lock(*gate_) : std::unique_lock<CriticalSection>();
   const std::lock_guard lock(mutex_);
-  entries_.insert(entry);
-  return QV_OK;
-}
-
-QVRESULT ListenerSet::Erase(void* entry) {
-  if (!IsReadable(entry)) return QV_ERR_INVALID_PARAMETER;
-  const std::lock_guard lock(mutex_);
-  entries_.erase(entry);
+  if (present) {
+    entries_.insert(entry);
+  } else {
+    entries_.erase(entry);
+  }
   return QV_OK;
 }
 

@@ -6,21 +6,40 @@
 #include <type_traits>
 
 #include "frame/error.h"
+#include "frame/lock.h"
 
 namespace qvapi {
 
 // Addresses of functions or objects, each once and in ascending order. Any thread may call it.
 class ListenerSet {
  public:
+  // The state argument of the registration exports.
+  static constexpr DWORD kRegister = 16;
+  static constexpr DWORD kUnregister = 32;
+
+  ListenerSet() = default;
+
+  // A change waits for `gate`.
+  explicit ListenerSet(CriticalSection* gate) : gate_(gate) {}
+
+  // The body of a registration export. Throws QV_ERR_INVALID_POINTER for an unreadable entry, and
+  // answers QV_ERR_INVALID_PARAMETER for an unknown state.
+  template <class T>
+  QVRESULT Register(DWORD state, T* entry) {
+    RequireReadable(entry);
+    if (state == kRegister) return Add(entry);
+    return state == kUnregister ? Remove(entry) : QV_ERR_INVALID_PARAMETER;
+  }
+
   // QV_ERR_INVALID_PARAMETER for a null or unreadable address. Adding a present entry and removing
   // an absent one succeed.
   template <class T>
   QVRESULT Add(T* entry) {
-    return Insert(reinterpret_cast<void*>(entry));
+    return Change(reinterpret_cast<void*>(entry), /*present=*/true);
   }
   template <class T>
   QVRESULT Remove(T* entry) {
-    return Erase(reinterpret_cast<void*>(entry));
+    return Change(reinterpret_cast<void*>(entry), /*present=*/false);
   }
 
   void Clear();
@@ -51,9 +70,9 @@ class ListenerSet {
   }
 
  private:
-  QVRESULT Insert(void* entry);
-  QVRESULT Erase(void* entry);
+  QVRESULT Change(void* entry, bool present);
 
+  CriticalSection* const gate_ = nullptr;
   mutable std::mutex mutex_;
   std::set<void*> entries_;
 };
@@ -72,10 +91,15 @@ class CNotificationBase {
  protected:
   ~CNotificationBase() = default;
 
+  // An owner that holds this while it delivers makes registrations wait, so that a listener is
+  // not running once its removal has returned.
+  CriticalSection& delivery_lock() { return delivery_lock_; }
+
  private:
-  ListenerSet callbacks_;
-  ListenerSet listeners_;
-  ListenerSet interfaces_;
+  CriticalSection delivery_lock_;
+  ListenerSet callbacks_{&delivery_lock_};
+  ListenerSet listeners_{&delivery_lock_};
+  ListenerSet interfaces_{&delivery_lock_};
   ListenerSet filter_objects_;
 };
 

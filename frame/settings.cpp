@@ -35,6 +35,18 @@ std::optional<std::string> ReadSiblingPath(const char* family) {
   return path;
 }
 
+String ReadPlatformPath() {
+  UniqueKey key;
+  WCHAR path[MAX_PATH + 1] = {};  // The stored text may lack its terminator.
+  DWORD size = MAX_PATH * sizeof(WCHAR);
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS ||
+      RegQueryValueExW(key.get(), QVTEXT("PlatformPath"), nullptr, nullptr,
+                       reinterpret_cast<BYTE*>(path), &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  return path;
+}
+
 bool AreSiblingWatchersEnabled() {
   DWORD options = 0;
   const auto shape = ReadApiValue("Options", &options, sizeof options);

@@ -56,6 +56,15 @@ void Walk(const XmlNode& top, Enter enter, Leave leave) {
   }
 }
 
+void DropBlankText(const XmlNode& top) {
+  XmlNodeList blanks;
+  const auto collect = [&](const XmlNode& node, bool) {
+    if (node.type() == Type::kText && syntax::Trim(node.text()).empty()) blanks.push_back(node);
+  };
+  Walk(top, collect, [](const XmlNode&) {});
+  for (const XmlNode& blank : blanks) blank.parent().RemoveChild(blank);
+}
+
 // Markup in the form that MSXML gives it: double quotes, no indentation, and a line for each of a
 // document's own children.
 class Writer {
@@ -315,6 +324,7 @@ XmlDocument XmlDocument::Parse(StringView text) {
   const auto body = syntax::BodyOf(text);
   const backend::Handle document = body ? backend::Parse(*body) : nullptr;
   if (!document) return {};
+  DropBlankText(XmlNode(document));
   if (const auto data = syntax::FindDeclaration(text)) {
     const auto declaration =
         backend::CreateNode(*document, Type::kProcessingInstruction, kDeclarationName, *data);

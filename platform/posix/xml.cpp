@@ -69,19 +69,6 @@ Handle Adopt(xmlDoc* document) {
   return Wrap(tree, reinterpret_cast<xmlNode*>(document));
 }
 
-// The parser's limit on nesting bounds the recursion.
-void DropBlankText(xmlNode* first) {
-  for (xmlNode *node = first, *next = nullptr; node; node = next) {
-    next = node->next;
-    if (node->type == XML_ELEMENT_NODE) {
-      DropBlankText(node->children);
-    } else if (node->type == XML_TEXT_NODE && xmlIsBlankNode(node)) {
-      xmlUnlinkNode(node);
-      xmlFreeNode(node);
-    }
-  }
-}
-
 // Both take an element or an attribute.
 template <class Node>
 String QualifiedName(const Node& node) {
@@ -147,7 +134,6 @@ Handle Parse(StringView text) {
   const Silence silence;
   xmlDoc* document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  if (document) DropBlankText(document->children);
   return Adopt(document);
 }
 

@@ -18,11 +18,13 @@ struct XmlNode::Native {
 namespace xml_backend {
 namespace {
 
-// MinGW declares these two, but none of its libraries defines them.
+// MinGW declares these, but its libraries do not define them all.
 constexpr CLSID kDomDocument30 = {
     0xF5078F32, 0xC551, 0x11D3, {0x89, 0xB9, 0x00, 0x00, 0xF8, 0x1F, 0xE2, 0x21}};
 constexpr IID kDomDocument2 = {
     0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+constexpr IID kDomElement = {
+    0x2933BF86, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
 constexpr LONG kMaxDepth = 256;
 
@@ -85,17 +87,8 @@ Handle Make(const Native& relative,
 
 ComPtr<IXMLDOMElement> AsElement(const Native& node) {
   ComPtr<IXMLDOMElement> element;
-  node.node->QueryInterface(__uuidof(IXMLDOMElement), element.put_void());
+  node.node->QueryInterface(kDomElement, element.put_void());
   return element;
-}
-
-// The items of a node list or an attribute map. An index would search from the start each time.
-template <class List>
-std::vector<Handle> ItemsOf(const Native& relative, const ComPtr<List>& list) {
-  std::vector<Handle> items;
-  ComPtr<IXMLDOMNode> node;
-  while (list && list->nextNode(node.put()) == S_OK && node) items.push_back(Wrap(relative, node));
-  return items;
 }
 
 }  // namespace
@@ -106,6 +99,7 @@ Handle CreateDocument() {
   if (FAILED(CoCreateInstance(kDomDocument30, nullptr, CLSCTX_INPROC_SERVER, kDomDocument2,
                               document.put_void())) ||
       FAILED(document->put_async(VARIANT_FALSE)) ||
+      FAILED(document->put_preserveWhiteSpace(VARIANT_TRUE)) ||
       FAILED(document->put_validateOnParse(VARIANT_FALSE)) ||
       FAILED(document->put_resolveExternals(VARIANT_FALSE))) {
     return nullptr;
@@ -171,8 +165,11 @@ std::vector<XmlAttribute> Attributes(const Native& element) {
   ComPtr<IXMLDOMNamedNodeMap> map;
   element.node->get_attributes(map.put());
   std::vector<XmlAttribute> attributes;
-  for (const Handle& item : ItemsOf(element, map))
-    attributes.push_back({Name(*item), Value(*item)});
+  ComPtr<IXMLDOMNode> node;
+  while (map && map->nextNode(node.put()) == S_OK && node) {
+    const Native attribute{element.document, node};
+    attributes.push_back({Name(attribute), Value(attribute)});
+  }
   return attributes;
 }
 
@@ -190,7 +187,8 @@ XmlNodeList Select(const Native& node, StringView xpath) {
   ComPtr<IXMLDOMNodeList> list;
   node.node->selectNodes(Bstr(xpath).get(), list.put());
   XmlNodeList nodes;
-  for (Handle& item : ItemsOf(node, list)) nodes.emplace_back(std::move(item));
+  ComPtr<IXMLDOMNode> found;
+  while (list && list->nextNode(found.put()) == S_OK && found) nodes.emplace_back(Wrap(node, found));
   return nodes;
 }
 

@@ -48,6 +48,18 @@ void HandOut(ByteView contents, VEXUAPI_FILE_INFO& info, BYTE*& buffer) {
   info.size = static_cast<DWORD>(contents.size());
 }
 
+// Straight into the caller's buffer, so that benchmarks measure the library and not our copying.
+void HandOut(std::ifstream file, VEXUAPI_FILE_INFO& info, BYTE*& buffer) {
+  const std::streamsize size = file.seekg(0, std::ios::end).tellg();
+  BYTE* const contents = LendBuffer(static_cast<size_t>(size));
+  if (!file.seekg(0).read(reinterpret_cast<char*>(contents), size)) {
+    ReleaseBuffer(contents);
+    Refuse(QV_ERR_FILE_READ);
+  }
+  buffer = contents;
+  info.size = static_cast<DWORD>(size);
+}
+
 void ReadFromService(Session& session, const RequestChannel::Service& service,
                      VEXUAPI_FILE_INFO& info, BYTE*& buffer) {
   const Bytes reply = SendRequest(session, service, true, info, buffer);
@@ -61,7 +73,7 @@ void ReadFromFile(Session& session, const String& path, VEXUAPI_FILE_INFO& info,
   session.Run(DescribeTransfer("VEXUReadFile", info, path), [&] {
     const FileEntry file = session.files().File(path);
     session.ReportProgress(VEXU_OPERATION_READ);
-    HandOut(session.files().Read(path), info, buffer);
+    HandOut(session.files().Open(path), info, buffer);
     info.attributes = file.attributes;
     info.modified = file.modified;
     if (!info.mime_type) info.mime_type = LendStringOrNull(file.mime_type);

@@ -67,7 +67,8 @@ QVRESULT CFileAccess::Open(const String& path, Mode mode) {
                                                            : PcFile::Mode::kUpdate));
     path_ = path;
     writing_ = mode != Mode::kRead;
-    writing_&& file_.size() < kSmallestFile ? WriteEmptyHeader() : ReadHeader();
+    if (writing_ && file_.size() < kSmallestFile) return WriteEmptyHeader();
+    ReadHeader();
   });
   if (Failed(result)) Forget();
   return result;

@@ -83,8 +83,8 @@ TargetList TargetFinder::FindOnLegacyPhone(const Memory& section) {
       targets.push_back({is_built_in ? built_in : &kCardMemory, String(path), *free});
     }
   }
-  std::ranges::stable_partition(targets,
-                                [&](const auto& target) { return target.memory == &section; });
+  std::stable_partition(targets.begin(), targets.end(),
+                        [&](const auto& target) { return target.memory == &section; });
   return targets;
 }
 

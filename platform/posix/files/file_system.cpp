@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 #include "platform/owners.h"
 #include "platform/posix/errors.h"
@@ -30,10 +30,10 @@ DWORD CheckRemovable(const std::string& path) {
 }
 
 DWORD CopyContents(HANDLE source, HANDLE target) {
-  std::vector<BYTE> block(kCopyBlockSize);
+  const auto block = std::make_unique_for_overwrite<BYTE[]>(kCopyBlockSize);
   for (DWORD size = kCopyBlockSize, written; size == kCopyBlockSize;) {
-    if (!ReadFile(source, block.data(), kCopyBlockSize, &size, nullptr) ||
-        !WriteFile(target, block.data(), size, &written, nullptr)) {
+    if (!ReadFile(source, block.get(), kCopyBlockSize, &size, nullptr) ||
+        !WriteFile(target, block.get(), size, &written, nullptr)) {
       return GetLastError();
     }
   }

@@ -12,7 +12,7 @@
 namespace qvapi::posix {
 namespace {
 
-constexpr size_t kLargeFolder = 64;  // Fewer names are cheaper to read again than to follow.
+constexpr size_t kLargeFolder = 16;  // Fewer names are cheaper to read again than to follow.
 constexpr size_t kMaxFollowedFolders = 256;
 constexpr uint32_t kNameAdded = IN_CREATE | IN_MOVED_TO;
 constexpr uint32_t kNameRemoved = IN_DELETE | IN_MOVED_FROM;

@@ -1,0 +1,36 @@
+// Which class serves which content.
+#include <initializer_list>
+
+#include "content/core/combined/phonebook.h"
+#include "content/core/open.h"
+
+namespace qvapi {
+namespace {
+
+struct ContentClass {
+  DWORD target;
+  Access access;
+  std::shared_ptr<CContentConnectionBase> (*create)();
+};
+
+template <class Content>
+constexpr ContentClass Serves(DWORD target, Access access) {
+  return {target, access,
+          []() -> std::shared_ptr<CContentConnectionBase> { return std::make_shared<Content>(); }};
+}
+
+// One row for each class: Serves<Class>(CA_CONTENT_..., Access::...).
+constexpr std::initializer_list<ContentClass> kContentClasses = {
+    Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
+};
+
+}  // namespace
+
+std::shared_ptr<CContentConnectionBase> CreateContent(DWORD target, Access access) {
+  for (const ContentClass& row : kContentClasses) {
+    if (row.target == target && row.access == access) return row.create();
+  }
+  return nullptr;
+}
+
+}  // namespace qvapi

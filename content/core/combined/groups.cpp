@@ -1,0 +1,87 @@
+#include "content/core/combined/groups.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qvapi {
+
+std::vector<Uid> PhonebookGroupEntry::MembersInOrder() const {
+  std::vector<Uid> uids;
+  for (const auto& [uid, order] : members) uids.push_back(uid);
+  std::ranges::sort(uids, {}, [&](Uid uid) { return members.at(uid); });
+  return uids;
+}
+
+void PhonebookGroups::AddLoaded(const ItemRef& item, String name, std::span<const Uid> members) {
+  PhonebookGroupEntry& group = groups_.emplace_back(PhonebookGroupEntry{item, std::move(name), {}});
+  for (Uid member : members) group.members.emplace(member, ++joined_);
+}
+
+std::vector<String> PhonebookGroups::FindGroupsOfContact(Uid contact) const {
+  std::vector<String> names;
+  for (const PhonebookGroupEntry& group : groups_) {
+    if (!group.name.empty() && group.members.contains(contact)) names.push_back(group.name);
+  }
+  return names;
+}
+
+std::vector<PhonebookGroups::Position> PhonebookGroups::GroupsWith(Uid contact) {
+  std::vector<Position> found;
+  for (auto group = groups_.begin(); group != groups_.end(); ++group) {
+    if (!group->name.empty() && group->members.contains(contact)) found.push_back(group);
+  }
+  return found;
+}
+
+PhonebookGroups::Position PhonebookGroups::FindOrCreate(const String& name) {
+  const auto found = std::ranges::find(groups_, name, &PhonebookGroupEntry::name);
+  if (found != groups_.end()) return found;
+  return groups_.insert(groups_.end(), {{.item_id = next_temporary_id_++}, name, {}});
+}
+
+PhonebookGroupEntry::Members& PhonebookGroups::Change(Position group) {
+  groups_.splice(groups_.end(), groups_, group);
+  if (!group->stored_members) group->stored_members = group->members;
+  return group->members;
+}
+
+void PhonebookGroups::ApplyGroupMembership(Uid contact, std::span<const String> names) {
+  const std::vector<Position> before = GroupsWith(contact);
+  for (const String& name : names) {
+    if (std::ranges::count(FindGroupsOfContact(contact), name) > 0) continue;
+    Change(FindOrCreate(name)).emplace(contact, ++joined_);
+  }
+  for (Position group : before) {
+    if (std::ranges::count(names, group->name) == 0) Change(group).erase(contact);
+  }
+}
+
+void PhonebookGroups::ForgetContact(Uid contact) {
+  for (Position group : GroupsWith(contact)) groups_.splice(groups_.end(), groups_, group);
+  for (PhonebookGroupEntry& group : groups_) {
+    group.members.erase(contact);
+    if (group.stored_members) group.stored_members->erase(contact);
+  }
+}
+
+std::vector<PhonebookGroupEntry*> PhonebookGroups::ChangedGroups() {
+  std::vector<PhonebookGroupEntry*> changed;
+  for (PhonebookGroupEntry& group : groups_) {
+    if (group.stored_members) changed.push_back(&group);
+  }
+  return changed;
+}
+
+void PhonebookGroups::MarkStored(PhonebookGroupEntry& group, const ItemRef& item) {
+  group.stored_members.reset();
+  if (!group.item.id) group.item = item;
+}
+
+void PhonebookGroups::DiscardChanges() {
+  groups_.remove_if([](const auto& group) { return group.stored_members && !group.item.id; });
+  for (PhonebookGroupEntry* group : ChangedGroups()) {
+    group->members = *std::exchange(group->stored_members, std::nullopt);
+  }
+}
+
+}  // namespace qvapi

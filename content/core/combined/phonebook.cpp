@@ -1,0 +1,321 @@
+#include "content/core/combined/phonebook.h"
+
+#include "content/core/open.h"
+#include "content/core/operation_buffer.h"
+#include "frame/versit_binding.h"
+
+namespace qvapi {
+namespace {
+
+// Where a phone keeps which groups a contact is in.
+enum class GroupMode { kInContacts, kAsCapabilitySays, kInCallerGroups, kNowhere };
+
+GroupMode GroupModeOf(const CHLVXDeviceInfo& device) {
+  const DWORD platform = device.platform_value;
+  if (device.device_type == VEXU_DEVICE_MAV_SECURE) {
+    if (platform >= 3000) return GroupMode::kInContacts;
+    return platform >= 500 ? GroupMode::kAsCapabilitySays : GroupMode::kInCallerGroups;
+  }
+  if (device.IsEarlyListPhone() && platform >= 16) return GroupMode::kAsCapabilitySays;
+  return device.IsFeaturePhone() ? GroupMode::kInCallerGroups : GroupMode::kNowhere;
+}
+
+void RequireContactFormat(ItemData data) {
+  if (!data.IsRecord() && !data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);
+}
+
+// A positive result promises no output.
+void RequireConverted(QVRESULT result) {
+  if (result != QV_OK) ThrowError(Failed(result) ? result : QV_ERR_REQUEST_FAILED);
+}
+
+Owned<CA_DATA_CONTACT> CopyAsRecord(ItemData data) {
+  Owned<CA_DATA_CONTACT> contact;
+  if (data.IsRecord()) {
+    CopyRecord(data.As<CA_DATA_CONTACT>(), *contact);
+  } else {
+    RequireConverted(
+        ConvertFromVersit(VERSIT_KIND_CONTACT, &data.As<CA_DATA_VERSIT>(), contact.get()));
+  }
+  return contact;
+}
+
+Owned<CA_DATA_VERSIT> ToVersit(const CA_DATA_CONTACT& contact) {
+  Owned<CA_DATA_VERSIT> versit;
+  RequireConverted(ConvertToVersit(VERSIT_KIND_CONTACT, &contact, versit.get()));
+  return versit;
+}
+
+bool HasFields(const CA_DATA_CONTACT& contact) {
+  return std::ranges::any_of(kContactLists,
+                             [&](auto list) { return !FieldsOf(contact.*list).empty(); });
+}
+
+}  // namespace
+
+// ---- Connecting
+
+ConnectionOwner CPhonebookContent::OpenInner(DWORD target) const {
+  DWORD media = device().media;
+  return OpenConnection(device_id(), media, target | CA_OPEN_NEW_ACCESS);
+}
+
+QVRESULT CPhonebookContent::Connect() {
+  contacts_ = OpenInner(CA_CONTENT_CONTACTS);
+  const GroupMode mode = GroupModeOf(device());
+  contacts_->set_has_group_field(mode == GroupMode::kInContacts);
+  if (mode == GroupMode::kAsCapabilitySays) {
+    String document;
+    Guard([&] { return contacts_->GetContentCapability(0, document); });
+  }
+  contacts_->set_owner_target(CA_CONTENT_PHONEBOOK);
+  set_has_group_field(contacts_->has_group_field());
+
+  // Without caller groups it is still a phonebook.
+  if (mode != GroupMode::kNowhere && !has_group_field()) {
+    Guard([&] { caller_groups_ = OpenInner(CA_CONTENT_CALLER_GROUPS); });
+  }
+  return QV_OK;
+}
+
+void CPhonebookContent::Disconnect() {
+  contacts_.reset();
+  caller_groups_.reset();
+}
+
+StoreFormat CPhonebookContent::GetStoreFormat() const {
+  return contacts_ ? contacts_->GetStoreFormat() : StoreFormat::kSmartphone;
+}
+
+// The contacts content decides anew whether to offer the group field.
+CContentConnectionBase& CPhonebookContent::ContactsForCapability() {
+  contacts_->set_has_group_field(false);
+  return *contacts_;
+}
+
+QVRESULT CPhonebookContent::GetContentCapability(DWORD, String& document) {
+  return ContactsForCapability().GetContentCapability(CA_CONTENT_PHONEBOOK, document);
+}
+
+QVRESULT CPhonebookContent::GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) {
+  return ContactsForCapability().GetVersitCapability(CA_CONTENT_PHONEBOOK, sample);
+}
+
+// ---- Listing
+
+QVRESULT CPhonebookContent::GetFolderInfo(Folder& root) {
+  const QVRESULT result = ThrowIfFailed(contacts_->GetFolderInfo(root));
+  if (caller_groups_) Guard([&] { return caller_groups_->GetFolderInfo(group_folder_ = {}); });
+  return result;
+}
+
+QVRESULT CPhonebookContent::GetFolderInfo2(DWORD options, Folder& root) {
+  const QVRESULT result = ThrowIfFailed(contacts_->GetFolderInfo2(options, root));
+  if (caller_groups_) {
+    Guard([&] { return caller_groups_->GetFolderInfo2(options, group_folder_ = {}); });
+  }
+  return result;
+}
+
+// When the groups cannot be listed, they stay as they were. When one cannot be read, the caller is
+// told, since its members would seem to be in no group.
+template <class Listing>
+QVRESULT CPhonebookContent::LoadCallerGroups(Listing list_groups) {
+  ItemList items;
+  if (!caller_groups_ || Failed(Guard([&] { return list_groups(items); }))) return QV_OK;
+  groups_.Clear();
+  for (const ItemRef& item : items) {
+    Owned<CA_DATA_CALLER_GROUP> group;
+    ThrowIfFailed(caller_groups_->ReadItem(item, CA_READ_DEFAULT, group));
+    if (!group->name) continue;
+    std::vector<Uid> members;
+    for (const CA_GROUP_MEMBER& member : ReadableSpan(group->members, group->member_count)) {
+      if (const CA_ITEM_ID* id = GroupMemberId(member)) members.push_back(ResolveUid({.id = *id}));
+    }
+    groups_.AddLoaded(item, group->name, members);
+  }
+  return QV_OK;
+}
+
+QVRESULT CPhonebookContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
+  ThrowIfFailed(contacts_->GetIDList(folder_id, options, items));
+  return LoadCallerGroups(
+      [&](ItemList& found) { return caller_groups_->GetIDList(group_folder_.id, options, found); });
+}
+
+QVRESULT CPhonebookContent::GetIDList2(const CA_ITEM_ID& folder, DWORD options, ItemList& items) {
+  ThrowIfFailed(contacts_->GetIDList2(folder, options, items));
+  return LoadCallerGroups([&](ItemList& found) {
+    return caller_groups_->GetIDList2(group_folder_.item_id, options, found);
+  });
+}
+
+// ---- Reading
+
+QVRESULT CPhonebookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+  RequireContactFormat(data);
+  const QVRESULT result = ThrowIfFailed(contacts_->ReadItem(item, options, data));
+  if (has_group_field() || !item.id) return result;
+  ScopeExit take_back([&] { Guard([&] { return FreeItemData(data); }); });
+  MergeGroups(item, data);
+  take_back.Dismiss();
+  return result;
+}
+
+void CPhonebookContent::MergeGroups(const ItemRef& item, ItemData data) {
+  const std::vector<String> names = groups_.FindGroupsOfContact(ResolveUid(item));
+  const auto merge = [&](CA_DATA_CONTACT& contact) {
+    if (HasFields(contact) && !names.empty()) SetGroupFields(contact, names);
+  };
+  if (data.IsRecord()) return merge(data.As<CA_DATA_CONTACT>());
+
+  Owned<CA_DATA_CONTACT> contact = CopyAsRecord(data);
+  if (!HasFields(*contact)) return;
+  merge(*contact);
+  Owned<CA_DATA_VERSIT> merged = ToVersit(*contact);
+  std::swap(*merged, data.As<CA_DATA_VERSIT>());
+}
+
+// ---- Writing
+
+QVRESULT CPhonebookContent::CheckItemData(const ItemRef& item, ItemData data) {
+  return contacts_->CheckItemData(item, data);
+}
+
+void CPhonebookContent::SetResultIndex(size_t index) {
+  result_index_ = index;
+  contacts_->SetResultIndex(index);
+}
+
+QVRESULT CPhonebookContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
+  const WriteOptions passed_on{options.options};
+  if (has_group_field()) return contacts_->WriteItem(item, data, passed_on);
+  RequireContactFormat(data);
+
+  Owned<CA_DATA_CONTACT> contact = CopyAsRecord(data);
+  const bool says_its_groups = HasFields(*contact);
+  std::vector<String> names = CollectGroupNames(*contact);
+  PrepareForPhone(item, *contact);
+  Owned<CA_DATA_VERSIT> versit;
+  if (data.IsVersit()) versit = ToVersit(*contact);
+  const QVRESULT result = ThrowIfFailed(
+      contacts_->WriteItem(item, data.IsVersit() ? ItemData(versit) : ItemData(contact), passed_on));
+
+  if (!caller_groups_ || !says_its_groups) return result;
+  if (const Uid uid = item.id ? ResolveUid(item) : 0) {
+    groups_.ApplyGroupMembership(uid, names);
+  } else if (!names.empty()) {
+    pending_assignments_.push_back({result_index_, std::move(names)});
+  }
+  return result;
+}
+
+void CPhonebookContent::PrepareForPhone(const ItemRef& item, CA_DATA_CONTACT& contact) {
+  RemovedFields removed;
+  const auto uid = item.id ? ParseId(*item.id) : std::nullopt;
+  if (uid && std::ranges::count(kKeepsUnsentFieldsTypeCodes, device().type_code) > 0) {
+    Owned<CA_DATA_CONTACT> stored;
+    if (Guard([&] { return contacts_->database().ReadItemFromDatabase(*uid, stored); }) == QV_OK) {
+      removed = DetectRemovedFields(*stored, contact);
+    }
+  }
+  // These phones have always been sent the group fields beside an emptied personal field.
+  if (removed.personal.empty()) StripGroupFields(contact);
+  AppendEmptyFields(contact, removed);
+}
+
+QVRESULT CPhonebookContent::DeleteItem(const ItemRef& item) {
+  const QVRESULT result = ThrowIfFailed(contacts_->DeleteItem(item));
+  Guard([&] {
+    const Uid contact = contacts_->ResolveUid(item);
+    if (HasFeaturePhoneStore()) return groups_.ForgetContact(contact);
+    pending_deletions_.push_back({result_index_, contact});
+  });
+  return result;
+}
+
+std::optional<Uid> CPhonebookContent::CollectDeletedItemUid(const ItemRef& item) {
+  return contacts_->CollectDeletedItemUid(item);
+}
+
+QVRESULT CPhonebookContent::RemoveCollectedItems(std::span<const Uid> uids) {
+  return contacts_->RemoveCollectedItems(uids);
+}
+
+// ---- Committing
+
+QVRESULT CPhonebookContent::CommitChanges(std::span<ItemRef> results) {
+  const ScopeExit end([&] { EndGroupChanges(); });
+  const QVRESULT result = CommitInner(*contacts_, results);
+  SettlePending(results);
+  return Failed(result) || groups_.ChangedGroups().empty() ? result : CommitGroups();
+}
+
+QVRESULT CPhonebookContent::AfterCommit() {
+  EndGroupChanges();
+  Guard([&] { return contacts_->AfterCommit(); });
+  return QV_OK;
+}
+
+// The inner connection reports its progress to our buffers, and hears of their cancelling.
+QVRESULT CPhonebookContent::CommitInner(CContentConnectionBase& inner, std::span<ItemRef> results) {
+  const auto buffers = operation_buffers();
+  const ScopeExit take_back([&] {
+    for (const auto& buffer : buffers) inner.RemoveOperationBuffer(*buffer);
+  });
+  for (const auto& buffer : buffers) inner.AddOperationBuffer(*buffer);
+  return Guard([&] { return inner.CommitChanges(results); });
+}
+
+void CPhonebookContent::SettlePending(std::span<const ItemRef> results) {
+  for (const auto& [index, names] : pending_assignments_) {
+    const ItemRef& entry = results[index];
+    if (entry.result == QV_OK && entry.id) groups_.ApplyGroupMembership(ResolveUid(entry), names);
+  }
+  for (const auto& [index, contact] : pending_deletions_) {
+    if (results[index].result == QV_OK) groups_.ForgetContact(contact);
+  }
+}
+
+// Answers the group's entry of the results.
+ItemRef CPhonebookContent::WriteGroup(const PhonebookGroupEntry& group) {
+  ItemRef entry = group.item;
+  const QVRESULT result = Guard([&] {
+    const std::vector<Uid> uids = group.MembersInOrder();
+    Owned<CA_DATA_CALLER_GROUP> record;
+    record->name = NewBstr(group.name);
+    const auto members = AllocArray(record->members, record->member_count, uids.size());
+    for (size_t i = 0; i < uids.size(); ++i) SetGroupMember(members[i], MakeId(uids[i]));
+    return caller_groups_->WriteItem(entry, record, {});
+  });
+  const bool decided = Failed(result) || caller_groups_->HasFeaturePhoneStore();
+  entry.result = decided ? result : QV_ERR_STORE_PENDING;
+  return entry;
+}
+
+// A group that fails does not keep the others from being written.
+QVRESULT CPhonebookContent::CommitGroups() {
+  const std::vector<PhonebookGroupEntry*> changed = groups_.ChangedGroups();
+  ItemList entries;
+  for (const PhonebookGroupEntry* group : changed) {
+    caller_groups_->SetResultIndex(entries.size());
+    entries.push_back(WriteGroup(*group));
+  }
+  QVRESULT result = CommitInner(*caller_groups_, entries);
+  for (size_t i = 0; i < changed.size(); ++i) {
+    if (Succeeded(entries[i].result)) {
+      PhonebookGroups::MarkStored(*changed[i], entries[i]);
+    } else if (result == QV_OK) {
+      result = entries[i].result;
+    }
+  }
+  return result;
+}
+
+void CPhonebookContent::EndGroupChanges() {
+  groups_.DiscardChanges();
+  pending_assignments_.clear();
+  pending_deletions_.clear();
+}
+
+}  // namespace qvapi

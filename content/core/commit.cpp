@@ -1,0 +1,162 @@
+#include "content/core/commit.h"
+
+namespace qvapi {
+namespace {
+
+bool IsPhoneFullOrGone(QVRESULT result) {
+  return result == QV_ERR_DEVICE_MEMORY_LOW || result == QV_ERR_DEVICE_DISCONNECTED;
+}
+
+bool IsPhoneUnreachable(QVRESULT result) {
+  return result == QV_ERR_DEVICE_DISCONNECTED || result == QV_ERR_DEVICE_NOT_FOUND ||
+         result == QV_ERR_CONNECTION_FAILED || result == QV_ERR_CONNECTION_BROKEN;
+}
+
+// The share that was done before the operation, but 100 for the last.
+DWORD PercentAt(DWORD position, DWORD count) {
+  return position + 1 == count ? 100 : static_cast<DWORD>(uint64_t{position} * 100 / count);
+}
+
+CommitResults BlankResults(std::span<const BufferedOperation> operations) {
+  CommitResults results;
+  for (const BufferedOperation& operation : operations) {
+    results.entries.push_back({operation.item.folder_id, operation.item.item_id});
+    results.kinds.push_back(operation.kind);
+  }
+  return results;
+}
+
+}  // namespace
+
+CommitRun::CommitRun(CContentConnectionBase& content, COperationBuffer& buffer, DWORD write_context)
+    : content_(content),
+      buffer_(buffer),
+      write_context_(write_context),
+      feature_phone_(content.HasFeaturePhoneStore()) {}
+
+QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitResults* results) {
+  CommitResults outcome = BlankResults(operations);
+  if (IsPhonebookBatch()) {
+    const QVRESULT begun = Guard([&] { return content_.BeginCommit(); });
+    if (Failed(begun)) ThrowError(Abandon({}, begun));
+  }
+
+  PerformAll(operations, outcome.entries);
+  const QVRESULT result = Conclude(outcome.entries);
+  RemoveDeletedFromDatabase();
+  if (feature_phone_ && content_.GetContentType() == ContentType::kBookmarks) {
+    Guard([&] { return content_.FinishCommit(); });
+  }
+
+  if (results) *results = std::move(outcome);
+  if (!feature_phone_) return result;
+  if (any_succeeded_) return QV_OK;
+  // Without the entries, the caller has no other way to learn that everything failed.
+  return result == QV_OK && !results ? last_result_ : result;
+}
+
+bool CommitRun::IsPhonebookBatch() const {
+  const ContentType type = content_.GetContentType();
+  return feature_phone_ && (type == ContentType::kContacts || type == ContentType::kCallerGroups);
+}
+
+void CommitRun::PerformAll(std::span<const BufferedOperation> operations,
+                           std::span<ItemRef> entries) {
+  const auto count = static_cast<DWORD>(operations.size());
+  bool halted = false;
+  for (DWORD position = 0; position < count; ++position) {
+    const BufferedOperation& operation = operations[position];
+    ItemRef& entry = entries[position];
+    if (const QVRESULT cancelled = buffer_.CheckCancelled(); Failed(cancelled) || halted) {
+      entry.result = Failed(cancelled) ? cancelled : last_result_;
+      continue;
+    }
+
+    last_result_ = Guard([&] {
+      content_.SetResultIndex(position);
+      return Perform(operation, entry);
+    });
+    halted = operation.kind == OperationKind::kWriteItem && IsPhoneFullOrGone(last_result_);
+    any_succeeded_ |= Succeeded(last_result_);
+    entry.result = feature_phone_ || Failed(last_result_) ? last_result_ : QV_ERR_STORE_PENDING;
+    if (feature_phone_) {
+      buffer_.PostResult({operation.kind, position, count, PercentAt(position, count)});
+    }
+  }
+}
+
+QVRESULT CommitRun::Perform(const BufferedOperation& operation, ItemRef& entry) {
+  switch (operation.kind) {
+    case OperationKind::kWriteItem:
+      return WriteItem(operation, entry);
+    case OperationKind::kDeleteItem:
+      return DeleteItem(operation.item, entry);
+    case OperationKind::kWriteField:
+      return content_.WriteField(operation.item, *operation.field);
+    case OperationKind::kDeleteField:
+      return content_.DeleteField(operation.item, *operation.field);
+    case OperationKind::kCreateFolder:
+      return content_.CreateFolder(operation.item, operation.name);
+    case OperationKind::kDeleteFolder:
+      return content_.DeleteFolder(operation.item);
+    case OperationKind::kRenameFolder:
+      return content_.RenameFolder(operation.item, operation.name);
+    case OperationKind::kProgress:
+      break;
+  }
+  return QV_ERR_FAILED;
+}
+
+QVRESULT CommitRun::WriteItem(const BufferedOperation& operation, ItemRef& entry) {
+  ItemRef item = operation.item;
+  // The phone may give the new item the uid of one that was just deleted.
+  RemoveDeletedFromDatabase();
+  if (feature_phone_ && IsMessageContent(content_.GetContentType()) &&
+      !IsTemporaryId(item.item_id)) {
+    Guard([&] { return content_.PrepareItemWrite(item); });
+  }
+  const QVRESULT result = Guard([&] {
+    return content_.WriteItem(item, operation.data->data(),
+                              {.options = operation.write_options, .context = write_context_});
+  });
+  if (feature_phone_) entry.id = item.id;
+  return result;
+}
+
+QVRESULT CommitRun::DeleteItem(const ItemRef& item, ItemRef& entry) {
+  const QVRESULT result = Guard([&] { return content_.DeleteItem(item); });
+  if (!feature_phone_) return result;
+  Guard([&] {
+    const std::optional<Uid> uid = content_.CollectDeletedItemUid(item);
+    if (!uid) return;
+    entry.id = content_.MakeId(*uid);
+    if (Succeeded(result)) deleted_.push_back(*uid);
+  });
+  return result;
+}
+
+QVRESULT CommitRun::Conclude(std::span<ItemRef> entries) {
+  if (IsPhonebookBatch() && !IsPhoneUnreachable(last_result_)) {
+    Guard([&] { return content_.EndCommit(); });
+  }
+  if (IsPhoneFullOrGone(last_result_)) return Abandon(entries, last_result_);
+  if (Failed(buffer_.CheckCancelled())) return Abandon(entries, QV_ERR_CANCELLED);
+  return Guard([&] { return content_.CommitChanges(entries); });
+}
+
+// What the content has only collected will never reach the phone.
+QVRESULT CommitRun::Abandon(std::span<ItemRef> entries, QVRESULT reason) {
+  Guard([&] { return content_.AfterCommit(); });
+  for (ItemRef& entry : entries) {
+    if (entry.result == QV_ERR_STORE_PENDING) entry.result = reason;
+  }
+  return reason;
+}
+
+void CommitRun::RemoveDeletedFromDatabase() {
+  if (deleted_.empty()) return;
+  Guard([&] { return content_.RemoveCollectedItems(deleted_); });
+  deleted_.clear();
+}
+
+}  // namespace qvapi

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "content/core/operation_buffer.h"
+
+namespace qvapi {
+
+// One commit of an operation buffer.
+//
+// A feature phone performs each operation at once, and is reported on operation by operation. A
+// smartphone content only collects them, and sends them all in CommitChanges.
+class CommitRun {
+ public:
+  CommitRun(CContentConnectionBase& content, COperationBuffer& buffer, DWORD write_context);
+
+  // Answers the commit's result. `results` may be null. Throws when the commit cannot begin.
+  QVRESULT Run(std::span<const BufferedOperation> operations, CommitResults* results);
+
+ private:
+  bool IsPhonebookBatch() const;
+  void PerformAll(std::span<const BufferedOperation> operations, std::span<ItemRef> entries);
+  QVRESULT Perform(const BufferedOperation& operation, ItemRef& entry);
+  QVRESULT WriteItem(const BufferedOperation& operation, ItemRef& entry);
+  QVRESULT DeleteItem(const ItemRef& item, ItemRef& entry);
+  QVRESULT Conclude(std::span<ItemRef> entries);
+  QVRESULT Abandon(std::span<ItemRef> entries, QVRESULT reason);
+  void RemoveDeletedFromDatabase();
+
+  CContentConnectionBase& content_;
+  COperationBuffer& buffer_;
+  const DWORD write_context_;
+  const bool feature_phone_;
+
+  QVRESULT last_result_ = QV_OK;  // Of the last operation that was performed.
+  bool any_succeeded_ = false;
+  std::vector<Uid> deleted_;  // Gone from the phone, and still in the database.
+};
+
+}  // namespace qvapi

@@ -1,0 +1,28 @@
+// The date record of item data.
+#pragma once
+
+#include <qvapi/content_records.h>
+
+#include <ctime>
+
+#include "frame/date_time.h"
+
+namespace qvapi {
+
+inline constexpr CA_DATA_DATE kEmptyDate = {CA_DATA_DATE_SIZE, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// Whether all but the size word is zero.
+bool IsEmptyDate(const CA_DATA_DATE& date);
+
+// The offsets take no part in these, and a new record has none.
+SYSTEMTIME DateToSystemTime(const CA_DATA_DATE& date);
+CA_DATA_DATE DateFromSystemTime(const SYSTEMTIME& time);
+std::tm DateTimeToTm(const CA_DATA_DATE& date);
+
+// Fills in the PC's offsets for the date, which is in UTC. A failure changes nothing.
+QVRESULT UpdateDateTimeStamp(CA_DATA_DATE& date);
+
+// The same, and turns the date into local time. An empty date stays as it is.
+QVRESULT ConvertMessageTime(CA_DATA_DATE& date);
+
+}  // namespace qvapi

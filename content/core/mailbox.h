@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "content/core/item_ref.h"
+#include "frame/thread.h"
+
+namespace qvapi {
+
+struct Notification {
+  DWORD type = 0;  // CA_NOTIFY_
+  DWORD value = 0;
+  std::optional<ItemRef> item = {};
+};
+
+// Delivers a connection's notifications on a thread of its own, so that whoever posts never waits
+// for a listener. It holds one notification, and a newer one replaces it; only the loss of the
+// connection is never replaced or refused, and nothing follows it.
+//
+// Any thread may call it, listeners too. It must be owned by a shared_ptr.
+class CNotifyMailbox final : private CRuqThread,
+                             public std::enable_shared_from_this<CNotifyMailbox> {
+ public:
+  static constexpr DWORD kIdleWaitMs = 1'000;
+  static constexpr DWORD kStopWaitMs = 15'000;
+
+  void Start();
+
+  // Forgets the listeners. A thread that stays inside one is left to end on its own.
+  void Stop();
+
+  // A listener is entered once. When all three places of its kind are taken, it takes the third.
+  void AddCallback(CANotifyCallback callback);
+  void AddInterface(ICANotify* listener);
+  void RemoveCallback(CANotifyCallback callback);
+  void RemoveInterface(ICANotify* listener);
+  bool HasListeners() const;
+
+  // QV_ERR_CANCELLED, and nothing is posted, from when a listener has answered that until
+  // ClearCancelled.
+  QVRESULT Post(Notification notification);
+  void ClearCancelled();
+
+  // Gives the listeners up to kIdleWaitMs to receive what was posted.
+  void WaitIdle();
+
+ private:
+  struct Listeners {
+    std::array<ICANotify*, 3> interfaces = {};
+    std::array<CANotifyCallback, 3> callbacks = {};
+
+    bool operator==(const Listeners&) const = default;
+    bool empty() const { return *this == Listeners(); }
+  };
+
+  void OnEvent1() override;
+  static bool Deliver(const Listeners& listeners, Notification& notification);
+
+  mutable std::mutex mutex_;
+  std::condition_variable idle_;
+  Listeners listeners_;
+  std::optional<Notification> pending_;
+  bool accepting_ = false;
+  bool delivering_ = false;
+  bool cancelled_ = false;
+};
+
+}  // namespace qvapi

@@ -1,0 +1,20 @@
+// Choosing, making and opening the content class for a phone.
+#pragma once
+
+#include "content/core/connection.h"
+
+namespace qvapi {
+
+// A new connection of the class that serves the CA_CONTENT_ `target` by this access, or null when
+// there is none. Files and the combined phonebook are asked for with Access::kNone. Defined in
+// content/content_factory.cpp.
+std::shared_ptr<CContentConnectionBase> CreateContent(DWORD target, Access access);
+
+using ContentFactory = decltype(&CreateContent);
+
+// All that QVOpenCA does but the handle, so no Terminate can close the connection under its owner.
+// Throws that function's codes.
+ConnectionOwner OpenConnection(StringView device_id, DWORD& media, DWORD options,
+                               ContentFactory create = CreateContent);
+
+}  // namespace qvapi

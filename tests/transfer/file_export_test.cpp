@@ -1,0 +1,292 @@
+#include <future>
+
+#include "platform/xml.h"
+#include "tests/transfer/export_fixture.h"
+#include "tests/transfer/sync_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using qvapi::FromUtf8;
+using qvapi::ToUtf8;
+using qvsim::On;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr StringView kImages = QVTEXT("\\\\C:\\Data\\Images\\");
+const FILETIME kNoon = UtcTime(2009, 3, 1, 12);
+
+class FileExportTest : public ExportTest {
+ protected:
+  void PutImage(const std::string& name, const qvsim::FileDetails& details = {.modified = kNoon}) {
+    PutPhoneFile("C:\\Data\\Images\\" + name, "bytes", details);
+  }
+
+  static Names Select(const std::string& log, const char* xpath) {
+    Names values;
+    for (const auto& node : qvapi::XmlDocument::Parse(FromUtf8(log)).Select(FromUtf8(xpath))) {
+      values.push_back(ToUtf8(node.text()));
+    }
+    return values;
+  }
+  Names InPcLog(const char* xpath) { return Select(PcFile("logs/log.xml").value(), xpath); }
+};
+
+TEST_F(FileExportTest, FindWalksTheTreeAndLeavesSynchronisedFoldersOut) {
+  for (const char* name : {"a.jpg", "b.JPG", "c.gif", "d.png", "Sub\\e.jpg", "Synced\\f.jpg"}) {
+    PutImage(name);
+  }
+  PutImage("Synced\\" + SyncTest::LogName());
+  ASSERT_EQ(Begin(kImages, 0x10200, {.name_endings = QVTEXT(".jpg:.png")}), QV_OK);
+  EXPECT_THAT(Rest(), ElementsAre("a.jpg", "b.JPG", "d.png", "e.jpg"));
+  EXPECT_EQ(info_.kind, 4u);
+  EXPECT_EQ(Heard(13), (std::vector<Notification>{{0x101, 0},
+                                                  {0x103, 100},
+                                                  {0x101, 0},
+                                                  {0x102, 0},
+                                                  {0x102, 25},
+                                                  {0x102, 50},
+                                                  {0x102, 75},
+                                                  {0x103, 100},
+                                                  {0x101, 0},
+                                                  {0x102, 0},
+                                                  {0x103, 100},
+                                                  {0x101, 0},
+                                                  {0x103, 100}}));
+}
+
+TEST_F(FileExportTest, BuiltInFiltersChooseByTypeAndTime) {
+  PutImage("early", {.modified = UtcTime(2009, 3, 1, 11), .mime_type = QVTEXT("IMAGE/jpeg")});
+  PutImage("late", {.modified = UtcTime(2009, 3, 1, 13), .mime_type = QVTEXT("audio/amr")});
+  PutImage("noon");
+  PutImage("locked", {.attributes = 0x400});
+  PutImage("Sub\\deep");
+  const std::pair<DWORD, Names> kCases[] = {
+      {0, {"early", "late", "noon"}},
+      {IE_OPT_MIME_PREFIXES, {"early"}},
+      {IE_OPT_NAME_ENDINGS, {"early", "late", "noon"}},
+      {IE_OPT_DATE | 0x600000, {"late", "noon"}},
+      {IE_OPT_DATE | IE_DATE_AT, {"noon"}},
+      {IE_OPT_DATE | IE_DATE_AT_OR_BEFORE, {"early", "noon"}},
+      {IE_OPT_DATE | IE_DATE_AFTER, {"late"}},
+      {IE_OPT_DATE | IE_DATE_BEFORE, {"early"}},
+  };
+  const IE_OPTIONS options{
+      .name_endings = QVTEXT(".x:"), .mime_prefixes = QVTEXT("image/"), .reference_time = kNoon};
+  for (const auto& [flags, names] : kCases) {
+    ASSERT_EQ(Begin(kImages, flags, options), QV_OK);
+    EXPECT_EQ(Rest(), names) << std::hex << flags;
+  }
+  ASSERT_EQ(Begin(kImages, IE_OPT_DATE), QV_OK);
+  EXPECT_THAT(Rest(), IsEmpty());
+}
+
+DWORD QVCALL SkipA(IEHANDLE, const WCHAR*, const VEXUAPI_FILE_INFO* file, const IE_OPTIONS*) {
+  return file->name[0] == 'a' ? 1 : 2;
+}
+
+TEST_F(FileExportTest, CallersFiltersAreAskedAtEachStep) {
+  struct : CIEFilter {
+    DWORD Filter(void*, const WCHAR*, const VEXUAPI_FILE_INFO* file, const IE_OPTIONS*) override {
+      return file->name[0] == 'c';
+    }
+  } skip_c;
+  for (const char* name : {"a", "b", "c"}) PutImage(name);
+  ASSERT_EQ(Begin(kImages), QV_OK);
+  IESetFindFileFilter(find_, SkipA);
+  skip_c.StartListeningIEFilter(session_);
+  EXPECT_THAT(Rest(), ElementsAre("b"));
+  EXPECT_EQ(IEFetchFile(find_, &info_, 0), QV_ERR_FAILED);
+  skip_c.StopListeningIEFilter(session_);
+  IEFindFileRestart(find_);
+  EXPECT_THAT(Rest(), ElementsAre("b", "c"));
+}
+
+TEST_F(FileExportTest, FetchTakesAFreeNameAndAMoveDeletesOnlyAfterTheCopy) {
+  PutImage("a.txt");
+  PutPcFile("out/a.txt", "old");
+  PutPcFile("out/a(1).txt", "old");
+  phone().Set({{"progress.percentages", "40"}});
+  ASSERT_EQ(Begin(kImages), QV_OK);
+  ASSERT_EQ(Next(), QV_OK);
+  EXPECT_EQ(IEFindFileNext(find_, &info_), QV_ERR_NO_MORE_ITEMS);
+  ASSERT_EQ(IEFetchFile(find_, &info_, 0), QV_OK);
+  EXPECT_EQ(ToUtf8(info_.local_name), "a(2).txt");
+  EXPECT_EQ(PcTree("out"),
+            (FileTree{{"a.txt", "old"}, {"a(1).txt", "old"}, {"a(2).txt", "bytes"}}));
+  const auto heard = Heard(9);
+  EXPECT_EQ(heard[1], Notification(0x102, 40));
+  EXPECT_EQ(std::vector(heard.begin() + 6, heard.end()),
+            (std::vector<Notification>{{0x201, 0}, {0x202, 40}, {0x203, 100}}));
+
+  On("VEXUCopyFile").Fail(QV_ERR_CONNECTION_BROKEN);
+  EXPECT_EQ(IEFetchFile(find_, &info_, IE_FETCH_MOVE), QV_ERR_CONNECTION_BROKEN);
+  ASSERT_TRUE(PhoneFile("C:\\Data\\Images\\a.txt"));
+  EXPECT_EQ(IEFetchFile(find_, &info_, IE_FETCH_MOVE | IE_FETCH_TO_FOLDER), QV_OK);
+  EXPECT_FALSE(PhoneFile("C:\\Data\\Images\\a.txt"));
+  EXPECT_EQ(PcFile("out/a.txt"), "bytes");
+  EXPECT_EQ(info_.local_name[0], 0);
+}
+
+TEST_F(FileExportTest, FetchRefusesBadRecordsAndHostileNames) {
+  PutImage("x", {.reported_name = QVTEXT("..\\x")});
+  ASSERT_EQ(Begin(kImages), QV_OK);
+  MakePcFolder("out").copy(info_.target_folder, 259);
+  EXPECT_EQ(IEFetchFile(find_, &info_, 0), QV_ERR_FAILED);
+  ASSERT_EQ(Next(), QV_OK);
+  for (const DWORD flags : {0u, IE_FETCH_TO_FOLDER, IE_FETCH_MOVE}) {
+    EXPECT_EQ(IEFetchFile(find_, &info_, flags), QV_ERR_BAD_FILE_NAME);
+  }
+  IE_FILE_INFO other = info_;
+  std::ranges::fill(other.local_name, 'n');
+  EXPECT_EQ(IEFetchFile(find_, &other, 0), QV_ERR_BAD_FILE_NAME);
+  other.name = other.phone_folder;
+  EXPECT_EQ(IEFetchFile(find_, &other, 0), QV_ERR_INVALID_PARAMETER);
+  PcPath("missing").copy(other.target_folder, 259);
+  EXPECT_EQ(IEFetchFile(find_, &other, 0), QV_ERR_PATH_NOT_FOUND);
+  EXPECT_THAT(qvsim::Journal("VEXUCopyFile"), IsEmpty());
+  EXPECT_THAT(qvsim::Journal("VEXUDeleteFile"), IsEmpty());
+
+  StringView(QVTEXT("x.bin")).copy(info_.local_name, 255);
+  EXPECT_EQ(IEFetchFile(find_, &info_, 0), QV_OK);
+  EXPECT_EQ(PcFile("out/x.bin"), "bytes");
+}
+
+TEST_F(FileExportTest, ListenerThatKeepsCancellingIsNotCalledForEver) {
+  PutImage("a");
+  answer_ = [](DWORD state) { return state == 7 || state > 0x201 ? QV_ERR_CANCELLED : QV_OK; };
+  ASSERT_EQ(Begin(kImages), QV_OK);
+  ASSERT_EQ(Next(), QV_OK);
+  const qvsim::Gate gate = On("VEXUCopyFile").Hold();
+  auto fetch = std::async(std::launch::async, [&] { return IEFetchFile(find_, &info_, 0); });
+  gate.AwaitArrival();
+  phone().RaiseEvent(QV_ERR_CONNECTION_RESUMED);
+  EXPECT_EQ(fetch.get(), QV_ERR_CANCELLED);
+
+  // The event marks the end of the queue: nothing more has come of the cancels before it.
+  Heard(10);
+  phone().RaiseEvent(QV_ERR_CONNECTION_BROKEN);
+  const auto heard = Heard(11);
+  EXPECT_EQ(heard.back(), Notification(5, 0xFFFFFFFF));
+  EXPECT_EQ(std::ranges::count(heard, Notification(0x204, 0)), 2);
+}
+
+TEST_F(FileExportTest, ClosingTheSessionEndsItsFindsEvenUnderAFetch) {
+  PutImage("a");
+  ASSERT_EQ(Begin(kImages), QV_OK);
+  ASSERT_EQ(Next(), QV_OK);
+  const qvsim::Gate gate = On("VEXUCopyFile").Hold();
+  auto fetch = std::async(std::launch::async, [&] { return IEFetchFile(find_, &info_, 0); });
+  gate.AwaitArrival();
+  EXPECT_EQ(QVCloseIE(session_), QV_OK);
+  EXPECT_EQ(fetch.get(), QV_ERR_CANCELLED);
+  EXPECT_EQ(IEFindFileRestart(find_), QV_ERR_INVALID_HANDLE);
+  EXPECT_THAT(qvsim::Outstanding(), IsEmpty());
+
+  session_ = nullptr;
+  ASSERT_EQ(Begin(kImages), QV_OK);
+  IEFreeIEFileInfoStructure(session_, &info_);
+  On("VEXUCloseFileSystem").Fail(QV_ERR_BUSY);
+  EXPECT_EQ(QVCloseIE(session_), QV_ERR_BUSY);
+}
+
+TEST_F(FileExportTest, PcLogRecordsFetchesAndLetsUnchangedFilesBeSkipped) {
+  constexpr DWORD kFlags = IE_OPT_PC_LOG | IE_OPT_KEEP_PREVIOUS | IE_OPT_SKIP_UNCHANGED;
+  constexpr StringView kCamera = QVTEXT("\\\\C:\\Data\\Images\\Camera.2009");
+  PutImage("Camera.2009\\a&amp;b.jpg");
+  PutImage("Camera.2009\\huge", {.modified = kNoon, .reported_size = 0x80000000});
+  ASSERT_EQ(Begin(kCamera, kFlags), QV_OK);
+  EXPECT_THAT(InPcLog("/*/transfer-details/@version"), ElementsAre("1.0"));
+  FetchAll();
+  ASSERT_EQ(IEFindFileEnd(&find_), QV_OK);
+  EXPECT_THAT(InPcLog("//folder-listing/@*"), ElementsAre("Camera"));
+  EXPECT_THAT(InPcLog("//folder-listing/file/@*"),
+              ElementsAre("a&amp;b.jpg", "20090301T120000Z", "5", "huge", "20090301T120000Z",
+                          "-2147483648"));
+
+  PutImage("Camera.2009\\a&b.jpg");
+  ASSERT_EQ(Begin(kCamera, kFlags), QV_OK);
+  EXPECT_THAT(Rest(), ElementsAre("a&b.jpg"));
+
+  PutImage("Camera.2009\\a&amp;b.jpg", {.modified = UtcTime(2009, 3, 1, 12, 0, 1)});
+  ASSERT_EQ(Begin(kCamera, kFlags), QV_OK);
+  FetchAll();
+  ASSERT_EQ(IEFindFileEnd(&find_), QV_OK);
+  EXPECT_THAT(InPcLog("//folder-listing/file/@modified"),
+              ElementsAre("20090301T120001Z", "20090301T120000Z", "20090301T120000Z"));
+  EXPECT_THAT(InPcLog("//previous-transfer/file/@path"),
+              ElementsAre(testing::EndsWith("a&amp;b(1).jpg"), testing::EndsWith("a&b.jpg")));
+}
+
+TEST_F(FileExportTest, TroubleWithThePcLogIsAnswered) {
+  PutImage("a");
+  PutPcFile("logs/log.xml", "<transfer-log><transfer-details version='2.0'/></transfer-log>");
+  EXPECT_EQ(Begin(kImages, IE_OPT_PC_LOG), QV_ERR_CANCELLED);
+
+  PutPcFile("logs/log.xml", "no XML");
+  ASSERT_EQ(Begin(kImages, IE_OPT_PC_LOG), QV_OK);
+  std::filesystem::remove(sandbox_.root() / "logs/log.xml");
+  EXPECT_EQ(IEFindFileEnd(&find_), QV_ERR_FILE_NOT_FOUND);
+
+  ASSERT_EQ(Begin(kImages, IE_OPT_PC_LOG | IE_OPT_SKIP_UNCHANGED), QV_OK);
+  std::filesystem::remove_all(sandbox_.root() / "logs");
+  PutPcFile("logs", "a file in the folder's place");
+  EXPECT_EQ(IEFindFileEnd(&find_), QV_ERR_FAILED);
+  EXPECT_EQ(find_, nullptr);
+}
+
+TEST_F(FileExportTest, SettingsExcludeFoldersAndPlaceOneLogOnEachMemory) {
+  sandbox_.SetVariable(QVTEXT("COMPUTERNAME"), QVTEXT("PC1"));
+  phone().Set({{"export.Version", "1"},
+               {"export.Phone", R"(folder=C:\Logs\, MemType=DEV, odd, ExcludeFolder=\\c:\Private)"},
+               {"export.MemoryCard", R"(Folder=E:\Old\, Folder=E:\Logs\, MemType=MMC)"}});
+  for (const char* file : {"C:\\Data\\é", "C:\\Private\\p", "C:\\PrivateData\\q", "E:\\card"}) {
+    PutPhoneFile(file, "bytes");
+  }
+  for (auto* folder : {QVTEXT("C:\\Logs"), QVTEXT("E:\\Logs")}) phone_files().CreateFolders(folder);
+  ASSERT_EQ(Begin(QVTEXT("\\\\"), IE_OPT_RECURSIVE | IE_OPT_DEVICE_LOG), QV_OK);
+  FetchAll();
+  ASSERT_EQ(IEFindFileEnd(&find_), QV_OK);
+
+  const std::pair<const char*, Names> kLogs[] = {
+      {"C:\\Logs", {"device-to-external", "Dev", "Data", "é"}},
+      {"E:\\Logs", {"device-to-external", "Card", "", "card"}},
+  };
+  for (const auto& [folder, values] : kLogs) {
+    const FileTree logs = PhoneTree(folder);
+    ASSERT_EQ(logs.size(), 1u);
+    const auto& [name, log] = *logs.begin();
+    EXPECT_EQ(name, "PC1_" + Select(log, "//@transfer-start").at(0) + ".tfr");
+    EXPECT_TRUE(log.starts_with("<?xml") && log.back() != 0);
+    EXPECT_EQ(Select(log, "//folder-listing/@* | //@source-name"), values);
+  }
+}
+
+TEST_F(FileExportTest, WithoutSettingsNoDeviceLogIsWritten) {
+  PutImage("a");
+  ASSERT_EQ(Begin(kImages, IE_OPT_DEVICE_LOG), QV_OK);
+  FetchAll();
+  EXPECT_EQ(IEFindFileEnd(&find_), QV_OK);
+  EXPECT_THAT(qvsim::Journal("VEXUWriteFile"), IsEmpty());
+}
+
+TEST_F(FileExportTest, BadArgumentsGetTheirCodes) {
+  phone().Set({{"features", "0"}});
+  EXPECT_EQ(Begin(kImages), QV_ERR_DEVICE_NOT_SUPPORTED);
+  phone().Set({{"features", "1"}});
+  On("VEXUOpenFileSystem").Fail(QV_ERR_BUSY);
+  EXPECT_EQ(Begin(kImages), QV_ERR_BUSY);
+  EXPECT_EQ(Begin(kImages), QV_ERR_PATH_NOT_FOUND);
+  EXPECT_EQ(Begin({}), QV_ERR_INVALID_PARAMETER);
+
+  const IE_OPTIONS no_path{.flags = IE_OPT_DEVICE_LOG};
+  EXPECT_EQ(IEFindFileBegin(session_, kImages.data(), &no_path, &find_), QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(IEFindFileBegin(session_, kImages.data(), &no_path, nullptr), QV_ERR_INVALID_HANDLE);
+  ASSERT_EQ(Begin(QVTEXT("C:\\Data")), QV_OK);
+  EXPECT_EQ(QVCloseIE(find_), QV_ERR_INVALID_HANDLE);
+  EXPECT_EQ(IECancelOperation(session_), QV_ERR_INVALID_HANDLE);
+  EXPECT_EQ(IERegisterNotificationCallback(session_, nullptr, 0), QV_ERR_INVALID_POINTER);
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,59 @@
+#include "platform/posix/testing.h"
+#include "tests/transfer/sync_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using qvapi::posix::Call;
+using qvapi::posix::FailFileCall;
+
+class FolderSyncPcFaultTest : public SyncTest {
+ protected:
+  FolderSyncPcFaultTest() {
+    UseSecondPcFolder();
+    PutPcFile("pc/Sub/a.txt", "a");
+    EXPECT_EQ(Synchronize(), QV_OK);
+  }
+};
+
+TEST_F(FolderSyncPcFaultTest, FolderThatCannotBeListedIsNotTakenForEmpty) {
+  for (const auto& [error, result] : {std::pair(ERROR_ACCESS_DENIED, QV_ERR_FOLDER_PROTECTED),
+                                      std::pair(ERROR_READ_FAULT, QV_ERR_FAILED)}) {
+    FailFileCall(Call::kFind, u"pc/Sub", error, {.times = 1});
+    EXPECT_EQ(Synchronize(), result);
+    EXPECT_EQ(counts(), (Counts{44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Pc("other"), Pc());
+  }
+}
+
+TEST_F(FolderSyncPcFaultTest, FailedDeletionIsReportedAndTheFileComesBack) {
+  std::filesystem::remove(sandbox_.root() / "other/Sub/a.txt");
+  FailFileCall(Call::kDeleteFile, u"a.txt", ERROR_SHARING_VIOLATION);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), testing::Contains(testing::StartsWith("file failed")));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc("other"), (FileTree{{"Sub/a.txt", "a"}}));
+}
+
+TEST_F(FolderSyncPcFaultTest, FailedCopyOrFolderEndsTheRun) {
+  PutPcFile("pc/New/b.txt", "b");
+  FailFileCall(Call::kCreateFolder, u"New", ERROR_ACCESS_DENIED, {.times = 1});
+  EXPECT_EQ(Synchronize(), QV_ERR_FOLDER_CREATE_FAILED);
+  FailFileCall(Call::kCopyFile, u"b.txt", ERROR_DISK_FULL, {.times = 2});
+  EXPECT_EQ(Synchronize(), QV_ERR_FAILED);
+  EXPECT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc("other"), Pc());
+}
+
+TEST_F(FolderSyncPcFaultTest, UpdateOntoAFullDiskLosesNeitherVersion) {
+  PutPcFile("pc/Sub/a.txt", "the only copy of an edit");
+  qvapi::posix::FillDiskAfter(5);
+  EXPECT_EQ(Synchronize(), QV_ERR_FAILED);
+  EXPECT_EQ(Pc("other"), (FileTree{{"Sub/a.txt", "a"}}));
+  qvapi::posix::ClearFaults();
+  EXPECT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc("other"), (FileTree{{"Sub/a.txt", "the only copy of an edit"}}));
+}
+
+}  // namespace
+}  // namespace qvtest

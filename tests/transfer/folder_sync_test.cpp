@@ -1,0 +1,321 @@
+#include "platform/win32.h"
+#include "tests/transfer/sync_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using qvapi::ToUtf8;
+using qvsim::On;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+const FILETIME kNoon = UtcTime(2009, 3, 1, 12);
+const FILETIME kLater = UtcTime(2040, 3, 1, 12);
+
+template <DWORD kAnswer, class... Arguments>
+DWORD QVCALL Answer(Arguments...) {
+  return kAnswer;
+}
+
+class FolderSyncTest : public SyncTest {
+ protected:
+  void RemoveFromPc(const char* path) { std::filesystem::remove_all(sandbox_.root() / path); }
+  bool PcHas(const char* path) { return exists(sandbox_.root() / path); }
+
+  void SynchronizeMixedFolders() {
+    PutPcFile("pc/a.txt", "a", kNoon);
+    PutPcFile("pc/Music/b.mp3", "b", kLater);
+    PutPcFile("pc/same.txt", "same", kNoon);
+    PutPcFile("pc/c.txt", "from the PC", kNoon);
+    PutPhoneFile("C:\\Data\\p.txt", "p");
+    PutPhoneFile("C:\\Data\\same.txt", "same", {.modified = kNoon});
+    PutPhoneFile("C:\\Data\\c.txt", "from the phone");
+    FolderSyncRegisterConflictResolver(session_, FOLDERSYNC_REGISTER, Answer<1>);
+    ASSERT_EQ(Synchronize(), QV_OK);
+  }
+
+  void ChangeBothSides() {
+    phone_files().DeleteFolder(QVTEXT("C:\\Data\\Music"));
+    PutPhoneFile("C:\\Data\\a.txt", "edited");
+    phone_files().Delete(QVTEXT("C:\\Data\\p.txt"));
+    RemoveFromPc("pc/p.txt");
+  }
+};
+
+TEST_F(FolderSyncTest, FirstRunMergesAndTheSecondFindsNothingToDo) {
+  SynchronizeMixedFolders();
+  EXPECT_EQ(counts(), (Counts{44, 1, 3, 0, 1, 0, 1, 1, 0, 0, 0}));
+  EXPECT_THAT(Heard(), ElementsAre("update \\c.txt side 1 at 22", "create \\Music\\ side 1 at 34",
+                                   "create \\Music\\b.mp3 side 1 at 45",
+                                   "create \\a.txt side 1 at 57", "create \\p.txt side 2 at 68"));
+  EXPECT_EQ(PcTree("pc"), PhoneTree("C:\\Data"));
+  EXPECT_EQ(Phone().at("c.txt"), "from the PC");
+
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), IsEmpty());
+  EXPECT_EQ(counts(), (Counts{44, 5, 0, 0, 0, 0, 2, 0, 0, 0, 0}));
+  EXPECT_THAT(ValuesOf(FOLDERSYNC_NOTIFY_READING_LOG), ElementsAre(0, 0, 3, 7, 7, 10, 15, 15));
+}
+
+TEST_F(FolderSyncTest, DeletionsAndEditsAreCarriedOver) {
+  SynchronizeMixedFolders();
+  ChangeBothSides();
+  const FileTree before = PcTree("pc");
+  ASSERT_EQ(Synchronize(FOLDERSYNC_COMPARE_ONLY), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 2, 0, 1, 0, 2, 1, 0, 0, 0, 1}));
+  ASSERT_EQ(Synchronize(FOLDERSYNC_COMPARE_ONLY | FOLDERSYNC_IGNORE_LOG), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 2, 1, 0, 1, 0, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(PcTree("pc"), before);
+
+  ASSERT_EQ(Synchronize(FOLDERSYNC_NO_LOG), QV_OK);
+  EXPECT_THAT(Heard(), ElementsAre(StartsWith("delete \\Music\\b.mp3 side 2"),
+                                   "delete \\Music\\ side 2 at 57", "update \\a.txt side 2 at 68"));
+  EXPECT_EQ(Pc(), Phone());
+  EXPECT_FALSE(PcHas("pc/Music"));
+  EXPECT_EQ(PcTree("pc").at(LogName()), before.at(LogName()));
+}
+
+TEST_F(FolderSyncTest, PreDeleteAnswerCanCancelTheRun) {
+  SynchronizeMixedFolders();
+  ChangeBothSides();
+  const FileTree pc = PcTree("pc"), phone = PhoneTree("C:\\Data");
+  FolderSyncItemRegisterFilePreDeleteCallback(item_1_, FOLDERSYNC_REGISTER,
+                                              Answer<FOLDERSYNC_CANCEL_RUN>);
+  EXPECT_EQ(Synchronize(), QV_ERR_CANCELLED);
+  Heard(FOLDERSYNC_NOTIFY_DELETE_CANCELLED, 0);
+  EXPECT_EQ(PcTree("pc"), pc);
+  EXPECT_EQ(PhoneTree("C:\\Data"), phone);
+}
+
+TEST_F(FolderSyncTest, PreDeleteInterfaceSavesFilesButCannotReportAFolder) {
+  struct : IFolderSyncPreDelete {
+    DWORD QVCALL FilePreDelete(FOLDERSYNC_FILE_ENTRY* file) override {
+      BSTR path = nullptr;
+      EXPECT_EQ(FolderSyncItemGetAbsolutePath(other_item, file, &path), QV_OK);
+      asked.push_back(ToUtf8(path));
+      FolderSyncItemFreeBuffer(&path);
+      if (file->name[0] == 't') throw std::runtime_error("a broken call-out");
+      return file->name[0] == 's' ? FOLDERSYNC_SKIP : FOLDERSYNC_SKIP_AND_REPORT;
+    }
+    DWORD QVCALL FolderPreDelete(FOLDERSYNC_FOLDER_ENTRY*) override {
+      return FOLDERSYNC_SKIP_AND_REPORT;
+    }
+    FOLDERSYNC_ITEM other_item;
+    Lines asked;
+  } call_out;
+  call_out.other_item = item_2_;
+  for (const char* name : {"report", "skip", "throw"}) PutPcFile(std::string("pc/F/") + name, name);
+  MakePcFolder("pc/Empty");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  phone_files().DeleteFolder(QVTEXT("C:\\Data\\F"));
+  phone_files().DeleteFolder(QVTEXT("C:\\Data\\Empty"));
+  FolderSyncItemRegisterFolderPreDeleteIF(item_1_, FOLDERSYNC_REGISTER, &call_out);
+
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), Contains(StartsWith("file failed")).Times(2));
+  EXPECT_THAT(call_out.asked, Contains("\\\\C:\\Data\\F\\skip"));
+  EXPECT_FALSE(PcHas("pc/Empty"));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Phone().size(), 3u);
+}
+
+TEST_F(FolderSyncTest, UnresolvedConflictStaysAConflict) {
+  PutPcFile("pc/c.txt", "c", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  PutPcFile("pc/c.txt", "on the PC", kLater);
+  PutPhoneFile("C:\\Data\\c.txt", "on the phone");
+  for (int run = 0; run < 3; ++run) {
+    ASSERT_EQ(Synchronize(), QV_OK);
+    EXPECT_EQ(counts(), (Counts{44, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(Pc().at("c.txt") + Phone().at("c.txt"), "on the PCon the phone");
+  }
+
+  struct : IFolderSyncConflictResolver {
+    DWORD QVCALL Resolve(FOLDERSYNC_FILE_ENTRY* first, FOLDERSYNC_FILE_ENTRY* second) override {
+      return first->file_size > second->file_size ? 1 : 2;
+    }
+  } larger_wins;
+  FolderSyncRegisterConflictResolver(session_, FOLDERSYNC_REGISTER, Answer<0>);
+  FolderSyncRegisterConflictResolverIF(session_, FOLDERSYNC_REGISTER, &larger_wins);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), ElementsAre("update \\c.txt side 2 at 40"));
+  EXPECT_EQ(Pc().at("c.txt"), "on the phone");
+}
+
+TEST_F(FolderSyncTest, NewPhoneFileSurvivesTheDeletionOfItsFolder) {
+  PutPcFile("pc/Music/b.mp3", "b");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  RemoveFromPc("pc/Music");
+  PutPhoneFile("C:\\Data\\Music\\new.mp3", "new");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1}));
+  EXPECT_THAT(Heard(), Contains("folder failed \\\\C:\\Data\\Music\\"));
+  EXPECT_EQ(Pc(), (FileTree{{"Music/new.mp3", "new"}}));
+  EXPECT_EQ(Phone(), Pc());
+}
+
+TEST_F(FolderSyncTest, HostileNamesNeverLeaveThePcFolder) {
+  PutPhoneFile("C:\\Data\\x", "x", {.reported_name = QVTEXT("..\\x")});
+  PutPhoneFile("C:\\Data\\up\\y.txt", "y");
+  phone_files().SetDetails(QVTEXT("C:\\Data\\up"), {.reported_name = QVTEXT("..")});
+  phone_files().SetDetails(QVTEXT("C:\\Data"), {.reported_file_count = 0x40000000});
+  PutPhoneFile("C:\\Data\\ok.txt", "ok");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), Contains(StartsWith("file failed")).Times(2));
+  EXPECT_THAT(Heard(), Contains(StartsWith("folder failed")).Times(1));
+  EXPECT_EQ(Pc(), (FileTree{{"ok.txt", "ok"}}));
+  EXPECT_FALSE(PcHas("x") || PcHas("y.txt"));
+
+  PutPhoneFile("C:\\Data\\twin", "twin", {.reported_name = QVTEXT("OK.TXT")});
+  EXPECT_EQ(Synchronize(), QV_ERR_ALREADY_EXISTS);
+}
+
+TEST_F(FolderSyncTest, OneWayRunRestoresWhatThePhoneLostAndLeavesItsOwnFiles) {
+  PutPcFile("pc/x/y/f.txt", "f");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  phone_files().DeleteFolder(QVTEXT("C:\\Data\\x\\y"));
+  phone_files().DeleteFolder(QVTEXT("C:\\Data\\x"));
+  PutPhoneFile("C:\\Data\\own.txt", "own");
+  ASSERT_EQ(Synchronize(FOLDERSYNC_ONE_WAY), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0}));
+  EXPECT_THAT(Heard(), ElementsAre("create \\x\\y\\f.txt side 1 at 60"));
+  EXPECT_EQ(Phone(), (FileTree{{"own.txt", "own"}, {"x/y/f.txt", "f"}}));
+
+  PutPcFile("pc/x/y/f.txt", "edited");
+  ASSERT_EQ(Synchronize(FOLDERSYNC_ONE_WAY), QV_OK);
+  EXPECT_THAT(Heard(), ElementsAre("update \\x\\y\\f.txt side 0 at 60"));
+  RemoveFromPc("pc/x");
+  ASSERT_EQ(Synchronize(FOLDERSYNC_ONE_WAY), QV_OK);
+  EXPECT_EQ(Phone(), (FileTree{{"own.txt", "own"}}));
+  EXPECT_THAT(Pc(), IsEmpty());
+}
+
+TEST_F(FolderSyncTest, TwoPcFoldersShareOneLogAndADamagedOneDeletesNothing) {
+  UseSecondPcFolder();
+  PutPcFile("pc/a&amp;b", "1");
+  PutPcFile("pc/kept", "2");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(PcFileTime("pc/" + LogName()), PcFileTime("other/" + LogName()));
+  RemoveFromPc("other/a&amp;b");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), (FileTree{{"kept", "2"}}));
+
+  const std::string log = *PcFile("pc/" + LogName());
+  for (const std::string& damaged :
+       {log.substr(0, log.size() - 9), std::string("<transfer-log/>")}) {
+    for (const char* side : {"pc/", "other/"}) PutPcFile(side + LogName(), damaged, kNoon);
+    RemoveFromPc("other/kept");
+    ASSERT_EQ(Synchronize(), QV_OK);
+    EXPECT_EQ(Pc("other"), (FileTree{{"kept", "2"}}));
+  }
+}
+
+TEST_F(FolderSyncTest, FiltersAndSkipRulesKeepEntriesOut) {
+  struct : IFolderSyncFileFilter {
+    DWORD QVCALL Filter(FOLDERSYNC_FILE_ENTRY* file) override {
+      return file->name[0] == 'x' ? 2 : 0;
+    }
+    DWORD QVCALL FilterFolder(FOLDERSYNC_FOLDER_ENTRY* folder) override {
+      return folder->name && folder->name[0] == 'X';
+    }
+  } filter;
+  FolderSyncRegisterFileFilterIF(session_, FOLDERSYNC_REGISTER, &filter);
+  FolderSyncRegisterFolderFilterIF(session_, FOLDERSYNC_REGISTER, &filter);
+  for (const std::string& name : Lines{"x.tmp", "X/Deep/a", "hidden", "Sub/" + LogName()}) {
+    PutPcFile("pc/" + name, "1");
+  }
+  SetFileAttributesW(PcPath("pc/hidden").c_str(), FILE_ATTRIBUTE_SYSTEM);
+  PutPhoneFile("C:\\Data\\locked", "1", {.attributes = 0x400});
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Phone(), (FileTree{{"locked", "1"}, {"Sub/" + LogName(), "1"}}));
+  EXPECT_FALSE(PcHas("pc/locked"));
+
+  FolderSyncRegisterFileFilter(session_, FOLDERSYNC_REGISTER, Answer<FOLDERSYNC_LEAVE_OUT>);
+  ASSERT_EQ(Synchronize(FOLDERSYNC_COMPARE_ONLY), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0}));
+}
+
+TEST_F(FolderSyncTest, FailedCopyIsReportedAndTriedAgainAndAFailedListingEndsTheRun) {
+  PutPcFile("pc/a.txt", "a");
+  On("VEXUCopyFile").Fail(QV_ERR_DEVICE_MEMORY_LOW);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), Contains(StartsWith("file failed")));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Phone(), (FileTree{{"a.txt", "a"}}));
+
+  On("VEXUGetFolderListing").Fail(QV_ERR_CONNECTION_BROKEN);
+  EXPECT_EQ(Synchronize(), QV_ERR_CONNECTION_BROKEN);
+  On("VEXUWriteFile").Fail(QV_ERR_DEVICE_MEMORY_LOW);
+  EXPECT_EQ(Synchronize(), QV_ERR_DEVICE_MEMORY_LOW);
+  EXPECT_EQ(Pc(), Phone());
+}
+
+TEST_F(FolderSyncTest, TimesASecondApartAreEqualExceptAcrossTheHour) {
+  PutPcFile("pc/same", "1", UtcTime(2009, 3, 1, 10, 30, 59));
+  PutPhoneFile("C:\\Data\\same", "1", {.modified = UtcTime(2009, 3, 1, 10, 31, 0)});
+  PutPcFile("pc/different", "1", UtcTime(2009, 3, 1, 10, 59, 59));
+  PutPhoneFile("C:\\Data\\different", "1", {.modified = UtcTime(2009, 3, 1, 11)});
+  ASSERT_EQ(Synchronize(FOLDERSYNC_COMPARE_ONLY), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(FolderSyncTest, ListenerCancelsAHeldCopyAndALateCancelTouchesNoItem) {
+  PutPcFile("pc/a.txt", "a");
+  qvsim::Gate gate = On("VEXUCopyFile").Hold();
+  bool cancelling = true;
+  answer_ = [&](DWORD code) {
+    if (code == FOLDERSYNC_NOTIFY_CANCELLING) return QV_ERR_CANCELLED;
+    if (code != FOLDERSYNC_NOTIFY_CREATE || !std::exchange(cancelling, false)) return QV_OK;
+    gate.AwaitArrival();
+    EXPECT_EQ(FolderSyncSynchronize(session_, item_1_, item_2_, 0, 0, nullptr), QV_ERR_BUSY);
+    return QV_ERR_CANCELLED;
+  };
+  EXPECT_EQ(Synchronize(), QV_ERR_CANCELLED);
+  EXPECT_THAT(Heard(FOLDERSYNC_NOTIFY_CANCELLING, 0), Contains("cancelling").Times(1));
+  EXPECT_THAT(PhoneTree("C:\\Data"), IsEmpty());
+
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(FolderSyncItemClose(item_1_), QV_OK);
+  EXPECT_EQ(FolderSyncItemClose(item_2_), QV_OK);
+  qvsim::ClearJournal();
+  EXPECT_EQ(FolderSyncCancelOperation(session_), QV_OK);
+  Heard(FOLDERSYNC_NOTIFY_CANCELLING, 0);
+  EXPECT_THAT(qvsim::JournalNames(), IsEmpty());
+  QVCloseFolderSync(session_);
+}
+
+TEST_F(FolderSyncTest, BadArgumentsGetTheirCodes) {
+  FOLDERSYNC_ITEM item = nullptr, twin = nullptr;
+  FolderSyncItemCreate(session_, 2, kDeviceId, QVTEXT("\\\\c:\\DATA\\"), &twin);
+  const std::pair<QVRESULT, QVRESULT> kCases[] = {
+      {FSyncAPI_Initialize(11, 0), QV_ERR_BAD_VERSION},
+      {FolderSyncItemCreate(session_, 3, nullptr, QVTEXT("x"), &item), QV_ERR_OUT_OF_MEMORY},
+      {FolderSyncItemCreate(session_, 4, nullptr, QVTEXT("x"), &item), QV_ERR_INVALID_PARAMETER},
+      {FolderSyncItemCreate(session_, 1, nullptr, QVTEXT(""), &item), QV_ERR_INVALID_PARAMETER},
+      {FolderSyncSynchronize(session_, item_1_, item_2_, 16, 0, nullptr), QV_ERR_INVALID_PARAMETER},
+      {FolderSyncSynchronize(session_, item_1_, item_1_, 0, 0, nullptr), QV_ERR_INVALID_POINTER},
+      {FolderSyncSynchronize(session_, item_2_, twin, 0, 0, nullptr), QV_ERR_INVALID_PARAMETER},
+      {FolderSyncRegisterFolderFilter(session_, 17, Answer<0>), QV_ERR_INVALID_PARAMETER},
+      {FolderSyncRegisterNotificationCallback(session_, 16, nullptr), QV_ERR_INVALID_POINTER},
+      {FolderSyncItemRegisterFolderPreDeleteCallback(item_2_, 16, Answer<0>),
+       QV_ERR_DEVICE_NOT_SUPPORTED},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) EXPECT_EQ(kCases[i].first, kCases[i].second) << i;
+
+  BSTR root = nullptr;
+  ASSERT_EQ(FolderSyncItemGetRootFolderPath(item_2_, &root), QV_OK);
+  EXPECT_EQ(ToUtf8(root), "\\\\C:\\Data\\");
+  FolderSyncItemFreeBuffer(&root);
+
+  DWORD type = 0;
+  EXPECT_EQ(FSyncAPI_Terminate(0), 0u);
+  EXPECT_EQ(FolderSyncRegisterNotificationIF(session_, 16, nullptr), QV_ERR_NOT_INITIALIZED);
+  EXPECT_EQ(FolderSyncItemGetItemType(twin, &type), QV_ERR_INVALID_HANDLE);
+  EXPECT_EQ(FolderSyncItemClose(twin), QV_OK);
+  EXPECT_EQ(FolderSyncItemClose(twin), QV_ERR_INVALID_HANDLE);
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,185 @@
+#include "transfer/sync/computer_item.h"
+
+#include "frame/date_time.h"
+#include "frame/pc_file.h"
+#include "transfer/common.h"
+#include "transfer/sync/device_item.h"
+
+namespace qvapi {
+namespace {
+
+template <class Record>
+EntryFacts FactsOf(StringView name, const Record& record) {
+  return {String(name), record.dwFileAttributes, record.ftLastWriteTime,
+          uint64_t{record.nFileSizeHigh} << 32 | record.nFileSizeLow};
+}
+
+std::optional<EntryFacts> ReadFacts(StringView folder, StringView name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(JoinPcPath(folder, name).c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
+  return FactsOf(name, data);
+}
+
+EntryFacts InWholeSeconds(EntryFacts facts) {
+  const uint64_t time = FileTimeToUInt64(facts.modified);
+  facts.modified = UInt64ToFileTime(time - time % kTicksPerSecond);
+  return facts;
+}
+
+bool TakesPart(const WIN32_FIND_DATAW& found) {
+  const StringView name = found.cFileName;
+  return name != QVTEXT(".") && name != QVTEXT("..") &&
+         !(found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
+// Calls `visit` with each entry, and answers the system's error.
+template <class Visitor>
+DWORD Enumerate(const String& folder, Visitor visit) {
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileW(JoinPcPath(folder, QVTEXT("*.*")).c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;  // An empty drive has no ".".
+  }
+  const ScopeExit close([&] { FindClose(find); });
+  do {
+    visit(found);
+  } while (FindNextFileW(find, &found));
+  const DWORD error = GetLastError();
+  return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
+}
+
+// A failed copy removes its target. Were that the old version, the next run would take the gap for
+// a deletion, and delete the new version too.
+bool ReplaceWithCopy(const String& source, const String& target) {
+  const String staged = Concat(SplitPcPath(target).folder, QVTEXT("~sync"),
+                               ToHex(GetCurrentProcessId()), QVTEXT(".tmp"));
+  if (!CopyFileW(source.c_str(), staged.c_str(), /*fail_if_exists=*/FALSE)) return false;
+  if (MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  SetFileAttributesW(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(staged.c_str());
+  return false;
+}
+
+QVRESULT ScanResult(DWORD error) {
+  if (error == ERROR_SUCCESS) return QV_OK;
+  if (error == ERROR_NOT_ENOUGH_MEMORY) return QV_ERR_OUT_OF_MEMORY;
+  return error == ERROR_ACCESS_DENIED ? QV_ERR_FOLDER_PROTECTED : QV_ERR_FAILED;
+}
+
+}  // namespace
+
+void CComputerSyncItem::ReadFolder(SyncHost& host, const String& path, ScannedFolder& folder,
+                                   uint64_t& file_count) {
+  folder.failure = ScanResult(Enumerate(path, [&](const WIN32_FIND_DATAW& found) {
+    host.ThrowIfCancelled();
+    if (!TakesPart(found)) return;
+    EntryFacts facts = FactsOf(found.cFileName, found);
+    if (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      folder.folders.push_back({InWholeSeconds(std::move(facts))});
+      return;
+    }
+    // The folder's record of a file can lag behind the file itself.
+    if (const auto current = ReadFacts(path, facts.name)) facts.modified = current->modified;
+    folder.files.push_back(std::move(facts));
+  }));
+  file_count += folder.files.size();
+  for (ScannedFolder& sub_folder : folder.folders) {
+    ReadFolder(host, JoinPcPath(path, sub_folder.facts.name), sub_folder, file_count);
+  }
+}
+
+void CComputerSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band) {
+  host.ThrowIfCancelled();
+  ScannedFolder tree;
+  uint64_t file_count = 0;
+  if (!IsAbsentFromPc(root())) ReadFolder(host, root(), tree, file_count);
+  AddTree(host, tree, {band, file_count});
+}
+
+std::optional<EntryFacts> CComputerSyncItem::GetListingLogInfo(const String& name) {
+  const auto facts = ReadFacts(root(), name);
+  return facts ? std::optional(InWholeSeconds(*facts)) : std::nullopt;
+}
+
+QVRESULT CComputerSyncItem::LoadListingLog(const String& name, CXMLParser& document) {
+  return document.LoadFile(JoinPcPath(root(), name));
+}
+
+QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const CXMLParser& document) {
+  MakePcDirectoryTree(root());
+  return document.Save(JoinPcPath(root(), name));
+}
+
+void CComputerSyncItem::MatchListingLogTime(const String& name, const CComputerSyncItem& other) {
+  const auto facts = ReadFacts(other.root(), name);
+  PcFile file;
+  if (facts && Succeeded(file.Open(JoinPcPath(root(), name), PcFile::Mode::kUpdate))) {
+    file.SetTimes(facts->modified);
+  }
+}
+
+DWORD CComputerSyncItem::CallOut(const SyncListNode& node) {
+  if (IFolderSyncPreDelete* object = pre_delete_.object) {
+    return node.file ? object->FilePreDelete(node.file) : object->FolderPreDelete(node.folder);
+  }
+  const FolderSyncPreDeleteCallback callback =
+      node.file ? pre_delete_.file_callback : pre_delete_.folder_callback;
+  if (!callback) return FOLDERSYNC_DELETE;
+  return node.file ? callback(handle(), node.file) : callback(handle(), node.folder);
+}
+
+CFolderSyncItem::Verdict CComputerSyncItem::AskBeforeDeleting(const SyncListNode& node) {
+  constexpr DWORD kCallOutFailed = 0x81000001;
+  DWORD answer = kCallOutFailed;
+  Guard([&] { answer = CallOut(node); });
+  switch (answer) {
+    case FOLDERSYNC_SKIP:
+      return Verdict::kSkip;
+    case FOLDERSYNC_CANCEL_RUN:
+      return Verdict::kCancelRun;
+    case FOLDERSYNC_SKIP_AND_REPORT:
+      return node.file ? Verdict::kSkipAndReport : Verdict::kDelete;
+    case kCallOutFailed:
+      return Verdict::kSkipAndReport;
+    default:
+      return Verdict::kDelete;
+  }
+}
+
+QVRESULT CComputerSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder) {
+  const String source = GetAbsolutePath(file);
+  const String target = JoinPcPath(target_folder, file.name);
+  if (CopyFileW(source.c_str(), target.c_str(), /*fail_if_exists=*/TRUE)) return QV_OK;
+  MakePcDirectoryTree(target_folder);
+  if (!ReplaceWithCopy(source, target)) ThrowError(QV_ERR_FAILED);
+  return QV_OK;
+}
+
+QVRESULT CComputerSyncItem::CopyToDevice(const FileEntry& file, CDeviceSyncItem& target) {
+  return target.Receive(file, GetFolderLocation(*file.parent));
+}
+
+QVRESULT CComputerSyncItem::MakeFolder(const FolderEntry& folder) {
+  if (!HasSafePath(folder)) return QV_ERR_BAD_FILE_NAME;
+  MakePcDirectoryTree(GetFolderLocation(folder));
+  return QV_OK;
+}
+
+QVRESULT CComputerSyncItem::RemoveFile(const FileEntry& file) {
+  const String path = GetAbsolutePath(file);
+  return DeleteFileW(path.c_str()) || IsAbsence(GetLastError()) ? QV_OK : QV_ERR_FILE_OPERATION;
+}
+
+QVRESULT CComputerSyncItem::RemoveFolder(const FolderEntry& folder) {
+  const String path = GetFolderLocation(folder);
+  if (RemoveDirectoryW(path.c_str())) return QV_OK;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED) return QV_ERR_FOLDER_BUSY;
+  if (error == ERROR_DIR_NOT_EMPTY) return QV_ERR_FOLDER_REFUSED;
+  return IsAbsence(error) ? QV_OK : QV_ERR_FAILED;
+}
+
+}  // namespace qvapi

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "transfer/sync/item.h"
+
+namespace qvapi {
+
+// A folder on the PC. Hidden and system entries take no part, and a missing root is an empty one.
+class CComputerSyncItem final : public CFolderSyncItem {
+ public:
+  struct PreDeleteCallOuts {
+    std::atomic<FolderSyncPreDeleteCallback> file_callback = nullptr;
+    std::atomic<FolderSyncPreDeleteCallback> folder_callback = nullptr;
+    std::atomic<IFolderSyncPreDelete*> object = nullptr;  // Asked in place of the callbacks.
+  };
+
+  CComputerSyncItem(std::weak_ptr<CHandleBase> session, String root)
+      : CFolderSyncItem(std::move(session), std::move(root)) {}
+
+  DWORD type() const override { return FOLDERSYNC_ITEM_COMPUTER; }
+  PreDeleteCallOuts& pre_delete() { return pre_delete_; }
+
+  void ScanFolderTree(SyncHost& host, const ProgressBand& band) override;
+  std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
+  QVRESULT LoadListingLog(const String& name, CXMLParser& document) override;
+  QVRESULT SaveListingLog(const String& name, const CXMLParser& document) override;
+
+  // Two logs only count as one when their times agree.
+  void MatchListingLogTime(const String& name, const CComputerSyncItem& other);
+
+ private:
+  static void ReadFolder(SyncHost& host, const String& path, ScannedFolder& folder,
+                         uint64_t& file_count);
+
+  Verdict AskBeforeDeleting(const SyncListNode& node) override;
+  DWORD CallOut(const SyncListNode& node);
+  QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder) override;
+  QVRESULT CopyToDevice(const FileEntry& file, CDeviceSyncItem& target) override;
+  QVRESULT MakeFolder(const FolderEntry& folder) override;
+  QVRESULT RemoveFile(const FileEntry& file) override;
+  QVRESULT RemoveFolder(const FolderEntry& folder) override;
+
+  PreDeleteCallOuts pre_delete_;
+};
+
+}  // namespace qvapi

@@ -1,0 +1,134 @@
+#include "transfer/sync/device_item.h"
+
+#include "frame/pc_file.h"
+#include "transfer/common.h"
+
+namespace qvapi {
+namespace {
+
+String NormalizeRoot(StringView root) {
+  return Concat(root.starts_with(kPhoneRoot) ? StringView() : kPhoneRoot, root,
+                root.ends_with('\\') ? QVTEXT("") : QVTEXT("\\"));
+}
+
+bool IsMissingFolder(QVRESULT result) {
+  return result == QV_ERR_PATH_NOT_FOUND || result == QV_ERR_FOLDER_NOT_FOUND;
+}
+
+}  // namespace
+
+CDeviceSyncItem::CDeviceSyncItem(std::weak_ptr<CHandleBase> session, StringView root,
+                                 String device_id)
+    : CFolderSyncItem(std::move(session), NormalizeRoot(root)), device_id_(std::move(device_id)) {}
+
+QVRESULT CDeviceSyncItem::Connect() { return files_.is_open() ? QV_OK : files_.Open(device_id_); }
+
+void CDeviceSyncItem::EndRun() {
+  files_.Close();
+  CFolderSyncItem::EndRun();
+}
+
+CFolderSyncItem::ScannedFolder CDeviceSyncItem::Convert(const VEXUAPI_FOLDER_CONTENT& listed) {
+  const VEXUAPI_FOLDER_DETAILS& details = DetailsOf(listed);
+  ScannedFolder folder{{String(ViewOf(details.name)), details.attributes, details.modified}};
+  for (const VEXUAPI_FILE_INFO& file : FilesOf(listed)) {
+    folder.files.push_back({String(ViewOf(file.name)), file.attributes, file.modified, file.size});
+  }
+  for (const auto& sub_folder : SubFoldersOf(listed)) folder.folders.push_back(Convert(sub_folder));
+  return folder;
+}
+
+void CDeviceSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band) {
+  host.ThrowIfCancelled();
+  const ScopeExit finish([&] { host.PostNotification(band.code, band.end()); });
+
+  // A session of its own, which remembers nothing of the folder.
+  ThrowIfFailed(files_.Open(device_id_));
+  PhoneListing listing;
+  ThrowIfFailed(files_.List(VEXU_LIST_TREE, root(), listing));
+
+  // The one request takes most of the time, and tells nothing of its progress.
+  const ScanProgress progress{{band.code, band.start + band.width * 8 / 10, band.width * 2 / 10},
+                              DetailsOf(listing.root()).tree_file_count};
+  host.PostProgress(progress.band, 0, progress.total);
+  AddTree(host, Convert(listing.root()), progress);
+}
+
+bool CDeviceSyncItem::IsListed(const EntryFacts& file) const {
+  return IsTransferable(file.attributes);
+}
+
+std::optional<EntryFacts> CDeviceSyncItem::GetListingLogInfo(const String& name) {
+  PhoneFileInfo file;
+  if (Connect() != QV_OK || files_.GetFileInfo(name, root(), file) != QV_OK) return std::nullopt;
+  return EntryFacts{file.name, file.attributes, file.modified, file.size};
+}
+
+QVRESULT CDeviceSyncItem::LoadListingLog(const String& name, CXMLParser& document) {
+  PhoneFileInfo file{.name = name};
+  PhoneBuffer contents;
+  const QVRESULT result = files_.Read(file, root(), contents);
+  return result != QV_OK ? result : document.LoadUTF8(contents.bytes());
+}
+
+QVRESULT CDeviceSyncItem::SaveListingLog(const String& name, const CXMLParser& document) {
+  return UploadDocument(files_, document, name, root());
+}
+
+QVRESULT CDeviceSyncItem::Download(StringView name, StringView folder, StringView pc_folder) {
+  MakePcDirectoryTree(pc_folder);
+  return files_.CopyToPc(name, folder, JoinPcPath(pc_folder, {}), VEXU_COPY_OVERWRITE);
+}
+
+QVRESULT CDeviceSyncItem::CopyListingLogToComputer(const String& name, StringView pc_folder) {
+  return Download(name, root(), pc_folder);
+}
+
+QVRESULT CDeviceSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder) {
+  if (!HasSafePath(file)) return QV_ERR_BAD_FILE_NAME;
+  return Download(file.name, GetFolderLocation(*file.parent), target_folder);
+}
+
+QVRESULT CDeviceSyncItem::CopyToDevice(const FileEntry&, CDeviceSyncItem&) {
+  return QV_ERR_DEVICE_NOT_SUPPORTED;
+}
+
+QVRESULT CDeviceSyncItem::Receive(const FileEntry& file, StringView pc_folder) {
+  const String folder = GetFolderLocation(*file.parent);
+  QVRESULT result = files_.SetCurrentFolder(folder);
+  if (IsMissingFolder(result)) result = MakeFolderAndParents(*file.parent);
+  if (result != QV_OK) return result;
+  return files_.CopyToPhone(file.name, pc_folder, folder, VEXU_COPY_OVERWRITE);
+}
+
+// Never the root itself.
+QVRESULT CDeviceSyncItem::MakeFolderAndParents(const FolderEntry& folder) {
+  if (!folder.parent) return QV_ERR_PATH_NOT_FOUND;
+  QVRESULT result = MakeFolder(folder);
+  if (!IsMissingFolder(result)) return result;
+  result = MakeFolderAndParents(*folder.parent);
+  return result == QV_OK ? MakeFolder(folder) : result;
+}
+
+QVRESULT CDeviceSyncItem::MakeFolder(const FolderEntry& folder) {
+  if (!folder.parent) return QV_OK;  // The root has been listed, so it exists.
+  const QVRESULT result = files_.CreateFolder(folder.name, GetFolderLocation(*folder.parent));
+  return result == QV_ERR_FOLDER_EXISTS ? QV_OK : result;
+}
+
+QVRESULT CDeviceSyncItem::RemoveFile(const FileEntry& file) {
+  return files_.Delete(file.name, GetFolderLocation(*file.parent));
+}
+
+// The phone would delete the files too: new ones not yet copied, and those that a filter hides.
+QVRESULT CDeviceSyncItem::RemoveFolder(const FolderEntry& folder) {
+  PhoneListing listing;
+  const QVRESULT result = files_.List(VEXU_LIST_TREE, GetFolderLocation(folder), listing);
+  if (result != QV_OK) return result;
+  if (!folder.parent || !FilesOf(listing.root()).empty() || !SubFoldersOf(listing.root()).empty()) {
+    return QV_ERR_FOLDER_REFUSED;
+  }
+  return files_.DeleteFolder(folder.name, GetFolderLocation(*folder.parent));
+}
+
+}  // namespace qvapi

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "frame/phone_file_system.h"
+#include "transfer/sync/item.h"
+
+namespace qvapi {
+
+// A folder on a phone. It is connected from the first request of a run to the run's end.
+class CDeviceSyncItem final : public CFolderSyncItem {
+ public:
+  CDeviceSyncItem(std::weak_ptr<CHandleBase> session, StringView root, String device_id);
+
+  DWORD type() const override { return FOLDERSYNC_ITEM_DEVICE; }
+
+  void EndRun() override;
+  void ScanFolderTree(SyncHost& host, const ProgressBand& band) override;
+  void Cancel() override { files_.Cancel(); }
+  std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
+  QVRESULT LoadListingLog(const String& name, CXMLParser& document) override;
+  QVRESULT SaveListingLog(const String& name, const CXMLParser& document) override;
+
+  // The copy has the phone's own time stamp, so the next run finds the two logs alike.
+  QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder);
+
+  // Copies a PC file to its place here, and creates the folders that are missing on the way.
+  QVRESULT Receive(const FileEntry& file, StringView pc_folder);
+
+ private:
+  static ScannedFolder Convert(const VEXUAPI_FOLDER_CONTENT& listed);
+
+  bool IsListed(const EntryFacts& file) const override;
+  void OnDuplicate() const override { ThrowError(QV_ERR_ALREADY_EXISTS); }
+  QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder) override;
+  QVRESULT CopyToDevice(const FileEntry&, CDeviceSyncItem&) override;
+  QVRESULT MakeFolder(const FolderEntry& folder) override;
+  QVRESULT RemoveFile(const FileEntry& file) override;
+  QVRESULT RemoveFolder(const FolderEntry& folder) override;
+
+  QVRESULT Connect();
+  QVRESULT MakeFolderAndParents(const FolderEntry& folder);
+  QVRESULT Download(StringView name, StringView folder, StringView pc_folder);
+
+  const String device_id_;
+  PhoneFileSystem files_;
+};
+
+}  // namespace qvapi

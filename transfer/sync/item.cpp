@@ -1,0 +1,104 @@
+#include "transfer/sync/item.h"
+
+#include "frame/pc_file.h"
+#include "transfer/common.h"
+#include "transfer/sync/device_item.h"
+
+namespace qvapi {
+
+CFolderSyncItem::CFolderSyncItem(std::weak_ptr<CHandleBase> session, String root)
+    : CAbstractSyncItem(handle()), session_(std::move(session)), root_(std::move(root)) {}
+
+String CFolderSyncItem::GetFolderLocation(const FolderEntry& folder) const {
+  const String key = FolderKey(folder);
+  return JoinPcPath(root_, StringView(key).substr(key.starts_with('\\')));
+}
+
+String CFolderSyncItem::GetAbsolutePath(const FileEntry& file) const {
+  return Concat(GetFolderLocation(*file.parent), ViewOf(file.name));
+}
+
+bool CFolderSyncItem::HasSession() const {
+  const auto session = session_.lock();
+  return session && CHandleBaseFS::Registry().Contains(session.get());
+}
+
+void CFolderSyncItem::EndRun() {
+  ClearListing();
+  in_run_ = false;
+}
+
+void CFolderSyncItem::AddTree(SyncHost& host, const ScannedFolder& root, ScanProgress progress) {
+  FolderEntry& entry = MakeDetachedFolder(
+      {.attributes = root.facts.attributes, .modified = root.facts.modified}, QVTEXT("\\"));
+  AddFolderNode(host, entry);  // Leaving the root out takes nothing else along.
+  AddContents(host, entry, root, progress);
+}
+
+void CFolderSyncItem::AddContents(SyncHost& host, FolderEntry& folder, const ScannedFolder& scanned,
+                                  ScanProgress& progress) {
+  host.ThrowIfCancelled();
+  ThrowIfFailed(scanned.failure);
+  MakeRoom(folder, scanned.folders.size(), scanned.files.size());
+  for (const ScannedFolder& sub_folder : scanned.folders) {
+    const Added added = AddSubFolder(host, folder, sub_folder.facts);
+    if (added == Added::kDuplicate) OnDuplicate();
+    if (added != Added::kKept) continue;
+    AddContents(host, folder.sub_folders[folder.sub_folder_count - 1], sub_folder, progress);
+  }
+  for (const EntryFacts& file : scanned.files) {
+    host.ThrowIfCancelled();
+    host.PostProgress(progress.band, ++progress.files_met, progress.total);
+    if (IsListed(file) && AddFileNode(host, folder, file) == Added::kDuplicate) OnDuplicate();
+  }
+}
+
+QVRESULT CFolderSyncItem::CreateFolder(SyncHost& host, const FolderEntry& folder) {
+  const QVRESULT result = MakeFolder(folder);
+  if (result != QV_OK) host.PostFailure(FOLDERSYNC_NOTIFY_FOLDER_FAILED, GetFolderLocation(folder));
+  return result;
+}
+
+QVRESULT CFolderSyncItem::CopyFileTo(SyncHost& host, const FileEntry& file,
+                                     CFolderSyncItem& target) {
+  auto* device = dynamic_cast<CDeviceSyncItem*>(&target);
+  const QVRESULT result = device ? CopyToDevice(file, *device)
+                                 : CopyToComputer(file, target.GetFolderLocation(*file.parent));
+  if (result != QV_OK) host.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, GetAbsolutePath(file));
+  return result;
+}
+
+QVRESULT CFolderSyncItem::Delete(SyncHost& host, const SyncListNode& node) {
+  const Verdict verdict = AskBeforeDeleting(node);
+  if (verdict == Verdict::kCancelRun) {
+    host.PostNotification(FOLDERSYNC_NOTIFY_DELETE_CANCELLED, 0);
+    return QV_ERR_CANCELLED;
+  }
+  if (verdict == Verdict::kSkip) return QV_OK;
+
+  const bool skipped = verdict == Verdict::kSkipAndReport;
+  if (node.file && (skipped || RemoveFile(*node.file) != QV_OK)) {
+    host.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, GetAbsolutePath(*node.file));
+  } else if (node.folder && (skipped || RemoveFolder(*node.folder) != QV_OK)) {
+    host.PostFailure(FOLDERSYNC_NOTIFY_FOLDER_FAILED, GetFolderLocation(*node.folder));
+  }
+  return QV_OK;
+}
+
+bool HasSafePath(const FolderEntry& folder) {
+  return !folder.parent || (IsSafeName(ViewOf(folder.name)) && HasSafePath(*folder.parent));
+}
+
+bool HasSafePath(const FileEntry& file) {
+  return IsSafeName(ViewOf(file.name)) && HasSafePath(*file.parent);
+}
+
+void MakePcDirectoryTree(StringView folder) {
+  while (folder.ends_with('\\') || folder.ends_with('/')) folder.remove_suffix(1);
+  const PcPathParts parts = SplitPcPath(folder);
+  if (parts.name.empty() || !IsAbsentFromPc(String(folder))) return;
+  MakePcDirectoryTree(parts.folder);
+  if (Failed(CreatePcFolder(String(folder)))) ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
+}
+
+}  // namespace qvapi

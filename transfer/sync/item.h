@@ -1,0 +1,100 @@
+#pragma once
+
+#include <atomic>
+#include <optional>
+
+#include "frame/handles.h"
+#include "frame/xml_parser.h"
+#include "transfer/sync/listing.h"
+
+namespace qvapi {
+
+class CDeviceSyncItem;
+
+// A real folder, on the PC or on a phone: the object behind an item handle. One run uses it at a
+// time, and any thread may cancel.
+class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbstractSyncItem {
+ public:
+  virtual DWORD type() const = 0;
+  const String& root() const { return root_; }
+
+  // Where an entry of either item lies in this one. A folder's path ends with a backslash.
+  String GetFolderLocation(const FolderEntry& folder) const;
+  String GetAbsolutePath(const FileEntry& file) const;
+
+  // Whether the session that created the item is still open.
+  bool HasSession() const;
+
+  // BeginRun is false when another run has the item. EndRun drops the listing.
+  bool BeginRun() { return !in_run_.exchange(true); }
+  virtual void EndRun();
+
+  // Lists the folder. Throws when that cannot be done in full, since whatever is missing from a
+  // listing would be deleted on the other side.
+  virtual void ScanFolderTree(SyncHost& host, const ProgressBand& band) = 0;
+
+  // Stops a running transfer.
+  virtual void Cancel() {}
+
+  // The actions. Each reports its own failure to the host, and throws only what ends the run. The
+  // deletions answer QV_OK whatever happened, or QV_ERR_CANCELLED when a call-out asks for that.
+  QVRESULT CreateFolder(SyncHost& host, const FolderEntry& folder);
+  QVRESULT CopyFileTo(SyncHost& host, const FileEntry& file, CFolderSyncItem& target);
+  QVRESULT Delete(SyncHost& host, const SyncListNode& node);
+
+  // The listing log, a file in the root.
+  virtual std::optional<EntryFacts> GetListingLogInfo(const String& name) = 0;
+  virtual QVRESULT LoadListingLog(const String& name, CXMLParser& document) = 0;
+  virtual QVRESULT SaveListingLog(const String& name, const CXMLParser& document) = 0;
+
+ protected:
+  // A folder tree as it was read, before the filters have seen it.
+  struct ScannedFolder {
+    EntryFacts facts;
+    std::vector<EntryFacts> files;
+    std::vector<ScannedFolder> folders;
+    QVRESULT failure = QV_OK;  // Of reading it; harmless when the filters leave it out.
+  };
+
+  struct ScanProgress {
+    ProgressBand band;
+    uint64_t total;
+    uint64_t files_met = 0;
+  };
+
+  enum class Verdict { kDelete, kSkip, kSkipAndReport, kCancelRun };
+
+  CFolderSyncItem(std::weak_ptr<CHandleBase> session, String root);
+
+  // Makes the tree this item's listing.
+  void AddTree(SyncHost& host, const ScannedFolder& root, ScanProgress progress);
+
+  virtual bool IsListed(const EntryFacts& /*file*/) const { return true; }
+
+  // Two names of one folder differ only in case, and the second is left out.
+  virtual void OnDuplicate() const {}
+
+  virtual Verdict AskBeforeDeleting(const SyncListNode&) { return Verdict::kDelete; }
+  virtual QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder) = 0;
+  virtual QVRESULT CopyToDevice(const FileEntry& file, CDeviceSyncItem& target) = 0;
+  virtual QVRESULT MakeFolder(const FolderEntry& folder) = 0;
+  virtual QVRESULT RemoveFile(const FileEntry& file) = 0;
+  virtual QVRESULT RemoveFolder(const FolderEntry& folder) = 0;
+
+ private:
+  void AddContents(SyncHost& host, FolderEntry& folder, const ScannedFolder& scanned,
+                   ScanProgress& progress);
+
+  const std::weak_ptr<CHandleBase> session_;
+  const String root_;
+  std::atomic<bool> in_run_ = false;
+};
+
+// Whether the names on the way to the entry can be put below a PC folder without leaving it.
+bool HasSafePath(const FolderEntry& folder);
+bool HasSafePath(const FileEntry& file);
+
+// Creates the folder and those missing above it. Throws QV_ERR_FOLDER_CREATE_FAILED.
+void MakePcDirectoryTree(StringView folder);
+
+}  // namespace qvapi

@@ -1,0 +1,193 @@
+#include "transfer/sync/plan.h"
+
+#include <algorithm>
+#include <span>
+
+#include "frame/date_time.h"
+
+namespace qvapi {
+namespace {
+
+using enum SyncAction;
+
+// What has become of an entry of the previous listing in one item. A folder never counts as
+// changed.
+enum Fate : unsigned { kGone = 1, kSame = 2, kChanged = 4 };
+constexpr unsigned kThere = kSame | kChanged;
+constexpr unsigned kAny = kGone | kThere;
+
+enum class Subject { kPrevious, kItem1, kItem2 };
+
+struct Rule {
+  unsigned in_item_1;
+  unsigned in_item_2;
+  SyncAction action;
+  DWORD side;
+  Subject subject;
+};
+
+constexpr DWORD kNoSide = FOLDERSYNC_SIDE_NONE;
+constexpr DWORD kFrom1 = FOLDERSYNC_SIDE_ITEM_1;
+constexpr DWORD kFrom2 = FOLDERSYNC_SIDE_ITEM_2;
+
+// clang-format off
+constexpr Rule kTwoWayFiles[] = {
+    {kSame,    kSame,    kKeepFile,   kNoSide,      Subject::kItem1},
+    {kChanged, kSame,    kUpdateFile, kFrom1,       Subject::kItem1},
+    {kSame,    kChanged, kUpdateFile, kFrom2,       Subject::kItem2},
+    {kChanged, kChanged, kConflict,   kNoSide,      Subject::kItem1},
+    {kThere,   kGone,    kDeleteFile, kFrom2,       Subject::kItem1},
+    {kGone,    kThere,   kDeleteFile, kFrom1,       Subject::kItem2},
+    {kGone,    kGone,    kDeleteFile, kSideLogOnly, Subject::kPrevious},
+};
+constexpr Rule kOneWayFiles[] = {
+    {kSame,    kThere,   kKeepFile,   kNoSide,      Subject::kItem1},
+    {kChanged, kThere,   kUpdateFile, kNoSide,      Subject::kItem1},
+    {kThere,   kGone,    kCreateFile, kFrom1,       Subject::kItem1},
+    {kGone,    kThere,   kDeleteFile, kFrom1,       Subject::kItem2},
+    {kGone,    kGone,    kDeleteFile, kSideLogOnly, Subject::kPrevious},
+};
+constexpr Rule kTwoWayFolders[] = {
+    {kThere, kThere, kKeepFolder,   kNoSide,      Subject::kPrevious},
+    {kThere, kGone,  kDeleteFolder, kFrom2,       Subject::kItem1},
+    {kGone,  kThere, kDeleteFolder, kFrom1,       Subject::kItem2},
+    {kGone,  kGone,  kDeleteFolder, kSideLogOnly, Subject::kPrevious},
+};
+// A folder that item 2 has lost comes back with the files that are copied into it.
+constexpr Rule kOneWayFolders[] = {
+    {kThere, kAny,   kKeepFolder,   kSideLogOnly, Subject::kPrevious},
+    {kGone,  kThere, kDeleteFolder, kFrom1,       Subject::kItem2},
+    {kGone,  kGone,  kDeleteFolder, kSideLogOnly, Subject::kPrevious},
+};
+// clang-format on
+
+Fate FateOf(const SyncListNode& previous, const SyncListNode* now) {
+  if (!now) return kGone;
+  return !previous.file || FilesEqual(*previous.file, *now->file) ? kSame : kChanged;
+}
+
+// The node for the same path, of the same kind, in another listing.
+const SyncListNode* FindIn(const CAbstractSyncItem* item, const SyncListNode& node) {
+  if (!item) return nullptr;
+  return (node.file ? item->files() : item->folders()).Find(node.folded_key);
+}
+
+// Folders are deleted from the bottom up, and created from the top down.
+bool CompareActions(const SyncActionRecord& a, const SyncActionRecord& b) {
+  if (a.action != b.action) return a.action < b.action;
+  if (a.action != kDeleteFolder && a.action != kCreateFolder) return false;
+  const String& first = a.node->folded_key;
+  const String& second = b.node->folded_key;
+  if (first.size() == second.size()) return first < second;
+  return (first.size() < second.size()) == (a.action == kCreateFolder);
+}
+
+class Planner {
+ public:
+  Planner(SyncHost& host, const SyncListings& listings, bool one_way)
+      : host_(host), listings_(listings), one_way_(one_way) {}
+
+  SyncPlan Plan(const ProgressBand& band) {
+    host_.PostNotification(band.code, band.start);
+    const DWORD third = band.width / 3;
+    if (listings_.previous) {
+      Pass(*listings_.previous, {band.code, band.start, third}, &Planner::DecideKnown);
+    }
+    Pass(listings_.item_1, {band.code, band.start + third, third}, &Planner::DecideNewInItem1);
+    if (!one_way_) {
+      Pass(listings_.item_2, {band.code, band.start + 2 * third, third},
+           &Planner::DecideNewInItem2);
+    }
+    std::stable_sort(plan_.begin(), plan_.end(), CompareActions);
+    host_.PostNotification(band.code, band.end());
+    return std::move(plan_);
+  }
+
+ private:
+  void Pass(const CAbstractSyncItem& item, const ProgressBand& band,
+            void (Planner::*decide)(const SyncListNode&)) {
+    size_t position = 0;
+    for (const SyncListNode& file : item.files()) {
+      host_.ThrowIfCancelled();
+      host_.PostProgress(band, ++position, item.files().size());
+      (this->*decide)(file);
+    }
+    for (const SyncListNode& folder : item.folders()) {
+      host_.ThrowIfCancelled();
+      (this->*decide)(folder);
+    }
+  }
+
+  std::span<const Rule> RulesFor(const SyncListNode& node) const {
+    if (node.file) return one_way_ ? std::span<const Rule>(kOneWayFiles) : kTwoWayFiles;
+    return one_way_ ? std::span<const Rule>(kOneWayFolders) : kTwoWayFolders;
+  }
+
+  void DecideKnown(const SyncListNode& previous) {
+    const SyncListNode* in_1 = FindIn(&listings_.item_1, previous);
+    const SyncListNode* in_2 = FindIn(&listings_.item_2, previous);
+    const Fate fate_1 = FateOf(previous, in_1);
+    const Fate fate_2 = FateOf(previous, in_2);
+    for (const Rule& rule : RulesFor(previous)) {
+      if (!(rule.in_item_1 & fate_1) || !(rule.in_item_2 & fate_2)) continue;
+      const SyncListNode* subjects[] = {&previous, in_1, in_2};
+      plan_.push_back({rule.action, rule.side, subjects[static_cast<int>(rule.subject)],
+                       rule.action == kConflict ? in_2 : nullptr});
+      return;
+    }
+  }
+
+  void DecideNewInItem1(const SyncListNode& node) {
+    if (FindIn(listings_.previous, node)) return;
+    const SyncListNode* in_2 = FindIn(&listings_.item_2, node);
+    if (!in_2) {
+      plan_.push_back({node.file ? kCreateFile : kCreateFolder, kFrom1, &node});
+    } else if (node.file && !FilesEqual(*node.file, *in_2->file)) {
+      plan_.push_back({kConflict, kNoSide, &node, in_2});
+    } else {
+      plan_.push_back({node.file ? kKeepFile : kKeepFolder, kNoSide, &node});
+    }
+  }
+
+  void DecideNewInItem2(const SyncListNode& node) {
+    if (FindIn(listings_.previous, node) || FindIn(&listings_.item_1, node)) return;
+    plan_.push_back({node.file ? kCreateFile : kCreateFolder, kFrom2, &node});
+  }
+
+  SyncHost& host_;
+  const SyncListings& listings_;
+  const bool one_way_;
+  SyncPlan plan_;
+};
+
+}  // namespace
+
+SyncPlan PlanActions(SyncHost& host, const ProgressBand& band, const SyncListings& listings,
+                     bool one_way) {
+  return Planner(host, listings, one_way).Plan(band);
+}
+
+bool FilesEqual(const FileEntry& a, const FileEntry& b) {
+  constexpr uint64_t kSecondsPerHour = 3600;
+  const uint64_t first = FileTimeToUInt64(a.modified) / kTicksPerSecond;
+  const uint64_t second = FileTimeToUInt64(b.modified) / kTicksPerSecond;
+  return a.file_size == b.file_size && first / kSecondsPerHour == second / kSecondsPerHour &&
+         std::max(first, second) - std::min(first, second) <= 1;
+}
+
+void FillStatistics(const SyncPlan& plan, FOLDERSYNC_STATISTICS& statistics) {
+  const auto count = [&](SyncAction action) {
+    return static_cast<DWORD>(std::ranges::count(plan, action, &SyncActionRecord::action));
+  };
+  statistics = {.size = sizeof statistics,
+                .unchanged_files = count(kKeepFile),
+                .new_files = count(kCreateFile),
+                .updated_files = count(kUpdateFile),
+                .conflicts = count(kConflict),
+                .deleted_files = count(kDeleteFile),
+                .unchanged_folders = count(kKeepFolder),
+                .created_folders = count(kCreateFolder),
+                .deleted_folders = count(kDeleteFolder)};
+}
+
+}  // namespace qvapi

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+
+#include "transfer/sync/item.h"
+#include "transfer/sync/listing_log.h"
+#include "transfer/sync/plan.h"
+
+namespace qvapi {
+
+// One synchronisation of two items, on the caller's thread. Failures that end it are thrown.
+class SyncRun {
+ public:
+  SyncRun(SyncHost& host, CFolderSyncItem& item_1, CFolderSyncItem& item_2, DWORD flags)
+      : host_(host), item_1_(item_1), item_2_(item_2), flags_(flags) {}
+
+  // Lists and plans, and changes nothing.
+  const SyncPlan& Compare();
+
+  // Carries the plan out, and answers the result of storing the new listing log.
+  QVRESULT Apply();
+
+ private:
+  bool IsPreviousListingUsable();
+  void LoadPreviousListing();
+  void ExecuteActions();
+  QVRESULT ExecuteAction(SyncActionRecord& record, DWORD percent);
+  void ResolveConflict(SyncActionRecord& record);
+  void NotifyAction(const SyncActionRecord& record, DWORD percent);
+  QVRESULT WriteListingLog();
+  QVRESULT StoreListingLog(const CXMLParser& document);
+
+  SyncHost& host_;
+  CFolderSyncItem& item_1_;
+  CFolderSyncItem& item_2_;
+  const DWORD flags_;
+  std::optional<CLogSyncItem> previous_;
+  SyncPlan plan_;
+};
+
+}  // namespace qvapi
