@@ -3,6 +3,7 @@
 #include <map>
 
 #include "backup/handlers/mav_list/handler.h"
+#include "backup/handlers/mav_secure/handler.h"
 #include "backup/handlers/user_files/handler.h"
 
 namespace qvapi {
@@ -21,6 +22,7 @@ std::unique_ptr<CDEHandlerBase> CreateHandler(HandlerKind kind, const HandlerCon
   // One row for each handler: {its kind, Create<its class>}.
   const std::map<HandlerKind, Creator> creators = {
       {HandlerKind::kMavList, Create<CDEHandlerMav>},
+      {HandlerKind::kMavSecure, Create<CDEHandlerMavSP>},
   };
   const auto found = creators.find(kind);
   if (found == creators.end()) ThrowError(QV_ERR_NOT_SUPPORTED);

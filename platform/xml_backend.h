@@ -11,7 +11,8 @@ using Handle = std::shared_ptr<Native>;  // Null for no node, and for a failure.
 
 Handle CreateDocument();
 
-// The text has no declaration and no document type. All white space is kept. More than 256 levels do not parse.
+// The text has no declaration and no document type. All white space is kept. More than 256 levels
+// do not parse.
 Handle Parse(StringView text);
 
 // A new node of the document that `relative` belongs to.

@@ -188,7 +188,8 @@ XmlNodeList Select(const Native& node, StringView xpath) {
   node.node->selectNodes(Bstr(xpath).get(), list.put());
   XmlNodeList nodes;
   ComPtr<IXMLDOMNode> found;
-  while (list && list->nextNode(found.put()) == S_OK && found) nodes.emplace_back(Wrap(node, found));
+  while (list && list->nextNode(found.put()) == S_OK && found)
+    nodes.emplace_back(Wrap(node, found));
   return nodes;
 }
 

@@ -10,6 +10,10 @@
 
 namespace qvapi {
 
+// Throws a failed write as QV_ERR_OUT_OF_MEMORY for a full disk, and as QV_ERR_REQUEST_FAILED
+// otherwise.
+void ThrowIfNotWritten(QVRESULT system_result);
+
 // A phone file kept inside a section. A list of them ends with an empty folder.
 struct FileRecord {
   String folder;

@@ -12,29 +12,31 @@ QVRESULT OpenForBackup(PhoneFileSystem& files, const BackupDevice& device, const
   });
 }
 
-QVRESULT EnsurePhoneFolder(PhoneFileSystem& files, StringView name, StringView parent) {
+QVRESULT EnsureFolder(PhoneFileSystem& files, StringView name, StringView parent) {
   const QVRESULT result = files.CreateFolder(name, parent);
   return result == QV_ERR_FOLDER_EXISTS ? QV_OK : result;
 }
 
+void CreatePhoneFolders(PhoneFileSystem& files, String parent, StringView rest) {
+  for (const StringView name : Split(rest, '\\')) {
+    if (name.empty()) continue;
+    ThrowIfFailed(EnsureFolder(files, name, parent));
+    parent = Concat(WithFinalBackslash(parent), name, QVTEXT("\\"));
+  }
+}
+
 QVRESULT CreateFolderPath(PhoneFileSystem& files, StringView path) {
   return Guard([&] {
-    std::vector<String> missing;  // From the bottom up.
     String parent(path), name;
     QVRESULT found = QV_OK;
     do {
       if (parent.size() <= kDrivePrefixLength) ThrowError(QV_ERR_INVALID_PARAMETER);
       ThrowIfFailed(SplitPath(String(parent), parent, name, false));
       if (name.empty()) ThrowError(QV_ERR_PATH_NOT_FOUND);
-      missing.push_back(name);
       found = files.SetCurrentFolder(parent);
     } while (IsMissingFolder(found) && parent.size() >= kDrivePrefixLength);
     if (found != QV_ERR_FOLDER_EXISTS) ThrowIfFailed(found);
-
-    for (; !missing.empty(); missing.pop_back()) {
-      ThrowIfFailed(EnsurePhoneFolder(files, missing.back(), parent));
-      parent = WithFinalBackslash(parent) + missing.back();
-    }
+    CreatePhoneFolders(files, parent, path.substr(parent.size()));
   });
 }
 

@@ -14,7 +14,10 @@ constexpr bool IsMissingFolder(QVRESULT result) {
 QVRESULT OpenForBackup(PhoneFileSystem& files, const BackupDevice& device, const RetryRule& rule);
 
 // Creates one level. An existing folder is a success.
-QVRESULT EnsurePhoneFolder(PhoneFileSystem& files, StringView name, StringView parent);
+QVRESULT EnsureFolder(PhoneFileSystem& files, StringView name, StringView parent);
+
+// Creates each missing level of `rest` below `parent`. Throws its failure.
+void CreatePhoneFolders(PhoneFileSystem& files, String parent, StringView rest);
 
 // Creates a missing folder and the parents that it lacks, and changes the current folder.
 QVRESULT CreateFolderPath(PhoneFileSystem& files, StringView path);

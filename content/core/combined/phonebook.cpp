@@ -198,8 +198,8 @@ QVRESULT CPhonebookContent::WriteItem(ItemRef& item, ItemData data, const WriteO
   PrepareForPhone(item, *contact);
   Owned<CA_DATA_VERSIT> versit;
   if (data.IsVersit()) versit = ToVersit(*contact);
-  const QVRESULT result = ThrowIfFailed(
-      contacts_->WriteItem(item, data.IsVersit() ? ItemData(versit) : ItemData(contact), passed_on));
+  const QVRESULT result = ThrowIfFailed(contacts_->WriteItem(
+      item, data.IsVersit() ? ItemData(versit) : ItemData(contact), passed_on));
 
   if (!caller_groups_ || !says_its_groups) return result;
   if (const Uid uid = item.id ? ResolveUid(item) : 0) {

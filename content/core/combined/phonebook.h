@@ -9,7 +9,8 @@ namespace qvapi {
 // The phones that keep a field of a rewritten contact unless they are sent an empty one.
 inline constexpr StringView kKeepsUnsentFieldsTypeCodes[] = {QVTEXT("QM-71"), QVTEXT("QM-72")};
 
-// The combined phonebook: contacts whose caller groups appear, and are changed, as fields of theirs.
+// The combined phonebook: contacts whose caller groups appear, and are changed, as fields of
+// theirs.
 //
 // It stands on a contacts connection and, where the phone's contacts have no such fields of their
 // own, on a caller-group connection. Groups are loaded by listings only, and written when a commit
