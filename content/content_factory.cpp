@@ -3,6 +3,8 @@
 
 #include "content/core/combined/phonebook.h"
 #include "content/core/open.h"
+#include "content/kel/phonebook/caller_groups.h"
+#include "content/kel/phonebook/contacts.h"
 
 namespace qvapi {
 namespace {
@@ -21,6 +23,8 @@ constexpr ContentClass Serves(DWORD target, Access access) {
 
 // One row for each class: Serves<Class>(CA_CONTENT_..., Access::...).
 constexpr std::initializer_list<ContentClass> kContentClasses = {
+    Serves<CKelPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kMessages),
+    Serves<CKelCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kMessages),
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
 };
 

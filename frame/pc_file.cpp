@@ -163,4 +163,17 @@ bool IsSafeName(StringView name) {
          name.find_first_not_of(QVTEXT(". ")) != StringView::npos;
 }
 
+bool IsDeviceName(StringView name) {
+  static constexpr StringView kDevices[] = {QVTEXT("con"), QVTEXT("prn"),    QVTEXT("aux"),
+                                            QVTEXT("nul"), QVTEXT("conin$"), QVTEXT("conout$")};
+  static constexpr StringView kPorts[] = {QVTEXT("com"), QVTEXT("lpt")};
+  String stem = ToLower(name.substr(0, name.find('.')));
+  stem.erase(stem.find_last_not_of(' ') + 1);
+  if (stem.empty() || stem.back() < '1' || stem.back() > '9') {
+    return std::ranges::count(kDevices, stem) != 0;
+  }
+  stem.pop_back();
+  return std::ranges::count(kPorts, stem) != 0;
+}
+
 }  // namespace qvapi

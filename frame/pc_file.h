@@ -93,4 +93,7 @@ QVRESULT CreatePcFolder(const String& path);
 // no separator, colon or zero, and is more than full stops and blanks, which Windows would drop.
 bool IsSafeName(StringView name);
 
+// Whether Windows takes the name for a device in every folder, as it does "NUL" and "com1.txt".
+bool IsDeviceName(StringView name);
+
 }  // namespace qvapi

@@ -89,7 +89,8 @@ typedef DWORD(QVCALL* IEFindFileFilterCallback)(IEHANDLE find, const WCHAR* fold
                                                 const VEXUAPI_FILE_INFO* file,
                                                 const IE_OPTIONS* options);
 
-/* Answering QV_ERR_CANCELLED cancels the find's transfer. The find may have ended meanwhile. */
+/* Answering QV_ERR_CANCELLED cancels the find's listing or transfer. The find may have ended
+ * meanwhile. */
 typedef DWORD(QVCALL* IENotificationCallback)(IEHANDLE find, DWORD state, DWORD value,
                                               const WCHAR* text);
 

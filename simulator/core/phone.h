@@ -33,8 +33,9 @@ class Phone {
   Database& database() { return database_; }
   PhoneFiles& files();
 
-  // The phone's one T, made at first use as T(Phone&). T must be defined in simulator/core or in
-  // the program, since the phone outlives the modules that are unloaded.
+  // The phone's one T, made at first use as T(Phone&). Call it in simulator/core or in the program
+  // only: the code that frees the T is the caller's, and a module is unloaded before the phone
+  // goes.
   template <class T>
   T& Store() {
     const auto lock = Lock();

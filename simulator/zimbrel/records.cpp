@@ -261,7 +261,9 @@ versit::Contact Load(const CA_DATA_CONTACT& record) {
 
 void Store(const versit::Contact& contact, CA_DATA_CONTACT& record) {
   for (const auto [type, list] : kContactLists) {
-    StoreFields(std::ranges::equal_range(contact.fields, type, {}, &Field::type), record.*list);
+    const auto first = std::ranges::lower_bound(contact.fields, type, {}, &Field::type);
+    const auto last = std::ranges::upper_bound(contact.fields, type, {}, &Field::type);
+    StoreFields({first, last}, record.*list);
   }
 }
 

@@ -34,6 +34,19 @@ TEST_F(SessionFaultTest, AFailedWriteLosesNoFileThatWasStoredBefore) {
   EXPECT_EQ(PhoneTree("E:", kOtherDeviceId), (FileTree{{"a.txt", "small"}, {"c.txt", "last"}}));
 }
 
+TEST_F(SessionFaultTest, FilesKeepTheirTimesOutsideUtc) {
+  qvapi::posix::SetTimeZone({.Bias = -120});
+  OpenNewPhone();
+  PutPhoneFile(R"(E:\small)", Pattern(2000), {.modified = SampleTime()});
+  PutPhoneFile(R"(E:\large)", Pattern(5'000'000), {.modified = SampleTime()});
+  ASSERT_EQ(BackUp(), QV_OK);
+  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
+  for (int round = 0; round < 2; ++round) ASSERT_EQ(Restore(), QV_OK);
+  const auto files = phone_files(kOtherDeviceId).List(QVTEXT("E:"));
+  EXPECT_EQ(files.size(), 2u) << "the second restore has not recognised them";
+  for (const auto& file : files) EXPECT_EQ(file.modified, SampleTime());
+}
+
 TEST_F(SessionFaultTest, RepeatsTheOpeningNoticeWhileThePhoneIsSlow) {
   OpenNewPhone();
   qvsim::Gate gate = qvsim::On("VEXUOpenFileSystem").Nth(2).Hold();

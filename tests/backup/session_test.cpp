@@ -106,6 +106,10 @@ TEST_F(SessionTest, FailsWhenTheFileCannotBeMade) {
   EXPECT_EQ(back_up(MakePcFolder("folder")), QV_ERR_INVALID_PARAMETER);
   EXPECT_EQ(back_up(PcPath("missing/a.qvk")), QV_ERR_PATH_NOT_FOUND);
   EXPECT_EQ(back_up(QVTEXT("a.qvk")), QV_ERR_INVALID_PARAMETER);
+  for (const char* device : {"NUL", "aux .a.qvk", "Com1.qvk"}) {
+    EXPECT_EQ(back_up(PcPath(device)), QV_ERR_INVALID_PARAMETER) << device;
+  }
+  EXPECT_EQ(back_up(PcPath("com10.qvk")), QV_OK);
 }
 
 TEST_F(SessionTest, CancelOrCloseEndsATransferAndLeavesASoundFile) {

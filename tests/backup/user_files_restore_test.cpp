@@ -45,6 +45,40 @@ TEST_F(UserFilesRestoreTest, OnlyAPlatformRestoreOverwritesAChangedFile) {
   EXPECT_EQ(Restore(DE_MEMORY_CARD, DE_PLATFORM_RESTORE), QV_ERR_DEVICE_NOT_SUPPORTED);
 }
 
+TEST_F(UserFilesRestoreTest, AFileThatThePhoneDoesNotDescribeIsNotOverwritten) {
+  BackUpAndChangePhones({{R"(E:\a.jpg)", photo_}, {R"(E:\b.jpg)", photo_}});
+  PutPhoneFile(R"(E:\a.jpg)", "newer");
+  PutPhoneFile(R"(E:\b.jpg)", "newer");
+  On("VEXUGetFileInfo").Path(QVTEXT("a.jpg")).Always().Fail(QV_ERR_FILE_BUSY);
+  On("VEXUGetFileInfo").Path(QVTEXT("b.jpg")).Fail(QV_ERR_BUSY);  // It is asked again.
+  ASSERT_EQ(Restore(), QV_OK);
+  EXPECT_EQ(log_.failures(), (Notices{{0x608, 0x200004, QV_ERR_FILE_BUSY}}));
+  EXPECT_EQ(PhoneTree("E:"),
+            (FileTree{{"a.jpg", "newer"}, {"b.jpg", "newer"}, {"b_(1).jpg", photo_}}));
+}
+
+TEST_F(UserFilesRestoreTest, ALostPhoneIsNotTakenForAFullOne) {
+  BackUpAndChangePhones({{R"(E:\Trips\a.jpg)", "a"}});
+  On("VEXUSetCurrentFolder").Always().Fail(QV_ERR_DEVICE_NOT_FOUND);
+  EXPECT_EQ(Restore(), QV_ERR_DEVICE_DISCONNECTED);
+  EXPECT_FALSE(PcFile("Phone/MMC/Trips/a.jpg"));
+}
+
+TEST_F(UserFilesRestoreTest, AFailureAfterARestoredSectionIsAtLeastReported) {
+  BackUpAndChangePhones({{R"(C:\Data\a)", "a"}, {R"(E:\b)", "b"}});
+  On("VEXURefreshFileSystem").Nth(2).Fail(QV_ERR_OUT_OF_MEMORY);
+  EXPECT_EQ(Restore(kPhoneAndCard), QV_OK);
+  EXPECT_EQ(log_.failures(), (Notices{{0x608, DE_MEMORY_CARD, QV_ERR_OUT_OF_MEMORY}}));
+}
+
+TEST_F(UserFilesRestoreTest, ACancelComesBeforeTheFailureOfThePass) {
+  BackUpAndChangePhones({{R"(E:\a.jpg)", "a"}});
+  const auto cancel = [&](const qvsim::Call&) { EXPECT_EQ(DECancel(session_), QV_OK); };
+  On("VEXUWriteFile").Unplug();
+  On("VEXUCloseFileSystem").Run(cancel);
+  EXPECT_EQ(Restore(), QV_ERR_CANCELLED);
+}
+
 TEST_F(UserFilesRestoreTest, WhatThePhoneCannotTakeGoesBesideTheFile) {
   BackUpAndChangePhones(
       {{R"(E:\.hidden)", "1"}, {R"(E:\a\x.jpg)", "22"}, {R"(E:\b\x.jpg)", "333"}});

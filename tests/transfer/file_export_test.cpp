@@ -171,6 +171,26 @@ TEST_F(FileExportTest, ListenerThatKeepsCancellingIsNotCalledForEver) {
   EXPECT_EQ(std::ranges::count(heard, Notification(0x204, 0)), 2);
 }
 
+TEST_F(FileExportTest, ListingIsCancelledByAListenerOrByClosingTheSession) {
+  PutImage("a");
+  const qvsim::Gate first = On("VEXUGetFolderListing").Hold();
+  answer_ = [&, once = true](DWORD) mutable {
+    if (!std::exchange(once, false)) return QV_OK;
+    first.AwaitArrival();
+    return QV_ERR_CANCELLED;
+  };
+  EXPECT_EQ(Begin(kImages), QV_ERR_CANCELLED);
+  EXPECT_EQ(find_, nullptr);
+  EXPECT_THAT(Heard(3), testing::Contains(Notification(0x204, 0)));
+
+  const qvsim::Gate second = On("VEXUGetFolderListing").Hold();
+  auto begin = std::async(std::launch::async, [&] { return Begin(kImages); });
+  second.AwaitArrival();
+  EXPECT_EQ(QVCloseIE(session_), QV_OK);
+  EXPECT_EQ(begin.get(), QV_ERR_CANCELLED);
+  EXPECT_THAT(qvsim::Outstanding(), IsEmpty());
+}
+
 TEST_F(FileExportTest, ClosingTheSessionEndsItsFindsEvenUnderAFetch) {
   PutImage("a");
   ASSERT_EQ(Begin(kImages), QV_OK);

@@ -1,3 +1,5 @@
+#include <future>
+
 #include "platform/win32.h"
 #include "tests/transfer/sync_fixture.h"
 
@@ -210,6 +212,29 @@ TEST_F(FolderSyncTest, TwoPcFoldersShareOneLogAndADamagedOneDeletesNothing) {
     ASSERT_EQ(Synchronize(), QV_OK);
     EXPECT_EQ(Pc("other"), (FileTree{{"kept", "2"}}));
   }
+}
+
+TEST_F(FolderSyncTest, PcFolderThatVanishesDuringTheRunDeletesNothing) {
+  PutPhoneFile("C:\\Data\\a.txt", "a");
+  std::swap(item_1_, item_2_);
+  ASSERT_EQ(Synchronize(), QV_OK);
+
+  qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
+  auto run = std::async(std::launch::async, [&] { return Synchronize(); });
+  gate.AwaitArrival();
+  RemoveFromPc("pc");
+  gate.Release();
+  EXPECT_EQ(run.get(), QV_OK);
+  EXPECT_EQ(Phone(), (FileTree{{"a.txt", "a"}}));
+}
+
+TEST_F(FolderSyncTest, NewFileDoesNotReplaceAHiddenOneOfItsName) {
+  UseSecondPcFolder();
+  PutPcFile("pc/a.txt", "new");
+  PutPcFile("other/a.txt", "never listed");
+  SetFileAttributesW(PcPath("other/a.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(Synchronize(), QV_ERR_FAILED);
+  EXPECT_EQ(Pc("other"), (FileTree{{"a.txt", "never listed"}}));
 }
 
 TEST_F(FolderSyncTest, FiltersAndSkipRulesKeepEntriesOut) {

@@ -73,6 +73,7 @@ CIEFileFinder::CIEFileFinder(HandleUse session, FindOptions options)
       pc_log_(options_.pc_log_path) {}
 
 void CIEFileFinder::Begin(StringView phone_folder) {
+  const CAutoLock lock(lock_);
   if (options_.Has(IE_OPT_SKIP_UNCHANGED)) pc_log_.Load();
   listening_.emplace(session_.files(), static_cast<CVEXUFSNotify*>(this));
 

@@ -58,12 +58,17 @@ IEHANDLE CIEHandler::FindFileBegin(const FindOptions& options, const WCHAR* phon
   const StringView folder = DerefText(phone_folder);
   if (folder.empty()) ThrowError(QV_ERR_INVALID_PARAMETER);
 
+  // The find is live before it lists, so that a listener or a close can cancel a long listing.
   const auto find = std::make_shared<CIEFileFinder>(Registry().Use(handle()), options);
-  IEHANDLE find_handle = nullptr;
-  ThrowIfFailed(Registry().Open(find, find_handle, [&] { find->Begin(folder); }));
-  if (RememberFind(find_handle)) return find_handle;
-  Registry().Close(find_handle);
-  ThrowError(QV_ERR_INVALID_HANDLE);
+  const IEHANDLE find_handle = Registry().Add(find);
+  const QVRESULT result = Guard([&] {
+    const HandleUse use = Registry().Use(find_handle);
+    if (!use || !RememberFind(find_handle)) ThrowError(QV_ERR_INVALID_HANDLE);
+    find->Begin(folder);
+  });
+  if (Failed(result)) Registry().Close(find_handle);
+  ThrowIfFailed(result);
+  return find_handle;
 }
 
 void CIEHandler::PrepareTransferLog(const FindOptions& options) {

@@ -28,10 +28,13 @@ EntryFacts InWholeSeconds(EntryFacts facts) {
   return facts;
 }
 
+bool IsConcealed(DWORD attributes) {
+  return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+}
+
 bool TakesPart(const WIN32_FIND_DATAW& found) {
   const StringView name = found.cFileName;
-  return name != QVTEXT(".") && name != QVTEXT("..") &&
-         !(found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  return name != QVTEXT(".") && name != QVTEXT("..") && !IsConcealed(found.dwFileAttributes);
 }
 
 // Calls `visit` with each entry, and answers the system's error.
@@ -54,8 +57,9 @@ DWORD Enumerate(const String& folder, Visitor visit) {
 // A failed copy removes its target. Were that the old version, the next run would take the gap for
 // a deletion, and delete the new version too.
 bool ReplaceWithCopy(const String& source, const String& target) {
-  const String staged = Concat(SplitPcPath(target).folder, QVTEXT("~sync"),
-                               ToHex(GetCurrentProcessId()), QVTEXT(".tmp"));
+  const String staged =
+      Concat(SplitPcPath(target).folder, QVTEXT("~sync"), ToHex(GetCurrentProcessId()), QVTEXT("-"),
+             ToHex(GetCurrentThreadId()), QVTEXT(".tmp"));
   if (!CopyFileW(source.c_str(), staged.c_str(), /*fail_if_exists=*/FALSE)) return false;
   if (MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   SetFileAttributesW(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -153,6 +157,10 @@ QVRESULT CComputerSyncItem::CopyToComputer(const FileEntry& file, const String& 
   const String source = GetAbsolutePath(file);
   const String target = JoinPcPath(target_folder, file.name);
   if (CopyFileW(source.c_str(), target.c_str(), /*fail_if_exists=*/TRUE)) return QV_OK;
+
+  // No listing has seen a concealed file, so nothing has decided that it may be replaced.
+  const auto in_the_way = ReadFacts(target_folder, file.name);
+  if (in_the_way && IsConcealed(in_the_way->attributes)) ThrowError(QV_ERR_FAILED);
   MakePcDirectoryTree(target_folder);
   if (!ReplaceWithCopy(source, target)) ThrowError(QV_ERR_FAILED);
   return QV_OK;

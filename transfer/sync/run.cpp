@@ -45,6 +45,9 @@ const SyncPlan& SyncRun::Compare() {
   if (!(flags_ & FOLDERSYNC_IGNORE_LOG) && IsPreviousListingUsable()) LoadPreviousListing();
   item_1_.ScanFolderTree(host_, kListingItem1);
   item_2_.ScanFolderTree(host_, kListingItem2);
+
+  // A root that has vanished since its log was read, as with a drive pulled out, lists as empty.
+  if (previous_ && !IsPreviousListingUsable()) previous_.reset();
   const SyncListings listings{previous_ ? &*previous_ : nullptr, item_1_, item_2_};
   plan_ = PlanActions(host_, kPlanning, listings, flags_ & FOLDERSYNC_ONE_WAY);
   host_.ThrowIfCancelled();

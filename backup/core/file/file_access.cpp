@@ -45,7 +45,8 @@ QVRESULT CFileAccess::CheckPath(StringView path) {
   constexpr StringView kLongPathPrefix = QVTEXT("\\\\?\\");
   const size_t prefix = path.starts_with(kLongPathPrefix) ? kLongPathPrefix.size() : 0;
   const auto [folder, name] = SplitPcPath(path.substr(prefix));
-  if (name.empty() || folder.size() < 2 || GetPcEntry(String(path)) == PcEntry::kFolder) {
+  if (name.empty() || IsDeviceName(name) || folder.size() < 2 ||
+      GetPcEntry(String(path)) == PcEntry::kFolder) {
     return QV_ERR_INVALID_PARAMETER;
   }
 

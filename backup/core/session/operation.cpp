@@ -183,7 +183,10 @@ void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body, Pas
 
 void Operation::RunRestorePass(CDEHandlerBase& handler, const PassRequest& request) {
   const auto restore = [&] { return handler.Restore(request); };
-  RunPass(handler, CFileAccess::Mode::kRead, plan_.source, restore, FilterPassResult);
+  const QVRESULT result = Guard(
+      [&] { RunPass(handler, CFileAccess::Mode::kRead, plan_.source, restore, FilterPassResult); });
+  ThrowIfCancelled();  // Unlike in a backup, a cancel comes before the failure of the pass.
+  ThrowIfFailed(result);
 }
 
 // The filter is for the handler's own failures. Those of the file always end the operation.

@@ -12,6 +12,10 @@ String NumberedName(StringView name, DWORD number) {
   return Concat(stem, QVTEXT("_("), ToDecimal(number), QVTEXT(")"), name.substr(stem.size()));
 }
 
+bool MeansAbsent(QVRESULT result) {
+  return result == QV_ERR_FILE_NOT_FOUND || IsMissingFolder(result) || result == QV_ERR_NOT_FOUND;
+}
+
 void SendWithRetry(UserFileRun& run, const std::function<QVRESULT()>& send) {
   run.handler().ThrowIfCancelled();
   const QVRESULT result = send();
@@ -20,6 +24,20 @@ void SendWithRetry(UserFileRun& run, const std::function<QVRESULT()>& send) {
   Clock::Get().Pause(kRetryPauseMs);
   run.handler().ThrowIfCancelled();
   ThrowIfFailed(send());
+}
+
+// Nothing when the phone has no such file. With `must_know`, a phone that does not tell is a
+// failure, since the file may well be there.
+std::optional<PhoneFileInfo> FindOnPhone(UserFileRun& run, StringView name, StringView folder,
+                                         bool must_know) {
+  std::optional<PhoneFileInfo> found;
+  SendWithRetry(run, [&] {
+    PhoneFileInfo file;
+    const QVRESULT result = run.files().GetFileInfo(name, folder, file);
+    if (Succeeded(result)) found = std::move(file);
+    return must_know && !MeansAbsent(result) ? result : QV_OK;
+  });
+  return found;
 }
 
 }  // namespace
@@ -68,14 +86,13 @@ String PlaceBelow(const String& target, StringView stored_folder) {
 std::optional<String> ChooseFileName(UserFileRun& run, const UFFileEntry& entry, StringView folder,
                                      bool protect) {
   for (DWORD number = 0;; ++number) {
-    run.handler().ThrowIfCancelled();
     String name = number == 0 ? entry.name : NumberedName(entry.name, number);
-    PhoneFileInfo present;
-    if (Failed(run.files().GetFileInfo(name, folder, present))) return name;
-    if (present.size == entry.size && CompareFileTime(&present.modified, &entry.time) == 0) {
+    const std::optional<PhoneFileInfo> present = FindOnPhone(run, name, folder, protect);
+    if (!present) return name;
+    if (present->size == entry.size && CompareFileTime(&present->modified, &entry.time) == 0) {
       return std::nullopt;
     }
-    if (number == 0 && !(protect && present.name == name)) return name;
+    if (number == 0 && !(protect && present->name == name)) return name;
   }
 }
 

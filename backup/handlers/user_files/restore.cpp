@@ -37,12 +37,13 @@ class MemoryRestore {
   }
 
  private:
-  // Answers only what ends the restore.
+  // Answers only what ends the restore. A failure that will not be its result is reported here.
   QVRESULT Restore(const Memory& memory) {
     if (!run_.handler().HasSection(memory.section)) return QV_OK;
     const QVRESULT result = Guard([&] { RestoreSection(memory); });
     const QVRESULT kept = CDEHandlerBase::FilterResult(result);
-    if (Failed(result) && Succeeded(kept)) run_.ReportStep(DE_NOTIFY_FAILURE, result);
+    const bool fails_restore = Failed(SettleRestore(kept, restored_any_));
+    if (Failed(result) && !fails_restore) run_.ReportStep(DE_NOTIFY_FAILURE, result);
     return kept;
   }
 

@@ -17,6 +17,11 @@ inline bool IsInterruption(QVRESULT result) {
   return result == QV_ERR_CANCELLED || result == QV_ERR_DEVICE_DISCONNECTED;
 }
 
+// The same, or one of the codes that the result filter takes for a lost phone.
+inline bool EndsContact(QVRESULT result) {
+  return IsInterruption(CDEHandlerBase::FilterResult(result));
+}
+
 // How far a run of bytes has come. It is 50 throughout when there are none.
 struct ByteProgress {
   DWORD percent() const {

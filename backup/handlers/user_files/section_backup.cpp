@@ -7,9 +7,7 @@ namespace {
 
 constexpr StringView kTemporaryPrefix = QVTEXT("DETemp384Gd78Sjke78Jks75");
 
-bool EndsSection(QVRESULT result) {
-  return IsInterruption(CDEHandlerBase::FilterResult(result)) || result == QV_ERR_OUT_OF_MEMORY;
-}
+bool EndsSection(QVRESULT result) { return EndsContact(result) || result == QV_ERR_OUT_OF_MEMORY; }
 
 // The phone lets such a file be deleted, and nothing else.
 bool IsProtected(const VEXUAPI_FILE_INFO& file) {

@@ -117,7 +117,7 @@ String SectionRestore::FolderFor(const UFFileEntry& entry, const UFRestoreTarget
   if (Succeeded(result)) return folder;
 
   // A file whose folder the phone refuses still has the PC.
-  const bool phone_gone = IsInterruption(result) || result == QV_ERR_CONNECTION_BROKEN;
+  const bool phone_gone = EndsContact(result) || result == QV_ERR_CONNECTION_BROKEN;
   ThrowError(phone_gone ? result : QV_ERR_DEVICE_MEMORY_LOW);
 }
 

@@ -84,6 +84,8 @@ PhoneDatabase::PhoneDatabase(Phone& phone, DWORD mode)
       holds_contacts_(mode == DBMODE_SMARTPHONE_CONTACTS || mode == DBMODE_FEATURE_PHONE_CONTACTS),
       database_(phone.folder() / ("mirror-" + ToUtf8(qvapi::ToHex(mode)) + ".db"),
                 *phone.Lock().mutex()) {
+  // A large batch would otherwise spill its pages and savepoints to disk, item by item.
+  database_.Execute("PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY");
   Transaction transaction = Begin();
   database_.Execute(kSchema);
   transaction.Commit();

@@ -1,0 +1,45 @@
+// A feature phone deals in records; these stand between it and a caller who uses Versit texts.
+#pragma once
+
+#include "content/core/items/item_data.h"
+#include "frame/versit_binding.h"
+
+namespace qvapi {
+
+// The record that a write is given, or the converter's record for its Versit text.
+template <class Record>
+class WrittenRecord {
+ public:
+  // Throws what ItemData::As throws, and the converter's failure.
+  WrittenRecord(ContentType type, ItemData data) {
+    if (!data.IsVersit()) {
+      record_ = &data.As<Record>();
+      return;
+    }
+    const QVRESULT result =
+        ConvertFromVersit(*VersitKindOf(type), &data.As<CA_DATA_VERSIT>(), converted_.get());
+    if (ThrowIfFailed(result) != QV_OK) ThrowError(QV_ERR_REQUEST_FAILED);
+  }
+  WrittenRecord(const WrittenRecord&) = delete;
+  WrittenRecord& operator=(const WrittenRecord&) = delete;
+
+  const Record& operator*() const { return *record_; }
+  const Record* operator->() const { return record_; }
+
+ private:
+  Owned<Record> converted_;
+  const Record* record_ = converted_.get();
+};
+
+// Hands what was read from the phone to an empty record of either format. Answers the converter's
+// result.
+template <class Record>
+QVRESULT DeliverRecord(ContentType type, Owned<Record> record, ItemData data) {
+  if (data.IsVersit()) {
+    return ConvertToVersit(*VersitKindOf(type), record.get(), &data.As<CA_DATA_VERSIT>());
+  }
+  record.MoveInto(data.As<Record>());
+  return QV_OK;
+}
+
+}  // namespace qvapi

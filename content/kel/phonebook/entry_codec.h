@@ -1,0 +1,39 @@
+// Between a contact's record and the fields of a phonebook entry.
+#pragma once
+
+#include <functional>
+
+#include "content/core/items/records.h"
+#include "content/kel/phonebook/field_map.h"
+
+namespace qvapi {
+
+// The bytes behind a picture field's value; nothing when they cannot be had.
+using PictureFetcher = std::function<std::optional<std::vector<BYTE>>(DWORD value)>;
+
+// Fields that a contact has no place for are left out, as is a picture that cannot be fetched.
+Owned<CA_DATA_CONTACT> DecodeEntry(std::span<const RUQ_PB_FIELD> fields,
+                                   const PictureFetcher& fetch_picture);
+
+// The fields of a write: as much as the memory takes, and the rest is dropped without a word. They
+// point into the caller's data, which must outlive them.
+class EncodedEntry {
+ public:
+  EncodedEntry(const CA_DATA_CONTACT& contact, const MemoryStatus& status, size_t field_limit);
+  EncodedEntry(const CA_FIELD_DATA& field, const MemoryStatus& status);
+  EncodedEntry(const EncodedEntry&) = delete;
+  EncodedEntry& operator=(const EncodedEntry&) = delete;
+
+  std::span<RUQ_PB_FIELD> fields() { return fields_; }
+
+ private:
+  bool Add(const CA_FIELD_DATA& field);
+  void AddGeneral(std::span<const CA_FIELD_DATA> general);
+  void AddUpTo(size_t most, std::span<const CA_FIELD_DATA> list);
+
+  const MemoryStatus& status_;
+  String combined_name_;
+  std::vector<RUQ_PB_FIELD> fields_;
+};
+
+}  // namespace qvapi

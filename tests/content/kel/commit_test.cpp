@@ -1,0 +1,99 @@
+// What an application sees of operations and commits over a feature phone's contacts.
+#include <future>
+
+#include "tests/content/kel/phonebook_fixture.h"
+#include "tests/support/signal.h"
+
+namespace qvtest {
+namespace {
+
+using qvsim::On;
+using testing::ElementsAre;
+using testing::FieldsAre;
+
+class KelCommitTest : public PhonebookTest, public ICAOperationNotify {
+ protected:
+  KelCommitTest() {
+    Make(kByLocation);
+    for (const auto name : {QVTEXT("Ann"), QVTEXT("Bob"), QVTEXT("Cy")}) AddContact(name);
+    client_.emplace(kId, CA_CONTENT_CONTACTS);
+    items_ = client_->List().items;
+  }
+
+  QVRESULT OperationState(DWORD kind, DWORD position, DWORD count, DWORD percent, DWORD) override {
+    return on_report_({kind, position, count, percent});
+  }
+
+  using Report = std::tuple<DWORD, DWORD, DWORD, DWORD>;
+
+  std::future<ItemsAnswer> StartCommit(std::function<QVRESULT(Report)> on_report) {
+    on_report_ = std::move(on_report);
+    CARegisterOperationNotifyIF(client_->operation(), CA_REGISTER, this);
+    return std::async(std::launch::async, [this] { return client_->Commit(); });
+  }
+
+  std::function<QVRESULT(Report)> on_report_;
+  std::optional<ContentClient> client_;
+  std::vector<Item> items_;
+};
+
+TEST_F(KelCommitTest, ThePhoneGetsTheValuesThatWereBuffered) {
+  ContactRecord contact(Named("Dee"));
+  ASSERT_EQ(client_->Write({}, CA_DATA_FORMAT_RECORD, contact.get()), QV_OK);
+  contact.get()->general.fields->value.text[0] = 'L';
+  contact.get()->numbers = {1, nullptr};
+  EXPECT_EQ(client_->Write({}, CA_DATA_FORMAT_RECORD, contact.get()), QV_ERR_INVALID_POINTER);
+
+  EXPECT_EQ(client_->Commit().items.at(0).item_id, CA_FIRST_TEMPORARY_ID);
+  client_->WriteContact(Named("Eve"));
+  EXPECT_EQ(client_->Commit().items.at(0).item_id, CA_FIRST_TEMPORARY_ID);
+  EXPECT_THAT(Names(), ElementsAre("Ann", "Bob", "Cy", "Dee", "Eve"));
+}
+
+TEST_F(KelCommitTest, WithoutAResultRecordATotalFailureIsTheAnswer) {
+  ++items_.at(0).id->device_key;
+  client_->Delete(items_.at(0));
+  EXPECT_EQ(CACommitOperations(client_->operation(), nullptr), QV_ERR_NOT_FOUND);
+  EXPECT_THAT(Names(), testing::SizeIs(3));
+}
+
+TEST_F(KelCommitTest, EachWriteIsReported) {
+  for (int i = 0; i < 4; ++i) client_->WriteContact(Named("New"));
+  std::vector<Report> reports;
+  Signal complete;
+  qvsim::Gate end = On("RUQ_MSG_PB_SESSION_END").Hold();
+  auto commit = StartCommit([&](Report report) {
+    reports.push_back(report);
+    if (reports.size() == 4) complete.Raise();
+    return QV_OK;
+  });
+  complete.Await();
+  end.Release();
+  EXPECT_EQ(commit.get().result, QV_OK);
+  EXPECT_THAT(reports, ElementsAre(FieldsAre(2, 0, 4, 0), FieldsAre(2, 1, 4, 25),
+                                   FieldsAre(2, 2, 4, 50), FieldsAre(2, 3, 4, 100)));
+}
+
+TEST_F(KelCommitTest, ACancelSparesTheDeletionsThatHaveNotBegun) {
+  for (const Item& item : items_) client_->Delete(item);
+  Signal heard;
+  qvsim::Gate second = On("RUQ_MSG_PB_DELETE_ENTRY").Nth(2).Hold();
+  auto commit = StartCommit([&](Report) {
+    second.AwaitArrival();
+    heard.Raise();
+    return QV_ERR_CANCELLED;
+  });
+  heard.Await();
+  CARegisterOperationNotifyIF(client_->operation(), CA_UNREGISTER, this);  // Waits for the answer.
+  second.Release();
+
+  const ItemsAnswer answer = commit.get();
+  EXPECT_EQ(answer.result, QV_OK);
+  EXPECT_THAT(answer.results(), ElementsAre(QV_OK, QV_OK, QV_ERR_CANCELLED));
+  EXPECT_THAT(Names(), ElementsAre("Cy"));
+  EXPECT_EQ(client_->ReadContact(items_[1], CA_READ_DATABASE_ONLY), FailedRead(QV_ERR_NOT_FOUND));
+  EXPECT_EQ(client_->ReadContact(items_[2], CA_READ_DATABASE_ONLY), Named("Cy"));
+}
+
+}  // namespace
+}  // namespace qvtest

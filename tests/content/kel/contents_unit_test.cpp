@@ -1,0 +1,166 @@
+// What only the library's own callers reach: the backup handlers, the smartphone contacts, the
+// combined phonebook and further feature-phone contents.
+#include <filesystem>
+
+#include "content/kel/phonebook/caller_groups.h"
+#include "content/kel/phonebook/contacts.h"
+#include "tests/content/kel/phonebook_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using namespace qvapi;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+using testing::UnorderedElementsAre;
+
+class KelContentTest : public PhonebookTest {
+ protected:
+  CHLVXDeviceInfo Device() {
+    const ConnectivityUse connectivity;
+    CHLVXDeviceInfo device;
+    DWORD media = QV_MEDIA_ANY;
+    ThrowIfFailed(device.Read(media, kId, /*probe=*/false));
+    return device;
+  }
+
+  // With its database open and its folders listed.
+  template <class Content>
+  ClosingPtr<Content> Open(Access access_word) {
+    ClosingPtr content(std::make_shared<Content>());
+    ThrowIfFailed(content->Open(Device(), {.access_word = access_word}));
+    ThrowIfFailed(content->OpenContentDatabase());
+    content->MarkOpened();
+    Folder root;
+    ThrowIfFailed(content->GetFolderInfo(root));
+    return content;
+  }
+};
+
+TEST_F(KelContentTest, ARestoreAddsToTheGroupOfThatNameAndKeepsAllItHas) {
+  Make(kByUniqueId);
+  AddContact(QVTEXT("Family"), {{book().AddFile({}), book().AddFile({}, RUQ_PB_FIELD_ATTACHMENT)},
+                                RUQ_PB_MEMORY_GROUPS});
+  const qvsim::PhonebookField in_family{.code = RUQ_PB_FIELD_GROUP, .number = 1};
+  AddContact(QVTEXT("Not restored"), {{in_family}});
+  const DWORD restored[] = {AddContact(QVTEXT("Member"), {{in_family}}).unique_id,
+                            AddContact(QVTEXT("Newcomer")).unique_id};
+  Owned<CA_DATA_CALLER_GROUP> group;
+  group->name = NewBstr(QVTEXT("Family"));
+  const DWORD* id = restored;
+  for (CA_GROUP_MEMBER& member : AllocArray(group->members, group->member_count, 2)) {
+    SetGroupMember(member, MakeItemId(kId, ContentType::kContacts, *id++));
+  }
+
+  const auto groups = Open<CKelCallerGroupContent>(Access::kNone);
+  qvsim::On("RUQ_MSG_PB_ADD_FIELD").Fail(RUQ_PB_STATUS_BUSY);
+  ItemRef item{.item_id = CA_FIRST_TEMPORARY_ID};
+  ASSERT_EQ(groups->WriteItem(item, group, {.context = VEXU_DEVICE_KEL}), QV_OK);
+  EXPECT_EQ(item.id, groups->MakeId(1));
+  EXPECT_EQ(book().Members(1).size(), 3u);
+  EXPECT_EQ(book().Last(RUQ_PB_MEMORY_GROUPS)->fields.size(), 3u);
+  EXPECT_THAT(clock_.pauses(), ElementsAre(1000));
+}
+
+TEST_F(KelContentTest, AWrittenFieldJoinsItsContactAndTheMirror) {
+  Make(kByLocation);
+  book().Put({{{RUQ_PB_FIELD_NOTE, QVTEXT("Note")}}});
+  const auto contacts = Open<CKelPhoneBookContent>(Access::kMessages);
+  ItemList items;
+  ASSERT_EQ(contacts->GetIDList(0, CA_LIST_DEFAULT, items), QV_OK);
+
+  ContactRecord values({});
+  const auto write = [&](const ItemRef& item, const Field& field) {
+    return Guard([&] { return contacts->WriteField(item, values.FieldRecord(field)); });
+  };
+  EXPECT_EQ(write(items.at(0), {CA_FIELD_SUB_TYPE_LN, "Lee"}), QV_OK);
+  EXPECT_EQ(write(items.at(0), {CA_FIELD_SUB_TYPE_COMPANY, "X"}), QV_ERR_DEVICE_NOT_SUPPORTED);
+  EXPECT_EQ(write({.item_id = CA_FIRST_TEMPORARY_ID}, {CA_FIELD_SUB_TYPE_LN, "Lee"}),
+            QV_ERR_INVALID_PARAMETER);
+
+  Owned<CA_DATA_CONTACT> mirrored;
+  ASSERT_EQ(contacts->ReadItem(items.at(0), CA_READ_DATABASE_ONLY, mirrored), QV_OK);
+  EXPECT_EQ(FieldsOf(*mirrored),
+            (Fields{{CA_FIELD_SUB_TYPE_NAME, "Lee"}, {CA_FIELD_SUB_TYPE_NOTE, "Note"}}));
+}
+
+TEST_F(KelContentTest, OnlyThePlainDocumentIsCached) {
+  Make(kByLocation);
+  const std::filesystem::path cache = sandbox_.app_data() / "Dromo" / "AB";
+  std::filesystem::create_directories(cache);
+  const auto document = [](CKelPhoneBookContent& contacts, DWORD owner_target) {
+    contacts.set_owner_target(owner_target);
+    String text;
+    EXPECT_EQ(contacts.GetContentCapability(0, text), QV_OK);
+    return ToUtf8(text);
+  };
+  const auto group_field = HasSubstr("CA_FIELD_SUB_TYPE_CONTACT_GROUP");
+
+  // Both of these failures are made up for.
+  qvsim::On("RuqOpenConnectionUsingSN").Fail(QV_ERR_CONNECTION_FAILED);
+  qvsim::On("RUQ_MSG_PB_GET_MEMORY_STATUS").Fail(RUQ_PB_STATUS_BUSY);
+  const ClosingPtr for_smartphone(std::make_shared<CKelPhoneBookContent>());
+  ASSERT_EQ(for_smartphone->OpenForCapability(Device(), CAAPI_VERSION), QV_OK);
+  EXPECT_THAT(document(*for_smartphone, 0), HasSubstr("CA_FIELD_SUB_TYPE_NAME"));
+
+  const auto contacts = Open<CKelPhoneBookContent>(Access::kMessages);
+  EXPECT_THAT(document(*contacts, CA_CONTENT_PHONEBOOK), group_field);
+  EXPECT_TRUE(contacts->has_group_field());
+  EXPECT_TRUE(std::filesystem::is_empty(cache));
+  EXPECT_THAT(document(*contacts, 0), Not(group_field));
+  EXPECT_THAT(document(*contacts, CA_CONTENT_PHONEBOOK), group_field);
+}
+
+// Lists what the test says, and reads each note as the test says.
+class StampedNotes final : public CKelContentBase {
+ public:
+  StampedNotes() : CKelContentBase(FolderDepth::kRootOnly) {}
+
+  // Answers the result, and leaves the uids that were read in `read`.
+  QVRESULT Mirror(const std::vector<ListedItem>& listed, std::map<Uid, QVRESULT> failures = {}) {
+    read.clear();
+    const auto reader = [&](const ListedItem& item, ItemData data) {
+      read.push_back(item.uid);
+      data.As<CA_DATA_NOTE>().text = NewBstr(QVTEXT("Note"));
+      return ThrowIfFailed(failures[item.uid]);
+    };
+    const auto is_fatal = [](QVRESULT failure) { return failure == QV_ERR_DEVICE_DISCONNECTED; };
+    return MirrorListing(0, listed, {DataFormat::kRecord, reader, is_fatal});
+  }
+
+  std::vector<Uid> Stored() {
+    std::vector<Uid> uids;
+    database().GetDatabaseIDList(0, uids);
+    return uids;
+  }
+
+  std::vector<Uid> read;
+
+ private:
+  ContentType GetContentType() const override { return ContentType::kNotes; }
+  QVRESULT Connect() override { return QV_OK; }
+  void Disconnect() override {}
+  QVRESULT ListFromPhone(const CFolderIDData&, ItemList&) override { return QV_ERR_FAILED; }
+  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { return QV_ERR_FAILED; }
+  QVRESULT CheckItemData(const ItemRef&, ItemData) override { return QV_ERR_FAILED; }
+  QVRESULT WriteItem(ItemRef&, ItemData, const WriteOptions&) override { return QV_ERR_FAILED; }
+  QVRESULT DeleteItem(const ItemRef&) override { return QV_ERR_FAILED; }
+};
+
+TEST_F(KelContentTest, TheMirrorReadsWhatHasChangedAndAFatalFailureChangesNothing) {
+  Make(kByLocation);
+  const auto notes = Open<StampedNotes>(Access::kMessages);
+  ASSERT_EQ(notes->Mirror({{1, 10}, {2, 20}, {3, 0}, {4, 40}}), QV_OK);
+
+  EXPECT_EQ(notes->Mirror({{5, 50}, {2, 21}}, {{2, QV_ERR_DEVICE_DISCONNECTED}}),
+            QV_ERR_DEVICE_DISCONNECTED);
+  EXPECT_THAT(notes->Stored(), UnorderedElementsAre(1, 2, 3, 4));
+
+  EXPECT_EQ(notes->Mirror({{1, 10}, {2, 21}, {3, 0}, {5, 50}}, {{5, QV_ERR_BUSY}}), QV_OK);
+  EXPECT_THAT(notes->read, ElementsAre(2, 3, 5));
+  EXPECT_THAT(notes->Stored(), UnorderedElementsAre(1, 2, 3));
+}
+
+}  // namespace
+}  // namespace qvtest

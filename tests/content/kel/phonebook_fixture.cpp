@@ -1,0 +1,35 @@
+#include "tests/content/kel/phonebook_fixture.h"
+
+#include "simulator/core/installation.h"
+
+namespace qvtest {
+
+void PhonebookTest::Make(std::string_view profile, const qvsim::Settings& overrides) {
+  qvsim::SetConnectivityVersion(39);
+  MakePhone(profile, overrides, kId);
+}
+
+qvsim::PhonebookEntry PhonebookTest::AddContact(StringView name, qvsim::PhonebookEntry place) {
+  place.fields.insert(place.fields.begin(), {RUQ_PB_FIELD_NAME, String(name)});
+  return book().Put(place);
+}
+
+std::vector<std::string> PhonebookTest::Names(BYTE memory) {
+  std::vector<std::string> names;
+  for (const qvsim::PhonebookEntry& entry : book().All(memory)) {
+    const qvsim::PhonebookField* name = entry.Field(RUQ_PB_FIELD_NAME);
+    names.push_back(name ? qvapi::ToUtf8(name->text) : "");
+  }
+  return names;
+}
+
+std::vector<std::string> PhonebookTest::Requests() {
+  constexpr std::string_view kPrefix = "RUQ_MSG_PB_";
+  std::vector<std::string> requests;
+  for (const std::string& name : qvsim::JournalNames()) {
+    if (name.starts_with(kPrefix)) requests.push_back(name.substr(kPrefix.size()));
+  }
+  return requests;
+}
+
+}  // namespace qvtest

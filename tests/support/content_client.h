@@ -1,0 +1,110 @@
+// An application's side of content access, in values that compare and print.
+#pragma once
+
+#include <qvapi/content.h>
+
+#include <deque>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/owners.h"
+
+namespace qvtest {
+
+// A field of a contact, in UTF-8. A date is "1980-5-17 8:30", a postal address its seven parts
+// joined by ";", and a picture its bytes.
+struct Field {
+  DWORD sub_type = 0;
+  std::string value;
+  DWORD position = 0;  // Not compared.
+
+  bool operator==(const Field& other) const {
+    return sub_type == other.sub_type && value == other.value;
+  }
+  friend std::ostream& operator<<(std::ostream& out, const Field& field) {
+    return out << field.sub_type << "=" << field.value;
+  }
+};
+
+using Fields = std::vector<Field>;
+
+Fields FieldsOf(const CA_DATA_CONTACT& contact);
+
+// A contact's record that owns what it points to.
+class ContactRecord {
+ public:
+  explicit ContactRecord(const Fields& fields);
+  ContactRecord(const ContactRecord&) = delete;
+
+  CA_DATA_CONTACT* get() { return &record_; }
+  CA_FIELD_DATA FieldRecord(const Field& field);  // It lasts as long as this object.
+
+ private:
+  BSTR Keep(std::string_view text);
+
+  CA_DATA_CONTACT record_{CA_DATA_CONTACT_SIZE};
+  std::vector<CA_FIELD_DATA> lists_[4];
+  std::vector<qvapi::Bstr> texts_;
+  std::deque<CA_DATA_DATE> dates_;
+  std::deque<CA_POSTAL_ADDRESS> addresses_;
+  std::deque<std::string> picture_bytes_;
+  std::deque<CA_PICTURE_DATA> pictures_;
+};
+
+// An entry of an ID list or of a commit's results, and a reference. By default, a new item's.
+struct Item {
+  DWORD folder_id = 0;
+  DWORD item_id = 0;
+  std::optional<CA_ITEM_ID> id;
+  QVRESULT result = QV_OK;
+
+  CA_ID_LIST_ENTRY Entry() const;  // It points into this object.
+  std::string HexId() const;       // Like "18 05 00 ...".
+  Item ByLocalId() const { return {folder_id, item_id}; }
+};
+
+struct ItemsAnswer {
+  std::vector<QVRESULT> results() const;
+
+  QVRESULT result = QV_OK;
+  std::vector<Item> items;
+};
+
+// A connection with one operation. What prepares a test throws when it fails; the rest answers the
+// library's code.
+class ContentClient {
+ public:
+  // Lists the folders too, unless told not to.
+  ContentClient(const WCHAR* device_id, DWORD options, bool list_folders = true);
+  ContentClient(const ContentClient&) = delete;
+  ~ContentClient();
+
+  CAHANDLE connection() const { return connection_; }
+  CAOPERATIONHANDLE operation() const { return operation_; }
+
+  ItemsAnswer List(DWORD folder_id = 0, DWORD options = CA_LIST_DEFAULT);
+  ItemsAnswer Commit();
+
+  QVRESULT Read(const Item& item, DWORD options, DWORD format, void* data);
+  QVRESULT Write(const Item& item, DWORD format, void* data);
+  QVRESULT Delete(const Item& item);
+
+  // A failure reads as one field of sub-type 0 (see FailedRead).
+  Fields ReadContact(const Item& item, DWORD options = CA_READ_DEFAULT);
+  QVRESULT WriteContact(const Fields& fields, const Item& item = {});
+
+  std::string ReadVersit(const Item& item, DWORD options = CA_READ_DEFAULT);
+  QVRESULT WriteVersit(std::string text, const Item& item = {});
+
+  std::string Capability();  // The document, in UTF-8.
+
+ private:
+  CAHANDLE connection_ = nullptr;
+  CAOPERATIONHANDLE operation_ = nullptr;
+};
+
+Fields FailedRead(QVRESULT result);
+
+}  // namespace qvtest
