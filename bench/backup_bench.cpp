@@ -168,8 +168,12 @@ void ManyFilesAndOwners(benchmark::State& state) {
     rig.AddFiles(folder, count);
     return rig.RoundTripSeconds();
   };
-  const auto listed = [&](size_t count) { return files("mav-list", R"(C:\System\Settings)", count); };
-  const auto declared = [&](size_t count) { return files("mav-secure", R"(C:\Data\Images)", count); };
+  const auto listed = [&](size_t count) {
+    return files("mav-list", R"(C:\System\Settings)", count);
+  };
+  const auto declared = [&](size_t count) {
+    return files("mav-secure", R"(C:\Data\Images)", count);
+  };
   const auto owners = [](size_t count) {
     std::string uids = "30000000";
     for (size_t i = 1; i < count; ++i) uids += "," + std::to_string(30'000'000 + i);

@@ -17,4 +17,10 @@ QV_BIND(ZRAPI, FreeVersitData);
 QV_BIND(TUBAPI, TUBAPI_ParseDataObject);
 QV_BIND(TUBAPI, TUBAPI_FreeParsedData);
 
+// Throws unless a conversion has made its output. A positive result is no failure to the converter,
+// but a commit would take it for a stored item.
+inline void RequireConverted(QVRESULT result) {
+  if (ThrowIfFailed(result) != QV_OK) ThrowError(QV_ERR_REQUEST_FAILED);
+}
+
 }  // namespace qvapi

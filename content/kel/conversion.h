@@ -16,9 +16,8 @@ class WrittenRecord {
       record_ = &data.As<Record>();
       return;
     }
-    const QVRESULT result =
-        ConvertFromVersit(*VersitKindOf(type), &data.As<CA_DATA_VERSIT>(), converted_.get());
-    if (ThrowIfFailed(result) != QV_OK) ThrowError(QV_ERR_REQUEST_FAILED);
+    RequireConverted(
+        ConvertFromVersit(*VersitKindOf(type), &data.As<CA_DATA_VERSIT>(), converted_.get()));
   }
   WrittenRecord(const WrittenRecord&) = delete;
   WrittenRecord& operator=(const WrittenRecord&) = delete;

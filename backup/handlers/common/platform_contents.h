@@ -2,6 +2,7 @@
 #pragma once
 
 #include "backup/core/handler_base.h"
+#include "peers/pim_access.h"
 
 namespace qvapi {
 
@@ -14,8 +15,12 @@ struct PlatformContent {
 
 // In the order in which they are backed up and restored.
 inline constexpr PlatformContent kPlatformContentTable[] = {
-    {DE_CONTENT_CONTACTS, {1, 128}}, {DE_CONTENT_CALENDAR, {2}}, {DE_CONTENT_MESSAGES, {8, 16}},
-    {DE_CONTENT_BOOKMARKS, {32}},    {DE_CONTENT_SETTINGS, {4}}, {DE_CONTENT_DEVICE_IMAGE, {}},
+    {DE_CONTENT_CONTACTS, {PIM_CONTENT_CONTACTS, PIM_CONTENT_CALLER_GROUPS}},
+    {DE_CONTENT_CALENDAR, {PIM_CONTENT_CALENDAR}},
+    {DE_CONTENT_MESSAGES, {PIM_CONTENT_SMS, PIM_CONTENT_MMS}},
+    {DE_CONTENT_BOOKMARKS, {PIM_CONTENT_BOOKMARKS}},
+    {DE_CONTENT_SETTINGS, {PIM_CONTENT_NOTES}},
+    {DE_CONTENT_DEVICE_IMAGE, {}},
 };
 
 inline void RefreshDataStores(const CDEHandlerBase& handler, const PlatformContent& content) {

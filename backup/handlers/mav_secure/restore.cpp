@@ -100,10 +100,12 @@ class SecureRestore {
     Guard([&] { service().SetRestoreMode(false); });
     pass_.SetProgress(99);
     pass_.SetProgress(100);
+
+    // These phones keep their notes with the calendar, and not with the settings.
     for (const PlatformContent& content : kPlatformContentTable) {
       if (content.bit == DE_CONTENT_SETTINGS || !(request_.content & content.bit)) continue;
       RefreshDataStores(handler_, content);
-      if (content.bit == DE_CONTENT_CALENDAR) handler_.RefreshDataStore(4);
+      if (content.bit == DE_CONTENT_CALENDAR) handler_.RefreshDataStore(PIM_CONTENT_NOTES);
     }
   }
 

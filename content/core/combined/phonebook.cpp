@@ -24,11 +24,6 @@ void RequireContactFormat(ItemData data) {
   if (!data.IsRecord() && !data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);
 }
 
-// A positive result promises no output.
-void RequireConverted(QVRESULT result) {
-  if (result != QV_OK) ThrowError(Failed(result) ? result : QV_ERR_REQUEST_FAILED);
-}
-
 Owned<CA_DATA_CONTACT> CopyAsRecord(ItemData data) {
   Owned<CA_DATA_CONTACT> contact;
   if (data.IsRecord()) {

@@ -152,4 +152,13 @@ QVRESULT CheckEmptyVersitRecord(ItemData data) {
   });
 }
 
+QVRESULT CheckContactReadFormat(ItemData data) {
+  if (data.IsVersit()) return CheckEmptyVersitRecord(data);
+  const CA_DATA_CONTACT& contact = data.As<CA_DATA_CONTACT>();
+  for (const auto list : kContactLists) {
+    if ((contact.*list).count != 0 || (contact.*list).fields) return QV_ERR_INVALID_PARAMETER;
+  }
+  return QV_OK;
+}
+
 }  // namespace qvapi

@@ -34,4 +34,7 @@ QVRESULT ValidateDateTime(const CA_DATA_DATE& date);
 // Whether the data is a Versit record that a read may fill.
 QVRESULT CheckEmptyVersitRecord(ItemData data);
 
+// The same for a contact in either format. Throws what ItemData::As throws.
+QVRESULT CheckContactReadFormat(ItemData data);
+
 }  // namespace qvapi

@@ -10,17 +10,6 @@ namespace {
 constexpr DWORD kNotifications[] = {RUQ_NTF_PB_CHANGED};
 constexpr int kMemoryShift = 16;  // In the high word of a uid, above the location.
 
-void CheckContactReadFormat(ItemData data) {
-  if (data.IsVersit()) {
-    ThrowIfFailed(CheckEmptyVersitRecord(data));
-    return;
-  }
-  const CA_DATA_CONTACT& contact = data.As<CA_DATA_CONTACT>();
-  for (const auto list : kContactLists) {
-    if ((contact.*list).count != 0 || (contact.*list).fields) ThrowError(QV_ERR_INVALID_PARAMETER);
-  }
-}
-
 }  // namespace
 
 CKelPhoneBookContent::CKelPhoneBookContent()
@@ -145,7 +134,7 @@ QVRESULT CKelPhoneBookContent::ListFromPhone(const CFolderIDData& folder, ItemLi
 // ---- Reading.
 
 QVRESULT CKelPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
-  CheckContactReadFormat(data);
+  ThrowIfFailed(CheckContactReadFormat(data));
   const Uid uid = ResolveUidForRead(item);
   if (const auto result = ReadFromDatabase(uid, options, data)) return *result;
   if (uid == 0) return QV_ERR_NOT_FOUND;

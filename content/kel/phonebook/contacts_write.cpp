@@ -15,7 +15,9 @@ constexpr DWORD kPauseAfterMarkMs = 100;
 // The most fields that one write may hold.
 size_t FieldLimitOf(const CHLVXDeviceInfo& device) {
   constexpr DWORD kFirstRoomyPlatform = 600;
-  return device.platform_value >= kFirstRoomyPlatform ? 17 : 11;
+  constexpr size_t kRoomyLimit = 17;
+  constexpr size_t kOlderLimit = 11;
+  return device.platform_value >= kFirstRoomyPlatform ? kRoomyLimit : kOlderLimit;
 }
 
 std::vector<StringView> PreferredTexts(const CA_DATA_CONTACT& contact) {

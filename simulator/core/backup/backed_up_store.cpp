@@ -1,10 +1,7 @@
 #include "simulator/core/backup/backed_up_store.h"
 
-#include <sqlite3.h>
-
-#include <stdexcept>
-
-#include "platform/owners.h"
+#include "simulator/core/octets.h"
+#include "simulator/core/pim/store.h"
 
 namespace qvsim {
 namespace {
@@ -14,68 +11,45 @@ std::vector<const BackedUpStore*>& TheStores() {
   return stores;
 }
 
-// An image is an SQLite database with copies of the tables. This keeps one attached as "image".
-class AttachedImage {
- public:
-  explicit AttachedImage(Phone& phone) : lock_(phone.Lock()), database_(phone.database()) {
-    database_.Execute("ATTACH ':memory:' AS image");
-  }
-  ~AttachedImage() { sqlite3_exec(database_.connection(), "DETACH image", {}, {}, {}); }
-
-  Bytes Serialize() const {
-    sqlite3_int64 size = 0;
-    uint8_t* const bytes = sqlite3_serialize(database_.connection(), "image", &size, 0);
-    const qvapi::ScopeExit release([&] { sqlite3_free(bytes); });
-    if (!bytes) Refuse(QV_ERR_OUT_OF_MEMORY);
-    return Bytes(bytes, bytes + size);
-  }
-
-  // The bytes must outlive this object.
-  void Deserialize(ByteView bytes) {
-    const auto size = static_cast<sqlite3_int64>(bytes.size());
-    sqlite3_deserialize(database_.connection(), "image", const_cast<uint8_t*>(bytes.data()), size,
-                        size, SQLITE_DESERIALIZE_READONLY);
-  }
-
- private:
-  const std::unique_lock<std::recursive_mutex> lock_;
-  Database& database_;
-};
+const BackedUpStore kContacts("contacts", QVTEXT("C:\\System\\Data\\Contacts\\Contacts.cdb"),
+                              QVTEXT("10003a73"));
+const BackedUpStore kGroups("groups", QVTEXT("C:\\System\\Data\\Contacts\\Groups.cdb"),
+                            QVTEXT("101f4cce"));
 
 }  // namespace
 
-BackedUpStore::BackedUpStore(Description description) : description(std::move(description)) {
+BackedUpStore::BackedUpStore(std::string table, StringView listed_file, StringView owner_uid)
+    : table(std::move(table)), listed_file(listed_file), owner_uid(owner_uid) {
   TheStores().push_back(this);
 }
 
 const std::vector<const BackedUpStore*>& BackedUpStore::All() { return TheStores(); }
 
+// The count keeps the image of an empty store from being no data at all.
 Bytes BackedUpStore::Save(Phone& phone) const {
-  description.open(phone);
-  const AttachedImage image(phone);
-  for (const std::string& table : description.tables) {
-    phone.database().Execute("CREATE TABLE image." + table + " AS SELECT * FROM main." + table);
+  const std::vector<PimItem> items = PimTable(phone, table).All();
+  Bytes image;
+  AppendLittleEndian<uint64_t>(image, items.size());
+  for (const PimItem& item : items) {
+    const uint64_t numbers[] = {item.uid, item.folder, item.format, item.body.size()};
+    for (const uint64_t number : numbers) AppendLittleEndian(image, number);
+    image.insert(image.end(), item.body.begin(), item.body.end());
   }
-  return image.Serialize();
+  return image;
 }
 
-void BackedUpStore::Load(Phone& phone, ByteView bytes) const {
-  description.open(phone);
-  AttachedImage image(phone);
-  image.Deserialize(bytes);
-  try {
-    Database& database = phone.database();
-    Transaction transaction(database);
-    for (const std::string& table : description.tables) {
-      database.Execute("DELETE FROM main." + table);
-    }
-    for (const std::string& table : description.tables) {
-      database.Execute("INSERT OR REPLACE INTO main." + table + " SELECT * FROM image." + table);
-    }
-    transaction.Commit();
-  } catch (const std::runtime_error&) {
-    Refuse(QV_ERR_BAD_FILE_FORMAT);
+void BackedUpStore::Load(Phone& phone, ByteView image) const {
+  const auto number = [&] { return FromLittleEndian(TakeFront(image, sizeof(uint64_t))); };
+  PimTable items(phone, table);
+  Transaction transaction(phone.database());
+  for (const uint64_t uid : items.Uids()) items.Delete(uid);
+  for (uint64_t left = number(); left > 0; --left) {
+    PimItem item = {.uid = number(), .folder = number(), .format = static_cast<DWORD>(number())};
+    const ByteView body = TakeFront(image, number());
+    item.body.assign(body.begin(), body.end());
+    items.Put(std::move(item));
   }
+  transaction.Commit();
 }
 
 }  // namespace qvsim

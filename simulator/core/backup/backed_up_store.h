@@ -5,26 +5,21 @@
 
 namespace qvsim {
 
-// As a constant at namespace scope, makes a store a listed file of the phones with a backup list
+// As a constant at namespace scope, makes a PimTable a listed file of the phones with a backup list
 // and a data owner of those with a secure backup.
 struct BackedUpStore {
-  struct Description {
-    StringView listed_file;  // In a folder that the ready-made backup list includes.
-    StringView owner_uid;
-    void (*open)(Phone&);  // Makes the tables exist.
-    std::vector<std::string> tables;
-  };
-
-  explicit BackedUpStore(Description description);
+  // The file lies in a folder that the ready-made backup list includes.
+  BackedUpStore(std::string table, StringView listed_file, StringView owner_uid);
   static const std::vector<const BackedUpStore*>& All();
 
-  // The rows of the store's tables.
   Bytes Save(Phone& phone) const;
 
-  // Replaces the rows. An image that Save has not made is refused, and changes nothing.
+  // Replaces the items. An image that is cut short is refused, and changes nothing.
   void Load(Phone& phone, ByteView image) const;
 
-  const Description description;
+  const std::string table;
+  const StringView listed_file;
+  const StringView owner_uid;
 };
 
 }  // namespace qvsim

@@ -53,7 +53,7 @@ std::vector<DataOwner> ListedOwners(Phone& phone) {
   const Profile profile = phone.profile();
   std::vector<String> uids = profile.List("owners");
   for (const BackedUpStore* store : OwningStores(phone)) {
-    uids.emplace_back(store->description.owner_uid);
+    uids.emplace_back(store->owner_uid);
   }
   std::vector<DataOwner> owners;
   for (const String& uid : uids) owners.push_back(FromProfile(profile, uid, DUBREX_OWNER_PASSIVE));
@@ -73,7 +73,7 @@ OwnerData::OwnerData(Phone& phone, StringView uid, StringView drive, DWORD data_
   fs::create_directories(file_.parent_path());
   if (data_type != DUBREX_DATA_PASSIVE || drive != kStoreDrive) return;
   for (const BackedUpStore* store : OwningStores(phone)) {
-    if (store->description.owner_uid == uid) store_ = store;
+    if (store->owner_uid == uid) store_ = store;
   }
 }
 

@@ -10,12 +10,10 @@ enum DubrexRequest : DWORD { kTask = 1, kStatusQuery, kSupply, kLastSupply, kDoc
 struct DubrexFrame {
   // The data points into `bytes`. Refuses what is cut short.
   static DubrexFrame Decode(ByteView bytes) {
-    const auto take = [&](size_t count) {
-      if (count > bytes.size()) Refuse(QV_ERR_BAD_FILE_FORMAT);
-      return std::exchange(bytes, bytes.subspan(count)).first(count);
+    const auto word = [&] {
+      return static_cast<DWORD>(FromLittleEndian(TakeFront(bytes, sizeof(DWORD))));
     };
-    const auto word = [&] { return static_cast<DWORD>(FromLittleEndian(take(sizeof(DWORD)))); };
-    return {word(), word(), std::string(AsChars(take(word()))), bytes};
+    return {word(), word(), std::string(AsChars(TakeFront(bytes, word()))), bytes};
   }
 
   Bytes Encode() const {

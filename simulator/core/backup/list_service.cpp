@@ -34,7 +34,7 @@ struct ListSession {
 void Start(Phone& phone, DWORD request) {
   const bool backup = request == BACKUP_REQUEST_START_BACKUP;
   for (const BackedUpStore* store : BackedUpStore::All()) {
-    const StringView file = store->description.listed_file;
+    const StringView file = store->listed_file;
     if (phone.files().Exists(file)) phone.files().Delete(file);  // Of a session that broke off.
     if (backup) phone.files().Put(file, store->Save(phone));
   }
@@ -47,7 +47,7 @@ void End(Phone& phone, DWORD request) {
   if (awaited == 0 || request != awaited) Refuse(QV_ERR_REQUEST_FAILED);
   awaited = 0;
   for (const BackedUpStore* store : BackedUpStore::All()) {
-    const StringView file = store->description.listed_file;
+    const StringView file = store->listed_file;
     if (!phone.files().Exists(file)) continue;
     const Bytes image = phone.files().Read(file);
     phone.files().Delete(file);

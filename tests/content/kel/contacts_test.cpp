@@ -222,7 +222,7 @@ TEST_F(KelContactsTest, ASearchFindsBothFormsOfAListedNumber) {
   client.List();
   const auto count = [&](DWORD options, std::string number) {
     CAFINDHANDLE search = nullptr;
-    ContactRecord criteria({{CA_FIELD_SUB_TYPE_TEL, number}});
+    ContactRecord criteria({{CA_FIELD_SUB_TYPE_MOBILE, number}});
     EXPECT_EQ(CAFindBegin(client.connection(), options, criteria.get(), &search), QV_OK);
     int found = 0;
     CA_DATA_CONTACT contact{CA_DATA_CONTACT_SIZE};

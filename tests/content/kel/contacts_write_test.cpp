@@ -216,6 +216,21 @@ TEST_F(KelContactWriteTest, AFailedConversionSendsNothing) {
   EXPECT_THAT(Journal(kWrite), IsEmpty());
 }
 
+TEST_F(KelContactWriteTest, AFieldInTheWrongListKeepsTheValueOfItsOwnType) {
+  Make(kByLocation);
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  ContactRecord contact({{CA_FIELD_SUB_TYPE_NAME, "Ann"}, {CA_FIELD_SUB_TYPE_NICKNAME, "A"}});
+  contact.get()->general.fields[1] = {.size = CA_FIELD_DATA_SIZE,
+                                      .type = CA_FIELD_TYPE_CONTACT_PI,
+                                      .sub_type = CA_FIELD_SUB_TYPE_GENDER,
+                                      .value = {.number = CA_CONTACT_GENDER_FEMALE}};
+  ASSERT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, contact.get()), QV_OK);
+  const Item written = client.Commit().items.at(0);
+  EXPECT_EQ(written.result, QV_OK);
+  EXPECT_THAT(client.ReadVersit(written, CA_READ_DATABASE_ONLY),
+              testing::HasSubstr("X-GENDER:FEMALE"));
+}
+
 TEST_F(KelContactWriteTest, TheChangeLogFollowsAContactThroughItsLife) {
   Make(kByLocation);
   ContentClient client(kId, CA_CONTENT_CONTACTS);

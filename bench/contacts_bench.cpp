@@ -1,4 +1,4 @@
-// Listing, reading and committing that many contacts of a feature phone, through the exports. Ten
+// Listing, reading and committing that many contacts of a phone, through the exports. Ten
 // times the contacts should cost at most twelve times the time.
 #include <benchmark/benchmark.h>
 
@@ -13,12 +13,14 @@ using qvtest::ContentClient;
 using qvtest::Item;
 
 constexpr WCHAR kDeviceId[] = QVTEXT("AB");
+constexpr char kFeaturePhone[] = "kel-messages";
+constexpr char kSmartphone[] = "mav-secure";
 
 class Phone {
  public:
-  explicit Phone(int64_t contacts) {
+  Phone(const char* profile, int64_t contacts) {
     qvsim::RegisterModules();
-    const auto phone = qvsim::CreatePhone(kDeviceId, qvsim::Profile::Named("kel-messages"));
+    const auto phone = qvsim::CreatePhone(kDeviceId, qvsim::Profile::Named(profile));
     qvsim::AddSamples(*phone, static_cast<size_t>(contacts), "contacts");
   }
   ~Phone() { qvsim::ForgetPhones(); }
@@ -28,16 +30,16 @@ class Phone {
 };
 
 // The first listing, which reads every contact into the database.
-void List(benchmark::State& state) {
-  const Phone phone(state.range(0));
+void List(benchmark::State& state, const char* profile) {
+  const Phone phone(profile, state.range(0));
   ContentClient client(kDeviceId, CA_CONTENT_CONTACTS);
   for (auto _ : state) {
     if (std::ssize(client.List().items) != state.range(0)) state.SkipWithError("a short listing");
   }
 }
 
-void Read(benchmark::State& state, DWORD options) {
-  const Phone phone(state.range(0));
+void Read(benchmark::State& state, const char* profile, DWORD options) {
+  const Phone phone(profile, state.range(0));
   ContentClient client(kDeviceId, CA_CONTENT_CONTACTS);
   const std::vector<Item> items = client.List().items;
   for (auto _ : state) {
@@ -48,8 +50,8 @@ void Read(benchmark::State& state, DWORD options) {
   }
 }
 
-void Commit(benchmark::State& state) {
-  const Phone phone(0);
+void Commit(benchmark::State& state, const char* profile) {
+  const Phone phone(profile, 0);
   ContentClient client(kDeviceId, CA_CONTENT_CONTACTS);
   for (auto _ : state) {
     for (int64_t i = 0; i < state.range(0); ++i) {
@@ -67,9 +69,18 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(List)->Apply(Sizes);
-BENCHMARK_CAPTURE(Read, from_database, CA_READ_DEFAULT)->Apply(Sizes);
-BENCHMARK_CAPTURE(Read, from_phone, CA_READ_PHONE)->Apply(Sizes);
-BENCHMARK(Commit)->Apply(Sizes);
+void SmartphoneSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Apply(Sizes)->Arg(50'000);
+}
+
+BENCHMARK_CAPTURE(List, feature_phone, kFeaturePhone)->Apply(Sizes);
+BENCHMARK_CAPTURE(Read, feature_phone_database, kFeaturePhone, CA_READ_DEFAULT)->Apply(Sizes);
+BENCHMARK_CAPTURE(Read, feature_phone, kFeaturePhone, CA_READ_PHONE)->Apply(Sizes);
+BENCHMARK_CAPTURE(Commit, feature_phone, kFeaturePhone)->Apply(Sizes);
+
+BENCHMARK_CAPTURE(List, smartphone, kSmartphone)->Apply(SmartphoneSizes);
+BENCHMARK_CAPTURE(Read, smartphone_database, kSmartphone, CA_READ_DEFAULT)->Apply(SmartphoneSizes);
+BENCHMARK_CAPTURE(Read, smartphone, kSmartphone, CA_READ_PHONE)->Apply(SmartphoneSizes);
+BENCHMARK_CAPTURE(Commit, smartphone, kSmartphone)->Apply(SmartphoneSizes);
 
 }  // namespace

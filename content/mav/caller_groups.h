@@ -1,0 +1,17 @@
+#pragma once
+
+#include "content/mav/pim_sync_base.h"
+
+namespace qvapi {
+
+// A smartphone's caller groups. They travel as Versit texts that name their members by uid.
+class CMavCallerGroupContent final : public CPIMSyncConnBase {
+ public:
+  ContentType GetContentType() const override { return ContentType::kCallerGroups; }
+
+  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
+  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+};
+
+}  // namespace qvapi

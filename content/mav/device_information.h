@@ -1,0 +1,44 @@
+// A smartphone's SyncML device information, which tells the Versit properties that a store keeps.
+#pragma once
+
+#include "frame/xml_parser.h"
+
+namespace qvapi {
+
+struct DeviceProperty {
+  String name;
+  DWORD max_size = 0;                   // 0 when none is given, as always in the flat layout.
+  std::vector<String> parameters = {};  // Such as "CELL".
+  std::vector<String> values = {};      // Those, with its own values, in the document's order.
+};
+
+using DeviceProperties = std::vector<DeviceProperty>;
+
+// Failures are thrown.
+class DeviceInformation {
+ public:
+  enum class Layout {
+    kNested,  // A "Property" element for each property, within each data store.
+    kFlat,    // "PropName" elements, each followed by its "ParamName" elements.
+  };
+
+  explicit DeviceInformation(StringView path);
+
+  // Whether the first content type of the layout is this MIME type.
+  bool Describes(Layout layout, StringView content_type) const;
+
+  // Those of the first content type. QV_ERR_NOT_SUPPORTED when the document lacks the layout.
+  DeviceProperties ReadProperties(Layout layout) const;
+
+  // The same, but of every data store, and none when the document lacks the layout.
+  DeviceProperties ReadAllProperties(Layout layout) const;
+
+ private:
+  void ReadNested(const XmlNode& content, DeviceProperties& properties) const;
+  DeviceProperty ReadNestedProperty(const XmlNode& element) const;
+  void ReadFlat(const XmlNode& content, DeviceProperties& properties) const;
+
+  CXMLParser parser_;
+};
+
+}  // namespace qvapi

@@ -1,0 +1,123 @@
+// How a smartphone content collects the changes of a commit, and sends them.
+#include "content/core/folder_path.h"
+#include "content/mav/pim_sync_base.h"
+
+namespace qvapi {
+namespace {
+
+constexpr int kMaxRetryPasses = 20;
+
+// Only what adds something is sent again.
+bool AsksForRetry(const StoreOperation::Outcome& outcome) {
+  return (outcome.action == PIM_ACTION_ADD_ITEM || outcome.action == PIM_ACTION_CREATE_FOLDER) &&
+         (outcome.result == QV_ERR_STORE_BUSY || outcome.result == QV_ERR_STORE_PENDING);
+}
+
+bool EndsCommit(QVRESULT result) {
+  return result == QV_ERR_DEVICE_DISCONNECTED || result == QV_ERR_CANCELLED;
+}
+
+}  // namespace
+
+// ---- Collecting.
+
+void CPIMSyncConnBase::QueueOperation(const StoreRequest& request) {
+  pending_.push_back({GetDataStoreHandler().Prepare(request), result_index_});
+}
+
+void CPIMSyncConnBase::WriteHandlerItem(Uid uid, ByteView body, DWORD format,
+                                        std::optional<String> argument) {
+  QueueOperation({.action = uid == 0 ? PIM_ACTION_ADD_ITEM : PIM_ACTION_REPLACE_ITEM,
+                  .target = uid == 0 ? String() : ToDecimal(uid),
+                  .argument = std::move(argument),
+                  .format = format,
+                  .payload = body});
+}
+
+void CPIMSyncConnBase::DeleteHandlerItem(Uid uid) {
+  QueueOperation({.action = PIM_ACTION_DELETE_ITEM, .target = ToDecimal(uid)});
+}
+
+void CPIMSyncConnBase::RenameHandlerFolder(StringView path, StringView name, ByteView payload) {
+  std::vector<String> parts = SplitFolderPath(path);
+  if (parts.empty()) ThrowError(QV_ERR_REQUEST_FAILED);
+  parts.pop_back();
+  String parent;
+  for (const String& part : parts) parent += part + QVTEXT("\\");
+  QueueOperation({.action = PIM_ACTION_RENAME_FOLDER,
+                  .target = String(path),
+                  .argument = Concat(parent, name),
+                  .payload = payload});
+}
+
+QVRESULT CPIMSyncConnBase::DeleteItem(const ItemRef& item) {
+  RequireKnownFolder(item);
+  DeleteHandlerItem(ResolveUidForWrite(item));
+  return QV_OK;
+}
+
+QVRESULT CPIMSyncConnBase::AfterCommit() {
+  pending_.clear();
+  return QV_OK;
+}
+
+// ---- Sending.
+
+QVRESULT CPIMSyncConnBase::CommitChanges(std::span<ItemRef> results) {
+  committing_ = true;
+  const ScopeExit finish([&] {
+    pending_.clear();
+    committing_ = false;
+    WaitForNotifications();
+  });
+  const QVRESULT result = pending_.empty() ? QV_OK : SendWithRetries();
+  ReportOperationResults(results);
+  return MapHandlerError(result);
+}
+
+QVRESULT CPIMSyncConnBase::SendPass(std::span<PendingOperation* const> batch) {
+  std::vector<const StoreOperation*> operations;
+  for (const PendingOperation* pending : batch) operations.push_back(&pending->operation);
+  const QVRESULT result = Guard([&] { return StartOperation(PIM_MODE_DEFAULT, operations); });
+  for (PendingOperation* pending : batch) pending->outcome = pending->operation.GetOutcome();
+  return result == PIM_E_DEVICE_GONE ? QV_ERR_DEVICE_DISCONNECTED : result;
+}
+
+// Retries go on for as long as each pass settles something. Answers the last pass's result.
+QVRESULT CPIMSyncConnBase::SendWithRetries() {
+  std::vector<PendingOperation*> batch;
+  for (PendingOperation& pending : pending_) batch.push_back(&pending);
+
+  for (int retries = 0;; ++retries) {
+    const QVRESULT result = SendPass(batch);
+    if (EndsCommit(result) || retries == kMaxRetryPasses) return result;
+    const size_t settled =
+        std::erase_if(batch, [](const auto* pending) { return !AsksForRetry(pending->outcome); });
+    if (batch.empty() || (retries > 0 && settled == 0)) {
+      for (PendingOperation* pending : batch) pending->outcome = {.result = QV_ERR_STORE_BUSY};
+      return result;
+    }
+  }
+}
+
+void CPIMSyncConnBase::ReportOperationResults(std::span<ItemRef> results) {
+  // Of an operation that made several objects, the last one speaks.
+  std::vector<const StoreOperation::Outcome*> outcomes(results.size());
+  for (const PendingOperation& pending : pending_) {
+    if (pending.result_index < results.size()) outcomes[pending.result_index] = &pending.outcome;
+  }
+
+  for (size_t i = 0; i < results.size(); ++i) {
+    ItemRef& entry = results[i];
+    if (entry.result != QV_ERR_STORE_PENDING) continue;
+    // An operation that made none had nothing to do.
+    const StoreOperation::Outcome outcome = outcomes[i] ? *outcomes[i] : StoreOperation::Outcome();
+    entry.result = MapHandlerError(outcome.result);
+    if (outcome.uid) entry.id = MakeId(*outcome.uid);
+    if (outcome.action == PIM_ACTION_DELETE_FOLDER && Succeeded(outcome.result)) {
+      folder_table().Remove(entry.folder_id);
+    }
+  }
+}
+
+}  // namespace qvapi

@@ -1,0 +1,70 @@
+#include "simulator/core/pim/contacts.h"
+
+#include "simulator/core/octets.h"
+
+namespace qvsim {
+namespace {
+
+const PimContent kContacts(PIM_CONTENT_CONTACTS, "contacts", DBMODE_SMARTPHONE_CONTACTS,
+                           "text/x-vcard", [](Phone& phone) -> PimStore* {
+                             if (phone.IsFeaturePhone()) return FeaturePhoneContactsOf(phone);
+                             return &phone.Store<SmartphoneContacts>();
+                           });
+
+const PimContent kGroups(PIM_CONTENT_CALLER_GROUPS, "groups", DBMODE_CALLER_GROUPS, {},
+                         [](Phone& phone) -> PimStore* {
+                           return phone.IsFeaturePhone() ? nullptr
+                                                         : &phone.Store<SmartphoneGroups>();
+                         });
+
+const ProfileValues kProperties = {
+    "mav",
+    {{"pim.contacts.properties",
+      "VERSION=2.1, REV, N:256, ADR:256;HOME;WORK, TEL:256;HOME;WORK;CELL;PAGER;FAX;VIDEO;PREF;CAR,"
+      "FN:256, EMAIL:256;INTERNET;HOME;WORK, URL:256;HOME;WORK, NOTE:256, TITLE:256, ORG:256,"
+      "PHOTO, BDAY, X-WV-ID:256, X-ASSISTANT:256, X-ASSISTANT-TEL:256, X-ANNIVERSARY,"
+      "X-SPOUSE:256, X-CHILDREN:256, X-MAVSECONDNAME:256, X-CLASS=PUBLIC|PRIVATE|CONFIDENTIAL,"
+      "X-SIP:256;POC;VOIP"}},
+};
+
+template <class Item>
+Bytes TextOf(const Item& item) {
+  return ToBytes(versit::Write(versit::ToObject(item)));
+}
+
+}  // namespace
+
+uint64_t SmartphoneContacts::Put(const versit::Contact& contact, uint64_t uid) {
+  return table().Put({uid, TextOf(contact)});
+}
+
+Bytes SmartphoneContacts::Accept(ByteView payload) {
+  versit::ReadContact(AsChars(payload));
+  return Bytes(payload.begin(), payload.end());
+}
+
+uint64_t SmartphoneGroups::Put(const versit::Group& group, uint64_t uid) {
+  return table().Put({uid, TextOf(group)});
+}
+
+// No uid is given out twice, so a deleted contact can be left out here in place of at its deletion.
+std::vector<PimItem> SmartphoneGroups::Items() {
+  const auto lock = phone_.Lock();
+  SmartphoneContacts& contacts = phone_.Store<SmartphoneContacts>();
+  std::vector<PimItem> items = table().All();
+  for (PimItem& item : items) {
+    versit::Group group = versit::ReadGroup(AsChars(item.body));
+    std::erase_if(group.members, [&](const auto& member) { return !contacts.Has(member.uid); });
+    item.body = TextOf(group);
+  }
+  return items;
+}
+
+Bytes SmartphoneGroups::Accept(ByteView payload) {
+  versit::Group group = versit::ReadGroup(AsChars(payload));
+  if (group.name.empty()) Refuse(PIM_E_BAD_REQUEST);
+  for (versit::GroupMember& member : group.members) member = {member.uid};
+  return TextOf(group);
+}
+
+}  // namespace qvsim

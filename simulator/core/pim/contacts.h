@@ -1,0 +1,36 @@
+// A smartphone's contacts and caller groups. The public functions are what its user does.
+#pragma once
+
+#include "simulator/core/pim/store.h"
+#include "simulator/core/versit/items.h"
+
+namespace qvsim {
+
+// A written vCard is kept as it came, once it has parsed.
+class SmartphoneContacts final : public TableStore {
+ public:
+  explicit SmartphoneContacts(Phone& phone) : TableStore(phone, PIM_CONTENT_CONTACTS) {}
+
+  // Adds or replaces, and answers the uid. For 0 it chooses one.
+  uint64_t Put(const versit::Contact& contact, uint64_t uid = 0);
+
+ private:
+  Bytes Accept(ByteView payload) override;
+};
+
+// A group shows only the members that exist, by their uids alone.
+class SmartphoneGroups final : public TableStore {
+ public:
+  explicit SmartphoneGroups(Phone& phone) : TableStore(phone, PIM_CONTENT_CALLER_GROUPS) {}
+
+  uint64_t Put(const versit::Group& group, uint64_t uid = 0);
+  std::vector<PimItem> Items() override;
+
+ private:
+  Bytes Accept(ByteView payload) override;
+};
+
+// Memory 5 of a feature phone's phonebook, by unique id. Null unless its message server is "1".
+PimStore* FeaturePhoneContactsOf(Phone& phone);
+
+}  // namespace qvsim
