@@ -110,8 +110,11 @@ void CPIMSyncConnBase::ReportOperationResults(std::span<ItemRef> results) {
   for (size_t i = 0; i < results.size(); ++i) {
     ItemRef& entry = results[i];
     if (entry.result != QV_ERR_STORE_PENDING) continue;
-    // An operation that made none had nothing to do.
-    const StoreOperation::Outcome outcome = outcomes[i] ? *outcomes[i] : StoreOperation::Outcome();
+    if (!outcomes[i]) {
+      entry.result = QV_OK;  // It had nothing to do.
+      continue;
+    }
+    const StoreOperation::Outcome& outcome = *outcomes[i];
     entry.result = MapHandlerError(outcome.result);
     if (outcome.uid) entry.id = MakeId(*outcome.uid);
     if (outcome.action == PIM_ACTION_DELETE_FOLDER && Succeeded(outcome.result)) {

@@ -300,8 +300,9 @@ QVRESULT CPhonebookContent::CommitGroups() {
   for (size_t i = 0; i < changed.size(); ++i) {
     if (Succeeded(entries[i].result)) {
       PhonebookGroups::MarkStored(*changed[i], entries[i]);
-    } else if (result == QV_OK) {
-      result = entries[i].result;
+    } else {
+      PhonebookGroups::MarkRefused(*changed[i], entries[i]);
+      if (result == QV_OK) result = entries[i].result;
     }
   }
   return result;
@@ -311,6 +312,17 @@ void CPhonebookContent::EndGroupChanges() {
   groups_.DiscardChanges();
   pending_assignments_.clear();
   pending_deletions_.clear();
+  Guard([&] { RefreshGroupMirror(); });
+}
+
+// A feature phone's database learns only from reads and writes. Left alone, it would give the next
+// listing a member who is gone, and the phone would refuse every later change of that group.
+void CPhonebookContent::RefreshGroupMirror() {
+  if (!caller_groups_ || !caller_groups_->HasFeaturePhoneStore()) return;
+  for (const ItemRef& item : groups_.TakeDisturbed()) {
+    Owned<CA_DATA_CALLER_GROUP> group;
+    Guard([&] { return caller_groups_->ReadItem(item, CA_READ_PHONE, group); });
+  }
 }
 
 }  // namespace qvapi

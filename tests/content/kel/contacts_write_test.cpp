@@ -151,6 +151,28 @@ TEST_F(KelContactWriteTest, AnExistingContactIsFoundByItsUidWhateverTheFolderSay
   EXPECT_EQ(OnPhone(client, on_phone).back(), (Field{CA_FIELD_SUB_TYPE_PICTURE, "picture"}));
 }
 
+TEST_F(KelContactWriteTest, ARewriteThatIsAcceptedWithoutAnAnswerKeepsItsIdentifier) {
+  constexpr QVRESULT kHarmlessStatus = 823;
+  Make(kByLocation);
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  const Item ann = Store(client, Named("Ann"));
+  On(kWrite).Fail(kHarmlessStatus);
+  EXPECT_EQ(Store(client, Named("Anne"), ann).HexId(), ann.HexId());
+  EXPECT_THAT(client.List(0, CA_LIST_DATABASE_ONLY).items, SizeIs(1));
+}
+
+TEST_F(KelContactWriteTest, ALocalIdThatALaterListingHasDroppedNamesNothing) {
+  Make(kByLocation);
+  AddContact(QVTEXT("Ann"));
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  const Item ann = client.List().items.at(0).ByLocalId();
+  client.WriteContact(Named("Anne"), ann);
+  client.Delete(ann);
+  client.List(kSimFolder);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_REQUEST_FAILED, QV_ERR_REQUEST_FAILED));
+  EXPECT_THAT(Names(), ElementsAre("Ann"));
+}
+
 TEST_F(KelContactWriteTest, ADeletionNeverEmptiesThePhone) {
   Make(kByUniqueId);
   AddContact(QVTEXT("Kept"));

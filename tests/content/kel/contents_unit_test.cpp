@@ -32,7 +32,7 @@ class KelContentTest : public PhonebookTest {
     ThrowIfFailed(content->Open(Device(), {.access_word = access_word}));
     ThrowIfFailed(content->OpenContentDatabase());
     content->MarkOpened();
-    Folder root;
+    qvapi::Folder root;
     ThrowIfFailed(content->GetFolderInfo(root));
     return content;
   }
