@@ -183,6 +183,8 @@ TEST_F(MavListTest, ADamagedSectionWritesNothing) {
       {patched(kFolderLength, "\x70"), {{0x602, 0, QV_ERR_FILE_CORRUPT}}},
       {patched(kFolderLength, std::string(2, 0)), {}},
       {patched(kFolder, no_drive), {{0x602, 1, QV_ERR_PATH_NOT_FOUND}}},
+      {patched(good.find(std::string("I\0n\0", 4), kFolder), std::string(".\0.\0", 4)),
+       {{0x602, 1, QV_ERR_BAD_FILE_NAME}}},
   };
   OpenEmptyPhone();
   for (const auto& [file, failures] : cases) {

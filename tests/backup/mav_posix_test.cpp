@@ -36,6 +36,18 @@ TEST_F(MavFaultTest, AFailedWriteEndsTheSecureBackupAndItsMode) {
   }
 }
 
+TEST_F(MavFaultTest, ASectionThatCannotBeCompletedAddsNoContents) {
+  OpenSecurePhone();
+  PutData(kContactsOwner, 3, "small enough to stay in the buffer");
+  qvsim::On("SetBURMode").Nth(2).Run([](auto&) {
+    posix::FailFileCall(posix::Call::kWriteFile, u".qvk", ERROR_ACCESS_DENIED, {.times = 1});
+  });
+  EXPECT_EQ(BackUpPlatform(kAll), QV_OK);
+  EXPECT_EQ(log_.failures(), (Notices{{0x601, 0, QV_ERR_REQUEST_FAILED}}));
+  EXPECT_THAT(StoredSections(), IsEmpty());
+  EXPECT_EQ(StoredPlatformContents(), 0u);
+}
+
 TEST_F(MavFaultTest, ARecordThatCannotBeCopiedIsTakenBack) {
   OpenSecurePhone();
   PutPhoneFile(R"(C:\App\Files\large)", Pattern(5'000'001));

@@ -226,6 +226,21 @@ TEST_F(MavSecureTest, AFileThatCannotBeWrittenBackSparesTheOthers) {
   EXPECT_THAT(Modes(), ElementsAre("4/100"));
 }
 
+TEST_F(MavSecureTest, AStoredPathThatClimbsIsNotFollowed) {
+  OpenSecurePhone({{"owner.2000aaaa.public_folders", R"(C:\App\zz, C:\App\Files)"}});
+  PutPhoneFile(R"(C:\App\zz\stray)", "stray");
+  PutPhoneFile(R"(C:\App\Files\a)", "a");
+  ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
+  std::string file = *PcFile(kFile);
+  for (size_t at; (at = file.find("z\0z\0"s)) != std::string::npos;) file.replace(at, 4, ".\0.\0"s);
+  PutPcFile(kFile, file);
+  OpenEmptyPhone();
+  EXPECT_EQ(RestorePlatform(kAll), QV_OK);
+  EXPECT_EQ(log_.failures(), (Notices{{0x602, 4, QV_ERR_BAD_FILE_NAME}}));
+  EXPECT_EQ(Journal("VEXUCreateFolder").size(), 2u);
+  EXPECT_EQ(RestoredFiles(), (FileTree{{"a", "a"}}));
+}
+
 TEST_F(MavSecureTest, AnOwnerThatThePhoneLacksIsSuppliedInBothTypesOnAnActiveDrive) {
   OpenSecurePhone();
   PutData(kContactsOwner, 6, "active");
@@ -267,6 +282,25 @@ TEST_F(MavSecureTest, ASupplyThatMakesNoProgressEnds) {
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
   EXPECT_EQ(log_.failures(), (Notices{{0x602, 0x1000, QV_ERR_REQUEST_FAILED}}));
   EXPECT_EQ(RestoredData(kMessagesOwner, 3), "def");
+}
+
+TEST_F(MavSecureTest, ACancelStopsOnlyALongSupplyAndFailsItsOwner) {
+  OpenSecurePhone();
+  PutData(kContactsOwner, 3, "abc");
+  PutData(kMessagesOwner, 3, "def");
+  ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
+  OpenEmptyPhone();
+  On("SupplyData").Fail(202);
+  On("TaskStatus").Nth(5).Run([&](auto&) { DECancel(session_); });
+  On("TaskStatus").Always().Fail(202);
+  EXPECT_EQ(RestorePlatform(kAll), QV_ERR_CANCELLED);
+  EXPECT_EQ(Journal("TaskStatus").size(), 199u);
+  EXPECT_EQ(Journal("Cancel").size(), 1u);
+  EXPECT_THAT(Sent("SupplyData", "uid"), ElementsAre("10003a73"));
+  EXPECT_THAT(Modes(), ElementsAre("4/100"));
+  EXPECT_EQ(log_.failures(),
+            (Notices{{0x602, 0x1000, QV_ERR_CANCELLED}, {0x602, 0, QV_ERR_CANCELLED}}));
+  EXPECT_THAT(log_.Get(), Contains(Notice{0x1202}));
 }
 
 TEST_F(MavSecureTest, ARecordThatLeavesTheSectionIsNotUsed) {

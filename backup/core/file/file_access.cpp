@@ -215,6 +215,7 @@ void CFileAccess::CompleteSection() {
   info_.sections.push_back(entry);
   info_offset_ = position_;
 
+  info_.platform.content |= section_->platform_contents;
   const SectionContent added =
       MapSectionContent(entry.guid, client_version_, info_.platform.content);
   const auto add_to = [&](ContentMasks& masks) {

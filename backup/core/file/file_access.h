@@ -61,7 +61,6 @@ class CFileAccess {
   DWORD GetVersion() const { return version_; }
   const InfoBlock& info() const { return info_; }
   void SetDeviceInfo(DeviceIdentity device) { info_.device = std::move(device); }
-  void AddContentFlags(DWORD bits) { info_.platform.content |= bits; }
 
   // Both in file order.
   std::vector<GUID> ListSections() const;
@@ -90,6 +89,9 @@ class CFileAccess {
 
   void SetSectionFlags(DWORD flags) { RequireSection(QV_ERR_FAILED).entry.flags = flags; }
   void MarkServerSection() { RequireSection(QV_ERR_FAILED).format = kServerFormat; }
+
+  // Platform contents that the new section holds. The file names them only once it has ended well.
+  void AddContentFlags(DWORD bits) { RequireSection(QV_ERR_FAILED).platform_contents |= bits; }
 
   uint64_t GetPosition() const { return position_; }
 
@@ -161,6 +163,7 @@ class CFileAccess {
     SectionEntry entry;
     bool is_new = false;
     DWORD format = 0;
+    DWORD platform_contents = 0;
     uint64_t end = 0;                        // Of a found section.
     std::map<DWORD, uint64_t> offset_of_id;  // Of the entry's sub-sections.
     std::optional<SubSectionEntry> new_sub_section;

@@ -54,6 +54,9 @@ QVRESULT ReadPhoneFile(PhoneFileSystem& files, FileRecord& record) {
 }
 
 QVRESULT WritePhoneFile(PhoneFileSystem& files, const FileRecord& record, bool create_folder) {
+  if (!IsSafePhoneFolder(record.folder) || !IsSafePhoneName(record.name)) {
+    return QV_ERR_BAD_FILE_NAME;
+  }
   String current;
   QVRESULT result = files.GetCurrentFolder(current);
   if (Succeeded(result) && current != record.folder) {

@@ -25,7 +25,8 @@ QVRESULT CreateFolderPath(PhoneFileSystem& files, StringView path);
 // Reads the file that the record's folder and name point to, and fills in the rest.
 QVRESULT ReadPhoneFile(PhoneFileSystem& files, FileRecord& record);
 
-// Puts the file back into the folder that the record names.
+// Puts the file back into the folder that the record names. QV_ERR_BAD_FILE_NAME for a folder or a
+// name that would lead elsewhere.
 QVRESULT WritePhoneFile(PhoneFileSystem& files, const FileRecord& record, bool create_folder);
 
 }  // namespace qvapi

@@ -122,26 +122,35 @@ class SecureRestore {
     if (Failed(result)) pass_.Report(DE_NOTIFY_FAILURE, 0, result);
   }
 
-  // Throws only what ends the restore.
+  // Throws only what ends the restore. A cancel fails the owner only once its supply has begun.
   void Supply(const DataRecord& record) {
-    const QVRESULT result = Guard([&] { SupplyData(record); });
+    const CSPDataOwner* owner = nullptr;
+    const QVRESULT result = Guard([&] {
+      owner = ReadyOwnerOf(record);
+      if (!owner) return;
+      service().SupplyData(*owner, record);
+      if (!owner->package_name.empty()) pass_.SetProgress(pass_.progress(), owner->package_name);
+    });
     if (Succeeded(result)) return pass_.SetProgress(ProgressAfter(pass_, record.size));
-    if (result != QV_ERR_CANCELLED) pass_.selection().ReportOwnerFailure(record.uid, result);
+    if (owner || result != QV_ERR_CANCELLED) {
+      pass_.selection().ReportOwnerFailure(record.uid, result);
+    }
     ThrowIfFailed(CDEHandlerBase::FilterResult(result));
   }
 
-  void SupplyData(const DataRecord& record) {
-    if (handler_.cancelled()) return;
+  // Null for a record that is passed over.
+  const CSPDataOwner* ReadyOwnerOf(const DataRecord& record) {
+    if (handler_.cancelled()) return nullptr;
     if (!service().owners().contains(record.uid)) ThrowError(QV_ERR_INVALID_PARAMETER);
     CSPDataOwner* const owner =
         FindOwner(service().owners(), record.uid, LeadingInteger(record.type));
-    if (!owner) return;
+    if (!owner) return nullptr;
     const int64_t data_type = LeadingInteger(record.data_type);
-    if (IsActiveData(data_type) && owner->status != DUBREX_OWNER_READY)
+    if (IsActiveData(data_type) && owner->status != DUBREX_OWNER_READY) {
       AwaitOwner(*owner, data_type);
+    }
     if (!pass_.drives().IsActiveDrive(record.drive)) ThrowError(QV_ERR_INVALID_PARAMETER);
-    service().SupplyData(*owner, record);
-    if (!owner->package_name.empty()) pass_.SetProgress(pass_.progress(), owner->package_name);
+    return owner;
   }
 
   void AwaitOwner(CSPDataOwner& owner, int64_t data_type) {

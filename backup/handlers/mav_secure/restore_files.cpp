@@ -86,6 +86,10 @@ bool PublicFileRestorer::IsUnchangedOnPhone(const UFFileEntry& entry) {
 QVRESULT PublicFileRestorer::WriteBack(CFileAccess& source, const StoredPublicFile& file,
                                        DWORD retry_pause_ms) {
   const UFFileEntry& entry = file.entry;
+  if (!IsSafePhoneFolder(entry.folder) || !IsSafePhoneName(entry.name)) {
+    pass_.ReportFileFailure(QV_ERR_BAD_FILE_NAME, entry.name);
+    return QV_ERR_BAD_FILE_NAME;
+  }
   if (IsUnchangedOnPhone(entry)) return QV_OK;
   PhoneFileSystem& files = pass_.files();
 
