@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "backup/handlers/mav_list/handler.h"
+#include "backup/handlers/mav_secure/handler.h"
 #include "backup/handlers/user_files/handler.h"
 
 namespace qvapi {
@@ -18,7 +20,10 @@ std::unique_ptr<CDEHandlerBase> Create(const HandlerContext& context) {
 
 std::unique_ptr<CDEHandlerBase> CreateHandler(HandlerKind kind, const HandlerContext& context) {
   // One row for each handler: {its kind, Create<its class>}.
-  const std::map<HandlerKind, Creator> creators = {};
+  const std::map<HandlerKind, Creator> creators = {
+      {HandlerKind::kMavList, Create<CDEHandlerMav>},
+      {HandlerKind::kMavSecure, Create<CDEHandlerMavSP>},
+  };
   const auto found = creators.find(kind);
   if (found == creators.end()) ThrowError(QV_ERR_NOT_SUPPORTED);
   return found->second(context);

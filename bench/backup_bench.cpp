@@ -1,10 +1,10 @@
-// Backing up and restoring user files. Each benchmark reports a figure beside its limit.
+// Backing up and restoring. Each benchmark reports a figure beside its limit.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <array>
 
-#include "tests/backup/backup_fixture.h"
+#include "tests/backup/mav_secure_fixture.h"
 
 namespace qvtest {
 namespace {
@@ -39,6 +39,13 @@ double BestSeconds(Work&& work) {
   double best = Seconds(work);
   for (int round = 1; round < kRounds; ++round) best = std::min(best, Seconds(work));
   return best;
+}
+
+// Of the whole process, with the simulator.
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 void Require(bool condition) {
@@ -100,7 +107,41 @@ class Rig : public BackupTest {
   int phones_ = 0;
 };
 
-// The peak is the process's, so this one comes first.
+// A smartphone that is backed up through its own facilities, and restored onto an empty one.
+class PlatformRig : public MavSecureTest {
+ public:
+  PlatformRig(const char* profile, const qvsim::Settings& settings) {
+    MakePhone(profile, settings, kOtherDeviceId);
+    OpenNewPhone(profile, settings);
+  }
+
+  void AddFiles(const std::string& folder, size_t count) {
+    for (size_t i = 0; i < count; ++i) PutPhoneFile(folder + "\\" + std::to_string(i), "contents");
+  }
+
+  void AddOwnerData(size_t mebibytes) {
+    std::ofstream file(qvsim::OwnerData(phone(), kApplication, QVTEXT("C"), 3).Prepare());
+    for (size_t i = 0; i < mebibytes; ++i) file << Pattern(kMiB);
+  }
+  uint64_t RestoredOwnerBytes() {
+    return qvsim::OwnerData(phone(kOtherDeviceId), kApplication, QVTEXT("C"), 3).Size();
+  }
+
+  // The journal would keep a copy of every request.
+  double RoundTripSeconds() {
+    qvsim::On().Always().Run([](auto&) { qvsim::ClearJournal(); });
+    return Seconds([&] {
+      Require(BackUpPlatform(DE_CONTENT_SETTINGS) == QV_OK && log_.failures().empty());
+      Open(kOtherDeviceId);
+      Require(RestorePlatform(DE_CONTENT_SETTINGS) == QV_OK && log_.failures().empty());
+    });
+  }
+
+ private:
+  void TestBody() override {}
+};
+
+// The peak is the process's, so the two that report it come first, the smaller one in front.
 void HugeFile(benchmark::State& state) {
   Rig rig(1, 1024 * kMiB);
   for (auto _ : state) {
@@ -108,11 +149,43 @@ void HugeFile(benchmark::State& state) {
     rig.RunCheck();
     rig.RestoreSeconds();
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak MiB (limit 64)"] = static_cast<double>(usage.ru_maxrss) / 1024;
+  state.counters["peak MiB (limit 64)"] = PeakMiB();
 }
 BENCHMARK(HugeFile)->Iterations(1)->Unit(benchmark::kSecond);
+
+void HugeOwner(benchmark::State& state) {
+  PlatformRig rig("mav-secure", {{"owners", "2000aaaa"}});
+  rig.AddOwnerData(256);
+  for (auto _ : state) rig.RoundTripSeconds();
+  Require(rig.RestoredOwnerBytes() == 256 * kMiB);
+  state.counters["peak MiB (limit 96)"] = PeakMiB();
+}
+BENCHMARK(HugeOwner)->Iterations(1)->Unit(benchmark::kSecond);
+
+void ManyFilesAndOwners(benchmark::State& state) {
+  const auto files = [](const char* profile, const char* folder, size_t count) {
+    PlatformRig rig(profile, {});
+    rig.AddFiles(folder, count);
+    return rig.RoundTripSeconds();
+  };
+  const auto listed = [&](size_t count) {
+    return files("mav-list", R"(C:\System\Settings)", count);
+  };
+  const auto declared = [&](size_t count) {
+    return files("mav-secure", R"(C:\Data\Images)", count);
+  };
+  const auto owners = [](size_t count) {
+    std::string uids = "30000000";
+    for (size_t i = 1; i < count; ++i) uids += "," + std::to_string(30'000'000 + i);
+    return PlatformRig("mav-secure", {{"owners", uids}}).RoundTripSeconds();
+  };
+  for (auto _ : state) {
+    state.counters["listed files 10,000 / 1,000 (limit 12)"] = listed(10'000) / listed(1'000);
+    state.counters["public files 10,000 / 1,000 (limit 12)"] = declared(10'000) / declared(1'000);
+    state.counters["owners 10,000 / 1,000 (limit 12)"] = owners(10'000) / owners(1'000);
+  }
+}
+BENCHMARK(ManyFilesAndOwners)->Iterations(1)->Unit(benchmark::kSecond);
 
 void Photos(benchmark::State& state) {
   Rig rig(128, 2 * kMiB);

@@ -9,33 +9,32 @@ namespace {
 
 constexpr VARTYPE kByteArray = VT_ARRAY | VT_UI1;
 
-template <class Body>
-void WithBytesOf(SAFEARRAY* array, Body&& body) {
-  void* data = nullptr;
-  ThrowIfFailed(SafeArrayAccessData(array, &data));
-  const ScopeExit unlock([&] { SafeArrayUnaccessData(array); });
-  body(std::span(static_cast<uint8_t*>(data), array->rgsabound[0].cElements));
-}
-
 }  // namespace
 
-Variant MakeByteArrayVariant(ByteView bytes) {
+Variant MakeByteArrayVariant(size_t size) {
   Variant variant;
-  variant.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+  variant.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(size));
   if (!variant.parray) ThrowError(QV_ERR_OUT_OF_MEMORY);
   variant.vt = kByteArray;
-  WithBytesOf(variant.parray,
-              [&](std::span<uint8_t> array) { std::ranges::copy(bytes, array.begin()); });
   return variant;
 }
 
-Bytes CopyByteArrayVariant(const VARIANT& variant) {
+Variant MakeByteArrayVariant(ByteView bytes) {
+  Variant variant = MakeByteArrayVariant(bytes.size());
+  std::ranges::copy(bytes, ViewByteArrayVariant(variant).begin());
+  return variant;
+}
+
+std::span<uint8_t> ViewByteArrayVariant(const VARIANT& variant) {
   if (variant.vt != kByteArray || !variant.parray || SafeArrayGetDim(variant.parray) != 1) {
     ThrowError(QV_ERR_INVALID_PARAMETER);
   }
-  Bytes bytes;
-  WithBytesOf(variant.parray, [&](ByteView array) { bytes.assign(array.begin(), array.end()); });
-  return bytes;
+  return {static_cast<uint8_t*>(variant.parray->pvData), variant.parray->rgsabound[0].cElements};
+}
+
+Bytes CopyByteArrayVariant(const VARIANT& variant) {
+  const ByteView bytes = ViewByteArrayVariant(variant);
+  return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace qvapi

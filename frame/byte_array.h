@@ -6,10 +6,13 @@
 
 namespace qvapi {
 
-// Throws QV_ERR_OUT_OF_MEMORY.
+// Both throw QV_ERR_OUT_OF_MEMORY.
+Variant MakeByteArrayVariant(size_t size);
 Variant MakeByteArrayVariant(ByteView bytes);
 
-// Throws QV_ERR_INVALID_PARAMETER for a VARIANT that holds anything else.
+// Both throw QV_ERR_INVALID_PARAMETER for a VARIANT that holds anything else. The view is of the
+// array itself.
+std::span<uint8_t> ViewByteArrayVariant(const VARIANT& variant);
 Bytes CopyByteArrayVariant(const VARIANT& variant);
 
 }  // namespace qvapi

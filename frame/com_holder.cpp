@@ -1,5 +1,6 @@
 #include "frame/com_holder.h"
 
+#include <atomic>
 #include <vector>
 
 #include "frame/thread.h"
@@ -9,6 +10,13 @@ namespace qvapi {
 namespace {
 
 constexpr DWORD kHostReadyTimeoutMs = 15'000;
+
+// Tells threads apart for good. Windows soon gives the id of an ended thread to a new one.
+DWORD ThreadSerial() {
+  static std::atomic<DWORD> last = 0;
+  thread_local const DWORD serial = ++last;
+  return serial;
+}
 
 template <class I>
 ComPtr<I> CreateInstance(REFCLSID clsid, DWORD context, REFIID iid) {
@@ -155,7 +163,7 @@ QVRESULT ComHolder::EnterApartment(bool& single_threaded) {
   if (single_threaded) result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   // An entry after the first is never given back. That keeps the apartment alive for this object
   // when the thread's first holder is closed before it.
-  if (result == S_OK) thread_to_leave_com_ = GetCurrentThreadId();
+  if (result == S_OK) thread_to_leave_com_ = ThreadSerial();
   return result;
 }
 
@@ -171,7 +179,7 @@ QVRESULT ComHolder::Uninit() {
       host->ReleaseObject();
     }
   });
-  if (std::exchange(thread_to_leave_com_, {}) == GetCurrentThreadId()) CoUninitialize();
+  if (std::exchange(thread_to_leave_com_, {}) == ThreadSerial()) CoUninitialize();
   return result;
 }
 

@@ -96,4 +96,6 @@ bool IsSafeName(StringView name);
 // Whether Windows takes the name for a device in every folder, as it does "NUL" and "com1.txt".
 bool IsDeviceName(StringView name);
 
+inline bool IsSafePcName(StringView name) { return IsSafeName(name) && !IsDeviceName(name); }
+
 }  // namespace qvapi

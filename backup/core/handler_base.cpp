@@ -1,5 +1,8 @@
 #include "backup/core/handler_base.h"
 
+#include "frame/com_holder.h"
+#include "peers/pim_access.h"
+
 namespace qvapi {
 
 void ResultList::Add(ContentResult result) {
@@ -74,6 +77,16 @@ DWORD CDEHandlerBase::GetSubSectionIds(DWORD content) const {
   return section ? static_cast<DWORD>(ListSubSectionIds(*section).size()) : 0;
 }
 
-QVRESULT CDEHandlerBase::RefreshDataStore(DWORD) const { return QV_ERR_NOT_SUPPORTED; }
+void CDEHandlerBase::RefreshDataStore(DWORD kind) const {
+  Guard([&] {
+    CRQSrvPtr<IRuqPIMAccessHandler, IID_IRuqPIMAccessHandler, RQ_SERVICE_PIM_ACCESS> access;
+    ThrowIfFailed(access.Init(device().device_id));
+    ComPtr<IUnknown> object;
+    ThrowIfFailed(access.GetInterface()->GetDataStoreHandler(kind, 0, object.put()));
+    ComPtr<IRuqPIMDataStoreHandler> store;
+    if (object) object->QueryInterface(IID_IRuqPIMDataStoreHandler, store.put_void());
+    if (store) store->Refresh(0);
+  });
+}
 
 }  // namespace qvapi

@@ -109,9 +109,9 @@ class CDEHandlerBase : public CFileAccess {
   // How many sub-sections the platform section of a content has.
   DWORD GetSubSectionIds(DWORD content) const;
 
-  // Tells the phone's PIM access handler that a data store has been restored. A restore does not
-  // depend on the answer, which is QV_ERR_NOT_SUPPORTED while there is no such handler.
-  QVRESULT RefreshDataStore(DWORD kind) const;
+  // Tells the phone's PIM access handler that the store of a PIM_CONTENT_ has been restored. A
+  // restore does not depend on whether that works.
+  void RefreshDataStore(DWORD kind) const;
 
  protected:
   // Stops what the handler may be waiting for. Runs on the cancelling thread.

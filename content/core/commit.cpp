@@ -49,7 +49,7 @@ QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitRes
   }
 
   if (results) *results = std::move(outcome);
-  if (!feature_phone_) return result;
+  if (!feature_phone_ || changes_failed_) return result;
   if (any_succeeded_) return QV_OK;
   // Without the entries, the caller has no other way to learn that everything failed.
   return result == QV_OK && !results ? last_result_ : result;
@@ -78,7 +78,7 @@ void CommitRun::PerformAll(std::span<const BufferedOperation> operations,
     });
     halted = operation.kind == OperationKind::kWriteItem && IsPhoneFullOrGone(last_result_);
     any_succeeded_ |= Succeeded(last_result_);
-    entry.result = feature_phone_ || Failed(last_result_) ? last_result_ : QV_ERR_STORE_PENDING;
+    entry.result = feature_phone_ ? last_result_ : ResultUntilSent(last_result_);
     if (feature_phone_) {
       buffer_.PostResult({operation.kind, position, count, PercentAt(position, count)});
     }
@@ -141,7 +141,9 @@ QVRESULT CommitRun::Conclude(std::span<ItemRef> entries) {
   }
   if (IsPhoneFullOrGone(last_result_)) return Abandon(entries, last_result_);
   if (Failed(buffer_.CheckCancelled())) return Abandon(entries, QV_ERR_CANCELLED);
-  return Guard([&] { return content_.CommitChanges(entries); });
+  const QVRESULT result = Guard([&] { return content_.CommitChanges(entries); });
+  changes_failed_ = Failed(result);
+  return result;
 }
 
 // What the content has only collected will never reach the phone.

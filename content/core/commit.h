@@ -32,7 +32,8 @@ class CommitRun {
 
   QVRESULT last_result_ = QV_OK;  // Of the last operation that was performed.
   bool any_succeeded_ = false;
-  std::vector<Uid> deleted_;  // Gone from the phone, and still in the database.
+  bool changes_failed_ = false;  // As when a caller group is refused, which no entry shows.
+  std::vector<Uid> deleted_;     // Gone from the phone, and still in the database.
 };
 
 }  // namespace qvapi

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/core/item_id.h"
+#include "frame/error.h"
 
 namespace qvapi {
 
@@ -20,6 +21,14 @@ struct ItemRef {
 };
 
 using ItemList = std::vector<ItemRef>;
+
+// What an operation's entry holds once a smartphone content has collected it, with that result.
+// QV_ERR_STORE_PENDING marks those that are still to be settled, so a refusal cannot keep that
+// code.
+constexpr QVRESULT ResultUntilSent(QVRESULT collecting) {
+  if (Succeeded(collecting)) return QV_ERR_STORE_PENDING;
+  return collecting == QV_ERR_STORE_PENDING ? QV_ERR_STORE_BUSY : collecting;
+}
 
 // An identifier that is unreadable or has no length counts as none. Throws QV_ERR_INVALID_PARAMETER
 // for one of the wrong length. The entry's size word is not examined.

@@ -38,6 +38,12 @@ DWORD TargetOf(DWORD action) {
   }
 }
 
+// An item always has a body, even one of no bytes.
+bool HasPayload(const StoreRequest& request) {
+  return request.action == PIM_ACTION_ADD_ITEM || request.action == PIM_ACTION_REPLACE_ITEM ||
+         !request.payload.empty();
+}
+
 }  // namespace
 
 QVRESULT MapHandlerError(QVRESULT code) {
@@ -52,8 +58,7 @@ StoreOperation::StoreOperation(ComPtr<IUnknown> object, const StoreRequest& requ
     : object_(std::move(object)) {
   if (!object_) ThrowError(QV_ERR_INVALID_POINTER);
   Require(object_->QueryInterface(IID_IRuqPIMOperation, operation_.put_void()));
-  const Variant payload =
-      request.payload.empty() ? Variant() : MakeByteArrayVariant(request.payload);
+  const Variant payload = HasPayload(request) ? MakeByteArrayVariant(request.payload) : Variant();
   Require(operation_->Execute(request.action, BstrOrNull(request.argument).get(), request.format,
                               payload));
 }

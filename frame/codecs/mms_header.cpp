@@ -127,7 +127,9 @@ void Recipient(ByteReader& in, CMMSHeader& header) {
 
 template <CMMSHeader::TimedValue CMMSHeader::*kField>
 void Timed(ByteReader& in, CMMSHeader& header) {
-  if (in.U8() <= 1) return;
+  const uint8_t length = in.U8();
+  in.Require(length);
+  if (length <= 1) return;
   (header.*kField).kind = in.U8();
   (header.*kField).value = ReadInteger(in);
 }

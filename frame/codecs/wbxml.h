@@ -13,6 +13,9 @@ class CWBXMLDecoder {
  public:
   static constexpr unsigned kMaxDepth = 256;
 
+  // Of one element. Setting an attribute searches all before it, so many would take minutes.
+  static constexpr unsigned kMaxAttributes = 256;
+
   void Reset() { tables_.LoadTables(); }
 
   // The bytes stay the caller's, and must last until Parse has returned.
@@ -20,7 +23,7 @@ class CWBXMLDecoder {
 
   // An element or attribute without a known name is dropped with all that it holds.
   //
-  //   QV_ERR_BAD_FILE_FORMAT  the input ends too soon, or nests too deep
+  //   QV_ERR_BAD_FILE_FORMAT  the input ends too soon, or exceeds a limit
   //   QV_ERR_NOT_FOUND        the root is dropped, or a document without tables has a tag token
   //   QV_ERR_FAILED           a name that XML does not allow
   //   QV_ERR_NOT_INITIALIZED  no input

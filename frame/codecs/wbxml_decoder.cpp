@@ -96,7 +96,7 @@ class Reader {
       element = parent.AppendElement(name);
       Require(static_cast<bool>(element));
     }
-    while ((tag & kWbxmlHasAttributes) && !Accept(kWbxmlEnd)) ReadAttribute(element);
+    if (tag & kWbxmlHasAttributes) ReadAttributes(element);
     if (!(tag & kWbxmlHasContent)) return;
 
     // Text can only come first: further on, the same byte begins an element.
@@ -105,6 +105,13 @@ class Reader {
       if (element && !text.empty()) Require(element.SetText(text));
     }
     while (!Accept(kWbxmlEnd)) ReadElement(element, depth + 1);
+  }
+
+  void ReadAttributes(const XmlNode& element) {
+    for (unsigned count = 0; !Accept(kWbxmlEnd); ++count) {
+      if (count == CWBXMLDecoder::kMaxAttributes) ThrowError(QV_ERR_BAD_FILE_FORMAT);
+      ReadAttribute(element);
+    }
   }
 
   void ReadAttribute(const XmlNode& element) {

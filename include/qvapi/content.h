@@ -289,7 +289,10 @@ QVRESULT QVCALL CACommitOperations(CAOPERATIONHANDLE operation, CA_COMMIT_OPTION
 
 /* Looks in the database for the contacts that have every text of `criteria->general` and one of
  * the numbers of `criteria->numbers`. "%" in a text, or at either end of a number, stands for any
- * run of characters. `options` is a CA_FIND_ value.
+ * run of characters. A number is looked for among those of its own sub-type, or with sub-type 0
+ * among all. `options` is a CA_FIND_ value.
+ *
+ * A connection runs one search at a time: end it before beginning the next.
  *
  * Answers QV_ERR_NOT_SUPPORTED for other contents and QV_ERR_NOT_FOUND for a number that is none.
  * When the database fails, `*search` is handed out all the same: end it whenever it is not null. */

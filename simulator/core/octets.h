@@ -18,6 +18,13 @@ inline uint64_t FromLittleEndian(ByteView bytes) {
   return number;
 }
 
+// Cuts `count` bytes off the front and answers them. Refuses when there are fewer.
+inline ByteView TakeFront(ByteView& bytes, uint64_t count) {
+  if (count > bytes.size()) Refuse(QV_ERR_BAD_FILE_FORMAT);
+  const auto size = static_cast<size_t>(count);
+  return std::exchange(bytes, bytes.subspan(size)).first(size);
+}
+
 // UTF-16LE without a terminator.
 inline Bytes ToUtf16(StringView text) {
   Bytes bytes;

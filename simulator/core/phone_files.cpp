@@ -56,6 +56,11 @@ void PhoneFiles::Format() {
       }
     }
   }
+  constexpr std::string_view kFilePrefix = "file.";
+  for (const std::string& key : profile.KeysBeginningWith(kFilePrefix)) {
+    const String path = FromUtf8(key.substr(kFilePrefix.size()));
+    if (Resolve(path).is_last) Write(path, ToBytes(ToUtf8(profile.Text(key))));
+  }
 }
 
 // ---- Memories ---------------------------------------------------------------------------------

@@ -41,7 +41,7 @@ class PhoneFiles {
  public:
   explicit PhoneFiles(Phone& phone);
 
-  // Makes the folders that the profile gives a new phone.
+  // Makes the folders and files that the profile gives a new phone.
   void Format();
 
   std::vector<Memory> Memories() const;

@@ -17,13 +17,18 @@ inline qvapi::Variant ByteArray(ByteView bytes) {
   return variant;
 }
 
-// Refuses a VARIANT of any other type.
-inline Bytes BytesOf(const VARIANT& variant) {
+// Both refuse a VARIANT of any other type.
+inline ByteView ViewBytesOf(const VARIANT& variant) {
   if (variant.vt != (VT_ARRAY | VT_UI1) || !variant.parray || variant.parray->cDims != 1) {
     Refuse(QV_ERR_INVALID_PARAMETER);
   }
-  const auto* data = static_cast<const uint8_t*>(variant.parray->pvData);
-  return Bytes(data, data + variant.parray->rgsabound[0].cElements);
+  return {static_cast<const uint8_t*>(variant.parray->pvData),
+          variant.parray->rgsabound[0].cElements};
+}
+
+inline Bytes BytesOf(const VARIANT& variant) {
+  const ByteView bytes = ViewBytesOf(variant);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 }  // namespace qvsim

@@ -40,6 +40,8 @@ class Operation final : public ComObject<Offer<IRuqPIMOperation, IID_IRuqPIMOper
       change.action = action;
       change.argument = ViewOf(argument);
       change.format = format;
+      const bool writes = action == PIM_ACTION_ADD_ITEM || action == PIM_ACTION_REPLACE_ITEM;
+      if (writes && payload.vt == VT_EMPTY) Refuse(PIM_E_BAD_REQUEST);
       if (payload.vt != VT_EMPTY) change.payload = BytesOf(payload);
       Admit(Describe("Execute", change));
       if (change_.action != 0 || !Suits(action, target_)) Refuse(PIM_E_BAD_REQUEST);

@@ -164,13 +164,27 @@ struct ValueFreer {
   void operator()(const versit::Extension&) const { FreeBlock(value.extension); }
 };
 
-// Answers the blank value of a field, given its owner's item type or its list's field type.
-using BlankValue = Value (*)(uint32_t type, uint32_t sub_type);
+// Answers the field with a blank value, given its owner's item type or its list's field type.
+using BlankField = Field (*)(const CA_FIELD_DATA& field, DWORD type);
 
-std::vector<Field> LoadFields(const CA_FIELD_LIST& list, BlankValue blank, DWORD type) {
+Field BlankCalendarField(const CA_FIELD_DATA& field, DWORD item_type) {
+  return {field.type, field.sub_type, versit::BlankCalendarValue(item_type, field.sub_type),
+          field.position};
+}
+
+// A field's own type says what its value is, in whichever list it lies. The list speaks only for a
+// field without one.
+Field BlankContactField(const CA_FIELD_DATA& field, DWORD list_type) {
+  const bool typed =
+      field.type >= CA_FIELD_TYPE_CONTACT_GENERAL && field.type <= CA_FIELD_TYPE_CONTACT_PI;
+  const DWORD type = typed ? field.type : list_type;
+  return {type, field.sub_type, versit::BlankContactValue(type, field.sub_type), field.position};
+}
+
+std::vector<Field> LoadFields(const CA_FIELD_LIST& list, BlankField blank, DWORD type) {
   std::vector<Field> fields;
   for (const CA_FIELD_DATA& field : Elements(list.fields, list.count)) {
-    fields.push_back({field.type, field.sub_type, blank(type, field.sub_type), field.position});
+    fields.push_back(blank(field, type));
     std::visit(ValueLoader{field.value}, fields.back().value);
   }
   return fields;
@@ -184,14 +198,13 @@ void StoreFields(std::span<const Field> fields, CA_FIELD_LIST& list) {
   }
 }
 
-void FreeFields(const CA_FIELD_LIST& list, BlankValue blank, DWORD type) {
+void FreeFields(const CA_FIELD_LIST& list, BlankField blank, DWORD type) {
   for (const CA_FIELD_DATA& field : Elements(list.fields, list.count)) {
-    if (field.value.text) std::visit(ValueFreer{field.value}, blank(type, field.sub_type));
+    if (field.value.text) std::visit(ValueFreer{field.value}, blank(field, type).value);
   }
   FreeBlock(list.fields);
 }
 
-// A field is of the type of the list that holds it.
 struct ContactList {
   DWORD type;
   CA_FIELD_LIST CA_DATA_CONTACT::*list;
@@ -252,8 +265,8 @@ void FreeAddresses(Address* array, BYTE count) {
 versit::Contact Load(const CA_DATA_CONTACT& record) {
   versit::Contact contact;
   for (const auto [type, list] : kContactLists) {
-    for (Field& field : LoadFields(record.*list, versit::BlankContactValue, type)) {
-      contact.fields.emplace_back(std::move(field)).type = type;
+    for (Field& field : LoadFields(record.*list, BlankContactField, type)) {
+      contact.fields.push_back(std::move(field));
     }
   }
   return contact;
@@ -269,7 +282,7 @@ void Store(const versit::Contact& contact, CA_DATA_CONTACT& record) {
 
 void Free(const CA_DATA_CONTACT& record) {
   for (const auto [type, list] : kContactLists) {
-    FreeFields(record.*list, versit::BlankContactValue, type);
+    FreeFields(record.*list, BlankContactField, type);
   }
 }
 
@@ -285,7 +298,7 @@ versit::CalendarEntry Load(const CA_DATA_CALENDAR& record) {
     entry.recurrence = {rule.type, rule.values[0], rule.values[1], rule.values[2]};
   }
   entry.repeat_until = LoadDate(record.repeat_until);
-  entry.fields = LoadFields(record.fields, versit::BlankCalendarValue, record.item_type);
+  entry.fields = LoadFields(record.fields, BlankCalendarField, record.item_type);
   for (const CA_DATA_DATE& date : Elements(record.exceptions, record.exception_count)) {
     entry.exceptions.push_back(LoadDate(date));
   }
@@ -334,7 +347,7 @@ void Store(const versit::CalendarEntry& entry, CA_DATA_CALENDAR& record) {
 }
 
 void Free(const CA_DATA_CALENDAR& record) {
-  FreeFields(record.fields, versit::BlankCalendarValue, record.item_type);
+  FreeFields(record.fields, BlankCalendarField, record.item_type);
   FreeBlock(record.exceptions);
   FreeBlock(record.extras.periods);
   for (const BSTR text : record.extras.texts) SysFreeString(text);

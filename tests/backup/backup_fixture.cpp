@@ -84,6 +84,26 @@ QVRESULT BackupTest::Restore(DWORD memories, DWORD options) {
   return DERestore(session_, options, &what, path_.c_str());
 }
 
+QVRESULT BackupTest::BackUpPlatform(DWORD contents, DWORD memories) {
+  log_.Clear();
+  const DE_BACKUP_OPTIONS what = {DE_BACKUP_OPTIONS_SIZE, contents, memories};
+  return DEBackup(session_, DE_PLATFORM_BACKUP, &what, path_.c_str());
+}
+
+QVRESULT BackupTest::RestorePlatform(DWORD contents, DWORD memories) {
+  log_.Clear();
+  const DE_BACKUP_OPTIONS what = {DE_BACKUP_OPTIONS_SIZE, contents, memories};
+  return DERestore(session_, DE_PLATFORM_RESTORE, &what, path_.c_str());
+}
+
+DWORD BackupTest::StoredPlatformContents() {
+  DE_FILE_INFO info = {DE_FILE_INFO_SIZE};
+  EXPECT_EQ(DEGetFileInfo(nullptr, path_.c_str(), &info), QV_OK);
+  const DWORD contents = info.platform_content;
+  DEFreeFileInfoStructure(&info);
+  return contents;
+}
+
 BackupTest::Sections BackupTest::StoredSections() {
   DE_FILE_INFO info = {DE_FILE_INFO_SIZE};
   EXPECT_EQ(DEGetFileInfo(nullptr, path_.c_str(), &info), QV_OK);

@@ -66,6 +66,11 @@ class BackupTest : public PhoneTest {
   QVRESULT BackUp(DWORD memories = DE_MEMORY_CARD);
   QVRESULT Restore(DWORD memories = DE_MEMORY_CARD, DWORD options = DE_CONTENT_RESTORE);
 
+  // The same through the phone's own facilities.
+  QVRESULT BackUpPlatform(DWORD contents, DWORD memories = 0);
+  QVRESULT RestorePlatform(DWORD contents, DWORD memories = 0);
+  DWORD StoredPlatformContents();
+
   QVRESULT CheckFile() { return DECheckFileIntegrity(path_.c_str(), nullptr); }
 
   // The sub-bit and the number of files of each section.

@@ -128,6 +128,15 @@ TEST_F(FileExportTest, FetchTakesAFreeNameAndAMoveDeletesOnlyAfterTheCopy) {
   EXPECT_EQ(info_.local_name[0], 0);
 }
 
+TEST_F(FileExportTest, AFileIsNeverMovedIntoAWindowsDevice) {
+  PutImage("x", {.reported_name = QVTEXT("nul.jpg")});
+  ASSERT_EQ(Begin(kImages), QV_OK);
+  MakePcFolder("out").copy(info_.target_folder, 259);
+  ASSERT_EQ(Next(), QV_OK);
+  EXPECT_EQ(IEFetchFile(find_, &info_, IE_FETCH_MOVE), QV_ERR_BAD_FILE_NAME);
+  EXPECT_THAT(qvsim::Journal("VEXUDeleteFile"), IsEmpty());
+}
+
 TEST_F(FileExportTest, FetchRefusesBadRecordsAndHostileNames) {
   PutImage("x", {.reported_name = QVTEXT("..\\x")});
   ASSERT_EQ(Begin(kImages), QV_OK);

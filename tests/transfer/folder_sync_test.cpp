@@ -146,6 +146,15 @@ TEST_F(FolderSyncTest, UnresolvedConflictStaysAConflict) {
   EXPECT_EQ(Pc().at("c.txt"), "on the phone");
 }
 
+// Both disks take the two for one name, so a copy either way would replace the other file.
+TEST_F(FolderSyncTest, NamesThatDifferInTheCaseOfAnyLetterAreOneFile) {
+  PutPcFile("pc/Ä.txt", "on the PC", kNoon);
+  PutPhoneFile("C:\\Data\\ä.txt", "on the phone");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), (FileTree{{"Ä.txt", "on the PC"}}));
+  EXPECT_EQ(Phone(), (FileTree{{"ä.txt", "on the phone"}}));
+}
+
 TEST_F(FolderSyncTest, NewPhoneFileSurvivesTheDeletionOfItsFolder) {
   PutPcFile("pc/Music/b.mp3", "b");
   ASSERT_EQ(Synchronize(), QV_OK);
@@ -163,9 +172,10 @@ TEST_F(FolderSyncTest, HostileNamesNeverLeaveThePcFolder) {
   PutPhoneFile("C:\\Data\\up\\y.txt", "y");
   phone_files().SetDetails(QVTEXT("C:\\Data\\up"), {.reported_name = QVTEXT("..")});
   phone_files().SetDetails(QVTEXT("C:\\Data"), {.reported_file_count = 0x40000000});
+  PutPhoneFile("C:\\Data\\device", "d", {.reported_name = QVTEXT("nul.txt")});
   PutPhoneFile("C:\\Data\\ok.txt", "ok");
   ASSERT_EQ(Synchronize(), QV_OK);
-  EXPECT_THAT(Heard(), Contains(StartsWith("file failed")).Times(2));
+  EXPECT_THAT(Heard(), Contains(StartsWith("file failed")).Times(3));
   EXPECT_THAT(Heard(), Contains(StartsWith("folder failed")).Times(1));
   EXPECT_EQ(Pc(), (FileTree{{"ok.txt", "ok"}}));
   EXPECT_FALSE(PcHas("x") || PcHas("y.txt"));

@@ -52,7 +52,7 @@ String FreePath(StringView folder, StringView name) {
 String MakeLocalPath(const IE_FILE_INFO& info, StringView phone_name, DWORD flags) {
   const bool to_folder = flags & IE_FETCH_TO_FOLDER;
   const StringView preset = to_folder ? StringView() : TextOf(info.local_name);
-  if (preset.empty() && (!IsSafeName(phone_name) || phone_name.size() > kMaxLocalName)) {
+  if (preset.empty() && (!IsSafePcName(phone_name) || phone_name.size() > kMaxLocalName)) {
     ThrowError(QV_ERR_BAD_FILE_NAME);
   }
   const StringView folder = TextOf(info.target_folder);

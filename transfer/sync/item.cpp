@@ -86,11 +86,11 @@ QVRESULT CFolderSyncItem::Delete(SyncHost& host, const SyncListNode& node) {
 }
 
 bool HasSafePath(const FolderEntry& folder) {
-  return !folder.parent || (IsSafeName(ViewOf(folder.name)) && HasSafePath(*folder.parent));
+  return !folder.parent || (IsSafePcName(ViewOf(folder.name)) && HasSafePath(*folder.parent));
 }
 
 bool HasSafePath(const FileEntry& file) {
-  return IsSafeName(ViewOf(file.name)) && HasSafePath(*file.parent);
+  return IsSafePcName(ViewOf(file.name)) && HasSafePath(*file.parent);
 }
 
 void MakePcDirectoryTree(StringView folder) {

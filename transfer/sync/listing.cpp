@@ -45,7 +45,7 @@ void CAbstractSyncItem::MakeRoom(FolderEntry& folder, size_t sub_folders, size_t
 }
 
 CAbstractSyncItem::Added CAbstractSyncItem::AddNode(NodeList& list, SyncListNode node) {
-  node.folded_key = ToLowerAscii(node.key);
+  node.folded_key = ToLower(node.key);
   node.owner = this;
   return list.Add(std::move(node)) ? Added::kKept : Added::kDuplicate;
 }

@@ -22,7 +22,7 @@ std::optional<EntryFacts> ReadFileElement(const CXMLParser& document, const XmlN
 }  // namespace
 
 const XmlNode& CListingLogWriter::FindOrCreateFolderListing(const FolderEntry& folder) {
-  XmlNode& listing = listings_[ToLowerAscii(FolderKey(folder))];
+  XmlNode& listing = listings_[ToLower(FolderKey(folder))];
   if (!listing) {
     listing = AddLogElement(skeleton_.folder_listings, kFolderListingElement);
     SetLogAttribute(listing, kLocationAttribute, ViewOf(folder.parent_path));
@@ -78,7 +78,7 @@ void CLogSyncItem::LinkFolders(SyncHost& host, const ProgressBand& band) {
   size_t position = 0;
   for (const SyncListNode& node : folders()) {
     host.PostProgress(band, position++, folders().size());
-    const SyncListNode* parent = folders().Find(ToLowerAscii(node.folder->parent_path));
+    const SyncListNode* parent = folders().Find(ToLower(node.folder->parent_path));
     if (parent && parent != &node) node.folder->parent = parent->folder;
   }
 }

@@ -16,11 +16,6 @@ constexpr DWORD kFirstVersionWithChecksum = 4;
 constexpr DWORD kLastOlderContentFormat = 3;  // Such a file begins with its format, from 1 on.
 constexpr DWORD kAllocationRetryMs = 3000;
 
-void ThrowIfNotWritten(QVRESULT system_result) {
-  if (Succeeded(system_result)) return;
-  ThrowError(IsDiskFull(system_result) ? QV_ERR_OUT_OF_MEMORY : QV_ERR_REQUEST_FAILED);
-}
-
 Bytes EncodeSectionHeader(const SectionEntry& section, DWORD format) {
   ByteWriter writer;
   PutGuid(writer, section.guid);
@@ -33,6 +28,11 @@ bool TryResize(Bytes& bytes, size_t size) {
 }
 
 }  // namespace
+
+void ThrowIfNotWritten(QVRESULT system_result) {
+  if (Succeeded(system_result)) return;
+  ThrowError(IsDiskFull(system_result) ? QV_ERR_OUT_OF_MEMORY : QV_ERR_REQUEST_FAILED);
+}
 
 QVRESULT CFileAccess::CheckFileName(StringView name) {
   constexpr StringView kForbidden = QVTEXT("\\/:*?\"<>|\r\n\t\v\f\b\a");

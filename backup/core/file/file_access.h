@@ -10,6 +10,10 @@
 
 namespace qvapi {
 
+// Throws a failed write as QV_ERR_OUT_OF_MEMORY for a full disk, and as QV_ERR_REQUEST_FAILED
+// otherwise.
+void ThrowIfNotWritten(QVRESULT system_result);
+
 // A phone file kept inside a section. A list of them ends with an empty folder.
 struct FileRecord {
   String folder;
@@ -143,6 +147,12 @@ class CFileAccess {
 
   // Leaves the position alone, and answers the system's own result.
   QVRESULT WriteAt(uint64_t offset, ByteView bytes);
+
+  // The same, with the failures of the other writes.
+  void RewriteAt(uint64_t offset, ByteView bytes) { Store(offset, bytes); }
+
+  // Moves back to an earlier position in a new section, so that what follows overwrites the rest.
+  void TakeBackTo(uint64_t position) { position_ = std::min(position_, position); }
 
  private:
   static constexpr DWORD kCurrentVersion = 4;

@@ -7,20 +7,13 @@
 namespace qvapi {
 namespace {
 
-constexpr StringView kTemporaryPrefix = QVTEXT("TFR");
-
-// The years that the phone's file system can hold.
-constexpr WORD kFirstYear = 1980;
-constexpr WORD kLastYear = 2038;
-
 String NumberedName(StringView name, DWORD number) {
   const StringView stem = StemOf(name);
   return Concat(stem, QVTEXT("_("), ToDecimal(number), QVTEXT(")"), name.substr(stem.size()));
 }
 
 bool MeansAbsent(QVRESULT result) {
-  return result == QV_ERR_FILE_NOT_FOUND || result == QV_ERR_PATH_NOT_FOUND ||
-         result == QV_ERR_FOLDER_NOT_FOUND || result == QV_ERR_NOT_FOUND;
+  return result == QV_ERR_FILE_NOT_FOUND || IsMissingFolder(result) || result == QV_ERR_NOT_FOUND;
 }
 
 void SendWithRetry(UserFileRun& run, const std::function<QVRESULT()>& send) {
@@ -45,20 +38,6 @@ std::optional<PhoneFileInfo> FindOnPhone(UserFileRun& run, StringView name, Stri
     return must_know && !MeansAbsent(result) ? result : QV_OK;
   });
   return found;
-}
-
-void FillTemporaryFile(UserFileRun& run, const UFFileEntry& entry, TemporaryFile& temporary,
-                       const std::function<void()>& on_chunk) {
-  PcFile copy;
-  ThrowIfFailed(temporary.Create(kTemporaryPrefix, QVTEXT(".tmp")));
-  ThrowIfFailed(copy.Open(temporary.path(), PcFile::Mode::kUpdate));
-  ReadFileData(run.handler(), entry, kChunkSize, [&](ByteView chunk) {
-    run.handler().ThrowIfCancelled();
-    ThrowIfFailed(copy.Write(chunk));
-    on_chunk();
-  });
-  const WORD year = UInt64ToSystemTime(FileTimeToUInt64(entry.time)).wYear;
-  if (year >= kFirstYear && year <= kLastYear) copy.SetTimes(entry.time);
 }
 
 }  // namespace
@@ -104,14 +83,6 @@ String PlaceBelow(const String& target, StringView stored_folder) {
   return Concat(target, rest);
 }
 
-void CreatePhoneFolders(UserFileRun& run, String parent, StringView rest) {
-  for (const StringView name : Split(rest, '\\')) {
-    if (name.empty()) continue;
-    ThrowIfFailed(run.EnsureFolder(name, parent));
-    parent = Concat(WithFinalBackslash(parent), name, QVTEXT("\\"));
-  }
-}
-
 std::optional<String> ChooseFileName(UserFileRun& run, const UFFileEntry& entry, StringView folder,
                                      bool protect) {
   for (DWORD number = 0;; ++number) {
@@ -136,7 +107,8 @@ void WriteToPhone(UserFileRun& run, const UFFileEntry& entry, const String& name
   }
 
   TemporaryFile temporary;
-  const QVRESULT filled = Guard([&] { FillTemporaryFile(run, entry, temporary, on_chunk); });
+  const QVRESULT filled =
+      Guard([&] { FillTemporaryFile(run.handler(), run.handler(), entry, temporary, on_chunk); });
   if (Failed(filled)) ThrowError(filled == QV_ERR_CANCELLED ? filled : QV_ERR_OUT_OF_MEMORY);
   SendWithRetry(run, [&] {
     return run.files().CopyToPhone(name, temporary.path(), folder, VEXU_COPY_OVERWRITE);

@@ -27,9 +27,6 @@ void CleanFolder(const BackupDevice& device, String& folder);
 // the same path below `target`.
 String PlaceBelow(const String& target, StringView stored_folder);
 
-// Creates each missing level of `rest` below `parent`.
-void CreatePhoneFolders(UserFileRun& run, String parent, StringView rest);
-
 // The name under which to write the entry; nothing when the phone has the file already. With
 // `protect`, another file of that name is spared by taking "name_(1)", "name_(2)" and so on,
 // and it is a failure when the phone does not tell whether a name is taken.

@@ -55,7 +55,7 @@ class ListedRestore {
       root = finder_.RootOf(substitute);
       if (!root) return;
       if (!only_listed_) {
-        ThrowIfFailed(run_.EnsureFolder(memory.name, *root));
+        ThrowIfFailed(EnsureFolder(run_.files(), memory.name, *root));
         root = Concat(*root, memory.name, QVTEXT("\\"));
       }
     }
@@ -105,7 +105,7 @@ class ListedRestore {
     CleanFolder(run_.device(), entry.folder);
     const String folder = PlaceBelow(root, entry.folder);
     const bool is_new = !folder.empty() && !EnterFolder(folder);
-    if (is_new) CreatePhoneFolders(run_, root, StringView(folder).substr(root.size()));
+    if (is_new) CreatePhoneFolders(run_.files(), root, StringView(folder).substr(root.size()));
     WriteInto(entry, folder, is_new);
   }
 

@@ -31,11 +31,6 @@ PhoneListing UserFileRun::List(DWORD options, StringView folder) {
   return listing;
 }
 
-QVRESULT UserFileRun::EnsureFolder(StringView name, StringView parent) {
-  const QVRESULT result = files_.CreateFolder(name, parent);
-  return result == QV_ERR_FOLDER_EXISTS ? QV_OK : result;
-}
-
 String UserFileRun::UserRootOf(const VEXUAPI_FOLDER_CONTENT& top) {
   const StringView path = ViewOf(top.path);
   if (MemoryTypeOf(top) != kPhoneMemory.name) return String(path);

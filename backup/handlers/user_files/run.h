@@ -4,13 +4,10 @@
 #include <optional>
 
 #include "backup/core/handler_base.h"
-#include "frame/phone_file_system.h"
+#include "backup/handlers/common/large_file.h"
+#include "backup/handlers/common/phone_access.h"
 
 namespace qvapi {
-
-// A file of this size or more goes through a temporary file, in chunks, and not through memory.
-inline constexpr DWORD kLargeFileSize = 5'000'000;
-inline constexpr size_t kChunkSize = 8'000'000;
 
 // Before a transfer that has failed is tried once more.
 inline constexpr DWORD kRetryPauseMs = 500;
@@ -56,9 +53,6 @@ class UserFileRun final : public CVEXUFSNotify {
 
   // Throws the failure of the listing.
   PhoneListing List(DWORD options, StringView folder = {});
-
-  // Creates one level. An existing folder is a success.
-  QVRESULT EnsureFolder(StringView name, StringView parent);
 
   // Where a top-level folder keeps user files: in a folder of their own when it is the phone's own
   // memory and has one.

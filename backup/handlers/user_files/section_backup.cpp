@@ -116,14 +116,11 @@ void SectionBackup::CopyThroughTemporaryFile(UFFileEntry& entry) {
   if (size > UINT32_MAX) ThrowError(QV_ERR_FILE_TOO_BIG);
   entry.size = static_cast<DWORD>(size);
 
-  Bytes chunk;
-  for (size_t done = 0; done < entry.size; done += chunk.size()) {
-    run_.handler().ThrowIfCancelled();
-    chunk.resize(std::min<size_t>(kChunkSize, entry.size - done));
-    ThrowIfFailed(copy.Read(chunk));
-    if (done == 0) entry.head = HeadOf(chunk);
+  bool first = true;
+  ThrowIfFailed(ReadInChunks(run_.handler(), copy, size, [&](ByteView chunk) {
+    if (std::exchange(first, false)) entry.head = HeadOf(chunk);
     run_.handler().WriteBytes(chunk);
-  }
+  }));
 }
 
 }  // namespace qvapi

@@ -127,14 +127,15 @@ String SectionRestore::EnsurePhoneFolder(StringView path, StringView extra_name,
   if (!IsSafePhoneFolder(rest)) ThrowError(QV_ERR_BAD_FILE_NAME);
   if (!extra_name.empty()) {
     const String parent = std::exchange(head, Concat(head, extra_name, QVTEXT("\\")));
-    if (!known_folder_.starts_with(head)) ThrowIfFailed(run_.EnsureFolder(extra_name, parent));
+    if (!known_folder_.starts_with(head))
+      ThrowIfFailed(EnsureFolder(run_.files(), extra_name, parent));
   }
 
   String folder = Concat(head, rest);
   if (folder == known_folder_) return folder;
   const QVRESULT found = run_.files().SetCurrentFolder(folder);
   if (found == QV_ERR_PATH_NOT_FOUND) {
-    CreatePhoneFolders(run_, head, rest);
+    CreatePhoneFolders(run_.files(), head, rest);
   } else {
     ThrowIfFailed(found);
   }

@@ -118,7 +118,7 @@ String TargetFinder::FolderForOtherPhone(const String& parent) {
   const String fallback = Concat(QVTEXT("Phone("), source.software_version, QVTEXT(")"));
   for (const String& name : {source.name, fallback}) {
     if (name.empty() || !IsSafePhoneName(name)) continue;
-    const QVRESULT result = run_.EnsureFolder(name, parent);
+    const QVRESULT result = EnsureFolder(run_.files(), name, parent);
     if (Succeeded(result)) return WithFinalBackslash(parent + name);
     if (IsInterruption(result)) ThrowError(result);
   }

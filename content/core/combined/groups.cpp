@@ -59,8 +59,8 @@ void PhonebookGroups::ApplyGroupMembership(Uid contact, std::span<const String> 
 void PhonebookGroups::ForgetContact(Uid contact) {
   for (Position group : GroupsWith(contact)) groups_.splice(groups_.end(), groups_, group);
   for (PhonebookGroupEntry& group : groups_) {
-    group.members.erase(contact);
-    if (group.stored_members) group.stored_members->erase(contact);
+    if (group.members.erase(contact) != 0) group.disturbed = true;
+    if (group.stored_members && group.stored_members->erase(contact) != 0) group.disturbed = true;
   }
 }
 
@@ -74,7 +74,21 @@ std::vector<PhonebookGroupEntry*> PhonebookGroups::ChangedGroups() {
 
 void PhonebookGroups::MarkStored(PhonebookGroupEntry& group, const ItemRef& item) {
   group.stored_members.reset();
+  group.disturbed = false;
   if (!group.item.id) group.item = item;
+}
+
+void PhonebookGroups::MarkRefused(PhonebookGroupEntry& group, const ItemRef& item) {
+  group.disturbed = true;
+  if (!group.item.id) group.item.id = item.id;
+}
+
+ItemList PhonebookGroups::TakeDisturbed() {
+  ItemList items;
+  for (PhonebookGroupEntry& group : groups_) {
+    if (std::exchange(group.disturbed, false) && group.item.id) items.push_back(group.item);
+  }
+  return items;
 }
 
 void PhonebookGroups::DiscardChanges() {

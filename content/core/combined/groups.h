@@ -19,6 +19,9 @@ struct PhonebookGroupEntry {
 
   // What the phone has, while the group has changes that it has not.
   std::optional<Members> stored_members = {};
+
+  // The phone may have changed the group other than by a write that succeeded.
+  bool disturbed = false;
 };
 
 // A group that changes moves to the end. Names are case-sensitive, and need not be unique.
@@ -41,6 +44,12 @@ class PhonebookGroups {
 
   // The phone has stored the group, and reports it as `item`.
   static void MarkStored(PhonebookGroupEntry& group, const ItemRef& item);
+
+  // The phone has refused the group, perhaps after it made it or changed some of its members.
+  static void MarkRefused(PhonebookGroupEntry& group, const ItemRef& item);
+
+  // The disturbed groups that the phone has. Each is answered once.
+  ItemList TakeDisturbed();
 
   // Groups get back what the phone has, and those that it has not stored are dropped.
   void DiscardChanges();

@@ -24,11 +24,6 @@ void RequireContactFormat(ItemData data) {
   if (!data.IsRecord() && !data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);
 }
 
-// A positive result promises no output.
-void RequireConverted(QVRESULT result) {
-  if (result != QV_OK) ThrowError(Failed(result) ? result : QV_ERR_REQUEST_FAILED);
-}
-
 Owned<CA_DATA_CONTACT> CopyAsRecord(ItemData data) {
   Owned<CA_DATA_CONTACT> contact;
   if (data.IsRecord()) {
@@ -288,8 +283,7 @@ ItemRef CPhonebookContent::WriteGroup(const PhonebookGroupEntry& group) {
     for (size_t i = 0; i < uids.size(); ++i) SetGroupMember(members[i], MakeId(uids[i]));
     return caller_groups_->WriteItem(entry, record, {});
   });
-  const bool decided = Failed(result) || caller_groups_->HasFeaturePhoneStore();
-  entry.result = decided ? result : QV_ERR_STORE_PENDING;
+  entry.result = caller_groups_->HasFeaturePhoneStore() ? result : ResultUntilSent(result);
   return entry;
 }
 
@@ -305,8 +299,9 @@ QVRESULT CPhonebookContent::CommitGroups() {
   for (size_t i = 0; i < changed.size(); ++i) {
     if (Succeeded(entries[i].result)) {
       PhonebookGroups::MarkStored(*changed[i], entries[i]);
-    } else if (result == QV_OK) {
-      result = entries[i].result;
+    } else {
+      PhonebookGroups::MarkRefused(*changed[i], entries[i]);
+      if (result == QV_OK) result = entries[i].result;
     }
   }
   return result;
@@ -316,6 +311,17 @@ void CPhonebookContent::EndGroupChanges() {
   groups_.DiscardChanges();
   pending_assignments_.clear();
   pending_deletions_.clear();
+  Guard([&] { RefreshGroupMirror(); });
+}
+
+// A feature phone's database learns only from reads and writes. Left alone, it would give the next
+// listing a member who is gone, and the phone would refuse every later change of that group.
+void CPhonebookContent::RefreshGroupMirror() {
+  if (!caller_groups_ || !caller_groups_->HasFeaturePhoneStore()) return;
+  for (const ItemRef& item : groups_.TakeDisturbed()) {
+    Owned<CA_DATA_CALLER_GROUP> group;
+    Guard([&] { return caller_groups_->ReadItem(item, CA_READ_PHONE, group); });
+  }
 }
 
 }  // namespace qvapi

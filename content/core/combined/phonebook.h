@@ -68,6 +68,7 @@ class CPhonebookContent final : public CContentConnectionBase {
   ItemRef WriteGroup(const PhonebookGroupEntry& group);
   QVRESULT CommitGroups();
   void EndGroupChanges();
+  void RefreshGroupMirror();
 
   ConnectionOwner contacts_;
   ConnectionOwner caller_groups_;  // Null where there are none for us to keep.

@@ -27,7 +27,16 @@ String NameOf(const RUQ_PB_GROUP& group) {
   return name ? String(ViewOf(name->value.text)) : String();
 }
 
-void CheckGroupReadFormat(ItemData data) {
+void RequireGroupRecord(ItemData data) {
+  if (data.IsVersit()) {
+    data.As<CA_DATA_VERSIT>();
+  } else {
+    data.As<CA_DATA_CALLER_GROUP>();
+  }
+}
+
+// Only a read from the phone asks for this.
+void RequireEmpty(ItemData data) {
   if (data.IsVersit()) {
     ThrowIfFailed(CheckEmptyVersitRecord(data));
     return;
@@ -105,7 +114,7 @@ QVRESULT CKelCallerGroupContent::DeliverGroup(const StoredGroup& stored, ItemDat
 }
 
 QVRESULT CKelCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
-  CheckGroupReadFormat(data);
+  RequireGroupRecord(data);
   const Uid uid = ResolveUidForRead(item);
   if (const auto result = ReadFromDatabase(uid, options, data)) {
     if (*result == QV_OK && data.IsRecord()) {
@@ -114,6 +123,7 @@ QVRESULT CKelCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, It
     return *result;
   }
 
+  RequireEmpty(data);
   const std::optional<StoredGroup> stored = ReadGroup(NumberOf(uid));
   if (!stored) return QV_OK;
   const QVRESULT delivered = DeliverGroup(*stored, data);
@@ -130,7 +140,7 @@ QVRESULT CKelCallerGroupContent::CheckItemData(const ItemRef&, ItemData data) {
 QVRESULT CKelCallerGroupContent::WriteItem(ItemRef& item, ItemData data,
                                            const WriteOptions& options) {
   const bool restoring = options.context != 0;
-  WORD number = NumberOf(ResolveUidForWrite(item));
+  WORD number = NumberOf(ResolveListedUidOrNew(item));
   RequireFolder(item);
   const WrittenRecord<CA_DATA_CALLER_GROUP> group(GetContentType(), data);
   const StringView name = DerefText(group->name);
@@ -141,9 +151,10 @@ QVRESULT CKelCallerGroupContent::WriteItem(ItemRef& item, ItemData data,
       number == 0 ? StoredGroup() : ReadGroup(number).value_or(StoredGroup());
   number = WriteGroup(number, group->name, stored.files);
   if (number == 0) return QV_OK;  // The phone has accepted it without naming it.
-  UpdateMembers(number, stored.members, wanted, restoring);
 
+  // The group exists even if a member is refused, and only its identifier lets a caller try again.
   item.id = MakeId(number);
+  UpdateMembers(number, stored.members, wanted, restoring);
   MirrorItem(0, {number, data});
   return QV_OK;
 }
@@ -245,7 +256,7 @@ void CKelCallerGroupContent::ChangeMember(const std::function<QVRESULT()>& reque
 
 QVRESULT CKelCallerGroupContent::DeleteItem(const ItemRef& item) {
   RUQ_PB_DELETE request{.size = sizeof request,
-                        .location = NumberOf(ResolveUid(item)),
+                        .location = NumberOf(ResolveListedUid(item)),
                         .memory = RUQ_PB_MEMORY_GROUPS};
   RequireFolder(item);
   return MapStatus(messages().Send(RUQ_MSG_PB_DELETE_ENTRY, &request));

@@ -66,8 +66,9 @@ class CKelPhoneBookContent final : public CKelPhonebookBase {
 
   // ---- contacts_write.cpp
   EntryAddress AddressForWrite(const ItemRef& item, Uid uid);
-  Uid ResolveUidForField(const ItemRef& item) const;
-  Uid SendFields(DWORD message, const EntryAddress& address, std::span<RUQ_PB_FIELD> fields);
+  Uid ResolveUidForField(const ItemRef& item);
+  std::optional<Uid> SendFields(DWORD message, const EntryAddress& address,
+                                std::span<RUQ_PB_FIELD> fields);
   QVRESULT SendDeletion(DWORD message, const EntryAddress& address, BYTE position, BYTE code);
   void MarkPreferredFields(const CA_DATA_CONTACT& contact, Uid uid);
   void RefreshMirror(Uid uid);

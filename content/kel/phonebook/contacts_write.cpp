@@ -15,7 +15,9 @@ constexpr DWORD kPauseAfterMarkMs = 100;
 // The most fields that one write may hold.
 size_t FieldLimitOf(const CHLVXDeviceInfo& device) {
   constexpr DWORD kFirstRoomyPlatform = 600;
-  return device.platform_value >= kFirstRoomyPlatform ? 17 : 11;
+  constexpr size_t kRoomyLimit = 17;
+  constexpr size_t kOlderLimit = 11;
+  return device.platform_value >= kFirstRoomyPlatform ? kRoomyLimit : kOlderLimit;
 }
 
 std::vector<StringView> PreferredTexts(const CA_DATA_CONTACT& contact) {
@@ -75,9 +77,9 @@ CKelPhoneBookContent::EntryAddress CKelPhoneBookContent::AddressForWrite(const I
   return {memory, memory == RUQ_PB_MEMORY_PHONE && access_word() == Access::kFileSystem};
 }
 
-// Answers the uid of the stored entry; 0 when the phone has accepted a new one without naming it.
-Uid CKelPhoneBookContent::SendFields(DWORD message, const EntryAddress& address,
-                                     std::span<RUQ_PB_FIELD> fields) {
+// Answers the uid of the stored entry; nothing when the phone has accepted it without naming it.
+std::optional<Uid> CKelPhoneBookContent::SendFields(DWORD message, const EntryAddress& address,
+                                                    std::span<RUQ_PB_FIELD> fields) {
   const Exchange stored(messages(), message,
                         RUQ_PB_WRITE_ENTRY{.size = sizeof(RUQ_PB_WRITE_ENTRY),
                                            .memory = address.memory,
@@ -86,19 +88,20 @@ Uid CKelPhoneBookContent::SendFields(DWORD message, const EntryAddress& address,
                                            .fields = fields.data(),
                                            .unique_id = address.unique_id});
   ThrowIfFailed(MapStatus(stored.status()));
-  if (stored->location == RUQ_PB_NO_LOCATION && stored->unique_id == 0) return 0;
+  if (stored.status() != QV_OK && stored->unique_id == 0) return std::nullopt;
   return address.UidOf(stored->location, stored->unique_id);
 }
 
 QVRESULT CKelPhoneBookContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
-  const EntryAddress address = AddressForWrite(item, ResolveUidForWrite(item));
+  const Uid old_uid = ResolveListedUidOrNew(item);
+  const EntryAddress address = AddressForWrite(item, old_uid);
   const WrittenRecord<CA_DATA_CONTACT> contact(GetContentType(), data);
   EncodedEntry entry(*contact, StatusOf(address.memory), FieldLimitOf(device()));
   if (entry.fields().empty()) {
     return address.by_unique_id ? QV_ERR_DEVICE_NOT_SUPPORTED : QV_ERR_INVALID_PARAMETER;
   }
 
-  const Uid uid = SendFields(RUQ_MSG_PB_WRITE_ENTRY, address, entry.fields());
+  const Uid uid = SendFields(RUQ_MSG_PB_WRITE_ENTRY, address, entry.fields()).value_or(old_uid);
   if (uid == 0) return QV_OK;
   item.id = MakeId(uid);
   // The contact is on the phone, so nothing that follows may make the caller write it again.
@@ -139,7 +142,7 @@ QVRESULT CKelPhoneBookContent::SendDeletion(DWORD message, const EntryAddress& a
 }
 
 QVRESULT CKelPhoneBookContent::DeleteItem(const ItemRef& item) {
-  const Uid uid = ResolveUidForWrite(item);
+  const Uid uid = ResolveListedUidOrNew(item);
   if (uid == 0) return QV_OK;
   const EntryAddress address = AddressOf(uid);
   if (address.unique_id == RUQ_PB_ALL_ENTRIES) return QV_ERR_INVALID_PARAMETER;
@@ -148,9 +151,9 @@ QVRESULT CKelPhoneBookContent::DeleteItem(const ItemRef& item) {
 
 // ---- Single fields.
 
-Uid CKelPhoneBookContent::ResolveUidForField(const ItemRef& item) const {
+Uid CKelPhoneBookContent::ResolveUidForField(const ItemRef& item) {
   if (!item.id && IsTemporaryId(item.item_id)) ThrowError(QV_ERR_INVALID_PARAMETER);
-  return ResolveUid(item);
+  return ResolveListedUid(item);
 }
 
 QVRESULT CKelPhoneBookContent::WriteField(const ItemRef& item, const CA_FIELD_DATA& field) {
@@ -161,8 +164,7 @@ QVRESULT CKelPhoneBookContent::WriteField(const ItemRef& item, const CA_FIELD_DA
   if (entry.fields().empty()) return QV_ERR_DEVICE_NOT_SUPPORTED;
 
   const DWORD message = uid == 0 ? RUQ_MSG_PB_WRITE_ENTRY : RUQ_MSG_PB_ADD_FIELD;
-  const Uid stored = SendFields(message, address, entry.fields());
-  RefreshMirror(uid == 0 ? stored : uid);
+  RefreshMirror(SendFields(message, address, entry.fields()).value_or(uid));
   return QV_OK;
 }
 

@@ -33,8 +33,10 @@ class CKelPhonebookBase : public CKelRuqContent {
   // QV_ERR_CANCELLED.
   std::vector<WalkedEntry> Walk(const WalkStep& step);
 
-  // ResolveUid for a read, where a local id that names nothing is QV_ERR_REQUEST_FAILED.
-  Uid ResolveUidForRead(const ItemRef& item);
+  // ResolveUid, but a local id that names nothing is QV_ERR_REQUEST_FAILED.
+  Uid ResolveListedUid(const ItemRef& item);
+  Uid ResolveListedUidOrNew(const ItemRef& item);  // 0 for a new item.
+  Uid ResolveUidForRead(const ItemRef& item);      // A local id needs a known folder too.
 };
 
 }  // namespace qvapi

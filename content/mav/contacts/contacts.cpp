@@ -66,7 +66,7 @@ bool NeedsReencoding(const CHLVXDeviceInfo& device, DWORD context, size_t length
 QVRESULT CMavPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckContactReadFormat(data));
   RequireKnownFolder(item);
-  if (item.id && !ParseId(*item.id)) return QV_ERR_INVALID_PARAMETER;
+  if (item.id && *item.id != MakeId(GetUidFromItemId(*item.id))) return QV_ERR_INVALID_PARAMETER;
 
   const QVRESULT result = ReadContact(ResolveUid(item), options, data);
   if (Succeeded(result) && data.IsRecord() && device().IsFeaturePhone()) {

@@ -115,6 +115,15 @@ TEST_F(KelGroupsTest, ABusyPhoneIsAskedFiveTimesMore) {
   EXPECT_THAT(clock_.pauses(), testing::AllOf(SizeIs(10), Each(500)));
 }
 
+TEST_F(KelGroupsTest, OnlyAReadFromThePhoneNeedsAnEmptyRecord) {
+  CA_DATA_CALLER_GROUP group{.size = CA_DATA_CALLER_GROUP_SIZE, .member_count = 7};
+  EXPECT_EQ(client_->Read(family_, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &group),
+            QV_ERR_INVALID_PARAMETER);
+  ASSERT_EQ(client_->Read(family_, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &group), QV_OK);
+  EXPECT_EQ(group.member_count, 2);
+  CAFreeItemData(client_->connection(), CA_DATA_FORMAT_RECORD, &group);
+}
+
 TEST_F(KelGroupsTest, AGroupTravelsAsAVersitText) {
   const std::string text = client_->ReadVersit(family_, CA_READ_PHONE);
   client_->Delete(family_.ByLocalId());

@@ -1,4 +1,5 @@
 // Opening, listing and reading a feature phone's contacts.
+#include "peers/services.h"
 #include "simulator/core/samples.h"
 #include "tests/content/kel/phonebook_fixture.h"
 #include "tests/support/signal.h"
@@ -71,6 +72,22 @@ TEST_F(KelContactsTest, AnOpenFailsWithACodeWhateverStatusThePhoneAnswers) {
     EXPECT_EQ(QVOpenCA(kId, &media, CA_CONTENT_CONTACTS, &connection), code);
   }
   CAAPI_Terminate(0);
+}
+
+TEST_F(KelContactsTest, MessagesServeThePhoneWhoseAccessHandlerFails) {
+  MakePhone(kByUniqueId, {}, kId);
+  AddContact(QVTEXT("Ann"));
+  On().With("kind", RQ_SERVICE_PIM_ACCESS)
+      .Where([](const qvsim::Call& call) { return call.name.starts_with("GetService"); })
+      .Always()
+      .Fail(QV_ERR_FAILED);
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  EXPECT_THAT(client.List().items, SizeIs(1));
+  EXPECT_FALSE(Journal(kRead).empty());
+
+  qvsim::Bytes request = {6, 4, 0, 0, 0, 'A', 0, 'B', 0, 3, 0, 1, 0, 0};
+  request.resize(264);
+  EXPECT_EQ(Journal("DBCMD_OPEN_DATABASE").back().Data("request"), request);
 }
 
 struct IdCase {
@@ -222,7 +239,7 @@ TEST_F(KelContactsTest, ASearchFindsBothFormsOfAListedNumber) {
   client.List();
   const auto count = [&](DWORD options, std::string number) {
     CAFINDHANDLE search = nullptr;
-    ContactRecord criteria({{CA_FIELD_SUB_TYPE_TEL, number}});
+    ContactRecord criteria({{CA_FIELD_SUB_TYPE_MOBILE, number}});
     EXPECT_EQ(CAFindBegin(client.connection(), options, criteria.get(), &search), QV_OK);
     int found = 0;
     CA_DATA_CONTACT contact{CA_DATA_CONTACT_SIZE};

@@ -151,6 +151,28 @@ TEST_F(KelContactWriteTest, AnExistingContactIsFoundByItsUidWhateverTheFolderSay
   EXPECT_EQ(OnPhone(client, on_phone).back(), (Field{CA_FIELD_SUB_TYPE_PICTURE, "picture"}));
 }
 
+TEST_F(KelContactWriteTest, ARewriteThatIsAcceptedWithoutAnAnswerKeepsItsIdentifier) {
+  constexpr QVRESULT kHarmlessStatus = 823;
+  Make(kByLocation);
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  const Item ann = Store(client, Named("Ann"));
+  On(kWrite).Fail(kHarmlessStatus);
+  EXPECT_EQ(Store(client, Named("Anne"), ann).HexId(), ann.HexId());
+  EXPECT_THAT(client.List(0, CA_LIST_DATABASE_ONLY).items, SizeIs(1));
+}
+
+TEST_F(KelContactWriteTest, ALocalIdThatALaterListingHasDroppedNamesNothing) {
+  Make(kByLocation);
+  AddContact(QVTEXT("Ann"));
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  const Item ann = client.List().items.at(0).ByLocalId();
+  client.WriteContact(Named("Anne"), ann);
+  client.Delete(ann);
+  client.List(kSimFolder);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_REQUEST_FAILED, QV_ERR_REQUEST_FAILED));
+  EXPECT_THAT(Names(), ElementsAre("Ann"));
+}
+
 TEST_F(KelContactWriteTest, ADeletionNeverEmptiesThePhone) {
   Make(kByUniqueId);
   AddContact(QVTEXT("Kept"));
@@ -214,6 +236,21 @@ TEST_F(KelContactWriteTest, AFailedConversionSendsNothing) {
     EXPECT_THAT(client.Commit().results(), ElementsAre(code));
   }
   EXPECT_THAT(Journal(kWrite), IsEmpty());
+}
+
+TEST_F(KelContactWriteTest, AFieldInTheWrongListKeepsTheValueOfItsOwnType) {
+  Make(kByLocation);
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  ContactRecord contact({{CA_FIELD_SUB_TYPE_NAME, "Ann"}, {CA_FIELD_SUB_TYPE_NICKNAME, "A"}});
+  contact.get()->general.fields[1] = {.size = CA_FIELD_DATA_SIZE,
+                                      .type = CA_FIELD_TYPE_CONTACT_PI,
+                                      .sub_type = CA_FIELD_SUB_TYPE_GENDER,
+                                      .value = {.number = CA_CONTACT_GENDER_FEMALE}};
+  ASSERT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, contact.get()), QV_OK);
+  const Item written = client.Commit().items.at(0);
+  EXPECT_EQ(written.result, QV_OK);
+  EXPECT_THAT(client.ReadVersit(written, CA_READ_DATABASE_ONLY),
+              testing::HasSubstr("X-GENDER:FEMALE"));
 }
 
 TEST_F(KelContactWriteTest, TheChangeLogFollowsAContactThroughItsLife) {

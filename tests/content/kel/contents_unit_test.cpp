@@ -32,7 +32,7 @@ class KelContentTest : public PhonebookTest {
     ThrowIfFailed(content->Open(Device(), {.access_word = access_word}));
     ThrowIfFailed(content->OpenContentDatabase());
     content->MarkOpened();
-    Folder root;
+    qvapi::Folder root;
     ThrowIfFailed(content->GetFolderInfo(root));
     return content;
   }
@@ -110,6 +110,32 @@ TEST_F(KelContentTest, OnlyThePlainDocumentIsCached) {
   EXPECT_TRUE(std::filesystem::is_empty(cache));
   EXPECT_THAT(document(*contacts, 0), Not(group_field));
   EXPECT_THAT(document(*contacts, CA_CONTENT_PHONEBOOK), group_field);
+}
+
+TEST_F(KelContentTest, ThePhoneCountsAndClearsOneMemoryAndRefusesMalformedRequests) {
+  Make(kByLocation);
+  AddContact(QVTEXT("Ann"));
+  AddContact(QVTEXT("Sim"), {.memory = RUQ_PB_MEMORY_SIM});
+  MessageConnection messages;
+  ASSERT_EQ(messages.Open(Device().connection_id), QV_OK);
+
+  RUQ_PB_ENTRY_COUNT count{sizeof count, RUQ_PB_MEMORY_PHONE};
+  EXPECT_EQ(messages.Send(RUQ_MSG_PB_GET_ENTRY_COUNT, &count), QV_OK);
+  EXPECT_EQ(count.used, 1);
+  RUQ_PB_DELETE all{.location = RUQ_PB_NO_LOCATION,
+                    .memory = RUQ_PB_MEMORY_PHONE,
+                    .position = RUQ_PB_WHOLE_ENTRY,
+                    .unique_id = RUQ_PB_ALL_ENTRIES};
+  EXPECT_EQ(messages.Send(RUQ_MSG_PB_DELETE_ENTRY, &all), QV_OK);
+  EXPECT_THAT(Names(), testing::IsEmpty());
+  EXPECT_THAT(Names(RUQ_PB_MEMORY_SIM), ElementsAre("Sim"));
+
+  EXPECT_EQ(messages.Send(0x3FF, &count), QV_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(messages.Send(RUQ_MSG_PB_GET_ENTRY_COUNT, nullptr), QV_ERR_INVALID_POINTER);
+  ++count.size;
+  EXPECT_EQ(messages.Send(RUQ_MSG_PB_GET_ENTRY_COUNT, &count), QV_ERR_INVALID_PARAMETER);
+  messages.Close();
+  EXPECT_EQ(messages.Send(RUQ_MSG_PB_DELETE_ENTRY, &all), QV_ERR_DEVICE_NOT_FOUND);
 }
 
 // Lists what the test says, and reads each note as the test says.

@@ -74,6 +74,11 @@ TEST_F(SmartphoneBase, AnEntryTakesItsLastObjectsResultOrSucceedsWithoutOne) {
   EXPECT_EQ(entries[2].id, content->MakeId(4));
 }
 
+TEST_F(SmartphoneBase, AnItemOfNoBytesReachesThePhone) {
+  Commit(*Open<SplittingContent>(), {1}, Bytes());
+  EXPECT_THAT(qvsim::Journal("RunOperation"), SizeIs(1));
+}
+
 TEST_F(SmartphoneBase, RefreshesAndSingleOperationsRunAtOnce) {
   const auto content = Open<SplittingContent>();
   const Bytes card = Card();

@@ -110,6 +110,12 @@ TEST_F(SmartphoneCommit, CallsNoHandlerWhenNothingWasPrepared) {
   EXPECT_THAT(Passes(), ElementsAre());
 }
 
+TEST_F(SmartphoneCommit, ARefusalAsPendingIsNotTakenForSuccess) {
+  On("Execute").Fail(QV_ERR_STORE_PENDING);
+  EXPECT_THAT(Add({"Ann", "Bob"}).results(), ElementsAre(QV_ERR_STORE_BUSY, QV_OK));
+  EXPECT_THAT(Names(), ElementsAre("Bob"));
+}
+
 TEST_F(SmartphoneCommit, AnAbandonedCommitLeavesNothingForTheNext) {
   ContentClient client(kId, CA_CONTENT_CONTACTS);
   On("Execute").Nth(2).Fail(PIM_E_STORE_FULL);

@@ -30,8 +30,8 @@ TEST(MmsHeaderTest, ReadsDateAndSenderAndRefusesEveryTruncation) {
 }
 
 TEST(MmsHeaderTest, RefusesWhatIsNoHeader) {
-  for (const char* pdu :
-       {"84 A3", "8C 84 84 1F 90 80 80 80 00 A3", "8C 84 89 1F 7F 80 'a' 00 84 A3"}) {
+  for (const char* pdu : {"84 A3", "8C 84 84 1F 90 80 80 80 00 A3",
+                          "8C 84 89 1F 7F 80 'a' 00 84 A3", "8C 84 87 1E 81 85 84 A3"}) {
     CMMSHeader header;
     EXPECT_EQ(CMMSCodec2::DecodeHeader(Hex(pdu), header), -20) << pdu;
   }

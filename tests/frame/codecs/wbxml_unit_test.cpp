@@ -98,6 +98,17 @@ TEST(WbxmlTest, DamagedInputGivesItsCodeAndNoDocument) {
   EXPECT_EQ(Decode(Hex(swollen + " 01"), document), QV_ERR_BAD_FILE_FORMAT);
 }
 
+TEST(WbxmlTest, AttributesOfOneElementAreLimited) {
+  std::string element = kHeader + "87";
+  for (unsigned i = 0; i < CWBXMLDecoder::kMaxAttributes; ++i) {
+    element += " 03 'a" + std::to_string(i) + "' 00 03 00";
+  }
+  XmlDocument document;
+  ASSERT_EQ(Decode(Hex(element + " 01"), document), QV_OK);
+  EXPECT_EQ(document.root().attributes().size(), CWBXMLDecoder::kMaxAttributes);
+  EXPECT_EQ(Decode(Hex(element + " 17 01"), document), QV_ERR_BAD_FILE_FORMAT);
+}
+
 TEST(WbxmlTest, NothingToWorkOnIsRefused) {
   XmlDocument document;
   EXPECT_EQ(CWBXMLDecoder().GetDocument(document), QV_ERR_FAILED);

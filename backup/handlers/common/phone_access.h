@@ -1,0 +1,31 @@
+// What the platform handlers do alike with the phone's file system.
+#pragma once
+
+#include "backup/handlers/common/retry.h"
+#include "frame/phone_file_system.h"
+
+namespace qvapi {
+
+constexpr bool IsMissingFolder(QVRESULT result) {
+  return result == QV_ERR_FOLDER_NOT_FOUND || result == QV_ERR_PATH_NOT_FOUND;
+}
+
+// Opens a session that may carry backup requests.
+QVRESULT OpenForBackup(PhoneFileSystem& files, const BackupDevice& device, const RetryRule& rule);
+
+// Creates one level. An existing folder is a success.
+QVRESULT EnsureFolder(PhoneFileSystem& files, StringView name, StringView parent);
+
+// Creates each missing level of `rest` below `parent`. Throws its failure.
+void CreatePhoneFolders(PhoneFileSystem& files, String parent, StringView rest);
+
+// Creates a missing folder and the parents that it lacks, and changes the current folder.
+QVRESULT CreateFolderPath(PhoneFileSystem& files, StringView path);
+
+// Reads the file that the record's folder and name point to, and fills in the rest.
+QVRESULT ReadPhoneFile(PhoneFileSystem& files, FileRecord& record);
+
+// Puts the file back into the folder that the record names.
+QVRESULT WritePhoneFile(PhoneFileSystem& files, const FileRecord& record, bool create_folder);
+
+}  // namespace qvapi

@@ -1,0 +1,43 @@
+// The requests that tell a phone when a backup or a restore starts and ends.
+#pragma once
+
+#include "backup/core/handler_base.h"
+#include "frame/phone_file_system.h"
+
+namespace qvapi {
+
+// Keeps a callback on an open session, through which the caller hears that the phone is working on
+// a request. The connectivity library gives a callback no context, so only one of these exists in
+// the process at a time: the constructor of a second one waits.
+class SessionRequests {
+ public:
+  // `operation` is DE_PLATFORM_BACKUP or DE_PLATFORM_RESTORE.
+  SessionRequests(CDEHandlerBase& handler, PhoneFileSystem& files, DWORD operation);
+
+  // Each writes an empty file to the service of that MIME type.
+  QVRESULT Start(StringView mime_type, StringView name = {});
+  QVRESULT End(StringView mime_type, StringView name = {});
+
+ private:
+  // Makes this the object that the callback finds.
+  class Turn {
+   public:
+    explicit Turn(SessionRequests& requests);
+    ~Turn();
+
+   private:
+    const std::lock_guard<std::mutex> lock_;
+  };
+
+  static DWORD QVCALL OnSessionFileProgress(DWORD, DWORD, DWORD, DWORD);
+  QVRESULT Send(const PhoneFileInfo& request, DWORD notify_class);
+
+  CDEHandlerBase& handler_;
+  PhoneFileSystem& files_;
+  const DWORD operation_;
+  std::atomic<DWORD> notify_class_ = 0;  // Of the request that is being written.
+  const Turn turn_;
+  const CallbackListening listening_;
+};
+
+}  // namespace qvapi

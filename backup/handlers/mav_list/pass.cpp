@@ -1,0 +1,48 @@
+#include "backup/handlers/mav_list/pass.h"
+
+#include "backup/handlers/common/phone_access.h"
+#include "peers/backup_requests.h"
+
+namespace qvapi {
+
+QVRESULT ListPass::OpenSession() {
+  constexpr RetryRule kOpenRule = {kNotReadyToOpen, 2000};
+  Report(DE_NOTIFY_OPENING);
+  const QVRESULT result = Guard([&] {
+    ThrowIfFailed(OpenForBackup(files_, handler_.device(), kOpenRule));
+    if (operation_ == DE_PLATFORM_RESTORE) files_.Refresh();
+    return requests_.emplace(handler_, files_, operation_).Start(BACKUP_LIST_MIME_TYPE);
+  });
+  if (Failed(result)) Disconnect();
+  Report(DE_NOTIFY_OPENED);
+  return ReportFailure(result);
+}
+
+void ListPass::CloseSession() {
+  Report(DE_NOTIFY_CLOSING);
+  Guard([&] { return requests_->End(BACKUP_LIST_MIME_TYPE); });
+  Disconnect();
+  Report(DE_NOTIFY_CLOSED);
+}
+
+void ListPass::Disconnect() {
+  requests_.reset();
+  files_.Close();
+}
+
+void ListPass::Report(DWORD notify_class, DWORD part, DWORD value) {
+  handler_.NotifyProgress(0, operation_, notify_class, part, value);
+}
+
+QVRESULT ListPass::ReportFailure(QVRESULT result, DWORD part) {
+  if (Failed(result)) Report(DE_NOTIFY_FAILURE, part, result);
+  return result;
+}
+
+QVRESULT ListPass::EndStep(QVRESULT result, DWORD part) {
+  ReportFailure(result, part);
+  Report(DE_NOTIFY_END, part);
+  return result;
+}
+
+}  // namespace qvapi

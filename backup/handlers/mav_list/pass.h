@@ -1,0 +1,45 @@
+#pragma once
+
+#include "backup/handlers/common/session_requests.h"
+
+namespace qvapi {
+
+// The first byte of a section's data.
+inline constexpr BYTE kListSectionForm = 3;
+
+// The sub-sections. Each holds a count and that many file records, and is value 1 of the
+// notifications about it.
+inline constexpr DWORD kPlainPart = 1;
+inline constexpr DWORD kAtomicPart = 2;
+
+// What a backup and a restore have in common: the session with the phone, and the notifications.
+class ListPass {
+ protected:
+  ListPass(CDEHandlerBase& handler, DWORD operation) : handler_(handler), operation_(operation) {}
+
+  // Returns once the phone has accepted the start request. A failure is reported.
+  QVRESULT OpenSession();
+
+  // Needs an open session. The phone's answer to the end request does not matter.
+  void CloseSession();
+
+  void Report(DWORD notify_class, DWORD part = 0, DWORD value = 0);
+
+  // Both answer `result`, which is reported if it is a failure.
+  QVRESULT ReportFailure(QVRESULT result, DWORD part = 0);
+  QVRESULT EndStep(QVRESULT result, DWORD part = 0);
+
+  CDEHandlerBase& handler_;
+  PhoneFileSystem files_;
+
+ private:
+  void Disconnect();
+
+  const DWORD operation_;
+  std::optional<SessionRequests> requests_;
+};
+
+QVRESULT BackUpListedContents(CDEHandlerBase& handler, DWORD contents);
+QVRESULT RestoreListedContents(CDEHandlerBase& handler, DWORD contents);
+
+}  // namespace qvapi

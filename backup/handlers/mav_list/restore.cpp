@@ -1,0 +1,79 @@
+#include "backup/handlers/common/phone_access.h"
+#include "backup/handlers/common/platform_contents.h"
+#include "backup/handlers/mav_list/pass.h"
+
+namespace qvapi {
+namespace {
+
+// The folders of the others are made by the phone's own applications.
+constexpr DWORD kContentsThatCreateFolders =
+    DE_CONTENT_MESSAGES | DE_CONTENT_SETTINGS | DE_CONTENT_DEVICE_IMAGE;
+
+class ListRestore : ListPass {
+ public:
+  explicit ListRestore(CDEHandlerBase& handler) : ListPass(handler, DE_PLATFORM_RESTORE) {}
+
+  QVRESULT Run(DWORD contents) {
+    ThrowIfFailed(OpenSession());
+    const QVRESULT result = Guard([&] {
+      for (const PlatformContent& content : kPlatformContentTable) {
+        if (!(contents & content.bit) || handler_.cancelled()) continue;
+        ThrowIfFailed(CDEHandlerBase::FilterResult(RunStep(content)));
+      }
+    });
+    CloseSession();
+    Report(DE_NOTIFY_RESTORE_NOTICE);
+    return result;
+  }
+
+ private:
+  QVRESULT RunStep(const PlatformContent& content) {
+    if (const QVRESULT found = handler_.FindSection(content.section()); Failed(found)) {
+      handler_.NotifyProgress(content.bit, DE_PLATFORM_RESTORE, DE_NOTIFY_FAILURE, 0, found);
+      return found;
+    }
+    handler_.NotifyProgress(content.bit, DE_PLATFORM_RESTORE, DE_NOTIFY_BEGIN, 0,
+                            handler_.GetSubSectionIds(content.bit));
+    const QVRESULT result = Guard([&] { RestoreContent(content.bit); });
+    if (Succeeded(result)) RefreshDataStores(handler_, content);
+    handler_.EndSection();
+    return EndStep(result);
+  }
+
+  void RestoreContent(DWORD content) {
+    if (handler_.ReadByte() != kListSectionForm) ThrowError(QV_ERR_BAD_FILE_FORMAT);
+    for (const DWORD part : {kPlainPart, kAtomicPart}) {
+      if (handler_.cancelled() || Failed(handler_.FindSubSection(part))) continue;
+      Report(DE_NOTIFY_BEGIN, part);
+      const QVRESULT result =
+          Guard([&] { RestorePart(part, (content & kContentsThatCreateFolders) != 0); });
+      Report(DE_NOTIFY_END, part);
+      ThrowIfFailed(result);
+    }
+  }
+
+  void RestorePart(DWORD part, bool create_folders) {
+    const DWORD count = handler_.Fields().U32();
+    StepProgress progress;
+    progress.InitProgressStep(count);
+    for (DWORD i = 0; i < count && !handler_.cancelled(); ++i) {
+      FileRecord record;
+      ThrowIfFailed(handler_.ReadFileRecord(record));
+      if (record.folder.empty() || handler_.cancelled()) return;
+      const QVRESULT result = ReportFailure(WritePhoneFile(files_, record, create_folders), part);
+      Report(DE_NOTIFY_PROGRESS, part, progress.AdvanceProgress());
+
+      // The phone keeps some of its own files locked, which is no reason to stop.
+      if (result == QV_ERR_ACCESS_DENIED) continue;
+      ThrowIfFailed(part == kPlainPart ? CDEHandlerBase::FilterResult(result) : result);
+    }
+  }
+};
+
+}  // namespace
+
+QVRESULT RestoreListedContents(CDEHandlerBase& handler, DWORD contents) {
+  return ListRestore(handler).Run(contents);
+}
+
+}  // namespace qvapi

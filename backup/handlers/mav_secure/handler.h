@@ -1,0 +1,17 @@
+#pragma once
+
+#include "backup/core/handler_base.h"
+
+namespace qvapi {
+
+// The platform handler of the smartphones that have a secure backup service. All that the service
+// hands out goes into one section, the device image.
+class CDEHandlerMavSP final : public CDEHandlerBase {
+ public:
+  using CDEHandlerBase::CDEHandlerBase;
+
+  QVRESULT Backup(const PassRequest& request) override;
+  QVRESULT Restore(const PassRequest& request) override;
+};
+
+}  // namespace qvapi

@@ -1,0 +1,55 @@
+#include "simulator/core/backup/backed_up_store.h"
+
+#include "simulator/core/octets.h"
+#include "simulator/core/pim/store.h"
+
+namespace qvsim {
+namespace {
+
+std::vector<const BackedUpStore*>& TheStores() {
+  static std::vector<const BackedUpStore*> stores;
+  return stores;
+}
+
+const BackedUpStore kContacts("contacts", QVTEXT("C:\\System\\Data\\Contacts\\Contacts.cdb"),
+                              QVTEXT("10003a73"));
+const BackedUpStore kGroups("groups", QVTEXT("C:\\System\\Data\\Contacts\\Groups.cdb"),
+                            QVTEXT("101f4cce"));
+
+}  // namespace
+
+BackedUpStore::BackedUpStore(std::string table, StringView listed_file, StringView owner_uid)
+    : table(std::move(table)), listed_file(listed_file), owner_uid(owner_uid) {
+  TheStores().push_back(this);
+}
+
+const std::vector<const BackedUpStore*>& BackedUpStore::All() { return TheStores(); }
+
+// The count keeps the image of an empty store from being no data at all.
+Bytes BackedUpStore::Save(Phone& phone) const {
+  const std::vector<PimItem> items = PimTable(phone, table).All();
+  Bytes image;
+  AppendLittleEndian<uint64_t>(image, items.size());
+  for (const PimItem& item : items) {
+    const uint64_t numbers[] = {item.uid, item.folder, item.format, item.body.size()};
+    for (const uint64_t number : numbers) AppendLittleEndian(image, number);
+    image.insert(image.end(), item.body.begin(), item.body.end());
+  }
+  return image;
+}
+
+void BackedUpStore::Load(Phone& phone, ByteView image) const {
+  const auto number = [&] { return FromLittleEndian(TakeFront(image, sizeof(uint64_t))); };
+  PimTable items(phone, table);
+  Transaction transaction(phone.database());
+  for (const uint64_t uid : items.Uids()) items.Delete(uid);
+  for (uint64_t left = number(); left > 0; --left) {
+    PimItem item = {.uid = number(), .folder = number(), .format = static_cast<DWORD>(number())};
+    const ByteView body = TakeFront(image, number());
+    item.body.assign(body.begin(), body.end());
+    items.Put(std::move(item));
+  }
+  transaction.Commit();
+}
+
+}  // namespace qvsim

@@ -1,0 +1,198 @@
+#include "peers/backup_requests.h"
+#include "peers/vexulink.h"
+#include "tests/backup/backup_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using qvsim::On;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr DWORD kAll = 0x1F;
+
+constexpr char kList[] = R"(<BACKUP>
+  <CONTACTS>
+    <INCLUDE><FILE>C:\System\Book\Contacts.cdb</FILE><FILE>\C:\System\Book\a.ini</FILE><FILE/></INCLUDE>
+    <INCLUDEATOMIC><FOLDER>C:\System\Index\</FOLDER></INCLUDEATOMIC>
+    <EXCLUDE><FOLDER>C:\System\</FOLDER><FILE/></EXCLUDE>
+  </CONTACTS>
+  <CALENDAR><INCLUDE><FILE>\\C:\System\Calendar</FILE><file>C:\other.txt</file></INCLUDE></CALENDAR>
+  <MESSAGES>
+    <INCLUDE><FOLDER>C:\System\Post\</FOLDER><FOLDER>C:\System\None\</FOLDER></INCLUDE>
+    <EXCLUDE><FILE>c:\system\post\TEMP</FILE></EXCLUDE>
+  </MESSAGES>
+  <BOOKMARKS><INCLUDE><FILE>C:\SYSTEM\marks.db</FILE></INCLUDE></BOOKMARKS>
+  <SETTINGS><INCLUDE><FILE>C:\System\a.set</FILE></INCLUDE></SETTINGS>
+  <USER_DATA><INCLUDE><FOLDER>C:\System\User\</FOLDER><FOLDER>C:\Qelvo\</FOLDER></INCLUDE></USER_DATA>
+  <FULL><EXCLUDE><FOLDER>C:\System\Post\</FOLDER><FOLDER>C:\System\Data\</FOLDER></EXCLUDE></FULL>
+</BACKUP>)";
+
+constexpr const char* kStored[] = {
+    R"(C:\System\Book\Contacts.cdb)", R"(C:\System\Book\a.ini)", R"(C:\System\Index\1)",
+    R"(C:\System\Index\2)",           R"(C:\System\Calendar)",   R"(C:\System\Post\In\New\1)",
+    R"(C:\System\marks.db)",          R"(C:\System\a.set)",      R"(C:\System\User\u)",
+    R"(C:\System\Apps\x.app)",        R"(E:\System\y.app)"};
+constexpr const char* kLeftOut[] = {R"(C:\System\Post\temp1)", R"(C:\System\Capability\c.xml)",
+                                    R"(C:\Qelvo\photo.jpg)", R"(C:\other.txt)"};
+
+class MavListTest : public BackupTest {
+ protected:
+  MavListTest() {
+    OpenNewPhone("mav-list");
+    PutPhoneFile(R"(C:\System\backup.xml)", kList);
+    for (const char* path : kStored) PutPhoneFile(path, path, {.modified = SampleTime()});
+    for (const char* path : kLeftOut) PutPhoneFile(path, path);
+  }
+
+  void OpenEmptyPhone() {
+    OpenNewPhone("mav-list", {{"folders.book", R"(C:\System\Book, C:\System\Index)"}},
+                 kOtherDeviceId);
+    qvsim::ClearJournal();
+  }
+
+  FileTree Restored(const char* folder) { return PhoneTree(folder, kOtherDeviceId); }
+
+  static std::vector<uint64_t> Requests() {
+    std::vector<uint64_t> codes;
+    for (const qvsim::Call& call : qvsim::Journal("VEXUWriteFile")) {
+      if (call.Text("mime_type") == BACKUP_LIST_MIME_TYPE) {
+        codes.push_back(call.Number("attributes"));
+      }
+    }
+    return codes;
+  }
+
+  static On Reading(const WCHAR* path) { return On("VEXUReadFile").Path(path); }
+};
+
+TEST_F(MavListTest, EveryListedFileIsStoredOnceAndComesBack) {
+  ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_THAT(Requests(), ElementsAre(52, 51));
+  EXPECT_EQ(StoredSections().size(), 6u);
+  EXPECT_EQ(StoredPlatformContents(), 0x100001Fu);
+  EXPECT_EQ(qvsim::Journal("VEXUReadFile").size(), std::size(kStored) + 2);  // The list, twice.
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(kAll), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_THAT(Requests(), ElementsAre(54, 53));
+  EXPECT_EQ(log_.Get().back(), Notice{0x1202});
+  for (const char* path : kStored) EXPECT_EQ(PhoneFile(path, kOtherDeviceId), path);
+  for (const char* path : kLeftOut) EXPECT_FALSE(PhoneFile(path, kOtherDeviceId)) << path;
+  EXPECT_EQ(phone_files(kOtherDeviceId).File(QVTEXT("C:\\System\\a.set")).modified, SampleTime());
+}
+
+TEST_F(MavListTest, NotifiesTheSessionTheContentAndItsParts) {
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  const Notices expected = {
+      {0x801, 0, 1},  {0x1301},       {0x1001},   {0x1401},   {0x101, 0, 2},  {0x101, 1},
+      {0x201, 1, 50}, {0x201, 1, 99}, {0x301, 1}, {0x101, 2}, {0x201, 2, 50}, {0x201, 2, 99},
+      {0x301, 2},     {0x301},        {0x1501},   {0x1101},   {0x1601}};
+  EXPECT_EQ(log_.Get(), expected);
+}
+
+TEST_F(MavListTest, TheImageNeedsAllFiveContents) {
+  ASSERT_EQ(BackUpPlatform(0x1E), QV_OK);
+  EXPECT_EQ(StoredSections().size(), 4u);
+}
+
+TEST_F(MavListTest, TheImageTakesDriveDOfAKeyboardPhone) {
+  OpenNewPhone("mav-list", {{"device_type", VEXU_DEVICE_MAV_KEYBOARD}, {"memory.E.name", "D:"}},
+               kOtherDeviceId);
+  phone_files(kOtherDeviceId).Put(QVTEXT("D:\\System\\d"), qvsim::ToBytes("on the card"));
+  ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
+  EXPECT_THAT(*PcFile(kFile), testing::HasSubstr("on the card"));
+  EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, QV_ERR_NOT_FOUND}));  // No messages.
+}
+
+TEST_F(MavListTest, ARequiredFileMayBeMissingButNotWithheld) {
+  Reading(QVTEXT("Contacts.cdb")).Fail(QV_ERR_FILE_PROTECTED);
+  EXPECT_EQ(BackUpPlatform(kAll), QV_ERR_ACCESS_DENIED);
+  EXPECT_THAT(Requests(), ElementsAre(52, 51));
+  EXPECT_THAT(StoredSections(), IsEmpty());
+
+  Reading(QVTEXT("Contacts.cdb")).Fail(QV_ERR_FILE_NOT_FOUND);
+  Reading(QVTEXT("a.ini")).Times(3).Fail(QV_ERR_FILE_BUSY);
+  EXPECT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_THAT(clock_.pauses(), ElementsAre(1000, 1000, 1000));
+  OpenEmptyPhone();
+  EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_THAT(Restored(R"(C:\System\Book)"), ElementsAre(testing::Key("a.ini")));
+}
+
+TEST_F(MavListTest, AnIncompleteAtomicPartIsDroppedAndThePlainOneStays) {
+  const std::pair<std::function<void(const qvsim::Call&)>, QVRESULT> cases[] = {
+      {[](auto&) { qvsim::Refuse(QV_ERR_FILE_PROTECTED); }, QV_OK},
+      {[](auto&) { qvsim::Refuse(QV_ERR_CONNECTION_FAILED); }, QV_ERR_DEVICE_DISCONNECTED},
+      {[&](auto&) { DECancel(session_); }, QV_ERR_CANCELLED},
+  };
+  OpenEmptyPhone();
+  for (const auto& [mishap, result] : cases) {
+    Open();
+    Reading(QVTEXT("Index\\1")).Run(mishap);
+    EXPECT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), result);
+    Open(kOtherDeviceId);
+    EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+    EXPECT_THAT(log_.Get(), Contains(Notice{0x102, 0, 1}));
+    EXPECT_EQ(Restored(R"(C:\System\Book)").size(), 2u);
+    EXPECT_THAT(Restored(R"(C:\System\Index)"), IsEmpty());
+  }
+}
+
+TEST_F(MavListTest, WhatIsLeftOutIsReported) {
+  On("VEXUGetFolderListing").Path(QVTEXT("Post")).Fail(QV_ERR_FOLDER_BUSY);
+  EXPECT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_EQ(log_.failures(),
+            (Notices{{0x601, 1, QV_ERR_FOLDER_BUSY}, {0x601, 0, QV_ERR_NOT_FOUND}}));
+
+  qvsim::ClearJournal();
+  On("VEXUWriteFile").Fail(QV_ERR_REQUEST_FAILED);
+  EXPECT_EQ(BackUpPlatform(kAll), QV_OK);
+  EXPECT_EQ(log_.failures(), (Notices{{0x601, 0, QV_ERR_REQUEST_FAILED}}));
+  EXPECT_THAT(Requests(), ElementsAre(52));
+
+  phone_files().Delete(QVTEXT("C:\\System\\backup.xml"));
+  EXPECT_EQ(BackUpPlatform(kAll), QV_ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(log_.failures(), (Notices{{0x601, 0, QV_ERR_FILE_NOT_FOUND}}));
+}
+
+TEST_F(MavListTest, ContactsGetNoFoldersAndTheirAtomicPartStopsAtAFailure) {
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  OpenNewPhone("mav-list", {}, kOtherDeviceId);
+  EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+  std::vector<DWORD> parts;
+  for (const Notice& failure : log_.failures()) parts.push_back(failure.value1);
+  EXPECT_THAT(parts, ElementsAre(1, 1, 2, 0));
+}
+
+TEST_F(MavListTest, ADamagedSectionWritesNothing) {
+  constexpr size_t kForm = 116 + 44, kFolderLength = kForm + 9, kFolder = kFolderLength + 2;
+  const std::string no_drive("\\\0\\\0M\0i\0s\0s\0i\0n\0", 16);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  const std::string good = *PcFile(kFile);
+  const auto patched = [&](size_t offset, const std::string& bytes) {
+    return std::string(good).replace(offset, bytes.size(), bytes);
+  };
+  const std::pair<std::string, Notices> cases[] = {
+      {patched(kForm, "\4"), {{0x602, 0, QV_ERR_BAD_FILE_FORMAT}}},
+      {patched(kFolderLength, "\x70"), {{0x602, 0, QV_ERR_FILE_CORRUPT}}},
+      {patched(kFolderLength, std::string(2, 0)), {}},
+      {patched(kFolder, no_drive), {{0x602, 1, QV_ERR_PATH_NOT_FOUND}}},
+  };
+  OpenEmptyPhone();
+  for (const auto& [file, failures] : cases) {
+    PutPcFile(kFile, file);
+    qvsim::ClearJournal();
+    EXPECT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+    EXPECT_EQ(log_.failures(), failures);
+    EXPECT_EQ(qvsim::Journal("VEXUWriteFile").size(), 2u);
+  }
+}
+
+}  // namespace
+}  // namespace qvtest
