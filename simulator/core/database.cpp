@@ -91,6 +91,8 @@ Database::Database(const std::filesystem::path& file, std::recursive_mutex& mute
     sqlite3_busy_timeout(connection_, kBusyLimitMs);
     // A simulated phone outlives its process, but need not outlive a power cut.
     Execute("PRAGMA synchronous = OFF; PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON");
+    // Else a large transaction spills its pages and the journal of every savepoint into files.
+    Execute("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536");
   } catch (...) {
     sqlite3_close(connection_);
     throw;
