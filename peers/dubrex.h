@@ -2,6 +2,8 @@
 // translates its XML documents to and from the wire.
 #pragma once
 
+#include <qvapi/types.h>
+
 #include "peers/services.h"
 
 // A request travels as a read of this MIME type, in a backup session.
