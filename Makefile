@@ -8,6 +8,7 @@ CLANG_PACKAGES := clang libclang-rt-dev clang-format clang-tidy
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+DEMO_PRESET ?= release
 SOURCES = $(shell find include platform peers frame content backup transfer simulator examples \
   tests bench -name '*.cpp' -o -name '*.c' -o -name '*.h' 2>/dev/null)
 
@@ -19,8 +20,8 @@ run_tests = ctest --test-dir build/$(1) -j$(JOBS) --output-on-failure --no-tests
 .NOTPARALLEL:
 
 demo: linux-packages
-	$(call build,release,examples simulator)
-	examples/demo build/release
+	$(call build,$(DEMO_PRESET),examples simulator)
+	examples/demo build/$(DEMO_PRESET)
 
 test: linux-packages
 	$(call build,asan)
@@ -61,6 +62,8 @@ lint: linux-packages clang-packages
 	run-clang-tidy -quiet -j$(JOBS) -p build/fuzz '^$(CURDIR)/(platform|frame|content|backup|transfer)/' \
 	  >build/lint.log 2>&1 || { grep -A3 -E 'error:|warning:' build/lint.log; exit 1; }
 
+# The demo borrows the build of the tests, which spares a whole one.
+check: DEMO_PRESET = asan
 check: FUZZ_SECONDS = 10
 check: check-format test demo windows tsan fuzz lint
 

@@ -69,6 +69,7 @@ class Find final : public Object {
     String capitals;
     std::string name;
 
+    // NOLINTNEXTLINE(modernize-use-nullptr): the check takes the implied "< 0" for a pointer test.
     auto operator<=>(const Entry&) const = default;
   };
 
