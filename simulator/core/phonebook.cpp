@@ -257,7 +257,7 @@ PhonebookEntry Phonebook::Rewrite(PhonebookEntry contact, std::vector<PhonebookF
   const auto kept = std::ssize(contact.fields);
   contact.fields.insert(contact.fields.end(), fields.begin(), fields.end());
   AssignPositions(contact.fields);
-  std::ranges::rotate(contact.fields, contact.fields.begin() + kept);
+  std::rotate(contact.fields.begin(), contact.fields.begin() + kept, contact.fields.end());
   return Put(std::move(contact));
 }
 

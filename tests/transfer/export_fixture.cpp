@@ -7,7 +7,7 @@ ExportTest::ExportTest() {
   IEAPI_Initialize(IEAPI_VERSION, 0);
 }
 
-ExportTest::~ExportTest() {
+void ExportTest::TearDown() {
   IEFreeIEFileInfoStructure(session_, &info_);
   EXPECT_EQ(IEAPI_Terminate(0), 0u);
 }

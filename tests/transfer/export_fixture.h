@@ -16,7 +16,7 @@ class ExportTest : public PhoneTest, private IIENotify {
   using Notification = std::pair<DWORD, DWORD>;  // State and value.
 
   ExportTest();
-  ~ExportTest() override;
+  void TearDown() override;  // The listener must fall silent before a destructor begins.
 
   // Opens the session if need be, and ends an earlier find.
   QVRESULT Begin(StringView folder, DWORD flags = 0, IE_OPTIONS options = {});

@@ -49,7 +49,7 @@ SyncTest::SyncTest() {
   FolderSyncItemCreate(session_, FOLDERSYNC_ITEM_DEVICE, kDeviceId, QVTEXT("C:\\Data"), &item_2_);
 }
 
-SyncTest::~SyncTest() {
+void SyncTest::TearDown() {
   FolderSyncItemClose(item_1_);
   FolderSyncItemClose(item_2_);
   EXPECT_EQ(FSyncAPI_Terminate(0), 0u);

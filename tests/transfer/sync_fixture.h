@@ -18,7 +18,7 @@ class SyncTest : public PhoneTest, private IFolderSyncNotify {
   using Counts = std::vector<DWORD>;  // The words of the statistics, in their order.
 
   SyncTest();
-  ~SyncTest() override;
+  void TearDown() override;  // The listener must fall silent before a destructor begins.
 
   // Makes the PC folder "other" item 2.
   void UseSecondPcFolder();
