@@ -216,8 +216,9 @@ void SmsStore::Receive(std::vector<SmsSegment> segments) {
     segment.location = Put(segment);
     Announce(segment);
   }
-  RaiseNotification(phone_, RUQ_NTF_SMS_STORE_EVENT, nullptr);
 }
+
+void SmsStore::AnnounceStoreEvent() { RaiseNotification(phone_, RUQ_NTF_SMS_STORE_EVENT, nullptr); }
 
 void SmsStore::Announce(const SmsSegment& segment) {
   Bytes header;

@@ -75,6 +75,9 @@ class SmsStore {
   // hold the phone's lock.
   void Receive(std::vector<SmsSegment> segments);
 
+  // What the phone tells when its store has changed otherwise, such as when it has filled up.
+  void AnnounceStoreEvent();
+
  private:
   void Announce(const SmsSegment& segment);
 
