@@ -7,11 +7,14 @@
 
 namespace qvtest {
 
+// The date of the messages that tests write, unless they say otherwise.
+inline constexpr CA_DATA_DATE kNoon = {CA_DATA_DATE_SIZE, 2010, 5, 1, 12, 0, 0};
+
 // A client's message record that owns what it points to.
 class MessageRecord {
  public:
   explicit MessageRecord(DWORD status, StringView text = {}, StringView address = {},
-                         CA_DATA_DATE date = {CA_DATA_DATE_SIZE});
+                         CA_DATA_DATE date = kNoon);
   MessageRecord(const MessageRecord&) = delete;
 
   CA_DATA_MESSAGE* get() { return &record_; }
