@@ -202,12 +202,32 @@ CKelRuqSMSContent::Lookup CKelRuqSMSContent::FindMessageLocations(DWORD folder_n
   if (label.count != AnnouncedCount(uid)) return {QV_OK, {folder_number}};
   if (label.count == 0) return {QV_OK, first.Message(folder_number, {0})};
   if (label.reference != ReferenceOf(uid)) return {QV_OK, {folder_number}};
+  if (auto listed = ListedLocations(folder_number, uid)) return {QV_OK, std::move(*listed)};
 
   const Inspection folder = InspectLocations(code, ListLocations(code), false);
   const auto position = std::ranges::find(folder.locations, lowest) - folder.locations.begin();
   const SmsSegmentGroup group =
       GroupHolding(GroupSmsSegments(folder.labels), static_cast<size_t>(position));
   return {folder.last_status, folder.Message(folder_number, group)};
+}
+
+std::optional<CKelRuqSMSContent::MessageLocations> CKelRuqSMSContent::ListedLocations(
+    DWORD folder_number, Uid uid) {
+  const auto folder = listed_.find(folder_number);
+  if (folder == listed_.end()) return std::nullopt;
+  const auto message = folder->second.find(uid);
+  if (message == folder->second.end() || message->second.size() != AnnouncedCount(uid)) {
+    return std::nullopt;
+  }
+  const Inspection now = InspectLocations(ToPhoneFolderCode(folder_number), message->second, false);
+  const std::vector<SmsSegmentGroup> groups = GroupSmsSegments(now.labels);
+  const bool unchanged =
+      now.locations.size() == message->second.size() && groups.size() == 1 &&
+      std::ranges::all_of(now.labels, [&](const SmsSegmentLabel& label) {
+        return label.count == AnnouncedCount(uid) && label.reference == ReferenceOf(uid);
+      });
+  if (!unchanged) return std::nullopt;
+  return now.Message(folder_number, groups.front());
 }
 
 CKelRuqSMSContent::MessageLocations CKelRuqSMSContent::ResolveMessage(const ItemRef& item,

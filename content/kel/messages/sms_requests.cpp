@@ -240,6 +240,8 @@ std::vector<CKelRuqSMSContent::ListedMessage> CKelRuqSMSContent::ListFolderMessa
   ThrowIfFailed(MapSmsPhoneResult(inspection.last_status));
 
   std::vector<ListedMessage> listed;
+  auto& found = listed_[folder_number];
+  found.clear();
   for (const SmsSegmentGroup& group : GroupSmsSegments(inspection.labels)) {
     const SmsSegmentLabel& label = inspection.labels[group.front()];
     MessageLocations message = inspection.Message(folder_number, group);
@@ -247,6 +249,7 @@ std::vector<CKelRuqSMSContent::ListedMessage> CKelRuqSMSContent::ListFolderMessa
     const Uid uid = MakeUid(DWORD{label.count} << 24 | static_cast<DWORD>(group.size()) << 16 |
                                 (folder_number & 0xFFFF),
                             DWORD{label.reference} << 16 | lowest);
+    found.emplace(uid, message.locations);
     listed.push_back({uid, std::move(message)});
   }
   return listed;

@@ -1,6 +1,9 @@
 // The short messages of a feature phone that serves them by numbered requests (access word 1).
 #pragma once
 
+#include <optional>
+#include <unordered_map>
+
 #include "content/kel/messages/segments.h"
 #include "content/kel/ruq_content.h"
 #include "peers/ruq_sms.h"
@@ -86,6 +89,10 @@ class CKelRuqSMSContent final : public CKelRuqContent {
     MessageLocations message;
   };
   Lookup FindMessageLocations(DWORD folder_number, Uid uid);
+
+  // The locations that the last listing of the folder found for a whole message, when each still
+  // holds a segment of it. A message with missing segments may have got them since.
+  std::optional<MessageLocations> ListedLocations(DWORD folder_number, Uid uid);
   QVRESULT ReadMessage(DWORD folder_number, Uid uid, ItemData data);
   QVRESULT ReadSegments(const MessageLocations& message, ItemData data);
   MessageLocations ResolveMessage(const ItemRef& item, Uid& uid);
@@ -93,6 +100,10 @@ class CKelRuqSMSContent final : public CKelRuqContent {
   PreparedMessage Prepare(const CA_DATA_MESSAGE& message, const WriteOptions& options);
   QVRESULT StoreMessage(const PreparedMessage& prepared, DWORD folder_number, bool received);
   QVRESULT SendMessage(const PreparedMessage& prepared, DWORD options);
+
+  // By folder number, what the last listing of each folder found, so that reading a long message
+  // need not ask for every location of its folder.
+  std::unordered_map<DWORD, std::unordered_map<Uid, std::vector<WORD>>> listed_;
 };
 
 }  // namespace qvapi

@@ -101,6 +101,23 @@ TEST_F(SmsRequestsTest, JoinsTheSegmentsOfAMessageAndDeletesThemTogether) {
   EXPECT_EQ(Read(client, message).result, QV_ERR_NOT_FOUND);
 }
 
+TEST_F(SmsRequestsTest, ReadsWhatIsLeftOfALongMessage) {
+  Make();
+  Put(QVTEXT("aaa"), {.location = 1, .reference = 5, .count = 3, .sequence = 1});
+  Put(QVTEXT("bbb"), {.location = 2, .reference = 5, .count = 3, .sequence = 2});
+  Put(QVTEXT("ccc"), {.location = 3, .reference = 5, .count = 3, .sequence = 3});
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const Item message = client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0);
+  EXPECT_EQ(Read(client, message).text, "aaabbbccc");
+
+  // The phone has lost a segment since the listing.
+  store().Delete(RUQ_SMS_FOLDER_INBOX, 2);
+  EXPECT_EQ(Read(client, message).text, "aaaccc");
+  const ItemsAnswer listed = client.List(CA_MESSAGE_FOLDER_INBOX);
+  ASSERT_EQ(listed.items.size(), 1u);
+  EXPECT_EQ(UidOf(listed.items[0]), "03 02 00 01 00 05 00 01");
+}
+
 TEST_F(SmsRequestsTest, ReadsTheHeadingOfAMessageFromItsFirstSegment) {
   Make();
   Put(QVTEXT("Grüße"), {.location = 3, .status = RUQ_SMS_STATUS_UNREAD});
