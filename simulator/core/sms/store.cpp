@@ -93,8 +93,9 @@ SmsStore::SmsStore(Phone& phone) : phone_(phone), database_(phone.database()) {
 
 std::vector<SmsFolder> SmsStore::Folders() {
   std::vector<SmsFolder> folders;
-  for (Rows rows = database_.Query("SELECT code, name FROM sms_folders ORDER BY code >= ?, code",
-                                   RUQ_SMS_FIRST_USER_FOLDER);
+  for (Rows rows = database_.Query(
+           "SELECT code, name FROM sms_folders ORDER BY code >= ? AND code != ?, code",
+           RUQ_SMS_FIRST_USER_FOLDER, RUQ_SMS_FOLDER_HIDDEN);
        rows.Next();) {
     folders.push_back({static_cast<BYTE>(rows.Word(0)), rows.Text(1)});
   }
