@@ -12,8 +12,7 @@
 namespace qvapi {
 namespace {
 
-constexpr DWORD kLastFolderNumber = 0xFFFF;  // Above it, a folder whose creation is pending.
-constexpr size_t kLongestText = 0xFFFF;      // In bytes.
+constexpr size_t kLongestText = 0xFFFF;  // In bytes.
 
 // ---- The parts of a uid.
 

@@ -21,10 +21,6 @@ constexpr StatusRange kStatuses[] = {
     {RUQ_SMS_STATUS_NO_FOLDER, RUQ_SMS_STATUS_NO_FOLDER, QV_ERR_INVALID_PARAMETER},
 };
 
-// The folder numbers of user folders.
-constexpr DWORD kUserFolderBase = 0xFF00;
-constexpr DWORD kLastFolderNumber = 0xFFFF;  // Above it, a folder whose creation is pending.
-
 constexpr DWORD kOutboxAccess = 0x100;  // Of the bits of CA_FOLDER_ACCESS, the outbox has one.
 constexpr DWORD kOutboxAttributes = kOutboxAccess | CA_FOLDER_SENDS | CA_FOLDER_HOLDS_ITEMS;
 constexpr DWORD kContainerAttributes = CA_FOLDER_HOLDS_FOLDERS | CA_FOLDER_DELETABLE;
@@ -155,7 +151,7 @@ QVRESULT CKelRuqSMSContent::GetFolderInfo2(DWORD options, Folder& root) {
   return result;
 }
 
-// Whether a user folder that is listed, or created since, has the name.
+// Whether a listed user folder has the name. One created since is found by its path.
 bool CKelRuqSMSContent::NameIsTaken(StringView name) {
   for (DWORD number = kUserFolderBase; number <= kLastFolderNumber; ++number) {
     const std::optional<CFolderIDData> folder = folder_table().Find(number);

@@ -37,6 +37,11 @@ class CKelRuqSMSContent final : public CKelRuqContent {
   QVRESULT CreateFolder(const ItemRef& folder, const String& path) override;
   QVRESULT DeleteFolder(const ItemRef& folder) override;
 
+  // The folder number of the user folder with code 0 of the phone; the last one of all. Above it,
+  // a folder whose creation is pending.
+  static constexpr DWORD kUserFolderBase = 0xFF00;
+  static constexpr DWORD kLastFolderNumber = 0xFFFF;
+
   // The phone's folder code for a folder number.
   static BYTE ToPhoneFolderCode(DWORD folder_number);
 
