@@ -132,6 +132,34 @@ TEST_F(SmsRequestsTest, ReadsTheHeadingOfAMessageFromItsFirstSegment) {
   EXPECT_EQ(read.date.size, CA_DATA_DATE_SIZE);
   EXPECT_EQ(std::tie(read.date.year, read.date.month, read.date.day, read.date.hour),
             std::make_tuple(2010, 5, 1, 12));
+
+  const Item item = client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0);
+  EXPECT_THAT(client.ReadVersit(item, kReachPhone), testing::HasSubstr("Grüße"));
+  CA_DATA_RAW raw{CA_DATA_RAW_SIZE};
+  EXPECT_EQ(client.Read(item, kReachPhone, CA_DATA_FORMAT_RAW, &raw), QV_ERR_INVALID_PARAMETER);
+}
+
+TEST_F(SmsRequestsTest, AListenerCanCancelAListing) {
+  struct Canceller final : ICANotify {
+    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+      if (type != CA_NOTIFY_PROGRESS) return QV_OK;
+      asked.Raise();
+      return QV_ERR_CANCELLED;
+    }
+    Signal asked;
+  } canceller;
+  Make();
+  constexpr size_t kMessages = 100;
+  for (size_t i = 0; i < kMessages; ++i) Put(QVTEXT("one"));
+  ContentClient client(kId, CA_CONTENT_SMS);
+  ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_REGISTER, &canceller), QV_OK);
+
+  // The listener answers on a thread of its own, so the listing goes on until it has.
+  On(kGetInfo).Always().Run([&](const qvsim::Call&) { canceller.asked.Await(); });
+  EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_INBOX).result, QV_ERR_CANCELLED);
+  EXPECT_LT(Journal(kGetInfo).size(), kMessages);
+  ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_UNREGISTER, &canceller), QV_OK);
+  EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_INBOX).items.size(), kMessages);
 }
 
 TEST_F(SmsRequestsTest, AFailureOfTheLibraryEndsAListingAndARead) {
