@@ -43,7 +43,7 @@ DWORD TypeOfStored(BYTE type) {
 }
 
 DWORD CodingOfStored(BYTE scheme) {
-  constexpr BYTE kClass2Scheme = 0x02;  // The phone's answer for some UCS-2 segments.
+  constexpr BYTE kClass2Scheme = 0x02;  // Some phones answer it for UCS-2.
   if (scheme == kSmsSchemeGsm7) return CA_MESSAGE_CODING_GSM7 | CA_MESSAGE_BODY_TEXT;
   if (scheme == kClass2Scheme || scheme == kSmsSchemeUcs2) {
     return CA_MESSAGE_CODING_UCS2 | CA_MESSAGE_BODY_TEXT;
@@ -53,8 +53,9 @@ DWORD CodingOfStored(BYTE scheme) {
 
 BYTE StorageOf(DWORD flags, bool received) {
   const DWORD state = flags & CA_MESSAGE_STATE_MASK;
-  if (received)
+  if (received) {
     return state == CA_MESSAGE_STATE_UNREAD ? RUQ_SMS_STATUS_UNREAD : RUQ_SMS_STATUS_READ;
+  }
   return state == CA_MESSAGE_STATE_DRAFT ? RUQ_SMS_STATUS_UNSENT : RUQ_SMS_STATUS_READ;
 }
 
