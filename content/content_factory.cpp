@@ -7,6 +7,8 @@
 #include "content/kel/phonebook/contacts.h"
 #include "content/mav/caller_groups.h"
 #include "content/mav/contacts/contacts.h"
+#include "content/mav/messages/mms.h"
+#include "content/mav/messages/sms.h"
 
 namespace qvapi {
 namespace {
@@ -29,6 +31,8 @@ constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CKelCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kMessages),
     Serves<CMavPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kSmartphone),
     Serves<CMavCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kSmartphone),
+    Serves<CMavSmsContent>(CA_CONTENT_SMS, Access::kSmartphone),
+    Serves<CMavMmsContent>(CA_CONTENT_MMS, Access::kSmartphone),
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
 };
 
