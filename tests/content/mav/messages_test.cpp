@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "peers/vexulink.h"
 #include "peers/wembapi.h"
 #include "tests/content/mav/messages_fixture.h"
 
@@ -190,6 +191,32 @@ TEST_F(SmartphoneMessages, ASecurePhoneWantsALongNumberInTheNameLine) {
   std::string moved = vmessage(long_number, "hi");
   moved.replace(moved.find("N:\nTEL:"), 7 + long_number.size(), "N:" + long_number + "\nTEL:");
   EXPECT_THAT(written, ElementsAre(moved, vmessage(plain_number, "hi"), in_text));
+}
+
+TEST_F(SmartphoneMessages, AnEarlyListPhoneGetsItsOwnDialectWithTheMessagesUid) {
+  Make(Platform(VEXU_DEVICE_MAV_LIST, 16));
+  const uint64_t uid = sms().Put(QVTEXT("Drafts"), VMessage(kDraft, QVTEXT("draft")));
+  ContentClient client(kId, CA_CONTENT_SMS);
+  Refreshed(client);
+  const Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
+  SmsRecord message(kDraft, QVTEXT("new"), QVTEXT("+4912345"), kDate);
+  client.Write(draft, CA_DATA_FORMAT_RECORD, message.get());
+  client.Write({CA_MESSAGE_FOLDER_OUTBOX}, CA_DATA_FORMAT_RECORD, message.get());
+  client.WriteVersit(std::string(qvsim::AsChars(VMessage(kDraft, QVTEXT("as given")))), draft);
+  EXPECT_THAT(client.Commit().results(), Results(3, QV_OK));
+  EXPECT_THAT(Arguments("ConvertToVersit2", "uid"), ElementsAre(uid, 0, uid));
+  EXPECT_THAT(Journal("ConvertToVersit"), IsEmpty());
+  for (const qvsim::Call& call : Journal("Execute")) {
+    EXPECT_NE(std::string(qvsim::AsChars(call.Data("payload"))).find("X-TARGET"),
+              std::string::npos);
+  }
+
+  phone(kId).Set(Platform(VEXU_DEVICE_MAV_LIST, 17));
+  ContentClient plain(kId, CA_CONTENT_SMS);
+  Refreshed(plain);
+  plain.Write({CA_MESSAGE_FOLDER_DRAFTS}, CA_DATA_FORMAT_RECORD, message.get());
+  EXPECT_THAT(plain.Commit().results(), ElementsAre(QV_OK));
+  EXPECT_THAT(Journal("ConvertToVersit"), SizeIs(1));
 }
 
 TEST_F(SmartphoneMessages, AnIdentifierOfAnotherPhoneIsRefused) {
