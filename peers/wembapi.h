@@ -19,7 +19,7 @@ inline constexpr BYTE WEMBAPI_MESSAGE_MMS = 2;
 
 struct WEMBAPI_NOTIFICATION {
   DWORD size;
-  DWORD id;  // WEMBAPI_NOTIFY_
+  DWORD id;           // WEMBAPI_NOTIFY_
   BYTE message_kind;  // WEMBAPI_MESSAGE_
   BYTE reserved[3];
 };

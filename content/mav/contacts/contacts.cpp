@@ -77,7 +77,6 @@ QVRESULT CMavPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, Item
   return result;
 }
 
-
 QVRESULT CMavPhoneBookContent::CheckItemData(const ItemRef&, ItemData data) {
   if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
   return ValidateContactData(data.As<CA_DATA_CONTACT>(), GetStoreFormat());

@@ -19,8 +19,8 @@ constexpr size_t kLongestNewFolderName = 258;
 
 QVRESULT CMavMessageContent::GetFolderInfo(Folder& root) {
   folder_table().Clear();
-  Folder tree = GetMessagingFolders(GetDataStoreHandler().GetFolders(), device_id(),
-                                    GetContentType());
+  Folder tree =
+      GetMessagingFolders(GetDataStoreHandler().GetFolders(), device_id(), GetContentType());
   if (tree.empty()) return QV_OK;
   tree.item_id = MakeId(0);
   RegisterFolderInfoTree(tree);

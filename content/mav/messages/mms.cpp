@@ -48,8 +48,8 @@ std::optional<String> AddressOf(const CMMSHeader& header, DWORD folder_id) {
 }
 
 void SetAddress(CA_DATA_MMS& message, StringView address) {
-  const DWORD kind = address.find('@') == StringView::npos ? CA_MESSAGE_ADDRESS_NUMBER
-                                                            : CA_MESSAGE_ADDRESS_EMAIL;
+  const DWORD kind =
+      address.find('@') == StringView::npos ? CA_MESSAGE_ADDRESS_NUMBER : CA_MESSAGE_ADDRESS_EMAIL;
   AllocArray(message.addresses, message.address_count, 1).front() = {CA_MESSAGE_ADDRESS_SIZE, kind,
                                                                      NewBstr(address)};
 }
@@ -95,8 +95,9 @@ QVRESULT CMavMmsContent::ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& me
   if (stored.body.empty()) return QV_OK;
   Owned<CA_DATA_MMS> read;
   AssignBytes(*read, stored.body);
-  read->status = MessageTypeOf(folder_id) |
-                 (stored.format == PIM_FORMAT_UNREAD ? CA_MESSAGE_STATE_UNREAD : CA_MESSAGE_STATE_READ);
+  read->status =
+      MessageTypeOf(folder_id) |
+      (stored.format == PIM_FORMAT_UNREAD ? CA_MESSAGE_STATE_UNREAD : CA_MESSAGE_STATE_READ);
   DescribeFromHeader(stored.body, folder_id, *read);
   read.MoveInto(message);
   return QV_OK;

@@ -121,7 +121,8 @@ Bytes CMavSmsContent::ToVMessage(ItemData data, Uid uid, Partial partial) const 
   }
   Owned<CA_DATA_VERSIT> vmessage;
   const QVRESULT result = Encode(data.As<CA_DATA_MESSAGE>(), uid, vmessage);
-  partial == Partial::kRefused ? RequireConverted(result) : static_cast<void>(ThrowIfFailed(result));
+  partial == Partial::kRefused ? RequireConverted(result)
+                               : static_cast<void>(ThrowIfFailed(result));
   const ByteView text = BytesOf(*vmessage);
   return Bytes(text.begin(), text.end());
 }

@@ -19,7 +19,7 @@ constexpr struct {
   const WCHAR* path;
   uint64_t number;
 } kOwnFolders[] = {
-    {QVTEXT("Inbox"), 0x1002}, {QVTEXT("Outbox"), 0x1003},    {QVTEXT("Sent"), 0x1005},
+    {QVTEXT("Inbox"), 0x1002},  {QVTEXT("Outbox"), 0x1003},    {QVTEXT("Sent"), 0x1005},
     {QVTEXT("Drafts"), 0x1004}, {QVTEXT("MyFolders"), 0x1008},
 };
 constexpr uint64_t kFirstUserFolder = 0x2001;
@@ -129,8 +129,8 @@ std::optional<uint64_t> SmartphoneMessages::Apply(const PimChange& change) {
   const auto lock = phone_.Lock();
   switch (change.action) {
     case PIM_ACTION_ADD_ITEM:
-      if (items_.Count() >= phone_.profile().Number(content_.ProfileKey("capacity"),
-                                                    kDefaultCapacity)) {
+      if (items_.Count() >=
+          phone_.profile().Number(content_.ProfileKey("capacity"), kDefaultCapacity)) {
         Refuse(PIM_E_STORE_FULL);
       }
       return Store({.body = change.payload,

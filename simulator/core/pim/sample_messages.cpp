@@ -1,5 +1,5 @@
-// Sample SMS and MMS of a smartphone: received ones in the inbox and in a folder of the user's, sent
-// ones in "Sent", and none waiting in the outbox. A third of the texts take several segments.
+// Sample SMS and MMS of a smartphone: received ones in the inbox and in a folder of the user's,
+// sent ones in "Sent", and none waiting in the outbox. A third of the texts take several segments.
 #include "simulator/core/octets.h"
 #include "simulator/core/pim/messages.h"
 #include "simulator/core/samples.h"
@@ -57,13 +57,13 @@ Bytes SampleSms(size_t index, bool received) {
   const String text = SampleText(index);
   const bool plain = std::all_of(text.begin(), text.end(), [](WCHAR c) { return c < 0x80; });
   const bool unread = received && index % 5 == 0;
-  versit::Message message{
-      .status = CA_MESSAGE_BODY_TEXT | (plain ? CA_MESSAGE_CODING_GSM7 : CA_MESSAGE_CODING_UCS2) |
-                (received ? CA_MESSAGE_TYPE_DELIVER : CA_MESSAGE_TYPE_SUBMIT) |
-                (unread ? CA_MESSAGE_STATE_UNREAD : CA_MESSAGE_STATE_READ),
-      .data = std::string(AsChars(ToUtf16(text))),
-      .addresses = {{CA_MESSAGE_ADDRESS_NUMBER, SampleNumber(index)}},
-      .date = SampleDate(index)};
+  versit::Message message{.status = CA_MESSAGE_BODY_TEXT |
+                                    (plain ? CA_MESSAGE_CODING_GSM7 : CA_MESSAGE_CODING_UCS2) |
+                                    (received ? CA_MESSAGE_TYPE_DELIVER : CA_MESSAGE_TYPE_SUBMIT) |
+                                    (unread ? CA_MESSAGE_STATE_UNREAD : CA_MESSAGE_STATE_READ),
+                          .data = std::string(AsChars(ToUtf16(text))),
+                          .addresses = {{CA_MESSAGE_ADDRESS_NUMBER, SampleNumber(index)}},
+                          .date = SampleDate(index)};
   return ToBytes(versit::Write(versit::ToObject(message)));
 }
 

@@ -19,8 +19,8 @@ using SmartphoneMessages = SmartphoneMessagesTest;
 
 constexpr DWORD kReceivedUnread = CA_MESSAGE_BODY_TEXT | CA_MESSAGE_CODING_GSM7 |
                                   CA_MESSAGE_TYPE_DELIVER | CA_MESSAGE_STATE_UNREAD;
-constexpr DWORD kDraft = CA_MESSAGE_BODY_TEXT | CA_MESSAGE_CODING_GSM7 | CA_MESSAGE_TYPE_SUBMIT |
-                         CA_MESSAGE_STATE_DRAFT;
+constexpr DWORD kDraft =
+    CA_MESSAGE_BODY_TEXT | CA_MESSAGE_CODING_GSM7 | CA_MESSAGE_TYPE_SUBMIT | CA_MESSAGE_STATE_DRAFT;
 
 std::string TextOf(const CA_DATA_MESSAGE& message) {
   return ToUtf8({reinterpret_cast<const WCHAR*>(message.data), message.length / sizeof(WCHAR)});
@@ -100,8 +100,8 @@ TEST_F(SmartphoneMessages, WhatIsWrittenToTheOutboxIsSentAsANewMessage) {
   const Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
 
   SmsRecord message(kDraft, QVTEXT("go"), QVTEXT("+4912345"), kDate);
-  ASSERT_EQ(client.Write({CA_MESSAGE_FOLDER_OUTBOX, draft.item_id, draft.id},
-                         CA_DATA_FORMAT_RECORD, message.get()),
+  ASSERT_EQ(client.Write({CA_MESSAGE_FOLDER_OUTBOX, draft.item_id, draft.id}, CA_DATA_FORMAT_RECORD,
+                         message.get()),
             QV_OK);
   EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
   const qvsim::Call executed = Journal("Execute").at(0);
@@ -179,8 +179,9 @@ TEST_F(SmartphoneMessages, ASecurePhoneWantsALongNumberInTheNameLine) {
   client.WriteVersit(vmessage(long_number, "hi"), {CA_MESSAGE_FOLDER_DRAFTS});
   client.WriteVersit(vmessage(plain_number, "hi"), {CA_MESSAGE_FOLDER_DRAFTS});
   // Only the cards before the body count.
-  const std::string in_text = "BEGIN:VMSG\nVERSION:1.1\nBEGIN:VENV\nBEGIN:VBODY\nN:\nTEL:" +
-                              long_number + "\nEND:VBODY\nEND:VENV\nEND:VMSG\n";
+  const std::string in_text =
+      "BEGIN:VMSG\nVERSION:1.1\nBEGIN:VENV\nBEGIN:VBODY\nN:\nTEL:" + long_number +
+      "\nEND:VBODY\nEND:VENV\nEND:VMSG\n";
   client.WriteVersit(in_text, {CA_MESSAGE_FOLDER_DRAFTS});
   EXPECT_THAT(client.Commit().results(), Results(3, QV_OK));
 
@@ -266,9 +267,9 @@ TEST_F(SmartphoneMessages, OnlyAnSmsReadFallsBackOnThePhoneWhenTheDatabaseFails)
   EXPECT_THAT(Folders(sms_client.connection(), CA_LIST_DATABASE_ONLY), SizeIs(6));
 }
 
-const Bytes kMms = {0x8C, 0x84, 0x85, 0x04, 0x48, 0x6A, 0x1C, 0x40, 0x89, 0x14, 0x80, '+', '4', '9',
-                    '1',  '2',  '3',  '4',  '5',  '/',  'T',  'Y',  'P',  'E',  '=',  'P', 'L', 'M',
-                    'N',  0x00, 0x84, 0xA3};
+const Bytes kMms = {0x8C, 0x84, 0x85, 0x04, 0x48, 0x6A, 0x1C, 0x40, 0x89, 0x14, 0x80,
+                    '+',  '4',  '9',  '1',  '2',  '3',  '4',  '5',  '/',  'T',  'Y',
+                    'P',  'E',  '=',  'P',  'L',  'M',  'N',  0x00, 0x84, 0xA3};
 
 struct MmsRead {
   QVRESULT result;
@@ -302,8 +303,8 @@ TEST_F(SmartphoneMessages, AnMmsIsItsPduWithTheDateAndOneAddressOfItsHeader) {
   ContentClient client(kId, CA_CONTENT_MMS);
   Refreshed(client);
 
-  const MmsRead received = ReadMms(client, client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0),
-                                   CA_READ_WITHOUT_DETAILS);
+  const MmsRead received =
+      ReadMms(client, client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0), CA_READ_WITHOUT_DETAILS);
   EXPECT_EQ(received.result, QV_OK);
   EXPECT_EQ(received.status, 0x1400u);
   EXPECT_THAT(received.addresses, ElementsAre("2 +4912345"));
@@ -383,7 +384,8 @@ TEST_F(SmartphoneMessages, TheMessagingServiceTellsEachContentOfItsOwnNewMessage
     ContentClient mms_client(kId, CA_CONTENT_MMS);
     Refreshed(sms_client);
     Refreshed(mms_client);
-    CARegisterNotifyCallback(sms_client.connection(), CA_REGISTER_WITH_DETAILS, Hear<&Reports::sms>);
+    CARegisterNotifyCallback(sms_client.connection(), CA_REGISTER_WITH_DETAILS,
+                             Hear<&Reports::sms>);
     CARegisterNotifyCallback(mms_client.connection(), CA_REGISTER, Hear<&Reports::mms>);
     EXPECT_THAT(Arguments("WEMBAPI_RegisterNotification", "notification"),
                 ElementsAre(WEMBAPI_NOTIFY_NEW_MESSAGE, WEMBAPI_NOTIFY_NEW_MESSAGE));
