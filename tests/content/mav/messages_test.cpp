@@ -33,6 +33,7 @@ TEST_F(SmartphoneMessages, TheFolderTreeNumbersTheUsersFoldersOnBothPaths) {
   }
   sms().AddFolder(QVTEXT("MyFolders\\Work"));
   sms().Put(QVTEXT("MyFolders\\Work"), VMessage(kDraft, QVTEXT("kept")));
+  sms().Receive(VMessage(kReceivedUnread, QVTEXT("new")));
 
   ContentClient client(kId, CA_CONTENT_SMS, /*list_folders=*/false);
   EXPECT_THAT(Folders(client.connection(), CA_LIST_PHONE),
@@ -49,6 +50,7 @@ TEST_F(SmartphoneMessages, TheFolderTreeNumbersTheUsersFoldersOnBothPaths) {
               ElementsAre("0 701 \\", "1 701 Inbox", "10 701 MyFolders",
                           "FF01 701 predefuserfolders\\Work"));
   EXPECT_THAT(client.List(0xFF01, CA_LIST_DATABASE_ONLY).items, SizeIs(1));
+  EXPECT_THAT(client.List(CA_MESSAGE_FOLDER_INBOX, CA_LIST_DATABASE_ONLY).items, SizeIs(1));
 }
 
 TEST_F(SmartphoneMessages, AFolderBelowAUsersFolderKeepsItsWholePath) {
@@ -244,9 +246,13 @@ TEST_F(SmartphoneMessages, OnlyAnSmsReadFallsBackOnThePhoneWhenTheDatabaseFails)
   Refreshed(mms_client);
   const Item sms_item = sms_client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
   const Item mms_item = mms_client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
-  On("DBCMD_READ_ITEM").Always().Fail(QV_ERR_BUSY);
-
   CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
+  ASSERT_EQ(sms_client.Read(sms_item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+  EXPECT_EQ(TextOf(message), "draft");
+  CAFreeItemData(sms_client.connection(), CA_DATA_FORMAT_RECORD, &message);
+  EXPECT_THAT(Journal("ReadItem"), IsEmpty());
+
+  On("DBCMD_READ_ITEM").Always().Fail(QV_ERR_BUSY);
   EXPECT_EQ(sms_client.Read(sms_item, CA_READ_DATABASE_ONLY, CA_DATA_FORMAT_RECORD, &message),
             QV_OK);
   EXPECT_EQ(TextOf(message), "draft");
@@ -310,6 +316,16 @@ TEST_F(SmartphoneMessages, AnMmsIsItsPduWithTheDateAndOneAddressOfItsHeader) {
   EXPECT_THAT(received.addresses, ElementsAre("2 +4912345"));
   EXPECT_EQ(received.date, "2008-7-1 12:0:0");
   EXPECT_EQ(received.pdu, kMms);
+  EXPECT_THAT(Journal("ReadItem"), SizeIs(1));
+
+  // The database, which the listing has filled, tells the same.
+  const MmsRead stored =
+      ReadMms(client, client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0), CA_READ_DATABASE_ONLY);
+  EXPECT_EQ(stored.result, QV_OK);
+  EXPECT_EQ(stored.status, received.status);
+  EXPECT_EQ(stored.date, received.date);
+  EXPECT_EQ(stored.pdu, kMms);
+  EXPECT_THAT(Journal("ReadItem"), SizeIs(1));
 
   const ItemsAnswer sent = client.List(CA_MESSAGE_FOLDER_SENT);
   const MmsRead from_us = ReadMms(client, sent.items.at(0), CA_READ_WITHOUT_DETAILS);
