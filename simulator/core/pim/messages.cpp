@@ -1,5 +1,7 @@
 #include "simulator/core/pim/messages.h"
 
+#include <algorithm>
+
 #include "peers/wembapi.h"
 #include "simulator/core/message_notifications.h"
 #include "simulator/core/octets.h"
@@ -53,10 +55,7 @@ SmartphoneMessages::SmartphoneMessages(Phone& phone, DWORD content_bit, BYTE mes
       content_(*PimContent::Find(content_bit)),
       message_kind_(message_kind),
       items_(phone, content_.name),
-      folders_(phone, "folders of " + content_.name) {
-  if (folders_.Count() != 0) return;
-  for (const auto& folder : kOwnFolders) folders_.Put({folder.number, ToUtf16(folder.path)});
-}
+      folders_(phone, "folders of " + content_.name) {}
 
 // ---- Reading
 
@@ -66,15 +65,23 @@ bool SmartphoneMessages::Has(uint64_t uid) { return items_.Find(uid).has_value()
 
 std::optional<PimItem> SmartphoneMessages::Find(uint64_t uid) { return items_.Find(uid); }
 
+// The phone's own folders come first, and the user's in the order of their making.
 std::vector<PimFolder> SmartphoneMessages::Folders() {
+  const std::vector<String> withheld =
+      phone_.profile().List(content_.ProfileKey("withheld_folders"));
   std::vector<PimFolder> folders;
+  for (const auto& own : kOwnFolders) {
+    if (std::ranges::count(withheld, own.path) == 0) folders.push_back({own.path, own.number});
+  }
   for (const PimItem& row : folders_.All()) folders.push_back({FromUtf16(row.body), row.uid});
   return folders;
 }
 
 String SmartphoneMessages::FolderPath(uint64_t number) {
-  const std::optional<PimItem> row = folders_.Find(number);
-  return row ? FromUtf16(row->body) : String();
+  for (const PimFolder& folder : Folders()) {
+    if (folder.number == number) return folder.path;
+  }
+  return {};
 }
 
 std::optional<uint64_t> SmartphoneMessages::FindFolder(StringView path) {
@@ -116,11 +123,6 @@ uint64_t SmartphoneMessages::AddFolder(StringView path) {
   const auto lock = phone_.Lock();
   CreateFolder(path);
   return *FindFolder(path);
-}
-
-void SmartphoneMessages::RemoveFolder(StringView path) {
-  const auto lock = phone_.Lock();
-  folders_.Delete(RequireFolder(path));
 }
 
 // ---- What the handler asks for

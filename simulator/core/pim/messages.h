@@ -6,7 +6,8 @@
 
 namespace qvsim {
 
-// Folder paths match without regard to case. A message that is sent goes straight into "Sent".
+// Folder paths match without regard to case. A message that is sent goes straight into "Sent". The
+// profile's "pim.<content>.withheld_folders" leaves some of the phone's own folders out.
 class SmartphoneMessages : public PimStore {
  public:
   std::vector<PimItem> Items() override;
@@ -23,7 +24,6 @@ class SmartphoneMessages : public PimStore {
 
   // Like "MyFolders\Work". Answers the folder's number.
   uint64_t AddFolder(StringView path);
-  void RemoveFolder(StringView path);
 
   std::optional<PimItem> Find(uint64_t uid);
   String FolderPath(uint64_t number);  // Empty for a folder that is gone.
@@ -47,7 +47,7 @@ class SmartphoneMessages : public PimStore {
   const PimContent& content_;
   const BYTE message_kind_;
   PimTable items_;
-  PimTable folders_;  // By number, with the path as the body.
+  PimTable folders_;  // The user's, by number, with the path as the body.
 };
 
 // A written vMessage is kept as it came, once it has parsed.

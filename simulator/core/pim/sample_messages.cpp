@@ -1,5 +1,7 @@
 // Sample SMS and MMS of a smartphone: received ones in the inbox and in a folder of the user's,
 // sent ones in "Sent", and none waiting in the outbox. A third of the texts take several segments.
+#include <algorithm>
+
 #include "simulator/core/octets.h"
 #include "simulator/core/pim/messages.h"
 #include "simulator/core/samples.h"
@@ -91,7 +93,10 @@ template <class Messages, auto Make>
 void AddSamples(Phone& phone, size_t count) {
   if (phone.IsFeaturePhone() || count == 0) return;
   Messages& messages = phone.Store<Messages>();
-  if (messages.Folders().size() == 5) messages.AddFolder(kUserFolder);
+  const std::vector<PimFolder> folders = messages.Folders();
+  if (std::ranges::count(folders, String(kUserFolder), &PimFolder::path) == 0) {
+    messages.AddFolder(kUserFolder);
+  }
   for (size_t i = 0; i < count; ++i) {
     const Placement placement = PlacementOf(i);
     const bool unread = placement.received && i % 5 == 0;

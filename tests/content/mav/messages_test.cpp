@@ -27,10 +27,7 @@ std::string TextOf(const CA_DATA_MESSAGE& message) {
 }
 
 TEST_F(SmartphoneMessages, TheFolderTreeNumbersTheUsersFoldersOnBothPaths) {
-  Make();
-  for (const WCHAR* path : {QVTEXT("Outbox"), QVTEXT("Sent"), QVTEXT("Drafts")}) {
-    sms().RemoveFolder(path);
-  }
+  Make({{"pim.sms.withheld_folders", "Outbox, Sent, Drafts"}});
   sms().AddFolder(QVTEXT("MyFolders\\Work"));
   sms().Put(QVTEXT("MyFolders\\Work"), VMessage(kDraft, QVTEXT("kept")));
   sms().Receive(VMessage(kReceivedUnread, QVTEXT("new")));
