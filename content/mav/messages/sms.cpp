@@ -121,8 +121,11 @@ Bytes CMavSmsContent::ToVMessage(ItemData data, Uid uid, Partial partial) const 
   }
   Owned<CA_DATA_VERSIT> vmessage;
   const QVRESULT result = Encode(data.As<CA_DATA_MESSAGE>(), uid, vmessage);
-  partial == Partial::kRefused ? RequireConverted(result)
-                               : static_cast<void>(ThrowIfFailed(result));
+  if (partial == Partial::kRefused) {
+    RequireConverted(result);
+  } else {
+    ThrowIfFailed(result);
+  }
   const ByteView text = BytesOf(*vmessage);
   return Bytes(text.begin(), text.end());
 }

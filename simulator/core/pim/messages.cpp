@@ -135,9 +135,9 @@ std::optional<uint64_t> SmartphoneMessages::Apply(const PimChange& change) {
           phone_.profile().Number(content_.ProfileKey("capacity"), kDefaultCapacity)) {
         Refuse(PIM_E_STORE_FULL);
       }
-      return Store({.body = change.payload,
-                    .folder = RequireFolder(change.argument),
-                    .format = change.format});
+      return Keep({.body = change.payload,
+                   .folder = RequireFolder(change.argument),
+                   .format = change.format});
     case PIM_ACTION_REPLACE_ITEM:
       Replace(change);
       return change.uid;
@@ -159,7 +159,7 @@ std::optional<uint64_t> SmartphoneMessages::Apply(const PimChange& change) {
 }
 
 // A message to send leaves the outbox at once.
-uint64_t SmartphoneMessages::Store(PimItem item) {
+uint64_t SmartphoneMessages::Keep(PimItem item) {
   ParsePayload([&] { Check(item.body); });
   if (item.format == PIM_FORMAT_SEND) {
     if (item.folder != RequireFolder(kOutbox)) Refuse(PIM_E_BAD_REQUEST);
@@ -178,7 +178,7 @@ void SmartphoneMessages::Replace(const PimChange& change) {
     item->body = change.payload;
     if (!change.argument.empty()) item->folder = RequireFolder(change.argument);
   }
-  Store(std::move(*item));
+  Keep(std::move(*item));
 }
 
 void SmartphoneMessages::CreateFolder(StringView path) {

@@ -37,7 +37,7 @@ class SmartphoneMessages : public PimStore {
  private:
   std::optional<uint64_t> FindFolder(StringView path);
   uint64_t RequireFolder(StringView path);
-  uint64_t Store(PimItem item);
+  uint64_t Keep(PimItem item);
   void Replace(const PimChange& change);
   void CreateFolder(StringView path);
   void DeleteFolder(StringView path);
