@@ -8,6 +8,8 @@
 #include "content/kel/phonebook/contacts.h"
 #include "content/mav/caller_groups.h"
 #include "content/mav/contacts/contacts.h"
+#include "content/mav/messages/mms.h"
+#include "content/mav/messages/sms.h"
 
 namespace qvapi {
 namespace {
@@ -31,6 +33,8 @@ constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CKelRuqSMSContent>(CA_CONTENT_SMS, Access::kMessages),
     Serves<CMavPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kSmartphone),
     Serves<CMavCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kSmartphone),
+    Serves<CMavSmsContent>(CA_CONTENT_SMS, Access::kSmartphone),
+    Serves<CMavMmsContent>(CA_CONTENT_MMS, Access::kSmartphone),
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
 };
 

@@ -19,7 +19,34 @@ class MavStoresTest : public BackupTest, public testing::WithParamInterface<cons
     for (const Item& item : client.List().items) contacts.push_back(client.ReadContact(item));
     return contacts;
   }
+
+  // Of each SMS, its folder and its vMessage.
+  static std::vector<std::string> MessagesOf(const WCHAR* device_id) {
+    ContentClient client(device_id, CA_CONTENT_SMS, /*list_folders=*/false);
+    CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+    CAGetFolderInfo2(client.connection(), CA_LIST_PHONE, &root);
+    CAFreeFolderInfoStructure(&root);
+    std::vector<std::string> messages;
+    for (const DWORD folder : {CA_MESSAGE_FOLDER_INBOX, CA_MESSAGE_FOLDER_SENT, 0xFF01u}) {
+      for (const Item& item : client.List(folder).items) {
+        messages.push_back(std::to_string(folder) + " " + client.ReadVersit(item, CA_READ_PHONE));
+      }
+    }
+    return messages;
+  }
 };
+
+TEST_P(MavStoresTest, AnEmptyPhoneGetsTheMessagesInTheirFolders) {
+  OpenNewPhone(GetParam());
+  qvsim::AddSamples(phone(), 8, "sms");
+  ASSERT_EQ(BackUpPlatform(0x1F), QV_OK);
+  OpenNewPhone(GetParam(), {}, kOtherDeviceId);
+  ASSERT_EQ(RestorePlatform(0x1F), QV_OK);
+
+  const std::vector<std::string> messages = MessagesOf(kDeviceId);
+  EXPECT_EQ(messages.size(), 8u);
+  EXPECT_EQ(MessagesOf(kOtherDeviceId), messages);
+}
 
 TEST_P(MavStoresTest, AnEmptyPhoneGetsTheContactsAndIsToldSo) {
   OpenNewPhone(GetParam());

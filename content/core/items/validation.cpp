@@ -26,17 +26,6 @@ bool IsUncheckedGeneralField(const CA_FIELD_DATA& field) {
          (field.sub_type == 0 || field.sub_type > CA_FIELD_SUB_TYPE_ANNIVERSARY);
 }
 
-bool IsValidSmsStatus(DWORD status) {
-  const DWORD type = status & CA_MESSAGE_TYPE_MASK;
-  const DWORD body = status & CA_MESSAGE_BODY_MASK;
-  const DWORD coding = status & CA_MESSAGE_CODING_MASK;
-  return type >= CA_MESSAGE_TYPE_DELIVER && type <= CA_MESSAGE_TYPE_COMMAND &&
-         (body == CA_MESSAGE_BODY_TEXT || body == CA_MESSAGE_BODY_BINARY) &&
-         (coding == CA_MESSAGE_CODING_GSM7 || coding == CA_MESSAGE_CODING_8BIT ||
-          coding == CA_MESSAGE_CODING_UCS2) &&
-         (status & CA_MESSAGE_STATE_MASK) <= CA_MESSAGE_STATE_DRAFT;
-}
-
 bool IsValidReceivedSms(const CA_DATA_MESSAGE& message, DWORD folder) {
   if (folder == CA_MESSAGE_FOLDER_OUTBOX || folder == CA_MESSAGE_FOLDER_SENT) return false;
   if ((message.status & CA_MESSAGE_STATE_MASK) == CA_MESSAGE_STATE_DRAFT) return false;
@@ -113,6 +102,17 @@ QVRESULT ValidateCallerGroupRecord(const CA_DATA_CALLER_GROUP& group, StringView
     }
   }
   return QV_OK;
+}
+
+bool IsValidSmsStatus(DWORD status) {
+  const DWORD type = status & CA_MESSAGE_TYPE_MASK;
+  const DWORD body = status & CA_MESSAGE_BODY_MASK;
+  const DWORD coding = status & CA_MESSAGE_CODING_MASK;
+  return type >= CA_MESSAGE_TYPE_DELIVER && type <= CA_MESSAGE_TYPE_COMMAND &&
+         (body == CA_MESSAGE_BODY_TEXT || body == CA_MESSAGE_BODY_BINARY) &&
+         (coding == CA_MESSAGE_CODING_GSM7 || coding == CA_MESSAGE_CODING_8BIT ||
+          coding == CA_MESSAGE_CODING_UCS2) &&
+         (status & CA_MESSAGE_STATE_MASK) <= CA_MESSAGE_STATE_DRAFT;
 }
 
 QVRESULT ValidateSmsData(const CA_DATA_MESSAGE& message, DWORD folder) {

@@ -20,6 +20,9 @@ QVRESULT ValidateContactField(const CA_FIELD_DATA& field);
 // that is not of this device's contacts.
 QVRESULT ValidateCallerGroupRecord(const CA_DATA_CALLER_GROUP& group, StringView device_id);
 
+// Whether the status word of an SMS holds one valid value of each of its four groups.
+bool IsValidSmsStatus(DWORD status);
+
 // Whether the message may go into the folder with this CA_MESSAGE_FOLDER_ type word. Only the first
 // address is examined.
 QVRESULT ValidateSmsData(const CA_DATA_MESSAGE& message, DWORD folder);

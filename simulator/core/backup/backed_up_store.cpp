@@ -15,6 +15,12 @@ const BackedUpStore kContacts("contacts", QVTEXT("C:\\System\\Data\\Contacts\\Co
                               QVTEXT("10003a73"));
 const BackedUpStore kGroups("groups", QVTEXT("C:\\System\\Data\\Contacts\\Groups.cdb"),
                             QVTEXT("101f4cce"));
+const BackedUpStore kSms("sms", QVTEXT("C:\\System\\Mail\\Sms.dat"), QVTEXT("2000a1c4"));
+const BackedUpStore kSmsFolders("folders of sms", QVTEXT("C:\\System\\Mail\\SmsFolders.dat"),
+                                QVTEXT("2000a1c5"));
+const BackedUpStore kMms("mms", QVTEXT("C:\\System\\Mail\\Mms.dat"), QVTEXT("2000a1c6"));
+const BackedUpStore kMmsFolders("folders of mms", QVTEXT("C:\\System\\Mail\\MmsFolders.dat"),
+                                QVTEXT("2000a1c7"));
 
 }  // namespace
 
