@@ -3,6 +3,7 @@
 
 #include "content/core/combined/phonebook.h"
 #include "content/core/open.h"
+#include "content/kel/bookmarks/bookmarks.h"
 #include "content/kel/phonebook/caller_groups.h"
 #include "content/kel/phonebook/contacts.h"
 #include "content/mav/caller_groups.h"
@@ -30,6 +31,7 @@ constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CMavPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kSmartphone),
     Serves<CMavCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kSmartphone),
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
+    Serves<CKelBookmarkContent>(CA_CONTENT_BOOKMARKS, Access::kFileSystem),
 };
 
 }  // namespace
