@@ -6,6 +6,7 @@
 #include "content/kel/bookmarks/bookmarks.h"
 #include "content/kel/phonebook/caller_groups.h"
 #include "content/kel/phonebook/contacts.h"
+#include "content/mav/bookmarks/bookmarks.h"
 #include "content/mav/caller_groups.h"
 #include "content/mav/contacts/contacts.h"
 
@@ -32,6 +33,7 @@ constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CMavCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kSmartphone),
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
     Serves<CKelBookmarkContent>(CA_CONTENT_BOOKMARKS, Access::kFileSystem),
+    Serves<CMavBookmarkContent>(CA_CONTENT_BOOKMARKS, Access::kSmartphone),
 };
 
 }  // namespace

@@ -15,6 +15,8 @@ const BackedUpStore kContacts("contacts", QVTEXT("C:\\System\\Data\\Contacts\\Co
                               QVTEXT("10003a73"));
 const BackedUpStore kGroups("groups", QVTEXT("C:\\System\\Data\\Contacts\\Groups.cdb"),
                             QVTEXT("101f4cce"));
+const BackedUpStore kBookmarks("bookmarks", QVTEXT("C:\\System\\Data\\Bookmarks.db"),
+                               QVTEXT("101fd5f3"));
 
 }  // namespace
 
