@@ -9,6 +9,7 @@
 #include "content/mav/bookmarks/bookmarks.h"
 #include "content/mav/caller_groups.h"
 #include "content/mav/contacts/contacts.h"
+#include "content/mav/file_sync/file_sync.h"
 
 namespace qvapi {
 namespace {
@@ -34,6 +35,7 @@ constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
     Serves<CKelBookmarkContent>(CA_CONTENT_BOOKMARKS, Access::kFileSystem),
     Serves<CMavBookmarkContent>(CA_CONTENT_BOOKMARKS, Access::kSmartphone),
+    Serves<CMavFileSyncContent>(CA_CONTENT_FILES, Access::kNone),
 };
 
 }  // namespace
