@@ -1,7 +1,6 @@
 #include "simulator/core/pim/bookmarks.h"
 
 #include "simulator/core/octets.h"
-#include "simulator/core/profile.h"
 #include "simulator/core/samples.h"
 
 namespace qvsim {
@@ -12,9 +11,6 @@ const PimContent kBookmarks(PIM_CONTENT_BOOKMARKS, "bookmarks", DBMODE_BOOKMARKS
                               if (phone.IsFeaturePhone()) return nullptr;
                               return &phone.Store<SmartphoneBookmarks>();
                             });
-
-// The later phone follows its feeds.
-const ProfileValues kFeeds = {"mav-secure", {{"property.DMO_RSSFeedsSupported", "1"}}};
 
 bool IsWithin(StringView path, StringView folder) {
   return path.size() > folder.size() && path[folder.size()] == '\\' &&

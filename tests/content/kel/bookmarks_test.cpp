@@ -3,6 +3,7 @@
 #include "simulator/core/octets.h"
 #include "simulator/core/phone_bookmarks.h"
 #include "simulator/core/phone_database/store.h"
+#include "simulator/core/samples.h"
 #include "tests/support/content_client.h"
 #include "tests/support/phone_test.h"
 #include "tests/support/signal.h"
@@ -317,6 +318,42 @@ TEST_F(KelBookmarksTest, TheCapabilityHasNoLimitsOnFolders) {
   EXPECT_THAT(document, testing::HasSubstr("<bookmark_folder_depth>unlimited</bookmark_folder_depth>"));
   EXPECT_THAT(document, testing::HasSubstr("<web_feeds><supported>false</supported></web_feeds>"));
   EXPECT_THAT(document, testing::HasSubstr(R"(<content_type ID="CA_TARGET_BOOKMARKS" value="6")"));
+}
+
+TEST_F(KelBookmarksTest, TheSimulatorsSamplesReadBack) {
+  qvsim::AddSamples(phone(kId), 3, "bookmarks");
+  Connect();
+  EXPECT_EQ(Read(client().List(0).items.at(0)),
+            (Bookmark{"Sample 1 & news", "http://news.example/?page=1"}));
+  EXPECT_THAT(client().List(FolderId("Favourites")).items, SizeIs(1));
+}
+
+TEST_F(KelBookmarksTest, APhoneMayKeepItsBookmarksElsewhere) {
+  MakePhone("kel-files", {{"folder.Bookmarks", R"(E:\Links\)"}}, QVTEXT("CD"));
+  phone_files(QVTEXT("CD")).CreateFolders(QVTEXT(R"(E:\Links\Work)"));
+  ContentClient client(QVTEXT("CD"), CA_CONTENT_BOOKMARKS);
+  const qvapi::Bstr url(QVTEXT("http://a/"));
+  CA_DATA_BOOKMARK bookmark{CA_DATA_BOOKMARK_SIZE, nullptr, url.get()};
+  ASSERT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, &bookmark), QV_OK);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
+  EXPECT_THAT(PhoneTree(R"(E:\Links)", QVTEXT("CD")), ElementsAre(testing::Key("bm.bmk")));
+}
+
+TEST_F(KelBookmarksTest, TheLossOfThePhoneIsHeard) {
+  struct Listener final : ICANotify {
+    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+      if (type == CA_NOTIFY_CONNECTION_LOST) lost.Raise();
+      return QV_OK;
+    }
+    Signal lost;
+  } listener;
+  Connect();
+  ASSERT_EQ(CARegisterNotifyIF(client().connection(), CA_REGISTER, &listener), QV_OK);
+  EXPECT_THAT(Journal("VEXURegisterFSNotifyIF"), SizeIs(1));
+  phone(kId).Unplug();
+  listener.lost.Await();
+  EXPECT_EQ(client().List().result, QV_ERR_DEVICE_DISCONNECTED);
+  ASSERT_EQ(CARegisterNotifyIF(client().connection(), CA_UNREGISTER, &listener), QV_OK);
 }
 
 }  // namespace

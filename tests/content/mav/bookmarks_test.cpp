@@ -1,4 +1,5 @@
 #include "simulator/core/pim/bookmarks.h"
+#include "simulator/core/samples.h"
 #include "tests/content/mav/smartphone_fixture.h"
 
 namespace qvtest {
@@ -145,8 +146,17 @@ TEST_F(MavBookmarksTest, ADatabaseReadThatFailsStillAsksTheHandler) {
   EXPECT_EQ(client_->Write({}, CA_DATA_FORMAT_RAW, &raw), QV_ERR_INVALID_PARAMETER);
 }
 
-TEST_F(MavBookmarksTest, TheCapabilityTellsOfWebFeeds) {
+TEST_F(MavBookmarksTest, TheSimulatorsSamplesReadBack) {
   Make();
+  qvsim::AddSamples(phone(kId), 3, "bookmarks");
+  client_.emplace(kId, CA_CONTENT_BOOKMARKS, /*list_folders=*/false);
+  EXPECT_THAT(Tree(CA_FOLDER_INFO_SIZE_SHORT), ElementsAre("\\ 707", "Favourites 701"));
+  EXPECT_THAT(Titles("\\"), ElementsAre("Sample 1 & news", "Sample 3 & maps"));
+  EXPECT_THAT(Titles("Favourites"), ElementsAre("Sample 2 & weather"));
+}
+
+TEST_F(MavBookmarksTest, TheCapabilityTellsOfWebFeeds) {
+  Make({{"property.DMO_RSSFeedsSupported", "1"}});
   const std::filesystem::path cache = sandbox_.app_data() / "Dromo" / "AB";
   std::filesystem::create_directories(cache);
   const auto document = [&] {
