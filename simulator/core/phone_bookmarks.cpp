@@ -51,8 +51,9 @@ void AddSampleBookmarks(Phone& phone, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const std::string site(kSites[i % std::size(kSites)]);
     const String folder = i % 2 == 0 ? root : root + String(kFolder);
-    const String name = i < 2 ? String(QVTEXT("bm.bmk"))
-                              : Concat(QVTEXT("bm"), qvapi::ToDecimal(i / 2 - 1, 3), QVTEXT(".bmk"));
+    const String name = i < 2
+                            ? String(QVTEXT("bm.bmk"))
+                            : Concat(QVTEXT("bm"), qvapi::ToDecimal(i / 2 - 1, 3), QVTEXT(".bmk"));
     phone.files().Put(folder + name,
                       BookmarkFile("Sample " + std::to_string(i + 1) + " & " + site,
                                    "http://" + site + ".example/?page=" + std::to_string(i + 1)));
@@ -73,7 +74,8 @@ String BookmarkRoot(Phone& phone) {
 Bytes BookmarkFile(std::string_view title, std::string_view url) {
   Bytes bytes = {kVersion13, kUnknownPublicId, kUtf8, 0};
   bytes.push_back(kCharacteristicList | kWithContent);
-  bytes.insert(bytes.end(), {kCharacteristic | kWithAttributes | kWithContent, kTypeBookmark, kEnd});
+  bytes.insert(bytes.end(),
+               {kCharacteristic | kWithAttributes | kWithContent, kTypeBookmark, kEnd});
   AppendParameter(bytes, {kNameIsName},
                   title.empty() ? std::nullopt : std::optional<std::string_view>(title));
   AppendParameter(bytes, {kNameIsUrl}, url);

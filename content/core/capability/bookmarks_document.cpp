@@ -22,8 +22,7 @@ String BuildBookmarkCapability(const BookmarkCapability& capability) {
   const CapabilityElement root =
       CapabilityElement::NewDocument({CA_CONTENT_BOOKMARKS, QVTEXT("CA_TARGET_BOOKMARKS")});
   root.AddComment(QVTEXT(" Value range for bookmark_folder_depth 0,1,2,...unlimited "));
-  root.Add(QVTEXT("bookmark_folder_depth"),
-           capability.nested_folders ? kUnlimited : QVTEXT("1"));
+  root.Add(QVTEXT("bookmark_folder_depth"), capability.nested_folders ? kUnlimited : QVTEXT("1"));
 
   const CapabilityElement fields = root.Add(QVTEXT("field_data"));
   AddField(fields, {1, QVTEXT("TITLE")}, capability.empty_title_allowed, kMaxTitleLength);

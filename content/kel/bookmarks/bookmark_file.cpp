@@ -13,7 +13,8 @@ constexpr StringView kValue = QVTEXT("VALUE");
 constexpr StringView kTitleParameter = QVTEXT("NAME");
 constexpr StringView kUrlParameter = QVTEXT("URL");
 constexpr StringView kIconParameter = QVTEXT("ICON");
-constexpr StringView kBookmarkPath = QVTEXT("/CHARACTERISTIC-LIST/CHARACTERISTIC[@TYPE='BOOKMARK']");
+constexpr StringView kBookmarkPath =
+    QVTEXT("/CHARACTERISTIC-LIST/CHARACTERISTIC[@TYPE='BOOKMARK']");
 
 void Require(bool done) {
   if (!done) ThrowError(QV_ERR_INVALID_PARAMETER);
@@ -32,8 +33,7 @@ XmlDocument BookmarkDocument(const CA_DATA_BOOKMARK& bookmark) {
   Require(bookmark_node.SetAttribute(QVTEXT("TYPE"), QVTEXT("BOOKMARK")));
 
   const StringView title = ReadableText(bookmark.title);
-  AddParameter(bookmark_node, kTitleParameter,
-               title.empty() ? std::nullopt : std::optional(title));
+  AddParameter(bookmark_node, kTitleParameter, title.empty() ? std::nullopt : std::optional(title));
   AddParameter(bookmark_node, kUrlParameter, ReadableText(bookmark.url));
   AddParameter(bookmark_node, kIconParameter, StringView());
   return document;

@@ -40,7 +40,8 @@ void CKelBookmarkContent::RequireSession() const {
 
 QVRESULT CKelBookmarkContent::EnableNotifications(DWORD state) {
   RequireSession();
-  if (state == CA_REGISTER && !listening_) listening_.emplace(files_, static_cast<IFSAPINotify*>(this));
+  if (state == CA_REGISTER && !listening_)
+    listening_.emplace(files_, static_cast<IFSAPINotify*>(this));
   if (state == CA_UNREGISTER) listening_.reset();
   return QV_OK;
 }

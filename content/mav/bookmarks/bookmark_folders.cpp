@@ -49,9 +49,8 @@ Folder BuildBookmarkFolderTree(std::span<const StoreFolder> listed, StringView d
   for (const StoreFolder& folder : listed) {
     if (!folder.path.empty()) folders.push_back({&folder, SplitFolderPath(folder.path)});
   }
-  std::ranges::stable_sort(folders, {}, [](const ListedFolder& folder) {
-    return folder.parts.size();
-  });
+  std::ranges::stable_sort(folders, {},
+                           [](const ListedFolder& folder) { return folder.parts.size(); });
 
   std::vector<TreeNode> nodes;
   nodes.push_back({{.attributes = kBookmarkFolderAttributes,
@@ -70,11 +69,10 @@ Folder BuildBookmarkFolderTree(std::span<const StoreFolder> listed, StringView d
     const auto number = static_cast<Uid>(folder.listed->number);
     nodes[parent].children.push_back(nodes.size());
     by_path.emplace(ToLower(folder.listed->path), nodes.size());
-    nodes.push_back(
-        {{.attributes = top ? kItemFolderAttributes : kBookmarkFolderAttributes,
-          .name = top ? folder.listed->path : folder.parts.back(),
-          .path = folder.listed->path,
-          .item_id = MakeItemId(device_id, ContentType::kBookmarks, number)}});
+    nodes.push_back({{.attributes = top ? kItemFolderAttributes : kBookmarkFolderAttributes,
+                      .name = top ? folder.listed->path : folder.parts.back(),
+                      .path = folder.listed->path,
+                      .item_id = MakeItemId(device_id, ContentType::kBookmarks, number)}});
   }
   return Assemble(nodes, 0);
 }

@@ -24,7 +24,8 @@ QVRESULT CMavBookmarkContent::GetIDList(DWORD folder_id, DWORD options, ItemList
   BeginListing();
   const CFolderIDData folder = folder_table().Get(folder_id);
   if (ListFromDatabase(folder_id, folder.type_word, options, items)) return QV_OK;
-  items = AddListedItems(folder_id, GetDataStoreHandler().GetHandlerIDList(HandlerFolder(folder_id)));
+  items =
+      AddListedItems(folder_id, GetDataStoreHandler().GetHandlerIDList(HandlerFolder(folder_id)));
   return QV_OK;
 }
 

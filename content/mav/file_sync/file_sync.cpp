@@ -110,8 +110,8 @@ QVRESULT CMavFileSyncContent::ReadItem(const ItemRef& item, DWORD options, ItemD
   if (!data.IsRecord()) return QV_ERR_NOT_SUPPORTED;
   const CA_DATA_FILE& file = data.As<CA_DATA_FILE>();
   const bool empty = !file.name && file.stamp.dwLowDateTime == 0 &&
-                     file.stamp.dwHighDateTime == 0 && file.status == 0 &&
-                     file.details_kind == 0 && !file.details.playlist && file.reserved == 0;
+                     file.stamp.dwHighDateTime == 0 && file.status == 0 && file.details_kind == 0 &&
+                     !file.details.playlist && file.reserved == 0;
   if (!empty) return QV_ERR_INVALID_PARAMETER;
   if (!item.id && !IsFileFolder(item.folder_id)) return QV_ERR_INVALID_PARAMETER;
 

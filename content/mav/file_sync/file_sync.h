@@ -14,7 +14,9 @@ class CMavFileSyncContent final : public CPIMSyncConnBase {
   QVRESULT CheckFolderOperationSupport() override { return QV_OK; }
 
   // Options 1, with what CA_LIST_FILE_REFRESH_MASK chooses refreshed first.
-  QVRESULT GetFolderInfo(Folder& root) override { return GetFolderInfo2(CA_LIST_DATABASE_FIRST, root); }
+  QVRESULT GetFolderInfo(Folder& root) override {
+    return GetFolderInfo2(CA_LIST_DATABASE_FIRST, root);
+  }
   QVRESULT GetFolderInfo2(DWORD options, Folder& root) override;
   QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
 

@@ -30,9 +30,8 @@ const CA_PLAYLIST& RequirePlaylist(const CA_DATA_FILE& file) {
   const CA_PLAYLIST* playlist = SizedRecord(file.details.playlist);
   Require(playlist && !ReadableText(playlist->name).empty() &&
           playlist->entry_count <= kMaxPlaylistEntries);
-  Require(playlist->entry_count == 0
-              ? playlist->entries == nullptr
-              : IsReadableArray(playlist->entries, playlist->entry_count));
+  Require(playlist->entry_count == 0 ? playlist->entries == nullptr
+                                     : IsReadableArray(playlist->entries, playlist->entry_count));
   return *playlist;
 }
 

@@ -76,7 +76,8 @@ std::optional<uint64_t> SmartphoneBookmarks::Apply(const PimChange& change) {
   switch (change.action) {
     case PIM_ACTION_ADD_ITEM: {
       const uint64_t folder = change.argument.empty() ? 0 : FolderNumber(change.argument);
-      return items_.Put({.body = Accept(change.payload), .folder = folder, .format = change.format});
+      return items_.Put(
+          {.body = Accept(change.payload), .folder = folder, .format = change.format});
     }
     case PIM_ACTION_REPLACE_ITEM: {
       std::optional<PimItem> item = items_.Find(change.uid);

@@ -12,14 +12,18 @@ constexpr StringView kLocationTag = QVTEXT("#EXTURL:");
 constexpr StringView kTitleTag = QVTEXT("#EXTTITLE:");
 constexpr StringView kLineEnd = QVTEXT("\r\n");
 
-const PimContent kFiles(PIM_CONTENT_FILES, "files", DBMODE_FILES, {}, [](Phone& phone) -> PimStore* {
-  return phone.IsFeaturePhone() ? nullptr : &phone.Store<SmartphoneFiles>();
-});
+const PimContent kFiles(PIM_CONTENT_FILES, "files", DBMODE_FILES, {},
+                        [](Phone& phone) -> PimStore* {
+                          return phone.IsFeaturePhone() ? nullptr : &phone.Store<SmartphoneFiles>();
+                        });
 
 const PimFolder kFolders[] = {
-    {QVTEXT("Images"), 1},  {QVTEXT("Playlists"), SmartphoneFiles::kPlaylists},
-    {QVTEXT("Albums"), SmartphoneFiles::kAlbums}, {QVTEXT("Music"), 10},
-    {QVTEXT("Videos"), 11}, {QVTEXT("Sounds"), 12},
+    {QVTEXT("Images"), 1},
+    {QVTEXT("Playlists"), SmartphoneFiles::kPlaylists},
+    {QVTEXT("Albums"), SmartphoneFiles::kAlbums},
+    {QVTEXT("Music"), 10},
+    {QVTEXT("Videos"), 11},
+    {QVTEXT("Sounds"), 12},
 };
 
 String Tagged(StringView line, StringView tag) {
@@ -32,9 +36,10 @@ void AddSamplePlaylists(Phone& phone, size_t count) {
   SmartphoneFiles& files = phone.Store<SmartphoneFiles>();
   for (size_t i = 0; i < count; ++i) {
     const String number = qvapi::ToDecimal(i + 1);
-    files.Put({Concat(QVTEXT("E:\\Music\\Mix "), number, QVTEXT(".m3u")), QVTEXT("Mix ") + number,
-               {QVTEXT("E:\\Music\\Tone 0001.mp3"), Concat(QVTEXT("E:\\Music\\Song "), number,
-                                                           QVTEXT(".mp3"))}},
+    files.Put({Concat(QVTEXT("E:\\Music\\Mix "), number, QVTEXT(".m3u")),
+               QVTEXT("Mix ") + number,
+               {QVTEXT("E:\\Music\\Tone 0001.mp3"),
+                Concat(QVTEXT("E:\\Music\\Song "), number, QVTEXT(".mp3"))}},
               i % 2 == 0 ? SmartphoneFiles::kPlaylists : SmartphoneFiles::kAlbums);
   }
 }
@@ -60,12 +65,15 @@ Playlist ReadPlaylist(ByteView text) {
 }
 
 Bytes WritePlaylist(const Playlist& playlist) {
-  String text = Concat(kLocationTag, playlist.location, kLineEnd, kTitleTag, playlist.title, kLineEnd);
+  String text =
+      Concat(kLocationTag, playlist.location, kLineEnd, kTitleTag, playlist.title, kLineEnd);
   for (const String& entry : playlist.entries) text += Concat(entry, kLineEnd);
   return ToUtf16(text);
 }
 
-std::vector<PimFolder> SmartphoneFiles::Folders() { return {std::begin(kFolders), std::end(kFolders)}; }
+std::vector<PimFolder> SmartphoneFiles::Folders() {
+  return {std::begin(kFolders), std::end(kFolders)};
+}
 
 uint64_t SmartphoneFiles::FolderNumber(StringView path) {
   for (const PimFolder& folder : kFolders) {
@@ -104,7 +112,9 @@ DatabaseItem SmartphoneFiles::Mirrored(const PimItem& item) {
   const Playlist playlist = ReadPlaylist(item.body);
   FileBody body{.kind = CA_FILE_KIND_PLAYLIST, .texts = {playlist.title}};
   for (const String& entry : playlist.entries) body.entries.push_back({String(), entry, String()});
-  return {.uid = item.uid, .folder = item.folder, .body = EncodeFileBody(body),
+  return {.uid = item.uid,
+          .folder = item.folder,
+          .body = EncodeFileBody(body),
           .name = playlist.location};
 }
 

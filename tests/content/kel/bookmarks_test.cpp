@@ -128,9 +128,8 @@ TEST_F(KelBookmarksTest, NewBookmarksAreNamedAndIdentifiedByTheirFiles) {
   EXPECT_EQ(home.HexId(), "18 05 00 00 06 00 00 00 2A D4 53 08 1E 7D 57 1C");
   Store("Two", "http://b/?x=1&amp;y=2");
   Store("", "http://c/");
-  EXPECT_THAT(PhoneTree(kRoot, kId),
-              ElementsAre(testing::Key("bm.bmk"), testing::Key("bm000.bmk"),
-                          testing::Key("bm001.bmk")));
+  EXPECT_THAT(PhoneTree(kRoot, kId), ElementsAre(testing::Key("bm.bmk"), testing::Key("bm000.bmk"),
+                                                 testing::Key("bm001.bmk")));
   EXPECT_THAT(Hex(*PhoneFile(Path("bm.bmk"), kId)),
               StartsWith("03 01 6A 00 45 C6 7F 01 87 15 11 03 48 6F 6D 65 00 01 87 17 11 03 68 74 "
                          "74 70 3A 2F 2F 61 2F 00 01"));
@@ -152,9 +151,10 @@ TEST_F(KelBookmarksTest, NamesSkipTheFilesThatAFolderHas) {
     ASSERT_EQ(WriteRecord(client(), {}, "", url), QV_OK);
   }
   EXPECT_THAT(client().Commit().results(), ElementsAre(QV_OK, QV_OK));
-  EXPECT_THAT(PhoneTree(kRoot, kId), ElementsAre(testing::Key("bm.bmk"), testing::Key("bm000.bmk"),
-                                            testing::Key("bm001.bmk"), testing::Key("bm002.bmk"),
-                                            testing::Key("bm003.bmk")));
+  EXPECT_THAT(
+      PhoneTree(kRoot, kId),
+      ElementsAre(testing::Key("bm.bmk"), testing::Key("bm000.bmk"), testing::Key("bm001.bmk"),
+                  testing::Key("bm002.bmk"), testing::Key("bm003.bmk")));
 
   // Each commit begins to count again.
   Store("", "http://c/");
@@ -182,11 +182,13 @@ TEST_F(KelBookmarksTest, AFolderCreatedInTheCommitTakesItsBookmarks) {
     const DWORD folder = Folders(CA_LIST_DATABASE_ONLY).at(path).folder_id;
     return client().List(folder, CA_LIST_DATABASE_ONLY).items;
   };
-  EXPECT_THAT(listed_in("Work\\Tools"), ElementsAre(testing::Property(&Item::HexId, bookmark.HexId())));
+  EXPECT_THAT(listed_in("Work\\Tools"),
+              ElementsAre(testing::Property(&Item::HexId, bookmark.HexId())));
   EXPECT_THAT(listed_in("\\"), IsEmpty());
   const DWORD listed_tools = Folders(CA_LIST_DATABASE_ONLY).at("Work\\Tools").folder_id;
   EXPECT_EQ(Read({listed_tools, 0, bookmark.id}), (Bookmark{"Hammer", "http://h/"}));
-  EXPECT_THAT(listed_in("Work\\Tools"), ElementsAre(testing::Property(&Item::HexId, bookmark.HexId())));
+  EXPECT_THAT(listed_in("Work\\Tools"),
+              ElementsAre(testing::Property(&Item::HexId, bookmark.HexId())));
   EXPECT_THAT(listed_in("\\"), IsEmpty());
 
   BufferFolder(QVTEXT("Work\\Tools"));
@@ -245,8 +247,9 @@ TEST_F(KelBookmarksTest, AListingReadsOnlyTheFilesThatChanged) {
   const ItemsAnswer listed = client().List();
   EXPECT_EQ(listed.result, QV_OK);
   EXPECT_THAT(listed.items, SizeIs(3));
-  EXPECT_THAT(JournalPaths("VEXUReadFile"), ElementsAre(R"(\\C:\predefbookmarks\bookmarks\a.bmk)",
-                                                        R"(\\C:\predefbookmarks\bookmarks\bm.bmk)"));
+  EXPECT_THAT(JournalPaths("VEXUReadFile"),
+              ElementsAre(R"(\\C:\predefbookmarks\bookmarks\a.bmk)",
+                          R"(\\C:\predefbookmarks\bookmarks\bm.bmk)"));
   EXPECT_EQ(Read({0, 0, first[0].id}, CA_READ_DATABASE_ONLY), (Bookmark{"New", "http://new/"}));
 }
 
@@ -293,7 +296,7 @@ TEST_F(KelBookmarksTest, AReferenceNamesTheFileOfItsIdentifier) {
   EXPECT_EQ(WriteRecord(client(), {0, 1, work.id}, "", "http://w/"), QV_OK);
   EXPECT_THAT(client().Commit().results(), ElementsAre(QV_ERR_NOT_SUPPORTED));
   EXPECT_THAT(PhoneTree(kRoot, kId), ElementsAre(testing::Pair("Work/bm.bmk", testing::_),
-                                            testing::Pair("bm.bmk", testing::_)));
+                                                 testing::Pair("bm.bmk", testing::_)));
 
   ASSERT_EQ(client().Delete({work_folder, work.item_id, work.id}), QV_OK);
   EXPECT_THAT(client().Commit().results(), ElementsAre(QV_OK));
@@ -315,7 +318,8 @@ TEST_F(KelBookmarksTest, AFailureBelowTheRootFailsTheWholeTree) {
 
 TEST_F(KelBookmarksTest, TheCapabilityHasNoLimitsOnFolders) {
   const std::string document = Connect().Capability();
-  EXPECT_THAT(document, testing::HasSubstr("<bookmark_folder_depth>unlimited</bookmark_folder_depth>"));
+  EXPECT_THAT(document,
+              testing::HasSubstr("<bookmark_folder_depth>unlimited</bookmark_folder_depth>"));
   EXPECT_THAT(document, testing::HasSubstr("<web_feeds><supported>false</supported></web_feeds>"));
   EXPECT_THAT(document, testing::HasSubstr(R"(<content_type ID="CA_TARGET_BOOKMARKS" value="6")"));
 }

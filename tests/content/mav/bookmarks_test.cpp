@@ -77,12 +77,13 @@ TEST_F(MavBookmarksTest, TheHandlersPathsBecomeATree) {
   AddBookmark("Daily", QVTEXT("News"));
   client_.emplace(kId, CA_CONTENT_BOOKMARKS, /*list_folders=*/false);
 
-  EXPECT_THAT(Tree(), ElementsAre("\\ 707 00 00 00 00 00 00 00 00", "Work 701 00 00 00 00 00 00 00 0C",
-                                  "Work\\Tools 707 00 00 00 00 00 00 00 0E",
-                                  "Work\\Tools\\Old 707 00 00 00 00 00 00 00 14",
-                                  "News 701 00 00 00 00 00 00 00 03"));
-  EXPECT_THAT(Tree(CA_FOLDER_INFO_SIZE_SHORT),
-              ElementsAre("\\ 707", "Work 701", "Work\\Tools 707", "Work\\Tools\\Old 707", "News 701"));
+  EXPECT_THAT(Tree(),
+              ElementsAre("\\ 707 00 00 00 00 00 00 00 00", "Work 701 00 00 00 00 00 00 00 0C",
+                          "Work\\Tools 707 00 00 00 00 00 00 00 0E",
+                          "Work\\Tools\\Old 707 00 00 00 00 00 00 00 14",
+                          "News 701 00 00 00 00 00 00 00 03"));
+  EXPECT_THAT(Tree(CA_FOLDER_INFO_SIZE_SHORT), ElementsAre("\\ 707", "Work 701", "Work\\Tools 707",
+                                                           "Work\\Tools\\Old 707", "News 701"));
   EXPECT_THAT(Titles("\\"), ElementsAre("Top"));
   EXPECT_THAT(Titles("Work\\Tools"), ElementsAre("Hammer"));
   EXPECT_THAT(Titles("News"), ElementsAre("Daily"));
@@ -115,7 +116,8 @@ TEST_F(MavBookmarksTest, FolderChangesBecomeOperationsOfTheCommit) {
   std::vector<std::string> changes;
   for (const qvsim::Call& run : Journal("RunOperation")) {
     changes.push_back(qvapi::ToUtf8(qvapi::ToHex(run.Number("action"))) + " " +
-                      qvapi::ToUtf8(run.Text("folder")) + ">" + qvapi::ToUtf8(run.Text("argument")));
+                      qvapi::ToUtf8(run.Text("folder")) + ">" +
+                      qvapi::ToUtf8(run.Text("argument")));
   }
   EXPECT_THAT(changes, ElementsAre("40000 Work\\Tools>Work\\New", "10000 >Web Feeds",
                                    "10000 >Web Feeds\\Tech", "1 >Web Feeds\\Tech"));

@@ -23,8 +23,12 @@ class PlaylistRecord {
       locations_.emplace_back(entry);
       entries_.push_back({CA_PLAYLIST_ENTRY_SIZE, nullptr, locations_.back().get()});
     }
-    playlist_ = {CA_PLAYLIST_SIZE, title_.get(), DWORD(entries_.size()),
-                 entries_.empty() ? nullptr : entries_.data(), 0, mime_type_.get()};
+    playlist_ = {CA_PLAYLIST_SIZE,
+                 title_.get(),
+                 DWORD(entries_.size()),
+                 entries_.empty() ? nullptr : entries_.data(),
+                 0,
+                 mime_type_.get()};
     file_.name = location_.get();
     file_.details_kind = CA_FILE_KIND_PLAYLIST;
     file_.details.playlist = &playlist_;
@@ -89,9 +93,9 @@ TEST_F(FileSyncTest, WhatCannotBeAPlaylistIsRefused) {
   ASSERT_EQ(Write(fine, kImages), QV_OK);
   ASSERT_EQ(Write(broken_title), QV_OK);
   ASSERT_EQ(Write(broken_entry), QV_OK);
-  EXPECT_THAT(client_->Commit().results(),
-              ElementsAre(QV_ERR_FOLDER_PROTECTED, QV_ERR_INVALID_PARAMETER,
-                          QV_ERR_INVALID_PARAMETER));
+  EXPECT_THAT(
+      client_->Commit().results(),
+      ElementsAre(QV_ERR_FOLDER_PROTECTED, QV_ERR_INVALID_PARAMETER, QV_ERR_INVALID_PARAMETER));
   EXPECT_THAT(Journal("RunOperation"), IsEmpty());
 
   PlaylistRecord too_long(QVTEXT("X"), QVTEXT("T"), std::vector<String>(10001, QVTEXT("E")));
