@@ -133,7 +133,8 @@ QVRESULT CKelBookmarkContent::ListFromPhone(const CFolderIDData& folder, ItemLis
     listing = ReportListedItem();  // The file that was cancelled at is still listed.
     const std::optional<Uid> uid = MakePathUid(file.name, location);
     if (!uid) continue;
-    const ListedItem& item = listed.emplace_back(*uid, StampOf(file.modified), file.name);
+    const ListedItem& item =
+        listed.emplace_back(ListedItem{*uid, StampOf(file.modified), file.name});
     items.push_back(AddListedItem(folder.id, {item.uid, item.stamp, {item.name}}));
   }
   if (IsCancelled()) return QV_ERR_CANCELLED;  // A part of the folder tells nothing of the rest.
