@@ -1,7 +1,5 @@
 #include "content/kel/bookmarks/bookmarks.h"
 
-#include <algorithm>
-
 #include "content/core/capability/bookmarks_document.h"
 #include "content/core/items/validation.h"
 #include "content/kel/bookmarks/bookmark_file.h"
@@ -40,8 +38,9 @@ void CKelBookmarkContent::RequireSession() const {
 
 QVRESULT CKelBookmarkContent::EnableNotifications(DWORD state) {
   RequireSession();
-  if (state == CA_REGISTER && !listening_)
+  if (state == CA_REGISTER && !listening_) {
     listening_.emplace(files_, static_cast<IFSAPINotify*>(this));
+  }
   if (state == CA_UNREGISTER) listening_.reset();
   return QV_OK;
 }
