@@ -60,6 +60,24 @@ class FileSyncTest : public SmartphoneTest {
   std::optional<ContentClient> client_;
 };
 
+TEST_F(FileSyncTest, FoldersComeFromTheDatabaseAndTheOptionsChooseTheRefresh) {
+  qvsim::ClearJournal();
+  const auto subfolders = [&](DWORD options) {
+    CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+    EXPECT_EQ(CAGetFolderInfo2(client_->connection(), options, &root), QV_OK);
+    std::vector<DWORD> ids;
+    for (const CA_FOLDER_INFO& folder : std::span(root.subfolders, root.subfolder_count)) {
+      ids.push_back(folder.folder_id);
+    }
+    CAFreeFolderInfoStructure(&root);
+    return ids;
+  };
+  EXPECT_THAT(subfolders(CA_LIST_DATABASE_FIRST), ElementsAre(1, 2, 3, 10, 11, 12));
+  EXPECT_THAT(Journal("StartOperation"), IsEmpty());
+  EXPECT_THAT(subfolders(CA_LIST_DEFAULT | 0x300), ElementsAre(1, 2, 3, 10, 11, 12));
+  EXPECT_THAT(Arguments("StartOperation", "mode"), ElementsAre(0x300000));
+}
+
 TEST_F(FileSyncTest, APlaylistIsSentAsItsLines) {
   PlaylistRecord playlist(QVTEXT("X"), QVTEXT("T"), {QVTEXT("E1"), QVTEXT("E2")});
   ASSERT_EQ(Write(playlist), QV_OK);
