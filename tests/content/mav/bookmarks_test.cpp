@@ -92,6 +92,10 @@ TEST_F(MavBookmarksTest, TheHandlersPathsBecomeATree) {
   // The phone lists folders by themselves, and none may lack its parent.
   store().AddFolder(QVTEXT("Lost\\Child"), 30);
   EXPECT_THAT(Tree(), ElementsAre("failed 80100025"));
+
+  // A listing of another type leaves the caller's record as it was.
+  phone(kId).Set({{"pim.wrong_variants", "1"}});
+  EXPECT_THAT(Tree(CA_FOLDER_INFO_SIZE_SHORT), ElementsAre(" 0"));
 }
 
 TEST_F(MavBookmarksTest, FolderChangesBecomeOperationsOfTheCommit) {
