@@ -255,12 +255,12 @@ TEST_F(KelBookmarksTest, AListingReadsOnlyTheFilesThatChanged) {
 
 TEST_F(KelBookmarksTest, ACancelledListingLeavesTheDatabaseAlone) {
   std::vector<std::string> names;
-  for (WORD i = 0; i < 50; ++i) {
+  for (WORD i = 0; i < 100; ++i) {
     names.push_back(Path(qvapi::ToUtf8(qvapi::ToDecimal(i, 3)) + ".bmk"));
     phone_files(kId).Put(qvapi::FromUtf8(names.back()), qvsim::BookmarkFile("", "http://x/"));
   }
   Connect();
-  ASSERT_THAT(client().List().items, SizeIs(50));
+  ASSERT_THAT(client().List().items, SizeIs(100));
   for (size_t i = 0; i < names.size(); i += 2) phone_files(kId).Delete(qvapi::FromUtf8(names[i]));
 
   struct Canceller final : ICANotify {
@@ -277,7 +277,7 @@ TEST_F(KelBookmarksTest, ACancelledListingLeavesTheDatabaseAlone) {
   const ItemsAnswer cancelled = client().List();
   EXPECT_EQ(cancelled.result, QV_ERR_CANCELLED);
   EXPECT_THAT(cancelled.items, testing::Not(IsEmpty()));
-  EXPECT_THAT(database().List(0), SizeIs(50));
+  EXPECT_THAT(database().List(0), SizeIs(100));
   ASSERT_EQ(CARegisterNotifyIF(client().connection(), CA_UNREGISTER, &canceller), QV_OK);
 }
 
