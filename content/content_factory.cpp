@@ -4,12 +4,15 @@
 #include "content/core/combined/phonebook.h"
 #include "content/core/open.h"
 #include "content/kel/messages/sms_requests.h"
+#include "content/kel/bookmarks/bookmarks.h"
 #include "content/kel/phonebook/caller_groups.h"
 #include "content/kel/phonebook/contacts.h"
+#include "content/mav/bookmarks/bookmarks.h"
 #include "content/mav/caller_groups.h"
 #include "content/mav/contacts/contacts.h"
 #include "content/mav/messages/mms.h"
 #include "content/mav/messages/sms.h"
+#include "content/mav/file_sync/file_sync.h"
 
 namespace qvapi {
 namespace {
@@ -36,6 +39,9 @@ constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CMavSmsContent>(CA_CONTENT_SMS, Access::kSmartphone),
     Serves<CMavMmsContent>(CA_CONTENT_MMS, Access::kSmartphone),
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
+    Serves<CKelBookmarkContent>(CA_CONTENT_BOOKMARKS, Access::kFileSystem),
+    Serves<CMavBookmarkContent>(CA_CONTENT_BOOKMARKS, Access::kSmartphone),
+    Serves<CMavFileSyncContent>(CA_CONTENT_FILES, Access::kNone),
 };
 
 }  // namespace

@@ -161,4 +161,14 @@ QVRESULT CheckContactReadFormat(ItemData data) {
   return QV_OK;
 }
 
+QVRESULT ValidateBookmarkRecord(const CA_DATA_BOOKMARK& bookmark) {
+  return Verdict(!ReadableText(bookmark.url).empty());
+}
+
+QVRESULT CheckBookmarkReadFormat(ItemData data) {
+  if (data.IsVersit()) return CheckEmptyVersitRecord(data);
+  const CA_DATA_BOOKMARK& bookmark = data.As<CA_DATA_BOOKMARK>();
+  return Verdict(!bookmark.title && !bookmark.url && !bookmark.text);
+}
+
 }  // namespace qvapi

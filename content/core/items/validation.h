@@ -34,10 +34,17 @@ QVRESULT CheckSmsAddress(StringView address);
 // The day is not checked against the month.
 QVRESULT ValidateDateTime(const CA_DATA_DATE& date);
 
+// Whether a bookmark may be written: it needs a URL. The title may be null or unreadable, which the
+// copy makes null; the third text is carried as it is.
+QVRESULT ValidateBookmarkRecord(const CA_DATA_BOOKMARK& bookmark);
+
 // Whether the data is a Versit record that a read may fill.
 QVRESULT CheckEmptyVersitRecord(ItemData data);
 
 // The same for a contact in either format. Throws what ItemData::As throws.
 QVRESULT CheckContactReadFormat(ItemData data);
+
+// The same for a bookmark, whose record must have its three texts null.
+QVRESULT CheckBookmarkReadFormat(ItemData data);
 
 }  // namespace qvapi

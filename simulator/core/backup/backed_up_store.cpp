@@ -21,6 +21,8 @@ const BackedUpStore kSmsFolders("folders of sms", QVTEXT("C:\\System\\Mail\\SmsF
 const BackedUpStore kMms("mms", QVTEXT("C:\\System\\Mail\\Mms.dat"), QVTEXT("2000a1c6"));
 const BackedUpStore kMmsFolders("folders of mms", QVTEXT("C:\\System\\Mail\\MmsFolders.dat"),
                                 QVTEXT("2000a1c7"));
+const BackedUpStore kBookmarks("bookmarks", QVTEXT("C:\\System\\Data\\Bookmarks.db"),
+                               QVTEXT("101fd5f3"));
 
 }  // namespace
 

@@ -39,8 +39,11 @@ class PimStore {
   virtual std::vector<PimItem> Items() = 0;
   virtual bool Has(uint64_t uid) = 0;
 
-  // Without the root, and each after its parent.
+  // Without the root.
   virtual std::vector<PimFolder> Folders() { return {}; }
+
+  // An element that the handler's folder listing gives before the folders, if it has one.
+  virtual std::optional<String> FolderListingLead() { return std::nullopt; }
 
   // Answers the uid of the item written or deleted; nothing for a folder.
   virtual std::optional<uint64_t> Apply(const PimChange& change) = 0;
