@@ -5,8 +5,10 @@
 #include "content/core/open.h"
 #include "content/kel/phonebook/caller_groups.h"
 #include "content/kel/phonebook/contacts.h"
+#include "content/mav/calendar/calendar.h"
 #include "content/mav/caller_groups.h"
 #include "content/mav/contacts/contacts.h"
+#include "content/mav/notes/notes.h"
 
 namespace qvapi {
 namespace {
@@ -29,6 +31,8 @@ constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CKelCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kMessages),
     Serves<CMavPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kSmartphone),
     Serves<CMavCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kSmartphone),
+    Serves<CMavCalendarContent>(CA_CONTENT_CALENDAR, Access::kSmartphone),
+    Serves<CMavNotesContent>(CA_CONTENT_NOTES, Access::kSmartphone),
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
 };
 

@@ -22,9 +22,11 @@ void AddParameter(DeviceProperty& property, const String& parameter) {
 
 DeviceInformation::DeviceInformation(StringView path) { ThrowIfFailed(parser_.LoadFile(path)); }
 
-bool DeviceInformation::Describes(Layout layout, StringView content_type) const {
+bool DeviceInformation::Describes(Layout layout, StringView content_type, TypeMatch match) const {
   const XmlNode type = parser_.FindNode(Concat(ContentPath(layout), QVTEXT("/CTType")));
-  return parser_.Text(type) == content_type;
+  if (!type) return false;
+  const String text = parser_.Text(type);
+  return match == TypeMatch::kExact ? text == content_type : EqualsIgnoreCase(text, content_type);
 }
 
 DeviceProperties DeviceInformation::ReadProperties(Layout layout) const {

@@ -22,10 +22,13 @@ class DeviceInformation {
     kFlat,    // "PropName" elements, each followed by its "ParamName" elements.
   };
 
+  // How a MIME type is compared with the document's.
+  enum class TypeMatch { kExact, kAnyAsciiCase };
+
   explicit DeviceInformation(StringView path);
 
   // Whether the first content type of the layout is this MIME type.
-  bool Describes(Layout layout, StringView content_type) const;
+  bool Describes(Layout layout, StringView content_type, TypeMatch match = TypeMatch::kExact) const;
 
   // Those of the first content type. QV_ERR_NOT_SUPPORTED when the document lacks the layout.
   DeviceProperties ReadProperties(Layout layout) const;

@@ -141,6 +141,14 @@ QVRESULT CPIMSyncConnBase::ReadVersitItem(Uid uid, ItemData data) const {
   return ConvertFromVersit(VersitKindOf(GetContentType()).value(), &versit, data.untyped());
 }
 
+QVRESULT CPIMSyncConnBase::ReadStoredOrFromPhone(Uid uid, DWORD options, ItemData data,
+                                                 const std::function<QVRESULT()>& read_phone) {
+  const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data);
+  if (!stored) return read_phone();
+  if (Succeeded(*stored)) return *stored;
+  return Succeeded(Guard(read_phone)) ? QV_OK : *stored;
+}
+
 void CPIMSyncConnBase::RequireKnownFolder(const ItemRef& item) {
   if (!item.id && !folder_table().Find(item.folder_id)) ThrowError(QV_ERR_INVALID_PARAMETER);
 }

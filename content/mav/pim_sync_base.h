@@ -1,6 +1,8 @@
 // The base of every smartphone content (docs/smartphone-contents.md).
 #pragma once
 
+#include <functional>
+
 #include "content/core/connection.h"
 #include "content/mav/data_store.h"
 #include "content/mav/store_sink.h"
@@ -45,6 +47,12 @@ class CPIMSyncConnBase : public CContentConnectionBase,
 
   // Reads a Versit item into an empty record of either format. Answers the converter's result.
   QVRESULT ReadVersitItem(Uid uid, ItemData data) const;
+
+  // The database's copy where the options ask for it, and else the phone's, which `read_phone`
+  // puts into `data`. The phone is tried even for CA_READ_DATABASE_ONLY, which only decides whose
+  // failure is told.
+  QVRESULT ReadStoredOrFromPhone(Uid uid, DWORD options, ItemData data,
+                                 const std::function<QVRESULT()>& read_phone);
 
   // Throws QV_ERR_INVALID_PARAMETER for a reference without an identifier whose folder is unknown.
   void RequireKnownFolder(const ItemRef& item);
