@@ -14,6 +14,12 @@ class CMavCalendarContent final : public CPIMSyncConnBase {
   ContentType GetContentType() const override { return ContentType::kCalendar; }
   QVRESULT GetContentCapability(DWORD target, String& document) override;
 
+  // The phones keep one calendar, which has no folders, paths or details.
+  QVRESULT CheckFolderOperationSupport() override { return QV_ERR_DEVICE_NOT_SUPPORTED; }
+  QVRESULT GetFolderDetails(const CA_ITEM_ID&, DWORD, CA_FOLDER_DETAILS&) override {
+    return QV_ERR_DEVICE_NOT_SUPPORTED;
+  }
+
   QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
   QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;

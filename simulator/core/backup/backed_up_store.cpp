@@ -47,7 +47,7 @@ void BackedUpStore::Load(Phone& phone, ByteView image) const {
     PimItem item = {.uid = number(), .folder = number(), .format = static_cast<DWORD>(number())};
     const ByteView body = TakeFront(image, number());
     item.body.assign(body.begin(), body.end());
-    items.Put(std::move(item));
+    items.Put(std::move(item), PimTable::Uid::kKeep);
   }
   transaction.Commit();
 }
