@@ -19,12 +19,28 @@ class MavStoresTest : public BackupTest, public testing::WithParamInterface<cons
     for (const Item& item : client.List().items) contacts.push_back(client.ReadContact(item));
     return contacts;
   }
+
+  // The phone's texts, in the order of the listing.
+  static std::vector<std::string> TextsOf(const WCHAR* device_id, DWORD content) {
+    ContentClient client(device_id, content);
+    std::vector<std::string> texts;
+    for (const Item& item : client.List().items) {
+      if (content == CA_CONTENT_CALENDAR) {
+        texts.push_back(client.ReadVersit(item, CA_READ_PHONE));
+        continue;
+      }
+      CA_DATA_NOTE note{CA_DATA_NOTE_SIZE};
+      EXPECT_EQ(client.Read(item, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &note), QV_OK);
+      texts.push_back(qvapi::ToUtf8(qvapi::ViewOf(note.text)));
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &note);
+    }
+    return texts;
+  }
 };
 
-TEST_P(MavStoresTest, AnEmptyPhoneGetsTheContactsAndIsToldSo) {
+TEST_P(MavStoresTest, AnEmptyPhoneGetsTheStoresAndIsToldSo) {
   OpenNewPhone(GetParam());
   qvsim::AddSamples(phone(), 12);
-  PutPhoneFile(R"(C:\System\Data\Agenda\Calendar)", "entries");
   PutPhoneFile(R"(C:\System\Mail\1)", "message");
   PutPhoneFile(R"(C:\System\Data\Bookmarks.db)", "bookmarks");
   PutPhoneFile(R"(C:\System\Settings\1)", "settings");
@@ -47,6 +63,11 @@ TEST_P(MavStoresTest, AnEmptyPhoneGetsTheContactsAndIsToldSo) {
   const std::vector<Fields> contacts = ContactsOf(kDeviceId);
   EXPECT_EQ(contacts.size(), 12u);
   EXPECT_EQ(ContactsOf(kOtherDeviceId), contacts);
+  for (const DWORD content : {CA_CONTENT_CALENDAR, CA_CONTENT_NOTES}) {
+    const std::vector<std::string> texts = TextsOf(kDeviceId, content);
+    EXPECT_EQ(texts.size(), 12u);
+    EXPECT_EQ(TextsOf(kOtherDeviceId, content), texts) << content;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, MavStoresTest, testing::Values("mav-list", "mav-secure"));

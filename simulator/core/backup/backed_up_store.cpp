@@ -15,6 +15,9 @@ const BackedUpStore kContacts("contacts", QVTEXT("C:\\System\\Data\\Contacts\\Co
                               QVTEXT("10003a73"));
 const BackedUpStore kGroups("groups", QVTEXT("C:\\System\\Data\\Contacts\\Groups.cdb"),
                             QVTEXT("101f4cce"));
+const BackedUpStore kCalendar("calendar", QVTEXT("C:\\System\\Data\\Agenda\\Calendar"),
+                              QVTEXT("10005901"));
+const BackedUpStore kNotes("notes", QVTEXT("C:\\System\\Data\\Agenda\\Notes"), QVTEXT("10005907"));
 
 }  // namespace
 
