@@ -10,9 +10,6 @@ namespace {
 // Older clients know one calendar, and name it as they like.
 constexpr DWORD kFirstVersionWithCalendarFolders = 41;
 
-// A restore may set this bit beside the device type in its write context.
-constexpr DWORD kMarkedSource = 0x80000000;
-
 Owned<CA_DATA_CALENDAR> DecodeEntry(ByteView text) {
   const CA_DATA_VERSIT versit = VersitView(text);
   Owned<CA_DATA_CALENDAR> entry;
