@@ -22,13 +22,14 @@ class DeviceInformation {
     kFlat,    // "PropName" elements, each followed by its "ParamName" elements.
   };
 
-  // How a MIME type is compared with the document's.
-  enum class TypeMatch { kExact, kAnyAsciiCase };
+  // How the names of elements and the MIME type are compared with the document's. Property names
+  // are the reader's to compare.
+  enum class Names { kExact, kAnyAsciiCase };
 
-  explicit DeviceInformation(StringView path);
+  explicit DeviceInformation(StringView path, Names names = Names::kExact);
 
   // Whether the first content type of the layout is this MIME type.
-  bool Describes(Layout layout, StringView content_type, TypeMatch match = TypeMatch::kExact) const;
+  bool Describes(Layout layout, StringView content_type) const;
 
   // Those of the first content type. QV_ERR_NOT_SUPPORTED when the document lacks the layout.
   DeviceProperties ReadProperties(Layout layout) const;
@@ -37,11 +38,19 @@ class DeviceInformation {
   DeviceProperties ReadAllProperties(Layout layout) const;
 
  private:
+  bool Matches(StringView name, StringView wanted) const;
+  bool IsNamed(const XmlNode& node, StringView name) const;
+
+  // The first element along a path from the root, in the document's order.
+  XmlNode FindPath(StringView path) const;
+  std::vector<XmlNode> FindAllAlong(StringView path) const;
+
   void ReadNested(const XmlNode& content, DeviceProperties& properties) const;
   DeviceProperty ReadNestedProperty(const XmlNode& element) const;
   void ReadFlat(const XmlNode& content, DeviceProperties& properties) const;
 
   CXMLParser parser_;
+  Names names_;
 };
 
 }  // namespace qvapi

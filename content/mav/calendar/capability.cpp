@@ -130,12 +130,11 @@ QVRESULT CMavCalendarContent::GetContentCapability(DWORD, String& document) {
 }
 
 String CMavCalendarContent::BuildCapability() {
-  using Match = DeviceInformation::TypeMatch;
   const Layout layout = CalendarLayoutOf(device());
-  const DeviceInformation information(FindDeviceInfoFile());
-  if (!information.Describes(Layout::kNested, kCalendarType, Match::kAnyAsciiCase) &&
-      (layout != Layout::kFlat ||
-       !information.Describes(Layout::kFlat, kCalendarType, Match::kAnyAsciiCase))) {
+  const DeviceInformation information(FindDeviceInfoFile(),
+                                      DeviceInformation::Names::kAnyAsciiCase);
+  if (!information.Describes(Layout::kNested, kCalendarType) &&
+      (layout != Layout::kFlat || !information.Describes(Layout::kFlat, kCalendarType))) {
     ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   }
 
