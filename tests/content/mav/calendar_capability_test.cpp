@@ -9,6 +9,7 @@ namespace fs = std::filesystem;
 using qvsim::Journal;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 constexpr DWORD kList = VEXU_DEVICE_MAV_LIST;
 constexpr DWORD kSecure = VEXU_DEVICE_MAV_SECURE;
@@ -78,6 +79,14 @@ TEST_F(SmartphoneCalendarCapability, LengthsFollowThePhonesWords) {
                    qvsim::Settings{{kProperties, row.properties}});
     EXPECT_EQ(Lengths(Document()), row.lengths) << row.properties;
   }
+
+  // The phone's named properties tell which kinds of entry it keeps.
+  const std::string item_type = "<item_type ID=\"CA_CALENDAR_ITEM_TODO\"";
+  EXPECT_THAT(Document(), HasSubstr(item_type));
+  phone(kId).Set({{"property.DMO_TodoSupported", "0"}});
+  const std::string document = Document();
+  EXPECT_THAT(document, Not(HasSubstr(item_type)));
+  EXPECT_THAT(document, HasSubstr("<item_type ID=\"CA_CALENDAR_ITEM_MEETING\""));
 }
 
 TEST_F(SmartphoneCalendarCapability, IsCachedUnderThePhonesName) {
