@@ -21,14 +21,9 @@ constexpr DWORD kUnstatedLength = 256;
 constexpr DWORD kShortTextLength = 160;
 constexpr DWORD kLongTextLength = 160'000;
 
-// The earliest list phone, which keeps longer texts than it says, and says no lengths at all.
-constexpr DWORD kFirstListPlatform = 10;
+// What the first list phone really keeps.
 constexpr DWORD kFirstListPhoneShortText = 256;
 constexpr DWORD kFirstListPhoneLongText = 16'000;
-
-constexpr DWORD kFirstNestedListPlatform = 16;
-constexpr DWORD kFirstExtendedRecurrenceVersion = 40;
-constexpr DWORD kFirstSecureExtendedRecurrencePlatform = 0x136;
 
 struct ItemTypeField {
   DWORD item_type;
@@ -78,30 +73,12 @@ const PropertyFields* FindPropertyFields(StringView property) {
   return nullptr;
 }
 
-bool IsFirstListPhone(const CHLVXDeviceInfo& device) {
-  return device.device_type == VEXU_DEVICE_MAV_LIST && device.platform_value == kFirstListPlatform;
-}
-
-// The layout is the phone's, whatever the file holds.
-Layout CalendarLayoutOf(const CHLVXDeviceInfo& device) {
-  const bool nested =
-      device.device_type == VEXU_DEVICE_MAV_SECURE ||
-      (device.IsEarlyListPhone() && device.platform_value >= kFirstNestedListPlatform);
-  return nested ? Layout::kNested : Layout::kFlat;
-}
-
-bool HasExtendedRecurrence(const CapabilityDeviceParams& device) {
-  return device.client_version >= kFirstExtendedRecurrenceVersion &&
-         (device.IsSecurePhoneFrom(kFirstSecureExtendedRecurrencePlatform) ||
-          device.IsEarlyListPhone());
-}
-
 // A flat document names its properties without lengths. Its descriptions take the length of the
 // short text named before them, as the phones have always been described.
 class FlatLengths {
  public:
-  explicit FlatLengths(const CHLVXDeviceInfo& device)
-      : first_list_phone_(IsFirstListPhone(device)) {}
+  explicit FlatLengths(const CalendarDevice& device)
+      : first_list_phone_(device.UnderstatesTextLengths()) {}
 
   DWORD LengthOf(FlatLength length) {
     if (length == FlatLength::kShortText) {
@@ -130,7 +107,8 @@ QVRESULT CMavCalendarContent::GetContentCapability(DWORD, String& document) {
 }
 
 String CMavCalendarContent::BuildCapability() {
-  const Layout layout = CalendarLayoutOf(device());
+  const CalendarDevice phone = quirks();
+  const Layout layout = phone.InformationLayout();
   const DeviceInformation information(FindDeviceInfoFile(),
                                       DeviceInformation::Names::kAnyAsciiCase);
   if (!information.Describes(Layout::kNested, kCalendarType) &&
@@ -140,7 +118,7 @@ String CMavCalendarContent::BuildCapability() {
 
   CContentCapabilityBase capability;
   capability.ReadCalendarItemTypes(device_id());
-  FlatLengths flat_lengths(device());
+  FlatLengths flat_lengths(phone);
   for (const DeviceProperty& property : information.ReadProperties(layout)) {
     const PropertyFields* row = FindPropertyFields(property.name);
     const bool flat = layout == Layout::kFlat;
@@ -154,8 +132,8 @@ String CMavCalendarContent::BuildCapability() {
   capability.AddItemTypeField(kTodo, CA_FIELD_SUB_TYPE_TODO_PRIORITY, 0);
   capability.AddItemTypeField(kTodo, CA_FIELD_SUB_TYPE_TODO_STATUS, 0);
 
-  const CapabilityDeviceParams params(*this);
-  return capability.BuildCalendarCapability(params, HasExtendedRecurrence(params));
+  return capability.BuildCalendarCapability(CapabilityDeviceParams(*this),
+                                            phone.HasExtendedRecurrence());
 }
 
 }  // namespace qvapi

@@ -24,6 +24,11 @@ constexpr StringView kInclusiveDayPhones[] = {
     QVTEXT("QM-90"), QVTEXT("QM-91"), QVTEXT("QM-95"), QVTEXT("QM-97"),
 };
 
+constexpr DWORD kFirstListPlatform = 10;
+constexpr DWORD kFirstNestedListPlatform = 16;
+constexpr DWORD kFirstExtendedRecurrenceVersion = 40;
+constexpr DWORD kFirstSecureExtendedRecurrencePlatform = 0x136;
+
 // A list phone that ends a repeat at one of these minutes of 23:00 means the midnight before.
 constexpr BYTE kLateRepeatMinutes[] = {55, 59};
 
@@ -242,6 +247,25 @@ bool CalendarDevice::TakesUndatedTodos(const CA_DATA_CALENDAR& entry) const {
          entry.item_type == CA_CALENDAR_ITEM_TODO && device_.device_type == VEXU_DEVICE_MAV_LIST &&
          device_.platform_value >= kFirstUndatedTodoPlatform &&
          device_.platform_value <= kLastUndatedTodoPlatform;
+}
+
+DeviceInformation::Layout CalendarDevice::InformationLayout() const {
+  const bool nested =
+      device_.device_type == VEXU_DEVICE_MAV_SECURE ||
+      (device_.IsEarlyListPhone() && device_.platform_value >= kFirstNestedListPlatform);
+  return nested ? DeviceInformation::Layout::kNested : DeviceInformation::Layout::kFlat;
+}
+
+bool CalendarDevice::UnderstatesTextLengths() const {
+  return device_.device_type == VEXU_DEVICE_MAV_LIST &&
+         device_.platform_value == kFirstListPlatform;
+}
+
+bool CalendarDevice::HasExtendedRecurrence() const {
+  const bool secure = device_.device_type == VEXU_DEVICE_MAV_SECURE &&
+                      device_.platform_value >= kFirstSecureExtendedRecurrencePlatform;
+  return client_version_ >= kFirstExtendedRecurrenceVersion &&
+         (secure || device_.IsEarlyListPhone());
 }
 
 // ---- Checks

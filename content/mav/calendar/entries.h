@@ -3,6 +3,7 @@
 #pragma once
 
 #include "content/core/items/records.h"
+#include "content/mav/device_information.h"
 #include "frame/device_info.h"
 
 namespace qvapi {
@@ -34,6 +35,16 @@ class CalendarDevice {
 
   // Whether a caller's text is decoded, adjusted and encoded again before it is written.
   bool RewritesWrittenText() const { return KeepsLocalTimes() || ScalesPriorities(); }
+
+  // ---- What the phone's device information says, and how its capability document is made.
+
+  DeviceInformation::Layout InformationLayout() const;
+
+  // The first list phone keeps longer texts than its device information says.
+  bool UnderstatesTextLengths() const;
+
+  // Exceptions and rules beyond the plain ones.
+  bool HasExtendedRecurrence() const;
 
   const CHLVXDeviceInfo& device() const { return device_; }
   DWORD client_version() const { return client_version_; }
