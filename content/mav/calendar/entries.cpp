@@ -56,6 +56,10 @@ bool IsMidnight(const CA_DATA_DATE& date) {
   return date.hour == 0 && date.minute == 0 && date.second == 0;
 }
 
+bool IsFloating(const CA_DATA_DATE& date) {
+  return date.zone_offset == CA_DATE_FLOATING && date.period_offset == CA_DATE_FLOATING;
+}
+
 void MakeFloating(CA_DATA_DATE& date) {
   date.zone_offset = CA_DATE_FLOATING;
   date.period_offset = CA_DATE_FLOATING;
@@ -66,8 +70,10 @@ void MakeStartOfDay(CA_DATA_DATE& date) {
   MakeFloating(date);
 }
 
+// A date that is marked as local already stays as it is, so that an entry that goes to and fro
+// keeps its time.
 void MakeFloatingLocalTime(CA_DATA_DATE& date) {
-  if (IsEmptyDate(date)) return;
+  if (IsEmptyDate(date) || IsFloating(date)) return;
   ConvertMessageTime(date);
   MakeFloating(date);
 }
@@ -308,9 +314,10 @@ void AdjustCalendarReadRecord(CA_DATA_CALENDAR& entry, const CalendarDevice& dev
     until.hour = until.minute = 0;
   }
 
+  // A to-do due on a day was written in floating time, which is local already.
   CA_DATA_DATE& start = entry.start;
   if (device.KeepsTodoStartsInUtc() && entry.item_type == CA_CALENDAR_ITEM_TODO &&
-      start.size == CA_DATA_DATE_SIZE && ValidateDateTime(start) == QV_OK) {
+      start.size == CA_DATA_DATE_SIZE && !IsFloating(start) && ValidateDateTime(start) == QV_OK) {
     ConvertMessageTime(start);
     start.zone_offset = start.period_offset = 0;
   }

@@ -71,6 +71,10 @@ TEST_F(CalendarEntries, LaterListPhonesKeepLocalTimes) {
   AdjustCalendarWriteText(winter, phone);
   EXPECT_EQ(Text(winter.start), "2025-1-2 0:30:00 (65535)");
   EXPECT_EQ(Text(winter.alarm), "0-0-0 0:00:00 (0)");  // An absent alarm stays so.
+
+  // What the phone gave back goes back unchanged.
+  AdjustCalendarWriteRecord(summer, phone);
+  EXPECT_EQ(Text(summer.start), "2025-7-1 10:00:00 (65535)");
 }
 
 TEST_F(CalendarEntries, SecurePhonesKeepDaysFloatingAndToDoStartsInUtc) {
@@ -99,6 +103,8 @@ TEST_F(CalendarEntries, SecurePhonesKeepDaysFloatingAndToDoStartsInUtc) {
   AdjustCalendarWriteRecord(due, phone);
   EXPECT_EQ(Text(due.start), "2025-7-1 0:00:00 (65535)");
   EXPECT_EQ(Text(due.end), "2025-7-2 0:00:00 (65535)");
+  AdjustCalendarReadRecord(due, phone);  // Comes back as it went.
+  EXPECT_EQ(Text(due.start), "2025-7-1 0:00:00 (65535)");
 }
 
 TEST_F(CalendarEntries, EarlyListPhonesEndRepeatsJustBeforeMidnight) {
