@@ -13,6 +13,10 @@
 #include "content/mav/messages/mms.h"
 #include "content/mav/messages/sms.h"
 #include "content/mav/file_sync/file_sync.h"
+#include "content/mav/calendar/calendar.h"
+#include "content/mav/caller_groups.h"
+#include "content/mav/contacts/contacts.h"
+#include "content/mav/notes/notes.h"
 
 namespace qvapi {
 namespace {
@@ -38,6 +42,8 @@ constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CMavCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kSmartphone),
     Serves<CMavSmsContent>(CA_CONTENT_SMS, Access::kSmartphone),
     Serves<CMavMmsContent>(CA_CONTENT_MMS, Access::kSmartphone),
+    Serves<CMavCalendarContent>(CA_CONTENT_CALENDAR, Access::kSmartphone),
+    Serves<CMavNotesContent>(CA_CONTENT_NOTES, Access::kSmartphone),
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
     Serves<CKelBookmarkContent>(CA_CONTENT_BOOKMARKS, Access::kFileSystem),
     Serves<CMavBookmarkContent>(CA_CONTENT_BOOKMARKS, Access::kSmartphone),

@@ -32,6 +32,9 @@ inline constexpr DWORD kSimMemory = 6;
 inline constexpr DWORD kPhoneMemoryFolder = 1;
 inline constexpr DWORD kSimMemoryFolder = 2;
 
+// A restore may set this bit beside the device type in its write context.
+inline constexpr DWORD kMarkedSource = 0x80000000;
+
 struct WriteOptions {
   DWORD options = CA_WRITE_DEFAULT;
   DWORD context = 0;  // From a restore: the device type of the phone that was backed up.

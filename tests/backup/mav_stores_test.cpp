@@ -34,7 +34,17 @@ class MavStoresTest : public BackupTest, public testing::WithParamInterface<cons
     }
     return messages;
   }
-};
+
+  // The phone's texts, in the order of the listing.
+  static std::vector<std::string> TextsOf(const WCHAR* device_id, DWORD content) {
+    ContentClient client(device_id, content);
+    std::vector<std::string> texts;
+    for (const Item& item : client.List().items) {
+      if (content == CA_CONTENT_CALENDAR) {
+        texts.push_back(client.ReadVersit(item, CA_READ_PHONE));
+        continue;
+      }
+      CA_DATA_NOTE note{CA_DATA_NOTE_SIZE};
 
 TEST_P(MavStoresTest, AnEmptyPhoneGetsTheMessagesInTheirFolders) {
   OpenNewPhone(GetParam());
@@ -48,10 +58,9 @@ TEST_P(MavStoresTest, AnEmptyPhoneGetsTheMessagesInTheirFolders) {
   EXPECT_EQ(MessagesOf(kOtherDeviceId), messages);
 }
 
-TEST_P(MavStoresTest, AnEmptyPhoneGetsTheContactsAndIsToldSo) {
+TEST_P(MavStoresTest, AnEmptyPhoneGetsTheStoresAndIsToldSo) {
   OpenNewPhone(GetParam());
   qvsim::AddSamples(phone(), 12);
-  PutPhoneFile(R"(C:\System\Data\Agenda\Calendar)", "entries");
   PutPhoneFile(R"(C:\System\Mail\1)", "message");
   PutPhoneFile(R"(C:\System\Data\Bookmarks.db)", "bookmarks");
   PutPhoneFile(R"(C:\System\Settings\1)", "settings");
@@ -74,6 +83,11 @@ TEST_P(MavStoresTest, AnEmptyPhoneGetsTheContactsAndIsToldSo) {
   const std::vector<Fields> contacts = ContactsOf(kDeviceId);
   EXPECT_EQ(contacts.size(), 12u);
   EXPECT_EQ(ContactsOf(kOtherDeviceId), contacts);
+  for (const DWORD content : {CA_CONTENT_CALENDAR, CA_CONTENT_NOTES}) {
+    const std::vector<std::string> texts = TextsOf(kDeviceId, content);
+    EXPECT_EQ(texts.size(), 12u);
+    EXPECT_EQ(TextsOf(kOtherDeviceId, content), texts) << content;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, MavStoresTest, testing::Values("mav-list", "mav-secure"));

@@ -47,4 +47,7 @@ QVRESULT CheckContactReadFormat(ItemData data);
 // The same for a bookmark, whose record must have its three texts null.
 QVRESULT CheckBookmarkReadFormat(ItemData data);
 
+// The same for a calendar entry of any of its four sizes: no item type, recurrence or fields.
+QVRESULT CheckCalendarReadFormat(ItemData data);
+
 }  // namespace qvapi

@@ -7,8 +7,6 @@
 namespace qvapi {
 namespace {
 
-// A restore may set this bit beside the device type in its write context.
-constexpr DWORD kMarkedSource = 0x80000000;
 constexpr size_t kLongestPlainFeaturePhoneCard = 1000;
 
 // Feature phones do not tell home from work for these.

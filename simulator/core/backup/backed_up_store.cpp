@@ -23,6 +23,9 @@ const BackedUpStore kMmsFolders("folders of mms", QVTEXT("C:\\System\\Mail\\MmsF
                                 QVTEXT("2000a1c7"));
 const BackedUpStore kBookmarks("bookmarks", QVTEXT("C:\\System\\Data\\Bookmarks.db"),
                                QVTEXT("101fd5f3"));
+const BackedUpStore kCalendar("calendar", QVTEXT("C:\\System\\Data\\Agenda\\Calendar"),
+                              QVTEXT("10005901"));
+const BackedUpStore kNotes("notes", QVTEXT("C:\\System\\Data\\Agenda\\Notes"), QVTEXT("10005907"));
 
 }  // namespace
 
@@ -55,7 +58,7 @@ void BackedUpStore::Load(Phone& phone, ByteView image) const {
     PimItem item = {.uid = number(), .folder = number(), .format = static_cast<DWORD>(number())};
     const ByteView body = TakeFront(image, number());
     item.body.assign(body.begin(), body.end());
-    items.Put(std::move(item));
+    items.Put(std::move(item), PimTable::Uid::kKeep);
   }
   transaction.Commit();
 }

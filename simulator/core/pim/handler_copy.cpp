@@ -21,7 +21,7 @@ void Reconcile(PimTable& table, const std::vector<PimItem>& current, Visitor&& d
   for (const PimItem& item : current) {
     present.insert(item.uid);
     if (table.Find(item.uid) == item) continue;
-    table.Put(item);
+    table.Put(item, PimTable::Uid::kKeep);
     differs(item, /*deleted=*/false);
   }
   for (const uint64_t uid : table.Uids()) {

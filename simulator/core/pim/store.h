@@ -84,8 +84,10 @@ class PimTable {
   std::optional<PimItem> Find(uint64_t uid);
   size_t Count();
 
-  // Adds or replaces, and answers the uid. For 0 it chooses one that no item has ever had.
-  uint64_t Put(PimItem item);
+  // Adds or replaces, and answers the uid. For 0 it chooses one that no item has ever had, unless
+  // told to keep the item's uid, for the phones that name an item "0".
+  enum class Uid { kChooseForZero, kKeep };
+  uint64_t Put(PimItem item, Uid uid = Uid::kChooseForZero);
   bool Delete(uint64_t uid);
 
  private:
