@@ -45,6 +45,13 @@ class MavStoresTest : public BackupTest, public testing::WithParamInterface<cons
         continue;
       }
       CA_DATA_NOTE note{CA_DATA_NOTE_SIZE};
+      EXPECT_EQ(client.Read(item, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &note), QV_OK);
+      texts.push_back(qvapi::ToUtf8(qvapi::ViewOf(note.text)));
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &note);
+    }
+    return texts;
+  }
+};
 
 TEST_P(MavStoresTest, AnEmptyPhoneGetsTheMessagesInTheirFolders) {
   OpenNewPhone(GetParam());
