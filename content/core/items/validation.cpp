@@ -161,4 +161,11 @@ QVRESULT CheckContactReadFormat(ItemData data) {
   return QV_OK;
 }
 
+QVRESULT CheckCalendarReadFormat(ItemData data) {
+  if (data.IsVersit()) return CheckEmptyVersitRecord(data);
+  const CA_DATA_CALENDAR& entry = data.As<CA_DATA_CALENDAR>();
+  return Verdict(entry.item_type == 0 && entry.recurrence == 0 && entry.fields.count == 0 &&
+                 !entry.fields.fields);
+}
+
 }  // namespace qvapi

@@ -37,4 +37,7 @@ QVRESULT CheckEmptyVersitRecord(ItemData data);
 // The same for a contact in either format. Throws what ItemData::As throws.
 QVRESULT CheckContactReadFormat(ItemData data);
 
+// The same for a calendar entry of any of its four sizes: no item type, recurrence or fields.
+QVRESULT CheckCalendarReadFormat(ItemData data);
+
 }  // namespace qvapi
