@@ -3,6 +3,8 @@
 
 #include "content/core/combined/phonebook.h"
 #include "content/core/open.h"
+#include "content/kel/calendar/calendar.h"
+#include "content/kel/notes/notes.h"
 #include "content/kel/phonebook/caller_groups.h"
 #include "content/kel/phonebook/contacts.h"
 #include "content/mav/caller_groups.h"
@@ -27,6 +29,8 @@ constexpr ContentClass Serves(DWORD target, Access access) {
 constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CKelPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kMessages),
     Serves<CKelCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kMessages),
+    Serves<CKelCalendarContent>(CA_CONTENT_CALENDAR, Access::kMessages),
+    Serves<CKelNotesContent>(CA_CONTENT_NOTES, Access::kMessages),
     Serves<CMavPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kSmartphone),
     Serves<CMavCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kSmartphone),
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),

@@ -35,8 +35,8 @@ inline constexpr WORD RUQ_CAL_FIELD_KIND = 0x102;        // RUQ_CAL_STORE_
 inline constexpr WORD RUQ_CAL_FIELD_TYPE = 0x103;        // RUQ_CAL_TYPE_
 inline constexpr WORD RUQ_CAL_FIELD_RECURRENCE = 0x104;  // RUQ_CAL_REPEAT_
 inline constexpr WORD RUQ_CAL_FIELD_RECURRENCE_VALUE1 = 0x105;
-inline constexpr WORD RUQ_CAL_FIELD_PRIORITY = 0x107;  // RUQ_CAL_PRIORITY_
-inline constexpr WORD RUQ_CAL_FIELD_STATUS = 0x108;    // RUQ_CAL_TODO_DONE, or another value.
+inline constexpr WORD RUQ_CAL_FIELD_PRIORITY = 0x107;         // RUQ_CAL_PRIORITY_
+inline constexpr WORD RUQ_CAL_FIELD_STATUS = 0x108;           // RUQ_CAL_TODO_
 inline constexpr WORD RUQ_CAL_FIELD_OCCASION_NUMBER = 0x10B;  // Of a birthday or anniversary.
 inline constexpr WORD RUQ_CAL_FIELD_RECURRENCE_VALUE2 = 0x116;
 inline constexpr WORD RUQ_CAL_FIELD_RECURRENCE_VALUE3 = 0x11D;  // The day, or RUQ_CAL_LAST_DAY.
@@ -78,8 +78,8 @@ inline constexpr DWORD RUQ_CAL_PRIORITY_HIGH = 1;
 inline constexpr DWORD RUQ_CAL_PRIORITY_NORMAL = 3;
 inline constexpr DWORD RUQ_CAL_PRIORITY_LOW = 5;
 
-inline constexpr DWORD RUQ_CAL_TODO_DONE = 1;
-inline constexpr DWORD RUQ_CAL_TODO_OPEN = 2;
+inline constexpr DWORD RUQ_CAL_TODO_OPEN = 1;
+inline constexpr DWORD RUQ_CAL_TODO_DONE = 2;
 
 // In both offsets of a date: the same time in every zone.
 inline constexpr DWORD RUQ_CAL_FLOATING = 0xFFFF;

@@ -78,7 +78,7 @@ CalendarEntry SampleTodo(size_t index) {
       Number(RUQ_CAL_FIELD_KIND, RUQ_CAL_STORE_TODOS), Number(RUQ_CAL_FIELD_TYPE, 1),
       Text(RUQ_CAL_FIELD_TEXT1, Concat(QVTEXT("Task "), ToDecimal(index + 1))),
       Number(RUQ_CAL_FIELD_PRIORITY, Pick(kPriorities, index)),
-      Number(RUQ_CAL_FIELD_STATUS, index % 2 == 0 ? RUQ_CAL_TODO_OPEN : RUQ_CAL_TODO_DONE)};
+      Number(RUQ_CAL_FIELD_STATUS, index % 2 == 0 ? RUQ_CAL_TODO_DONE : RUQ_CAL_TODO_OPEN)};
   if (index % 2 == 1) {
     const auto day = static_cast<BYTE>(index % 28 + 1);
     todo.fields.push_back(Date(RUQ_CAL_FIELD_START, 2026, 6, day, 9));
