@@ -13,9 +13,9 @@ const ProfileValues kStores("kel", {
                                        {"calendar.version", 0x0507},
                                        {"calendar.entry_types", "1, 2, 3, 4, 5, 6"},
                                        {"calendar.text_limits", "0x111,160, 0x113,50, 0x114,50"},
-                                       {"calendar.meeting_value", 1},
+                                       {"calendar.meeting_value", 2000},
                                        {"calendar.todo_text_limits", "0x111,160, 0x112,160"},
-                                       {"calendar.todo_value", 1},
+                                       {"calendar.todo_value", 500},
                                        {"calendar.note_text_limits", "0x111,3000"},
                                        {"calendar.recurrences", "1, 2, 3, 4"},
                                    });
