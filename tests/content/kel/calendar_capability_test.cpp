@@ -48,11 +48,12 @@ TEST_F(KelCalendarCapabilityTest, AToDoHasASecondTextFromCalendarVersion57) {
     bool has_details;
   };
   Make();
-  for (const Case& c : {Case{0x0506, 919, false}, Case{0x0507, 919, true},
-                        Case{0x0507, 401, false}, Case{0x0600, 919, true}}) {
-    phone(kId).Set({{"calendar.version", c.calendar_version}, {"platform_value", c.platform_value}});
-    const std::string details = FieldPart(ContentClient(kId, CA_CONTENT_CALENDAR).Capability(),
-                                          "ITEM_DATA");
+  for (const Case& c : {Case{0x0506, 919, false}, Case{0x0507, 919, true}, Case{0x0507, 401, false},
+                        Case{0x0600, 919, true}}) {
+    phone(kId).Set(
+        {{"calendar.version", c.calendar_version}, {"platform_value", c.platform_value}});
+    const std::string details =
+        FieldPart(ContentClient(kId, CA_CONTENT_CALENDAR).Capability(), "ITEM_DATA");
     EXPECT_EQ(details.find("CA_CALENDAR_ITEM_TODO") != std::string::npos, c.has_details)
         << std::hex << c.calendar_version << " " << std::dec << c.platform_value;
   }

@@ -157,6 +157,17 @@ TEST_F(CalendarContentTest, NewEntriesGetTheirFieldsAndAFormatWithoutARecordIsRe
                           "0x101=0, 0x103=1, 0x102=1, 0x301=2026-03-02 09:00:00 0 0, "
                           "0x302=2026-03-02 10:00:00 0 0, 0x201=\"Review\", 0x203=\"Oulu\""));
   EXPECT_EQ(Description(client, written.items[1], CA_READ_DATABASE_ONLY), "0x300=Review");
+
+  // A request counts its fields in one byte, which all the exception dates would overflow.
+  std::vector<CA_DATA_DATE> exceptions(255, meeting->start);
+  meeting->recurrence = CA_CALENDAR_RECURRENCE_DAILY;
+  meeting->exception_count = 255;
+  meeting->exceptions = exceptions.data();
+  meeting->size = CA_DATA_CALENDAR_SIZE;
+  ASSERT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, meeting.get()), QV_OK);
+  qvsim::ClearJournal();
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_INVALID_PARAMETER));
+  EXPECT_THAT(Journal(kWrite), IsEmpty());
 }
 
 TEST_F(CalendarContentTest, AnEntryThePhoneLacksIsNotFoundButItsDeletionSucceeds) {
@@ -189,6 +200,167 @@ TEST_F(CalendarContentTest, AnEntryThePhoneLacksIsNotFoundButItsDeletionSucceeds
   EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
   EXPECT_EQ(calendar().Count(RUQ_CAL_STORE_ENTRIES), 0u);
   EXPECT_THAT(client.List(0, CA_LIST_DATABASE_ONLY).items, IsEmpty());
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// What a caller sees of an entry, in one text.
+std::string Describe(const CA_DATA_CALENDAR& entry) {
+  std::string text = "type " + std::to_string(entry.item_type) + ", " + DateOf(entry.start) +
+                     " to " + DateOf(entry.end) + ", alarm " + std::to_string(entry.alarm_state) +
+                     " " + DateOf(entry.alarm) + ", recurrence " +
+                     std::to_string(entry.recurrence) + " until " + DateOf(entry.repeat_until);
+  for (const std::string& field : FieldsOf(entry)) text += ", " + field;
+  if (entry.size >= CA_DATA_CALENDAR_SIZE_V2) {
+    for (const CA_DATA_DATE& date : std::span(entry.exceptions, entry.exception_count)) {
+      text += ", except " + DateOf(date);
+    }
+  }
+  if (entry.size >= CA_DATA_CALENDAR_SIZE_V3 && entry.rule.size != 0) {
+    text += ", rule " + std::to_string(entry.rule.type) + " " +
+            std::to_string(entry.rule.values[0]) + " " + std::to_string(entry.rule.values[1]) +
+            " " + std::to_string(entry.rule.values[2]);
+  }
+  return text;
+}
+
+using qvsim::CalendarField;
+
+struct SeededEntry {
+  const char* name;
+  BYTE store;
+  DWORD type;
+  std::vector<CalendarField> fields;
+};
+
+std::vector<SeededEntry> EveryKindOfEntry() {
+  constexpr DWORD kFloating = RUQ_CAL_FLOATING;
+  return {
+      {"meeting",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_MEETING,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 3, 2, 9), PhoneDate(RUQ_CAL_FIELD_END, 2026, 3, 2, 10),
+        PhoneDate(RUQ_CAL_FIELD_ALARM, 2026, 3, 2, 8),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE, RUQ_CAL_REPEAT_WEEKLY),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE1, 2),
+        PhoneDate(RUQ_CAL_FIELD_REPEAT_UNTIL, 2026, 12, 31),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Review")),
+        PhoneText(RUQ_CAL_FIELD_TEXT3, QVTEXT("Room 4")),
+        PhoneText(RUQ_CAL_FIELD_TEXT2, QVTEXT("Agenda")),
+        PhoneDate(RUQ_CAL_FIELD_EXCEPTION, 2026, 3, 16, 9),
+        PhoneDate(RUQ_CAL_FIELD_EXCEPTION, 2026, 3, 30, 9)}},
+      {"call",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_CALL,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 4, 1, 14),
+        PhoneDate(RUQ_CAL_FIELD_END, 2026, 4, 1, 14),
+        PhoneDate(RUQ_CAL_FIELD_SILENT_ALARM, 2026, 4, 1, 13),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Call Ann")),
+        PhoneText(RUQ_CAL_FIELD_TEXT4, QVTEXT("+358401234567"))}},
+      {"birthday",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_BIRTHDAY,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 5, 1, 0, kFloating),
+        PhoneDate(RUQ_CAL_FIELD_END, 2026, 5, 1, 0, kFloating),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE, RUQ_CAL_REPEAT_YEARLY),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Ann")),
+        PhoneNumber(RUQ_CAL_FIELD_OCCASION_NUMBER, 1980), PhoneNumber(RUQ_CAL_FIELD_EXTENSION1, 1),
+        PhoneNumber(RUQ_CAL_FIELD_EXTENSION2, 5), PhoneNumber(RUQ_CAL_FIELD_EXTENSION3, 7)}},
+      {"memo",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_MEMO,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 6, 1, 0, kFloating),
+        PhoneDate(RUQ_CAL_FIELD_END, 2026, 6, 3, 0, kFloating),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Holiday"))}},
+      {"reminder",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_REMINDER,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 7, 1, 7), PhoneDate(RUQ_CAL_FIELD_END, 2026, 7, 1, 7),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE, RUQ_CAL_REPEAT_DAILY),
+        PhoneDate(RUQ_CAL_FIELD_REPEAT_UNTIL, 2026, 7, 20),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Pills"))}},
+      {"monthly on the last day",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_MEETING,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 1, 31, 16),
+        PhoneDate(RUQ_CAL_FIELD_END, 2026, 1, 31, 17),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE, RUQ_CAL_REPEAT_MONTHLY),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE1, 1),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE3, RUQ_CAL_LAST_DAY),
+        PhoneDate(RUQ_CAL_FIELD_REPEAT_UNTIL, 2026, 12, 31),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Report"))}},
+      {"anniversary",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_ANNIVERSARY,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 9, 12, 0, kFloating),
+        PhoneDate(RUQ_CAL_FIELD_END, 2026, 9, 12, 0, kFloating),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE, RUQ_CAL_REPEAT_YEARLY),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Wedding")),
+        PhoneText(RUQ_CAL_FIELD_TEXT2, QVTEXT("Ann and Bo")),
+        PhoneNumber(RUQ_CAL_FIELD_OCCASION_NUMBER, 2001)}},
+      {"to-do",
+       RUQ_CAL_STORE_TODOS,
+       1,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 8, 3, 9), PhoneDate(RUQ_CAL_FIELD_END, 2026, 8, 3, 9),
+        PhoneDate(RUQ_CAL_FIELD_ALARM, 2026, 8, 3, 8),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Taxes")),
+        PhoneText(RUQ_CAL_FIELD_TEXT2, QVTEXT("Before noon")),
+        PhoneNumber(RUQ_CAL_FIELD_PRIORITY, RUQ_CAL_PRIORITY_HIGH),
+        PhoneNumber(RUQ_CAL_FIELD_STATUS, RUQ_CAL_TODO_DONE)}},
+  };
+}
+
+class CalendarRoundTripTest : public KelCalendarTest {
+ protected:
+  void SetUp() override {
+    Make();
+    for (const SeededEntry& entry : EveryKindOfEntry()) {
+      Seed(0, entry.store, entry.type, entry.fields);
+    }
+  }
+};
+
+TEST_F(CalendarRoundTripTest, EveryKindOfEntryComesBackAsItWasInEachRecordSize) {
+  ContentClient client(kId, CA_CONTENT_CALENDAR);
+  const ItemsAnswer listed = client.List();
+  ASSERT_THAT(listed.items, SizeIs(EveryKindOfEntry().size()));
+  // Shorter records lack exception dates or the rule, so that a write of one loses them.
+  for (const DWORD size : {CA_DATA_CALENDAR_SIZE, CA_DATA_CALENDAR_SIZE_V3,
+                           CA_DATA_CALENDAR_SIZE_V2, CA_DATA_CALENDAR_SIZE_V1}) {
+    for (size_t i = 0; i < listed.items.size(); ++i) {
+      const auto read = [&] {
+        CA_DATA_CALENDAR entry{size};
+        const QVRESULT result =
+            client.Read(listed.items[i], CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &entry);
+        const std::string text = result == QV_OK ? Describe(entry) : std::to_string(result);
+        CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &entry);
+        return text;
+      };
+      CA_DATA_CALENDAR entry{size};
+      ASSERT_EQ(client.Read(listed.items[i], CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &entry), QV_OK);
+      const std::string before = Describe(entry);
+      EXPECT_EQ(client.Write(listed.items[i], CA_DATA_FORMAT_RECORD, &entry), QV_OK) << before;
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &entry);
+      EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK)) << before;
+      EXPECT_EQ(read(), before) << EveryKindOfEntry()[i].name << " in " << size << " bytes";
+    }
+  }
+}
+
+TEST_F(CalendarRoundTripTest, EveryKindOfEntryComesBackAsItWasAsAVersitText) {
+  ContentClient client(kId, CA_CONTENT_CALENDAR);
+  const ItemsAnswer listed = client.List();
+  for (size_t i = 0; i < listed.items.size(); ++i) {
+    const std::string before = client.ReadVersit(listed.items[i], CA_READ_PHONE);
+    EXPECT_EQ(client.WriteVersit(before, listed.items[i]), QV_OK) << before;
+    EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK)) << before;
+    EXPECT_EQ(client.ReadVersit(listed.items[i], CA_READ_PHONE), before)
+        << EveryKindOfEntry()[i].name;
+  }
 }
 
 }  // namespace
