@@ -81,12 +81,13 @@ void CKelCalendarStoreBase::ThrowIfEntryFailed(QVRESULT status) {
 }
 
 Uid CKelCalendarStoreBase::SendEntry(Uid uid, const EntryRequest& request) {
-  if (request.size() > std::numeric_limits<BYTE>::max()) ThrowError(QV_ERR_INVALID_PARAMETER);
+  const std::span fields = request.fields();
+  if (fields.size() > std::numeric_limits<BYTE>::max()) ThrowError(QV_ERR_INVALID_PARAMETER);
   // Phones take this request with a first word of 0 only.
   RUQ_CAL_ENTRY entry{.size = 0,
                       .entry_id = EntryIdOf(uid),
-                      .field_count = static_cast<BYTE>(request.size()),
-                      .fields = const_cast<RUQ_CAL_FIELD*>(request.fields_.data())};
+                      .field_count = static_cast<BYTE>(fields.size()),
+                      .fields = const_cast<RUQ_CAL_FIELD*>(fields.data())};
   ThrowIfEntryFailed(messages().Send(RUQ_MSG_CAL_WRITE_ENTRY, &entry));
   return UidOfEntry(entry.entry_id);
 }

@@ -24,10 +24,9 @@ class EntryRequest {
   void AddText(WORD id, StringView text, FirstWord first_word = FirstWord::kSize);
   void AddDate(WORD id, const CA_DATA_DATE& date);
 
-  size_t size() const { return fields_.size(); }
+  std::span<const RUQ_CAL_FIELD> fields() const { return fields_; }
 
  private:
-  friend class CKelCalendarStoreBase;
   RUQ_CAL_FIELD& Add(WORD id, FirstWord first_word);
 
   std::vector<RUQ_CAL_FIELD> fields_;
