@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/core/capability/device_params.h"
 #include "content/kel/calendar/entry_codec.h"
 
 namespace qvapi {

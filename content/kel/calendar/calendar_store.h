@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "content/core/capability/device_params.h"
 #include "content/kel/ruq_content.h"
 #include "peers/ruq_calendar.h"
 
@@ -36,7 +35,7 @@ class EntryRequest {
 // A content of the calendar messages. A uid is the entry id, sign-extended.
 class CKelCalendarStoreBase : public CKelRuqContent {
  protected:
-  explicit CKelCalendarStoreBase() : CKelRuqContent(FolderDepth::kRootOnly) {}
+  CKelCalendarStoreBase() : CKelRuqContent(FolderDepth::kRootOnly) {}
 
   static Uid UidOfEntry(DWORD entry_id);
   static DWORD EntryIdOf(Uid uid) { return LowWord(uid); }

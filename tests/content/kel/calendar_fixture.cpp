@@ -92,4 +92,100 @@ qvsim::CalendarField PhoneDate(WORD id, WORD year, BYTE month, BYTE day, BYTE ho
   return {.id = id, .date = {year, month, day, hour, 0, 0, 0, offsets, offsets}};
 }
 
+std::vector<SeededEntry> EveryKindOfEntry() {
+  constexpr DWORD kFloating = RUQ_CAL_FLOATING;
+  return {
+      {"meeting",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_MEETING,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 3, 2, 9), PhoneDate(RUQ_CAL_FIELD_END, 2026, 3, 2, 10),
+        PhoneDate(RUQ_CAL_FIELD_ALARM, 2026, 3, 2, 8),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE, RUQ_CAL_REPEAT_WEEKLY),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE1, 2),
+        PhoneDate(RUQ_CAL_FIELD_REPEAT_UNTIL, 2026, 12, 31),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Review")),
+        PhoneText(RUQ_CAL_FIELD_TEXT3, QVTEXT("Room 4")),
+        PhoneText(RUQ_CAL_FIELD_TEXT2, QVTEXT("Agenda")),
+        PhoneDate(RUQ_CAL_FIELD_EXCEPTION, 2026, 3, 16, 9),
+        PhoneDate(RUQ_CAL_FIELD_EXCEPTION, 2026, 3, 30, 9)}},
+      {"call",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_CALL,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 4, 1, 14),
+        PhoneDate(RUQ_CAL_FIELD_END, 2026, 4, 1, 14),
+        PhoneDate(RUQ_CAL_FIELD_SILENT_ALARM, 2026, 4, 1, 13),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Call Ann")),
+        PhoneText(RUQ_CAL_FIELD_TEXT4, QVTEXT("+358401234567"))}},
+      {"birthday",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_BIRTHDAY,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 5, 1, 0, kFloating),
+        PhoneDate(RUQ_CAL_FIELD_END, 2026, 5, 1, 0, kFloating),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE, RUQ_CAL_REPEAT_YEARLY),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Ann")),
+        PhoneNumber(RUQ_CAL_FIELD_OCCASION_NUMBER, 1980), PhoneNumber(RUQ_CAL_FIELD_EXTENSION1, 1),
+        PhoneNumber(RUQ_CAL_FIELD_EXTENSION2, 5), PhoneNumber(RUQ_CAL_FIELD_EXTENSION3, 7)}},
+      {"memo",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_MEMO,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 6, 1, 0, kFloating),
+        PhoneDate(RUQ_CAL_FIELD_END, 2026, 6, 3, 0, kFloating),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Holiday"))}},
+      {"reminder",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_REMINDER,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 7, 1, 7), PhoneDate(RUQ_CAL_FIELD_END, 2026, 7, 1, 7),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE, RUQ_CAL_REPEAT_DAILY),
+        PhoneDate(RUQ_CAL_FIELD_REPEAT_UNTIL, 2026, 7, 20),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Pills"))}},
+      {"monthly on the last day",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_MEETING,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 1, 31, 16),
+        PhoneDate(RUQ_CAL_FIELD_END, 2026, 1, 31, 17),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE, RUQ_CAL_REPEAT_MONTHLY),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE1, 1),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE3, RUQ_CAL_LAST_DAY),
+        PhoneDate(RUQ_CAL_FIELD_REPEAT_UNTIL, 2026, 12, 31),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Report"))}},
+      {"anniversary",
+       RUQ_CAL_STORE_ENTRIES,
+       RUQ_CAL_TYPE_ANNIVERSARY,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 9, 12, 0, kFloating),
+        PhoneDate(RUQ_CAL_FIELD_END, 2026, 9, 12, 0, kFloating),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE, RUQ_CAL_REPEAT_YEARLY),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Wedding")),
+        PhoneText(RUQ_CAL_FIELD_TEXT2, QVTEXT("Ann and Bo")),
+        PhoneNumber(RUQ_CAL_FIELD_OCCASION_NUMBER, 2001)}},
+      {"to-do",
+       RUQ_CAL_STORE_TODOS,
+       1,
+       {PhoneDate(RUQ_CAL_FIELD_START, 2026, 8, 3, 9), PhoneDate(RUQ_CAL_FIELD_END, 2026, 8, 3, 9),
+        PhoneDate(RUQ_CAL_FIELD_ALARM, 2026, 8, 3, 8),
+        PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Taxes")),
+        PhoneText(RUQ_CAL_FIELD_TEXT2, QVTEXT("Before noon")),
+        PhoneNumber(RUQ_CAL_FIELD_PRIORITY, RUQ_CAL_PRIORITY_HIGH),
+        PhoneNumber(RUQ_CAL_FIELD_STATUS, RUQ_CAL_TODO_DONE)}},
+  };
+}
+
+void CalendarRoundTripFixture::SetUp() {
+  Make();
+  for (const SeededEntry& entry : EveryKindOfEntry())
+    Seed(0, entry.store, entry.type, entry.fields);
+}
+
+void CalendarRoundTripFixture::ExpectVersitRoundTrips() {
+  ContentClient client(kId, CA_CONTENT_CALENDAR);
+  const ItemsAnswer listed = client.List();
+  ASSERT_EQ(listed.items.size(), EveryKindOfEntry().size());
+  for (size_t i = 0; i < listed.items.size(); ++i) {
+    const std::string before = client.ReadVersit(listed.items[i], CA_READ_PHONE);
+    EXPECT_EQ(client.WriteVersit(before, listed.items[i]), QV_OK) << before;
+    EXPECT_THAT(client.Commit().results(), testing::ElementsAre(QV_OK)) << before;
+    EXPECT_EQ(client.ReadVersit(listed.items[i], CA_READ_PHONE), before)
+        << EveryKindOfEntry()[i].name;
+  }
+}
+
 }  // namespace qvtest

@@ -55,4 +55,22 @@ qvsim::CalendarField PhoneText(WORD id, StringView text);
 qvsim::CalendarField PhoneDate(WORD id, WORD year, BYTE month, BYTE day, BYTE hour = 0,
                                DWORD offsets = 0);
 
+// An entry of each kind that the phone keeps, with every field that it can have.
+struct SeededEntry {
+  const char* name;
+  BYTE store;
+  DWORD type;
+  std::vector<qvsim::CalendarField> fields;
+};
+std::vector<SeededEntry> EveryKindOfEntry();
+
+// A phone with EveryKindOfEntry.
+class CalendarRoundTripFixture : public KelCalendarTest {
+ protected:
+  void SetUp() override;
+
+  // Each entry, read as a Versit text, written back and read again, is the same text.
+  void ExpectVersitRoundTrips();
+};
+
 }  // namespace qvtest
