@@ -34,6 +34,9 @@ class EntryRequest {
 
 // A content of the calendar messages. A uid is the entry id, sign-extended.
 class CKelCalendarStoreBase : public CKelRuqContent {
+ public:
+  QVRESULT DeleteItem(const ItemRef& item) override;
+
  protected:
   CKelCalendarStoreBase() : CKelRuqContent(FolderDepth::kRootOnly) {}
 
@@ -55,8 +58,6 @@ class CKelCalendarStoreBase : public CKelRuqContent {
   // uid of the entry written. Throws as ThrowIfEntryFailed does, and QV_ERR_INVALID_PARAMETER for
   // more fields than a request can count, before anything is sent.
   Uid SendEntry(Uid uid, const EntryRequest& request);
-
-  QVRESULT DeleteItem(const ItemRef& item) override;
 
   // Gives the reference the identifier of what was written, and mirrors it.
   QVRESULT CompleteWrite(ItemRef& item, Uid uid, ItemData data);
