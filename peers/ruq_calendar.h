@@ -39,7 +39,7 @@ inline constexpr WORD RUQ_CAL_FIELD_PRIORITY = 0x107;         // RUQ_CAL_PRIORIT
 inline constexpr WORD RUQ_CAL_FIELD_STATUS = 0x108;           // RUQ_CAL_TODO_
 inline constexpr WORD RUQ_CAL_FIELD_OCCASION_NUMBER = 0x10B;  // Of a birthday or anniversary.
 inline constexpr WORD RUQ_CAL_FIELD_RECURRENCE_VALUE2 = 0x116;
-inline constexpr WORD RUQ_CAL_FIELD_RECURRENCE_VALUE3 = 0x11D;  // The day, or RUQ_CAL_LAST_DAY.
+inline constexpr WORD RUQ_CAL_FIELD_RECURRENCE_VALUE3 = 0x11D;
 inline constexpr WORD RUQ_CAL_FIELD_TEXT1 = 0x201;  // `text`, and so are the next three.
 inline constexpr WORD RUQ_CAL_FIELD_TEXT2 = 0x202;
 inline constexpr WORD RUQ_CAL_FIELD_TEXT3 = 0x203;
@@ -72,7 +72,7 @@ inline constexpr DWORD RUQ_CAL_REPEAT_MONTHLY = 2;
 inline constexpr DWORD RUQ_CAL_REPEAT_WEEKLY = 3;
 inline constexpr DWORD RUQ_CAL_REPEAT_DAILY = 4;
 
-inline constexpr DWORD RUQ_CAL_LAST_DAY = 31;  // As recurrence value 3: the month's last day.
+inline constexpr DWORD RUQ_CAL_RECURRENCE_LAST = 31;  // As recurrence value 3: the last.
 
 inline constexpr DWORD RUQ_CAL_PRIORITY_HIGH = 1;
 inline constexpr DWORD RUQ_CAL_PRIORITY_NORMAL = 3;

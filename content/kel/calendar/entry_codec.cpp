@@ -14,7 +14,7 @@ namespace {
 constexpr DWORD kCalendarFieldType = 16;
 
 // Versions of the client API from which records carry more.
-constexpr DWORD kLongRecurrenceVersion = 40;  // Days of the month above 4, and extension values.
+constexpr DWORD kLongRecurrenceVersion = 40;  // Recurrence values 3 above 5, and extension values.
 constexpr DWORD kAnniversaryVersion = 37;
 constexpr DWORD kTodoDetailsVersion = 43;  // A to-do's second text.
 
@@ -54,22 +54,23 @@ DWORD MirrorRecurrenceKind(DWORD kind) {
                                                                                        : 0;
 }
 
-// Recurrence value 3 is a day: the phone's "last day" is the record's 5, and a later day is one
-// more in the record, where the client knows of it.
-constexpr DWORD kLastWeekValue = 4;
-constexpr DWORD kRecordLastDay = 5;
-constexpr DWORD kRecordLatestDay = 32;
+// Recurrence value 3: the phone's 1 to 4 are the record's, its "last" is the record's 5, and each
+// higher value is one more in the record, for a client that knows of such values.
+constexpr DWORD kLastSharedValue = 4;
+constexpr DWORD kRecordLast = 5;
+constexpr DWORD kRecordHighest = 32;
 
-DWORD DayFromPhone(DWORD day, DWORD client_version) {
-  if (day <= kLastWeekValue) return day;
-  if (day == RUQ_CAL_LAST_DAY) return kRecordLastDay;
-  return client_version >= kLongRecurrenceVersion ? day + 1 : 0;
+DWORD Value3FromPhone(DWORD value, DWORD client_version) {
+  if (value <= kLastSharedValue) return value;
+  if (value == RUQ_CAL_RECURRENCE_LAST) return kRecordLast;
+  return client_version >= kLongRecurrenceVersion ? value + 1 : 0;
 }
 
-std::optional<DWORD> DayToPhone(DWORD day) {
-  if (day == 0 || day > kRecordLatestDay) return std::nullopt;
-  if (day <= kLastWeekValue) return day;
-  return day == kRecordLastDay ? RUQ_CAL_LAST_DAY : day - 1;
+// Nothing is sent for 0 and for a value that no phone has.
+std::optional<DWORD> Value3ToPhone(DWORD value) {
+  if (value == 0 || value > kRecordHighest) return std::nullopt;
+  if (value <= kLastSharedValue) return value;
+  return value == kRecordLast ? RUQ_CAL_RECURRENCE_LAST : value - 1;
 }
 
 struct MappedValue {
@@ -159,7 +160,7 @@ EntryFrame ReadFrame(std::span<const RUQ_CAL_FIELD> fields, DWORD client_version
         frame.recurrence[2] = number;
         break;
       case RUQ_CAL_FIELD_RECURRENCE_VALUE3:
-        frame.recurrence[3] = DayFromPhone(number, client_version);
+        frame.recurrence[3] = Value3FromPhone(number, client_version);
         break;
       case RUQ_CAL_FIELD_START:
         entry.start = DateFromPhone(field.value.date);
@@ -310,7 +311,9 @@ void AddRecurrence(const CA_DATA_CALENDAR& entry, const std::array<DWORD, 4>& re
   }
   if (value1 != 0) request.AddNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE1, value1);
   if (value2 != 0) request.AddNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE2, value2);
-  if (const auto day = DayToPhone(value3)) request.AddNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE3, *day);
+  if (const auto value = Value3ToPhone(value3)) {
+    request.AddNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE3, *value);
+  }
 }
 
 // A birthday's extension values go back as the phone gave them.

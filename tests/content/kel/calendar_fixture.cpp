@@ -145,7 +145,7 @@ std::vector<SeededEntry> EveryKindOfEntry() {
         PhoneDate(RUQ_CAL_FIELD_END, 2026, 1, 31, 17),
         PhoneNumber(RUQ_CAL_FIELD_RECURRENCE, RUQ_CAL_REPEAT_MONTHLY),
         PhoneNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE1, 1),
-        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE3, RUQ_CAL_LAST_DAY),
+        PhoneNumber(RUQ_CAL_FIELD_RECURRENCE_VALUE3, RUQ_CAL_RECURRENCE_LAST),
         PhoneDate(RUQ_CAL_FIELD_REPEAT_UNTIL, 2026, 12, 31),
         PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Report"))}},
       {"anniversary",

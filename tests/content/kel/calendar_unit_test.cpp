@@ -59,7 +59,7 @@ TEST(CalendarCodec, RecurrenceDaysAndAlarmsMapBothWays) {
   const Owned<CA_DATA_CALENDAR> older = DecodeEntry(phone, {.client_version = 39});
   EXPECT_EQ(older->recurrence, CA_CALENDAR_RECURRENCE_MONTHLY);
 
-  RUQ_CAL_FIELD last_day = Number(RUQ_CAL_FIELD_RECURRENCE_VALUE3, RUQ_CAL_LAST_DAY);
+  RUQ_CAL_FIELD last_day = Number(RUQ_CAL_FIELD_RECURRENCE_VALUE3, RUQ_CAL_RECURRENCE_LAST);
   std::vector<RUQ_CAL_FIELD> monthly = phone;
   monthly[5] = last_day;
   const Owned<CA_DATA_CALENDAR> on_last_day = DecodeEntry(monthly, kCurrent);
