@@ -86,7 +86,7 @@ TEST_F(CalendarContentTest, OnlyALostPhoneEndsAListingOfToDos) {
   EXPECT_EQ(client.List().result, QV_ERR_CONNECTION_BROKEN);
 
   // An entry that cannot be read keeps what the database had of it.
-  On(kRead).Nth(2).Fail(RUQ_CAL_STATUS_BUSY);
+  On(kRead).Nth(2).Fail(RUQ_CAL_STATUS_FAILED);
   const ItemsAnswer partly_read = client.List();
   EXPECT_EQ(partly_read.result, QV_OK);
   EXPECT_THAT(partly_read.items, SizeIs(3));
