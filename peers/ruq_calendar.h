@@ -19,7 +19,7 @@ inline constexpr QVRESULT RUQ_CAL_STATUS_BAD_REQUEST = 0x1305;
 inline constexpr QVRESULT RUQ_CAL_STATUS_NO_ENTRY = 0x1306;
 inline constexpr QVRESULT RUQ_CAL_STATUS_EMPTY = 0x1307;  // The store holds no entry.
 inline constexpr QVRESULT RUQ_CAL_STATUS_NO_STORE = 0x1309;
-inline constexpr QVRESULT RUQ_CAL_STATUS_FAILED = 0x130A;  // The phone could not do it, for now.
+inline constexpr QVRESULT RUQ_CAL_STATUS_FAILED = 0x130A;
 inline constexpr QVRESULT RUQ_CAL_STATUS_NOT_CONFIGURED = 0x130B;
 inline constexpr QVRESULT RUQ_CAL_STATUS_BAD_TEXT = 0x130C;
 
