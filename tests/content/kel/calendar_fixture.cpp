@@ -57,6 +57,25 @@ std::string DateOf(const CA_DATA_DATE& date) {
   return date.size == CA_DATA_DATE_SIZE ? text : std::to_string(date.size) + " " + text;
 }
 
+std::string Describe(const CA_DATA_CALENDAR& entry) {
+  std::string text = "type " + std::to_string(entry.item_type) + ", " + DateOf(entry.start) +
+                     " to " + DateOf(entry.end) + ", alarm " + std::to_string(entry.alarm_state) +
+                     " " + DateOf(entry.alarm) + ", recurrence " +
+                     std::to_string(entry.recurrence) + " until " + DateOf(entry.repeat_until);
+  for (const std::string& field : FieldsOf(entry)) text += ", " + field;
+  if (entry.size >= CA_DATA_CALENDAR_SIZE_V2) {
+    for (const CA_DATA_DATE& date : std::span(entry.exceptions, entry.exception_count)) {
+      text += ", except " + DateOf(date);
+    }
+  }
+  if (entry.size >= CA_DATA_CALENDAR_SIZE_V3 && entry.rule.size != 0) {
+    text += ", rule " + std::to_string(entry.rule.type) + " " +
+            std::to_string(entry.rule.values[0]) + " " + std::to_string(entry.rule.values[1]) +
+            " " + std::to_string(entry.rule.values[2]);
+  }
+  return text;
+}
+
 void KelCalendarTest::Make(const qvsim::Settings& overrides) {
   MakePhone("kel-messages", overrides, kId);
 }

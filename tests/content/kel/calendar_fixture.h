@@ -33,6 +33,9 @@ std::vector<std::string> FieldsOf(const CA_DATA_CALENDAR& entry);
 // first when it is not 20.
 std::string DateOf(const CA_DATA_DATE& date);
 
+// What a caller sees of an entry, in one text.
+std::string Describe(const CA_DATA_CALENDAR& entry);
+
 class KelCalendarTest : public PhoneTest {
  protected:
   static constexpr const WCHAR* kId = QVTEXT("AB");

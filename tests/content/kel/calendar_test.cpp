@@ -1,4 +1,5 @@
 // A feature phone's calendar entries and to-dos: listing, reading, writing and deleting.
+#include "simulator/core/samples.h"
 #include "tests/content/kel/calendar_fixture.h"
 
 namespace qvtest {
@@ -102,6 +103,32 @@ TEST_F(CalendarContentTest, OnlyALostPhoneEndsAListingOfToDos) {
   EXPECT_THAT(client.List(0, CA_LIST_DATABASE_ONLY).items, IsEmpty());
 }
 
+TEST_F(CalendarContentTest, AnEmptyDatabaseListsNothingOverWhatTheCallerHad) {
+  Make();
+  ContentClient client(kId, CA_CONTENT_CALENDAR);
+  CA_ID_LIST_ENTRY stale{};
+  CA_ID_LIST list{CA_ID_LIST_SIZE, 3, &stale};
+  EXPECT_EQ(CAGetIDList(client.connection(), 0, CA_LIST_DATABASE_ONLY, &list), QV_OK);
+  EXPECT_EQ(list.count, 0u);
+  EXPECT_EQ(list.entries, nullptr);
+}
+
+TEST_F(CalendarContentTest, TheSampleEntriesAreReadAndTakenBack) {
+  Make();
+  qvsim::AddSamples(phone(kId), 24, "calendar");
+  ContentClient client(kId, CA_CONTENT_CALENDAR);
+  const ItemsAnswer listed = client.List();
+  ASSERT_THAT(listed.items, SizeIs(48));
+  for (const Item& item : listed.items) {
+    CA_DATA_CALENDAR entry{CA_DATA_CALENDAR_SIZE};
+    ASSERT_EQ(client.Read(item, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &entry), QV_OK);
+    EXPECT_EQ(client.Write(item, CA_DATA_FORMAT_RECORD, &entry), QV_OK) << Describe(entry);
+    CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &entry);
+  }
+  const std::vector<QVRESULT> results = client.Commit().results();
+  EXPECT_EQ(std::ranges::count(results, QV_OK), 48);
+}
+
 TEST_F(CalendarContentTest, ABirthdayGoesBackAsItWasRead) {
   Make();
   const DWORD id =
@@ -200,32 +227,6 @@ TEST_F(CalendarContentTest, AnEntryThePhoneLacksIsNotFoundButItsDeletionSucceeds
   EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
   EXPECT_EQ(calendar().Count(RUQ_CAL_STORE_ENTRIES), 0u);
   EXPECT_THAT(client.List(0, CA_LIST_DATABASE_ONLY).items, IsEmpty());
-}
-
-}  // namespace
-}  // namespace qvtest
-
-namespace qvtest {
-namespace {
-
-// What a caller sees of an entry, in one text.
-std::string Describe(const CA_DATA_CALENDAR& entry) {
-  std::string text = "type " + std::to_string(entry.item_type) + ", " + DateOf(entry.start) +
-                     " to " + DateOf(entry.end) + ", alarm " + std::to_string(entry.alarm_state) +
-                     " " + DateOf(entry.alarm) + ", recurrence " +
-                     std::to_string(entry.recurrence) + " until " + DateOf(entry.repeat_until);
-  for (const std::string& field : FieldsOf(entry)) text += ", " + field;
-  if (entry.size >= CA_DATA_CALENDAR_SIZE_V2) {
-    for (const CA_DATA_DATE& date : std::span(entry.exceptions, entry.exception_count)) {
-      text += ", except " + DateOf(date);
-    }
-  }
-  if (entry.size >= CA_DATA_CALENDAR_SIZE_V3 && entry.rule.size != 0) {
-    text += ", rule " + std::to_string(entry.rule.type) + " " +
-            std::to_string(entry.rule.values[0]) + " " + std::to_string(entry.rule.values[1]) +
-            " " + std::to_string(entry.rule.values[2]);
-  }
-  return text;
 }
 
 using CalendarRoundTripTest = CalendarRoundTripFixture;
