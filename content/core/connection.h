@@ -234,6 +234,14 @@ class CContentConnectionBase : public CHandleBaseCA {
   // The same, but 0 for a new item.
   Uid ResolveUidForWrite(const ItemRef& item) const;
 
+  // ResolveUid, but a local id that names nothing is QV_ERR_REQUEST_FAILED: the item was listed
+  // once, and its table has moved on since.
+  Uid ResolveListedUid(const ItemRef& item) const;
+  Uid ResolveListedUidOrNew(const ItemRef& item) const;  // 0 for a new item.
+
+  // ResolveListedUid, where a local id also needs a folder of the table.
+  Uid ResolveUidForRead(const ItemRef& item) const;
+
  protected:
   // Reaches the phone of device(). Disconnect follows once, whatever this answers, and must leave
   // no thread of the phone able to call the content.
