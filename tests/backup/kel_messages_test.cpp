@@ -1,0 +1,218 @@
+#include <cstring>
+
+#include "backup/core/file/sections.h"
+#include "simulator/core/phonebook.h"
+#include "tests/backup/backup_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using qvsim::On;
+using qvsim::PhonebookEntry;
+using qvsim::PhonebookField;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Not;
+
+constexpr size_t kSectionHeaderSize = 44;
+
+// The phone memory takes the fields of these tests.
+const qvsim::Settings kPhonebook = {
+    {"phonebook.phone.fields", "0x07,100, 0x0B,96, 0x43,0, 0x46,100, 0x47,100, 0x4A,240"}};
+
+PhonebookField Text(BYTE code, StringView text) { return {.code = code, .text = String(text)}; }
+
+class KelHandlerTest : public BackupTest {
+ protected:
+  explicit KelHandlerTest(std::string_view profile = "kel-messages") {
+    OpenNewPhone(profile, kPhonebook);
+  }
+
+  qvsim::Phonebook& book(StringView device_id = kDeviceId) {
+    return qvsim::PhonebookOf(phone(device_id));
+  }
+
+  void OpenEmptyPhone(std::string_view profile = "kel-messages") {
+    OpenNewPhone(profile, kPhonebook, kOtherDeviceId);
+    qvsim::ClearJournal();
+  }
+
+  // Where the data of a section of the backup file begin, and how long they are.
+  std::pair<size_t, size_t> SectionData(const GUID& section) {
+    const std::string file = *PcFile(kFile);
+    const size_t at = file.find(std::string(reinterpret_cast<const char*>(&section), sizeof section));
+    if (at == std::string::npos) return {0, 0};
+    uint64_t size = 0;
+    std::memcpy(&size, file.data() + at + sizeof section, sizeof size);
+    return {at + kSectionHeaderSize, size - (kSectionHeaderSize - sizeof section)};
+  }
+
+  std::string ContactsData() {
+    const auto [at, size] = SectionData(qvapi::kPlatformContactsSection);
+    return size ? PcFile(kFile)->substr(at, size) : std::string();
+  }
+
+  void ChangeFileByte(size_t offset, char value) {
+    std::string file = *PcFile(kFile);
+    file[offset] = value;
+    PutPcFile(kFile, file);
+  }
+
+  static bool Sent(const char* message) { return !qvsim::Journal(message).empty(); }
+};
+
+TEST_F(KelHandlerTest, AContactIsStoredFieldByFieldWithItsNamesLast) {
+  PhonebookField address = {.code = RUQ_PB_FIELD_POSTAL};
+  address.postal[0] = QVTEXT("S");
+  address.postal[3] = QVTEXT("C");
+  PhonebookField number = Text(RUQ_PB_FIELD_NUMBER, QVTEXT("12"));
+  number.number_kind = RUQ_PB_NUMBER_MOBILE;
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("A B")),
+                         Text(RUQ_PB_FIELD_LAST_NAME, QVTEXT("B")), address,
+                         Text(RUQ_PB_FIELD_FIRST_NAME, QVTEXT("A")), number}});
+
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  constexpr uint8_t kExpected[] = {0x01, 0x01, 0x03, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05,
+                                   0x4B, 0x01, 0x00, 0x53, 0x00, 0x4E, 0x01, 0x00, 0x43, 0x00,
+                                   0x0B, 0x03, 0x02, 0x00, 0x31, 0x00, 0x32, 0x00, 0x46, 0x01,
+                                   0x00, 0x41, 0x00, 0x47, 0x01, 0x00, 0x42, 0x00};
+  EXPECT_EQ(ContactsData(), std::string(std::begin(kExpected), std::end(kExpected)));
+  EXPECT_EQ(CheckFile(), QV_OK);
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  const std::vector<PhonebookEntry> restored = book(kOtherDeviceId).All(RUQ_PB_MEMORY_PHONE);
+  ASSERT_EQ(restored.size(), 1u);
+  const PhonebookEntry& contact = restored[0];
+  EXPECT_EQ(contact.Field(RUQ_PB_FIELD_FIRST_NAME)->text, QVTEXT("A"));
+  EXPECT_EQ(contact.Field(RUQ_PB_FIELD_LAST_NAME)->text, QVTEXT("B"));
+  EXPECT_EQ(contact.Field(RUQ_PB_FIELD_NUMBER)->number_kind, RUQ_PB_NUMBER_MOBILE);
+  EXPECT_EQ(contact.Field(RUQ_PB_FIELD_POSTAL)->postal[3], QVTEXT("C"));
+  EXPECT_EQ(contact.Field(RUQ_PB_FIELD_NAME), nullptr);
+}
+
+TEST_F(KelHandlerTest, AMemberJoinsItsGroupUnderTheGroupsNumber) {
+  for (const WORD number : {1, 2, 5}) {
+    book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("group"))},
+                .memory = RUQ_PB_MEMORY_GROUPS,
+                .location = number});
+  }
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("member")),
+                         {.code = RUQ_PB_FIELD_GROUP, .number = 5}}});
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_EQ(book(kOtherDeviceId).All(RUQ_PB_MEMORY_GROUPS).size(), 3u);
+  const auto contacts = book(kOtherDeviceId).All(RUQ_PB_MEMORY_PHONE);
+  ASSERT_EQ(contacts.size(), 1u);
+  ASSERT_NE(contacts[0].Field(RUQ_PB_FIELD_GROUP), nullptr);
+  EXPECT_EQ(contacts[0].Field(RUQ_PB_FIELD_GROUP)->number, 5u);
+}
+
+TEST_F(KelHandlerTest, ADamagedContactsSectionLeavesThePhoneAlone) {
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  const size_t data = SectionData(qvapi::kPlatformContactsSection).first;
+  const std::string original = *PcFile(kFile);
+
+  struct Damage {
+    size_t offset;
+    char value;
+    QVRESULT reported;
+  };
+  const Damage cases[] = {{0, 9, QV_ERR_BAD_FILE_FORMAT},     // The form byte.
+                          {5, 2, QV_ERR_FILE_CORRUPT}};       // The entry count.
+  for (const Damage& damage : cases) {
+    PutPcFile(kFile, original);
+    ChangeFileByte(data + damage.offset, damage.value);
+    qvsim::ClearJournal();
+    EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+    EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x602, 0, damage.reported}));
+    EXPECT_FALSE(Sent("RUQ_MSG_PB_DELETE_ENTRY"));
+    EXPECT_EQ(book().Count(RUQ_PB_MEMORY_PHONE), 1u);
+  }
+}
+
+TEST_F(KelHandlerTest, ACancelDropsTheContactsSection) {
+  for (const StringView name : {QVTEXT("Ann"), QVTEXT("Bob"), QVTEXT("Cy")}) {
+    book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, name)}});
+  }
+  On("RUQ_MSG_PB_READ_ENTRY").Nth(2).Run([&](auto&) { DECancel(session_); });
+  EXPECT_EQ(BackUpPlatform(0x1F), QV_ERR_CANCELLED);
+  EXPECT_EQ(SectionData(qvapi::kPlatformContactsSection).second, 0u);
+}
+
+TEST_F(KelHandlerTest, ALostPhoneEndsThePass) {
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Bob"))}});
+  On("RUQ_MSG_PB_READ_ENTRY").Nth(2).Unplug();
+  EXPECT_EQ(BackUpPlatform(0x1F), QV_ERR_DEVICE_DISCONNECTED);
+  EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, QV_ERR_DEVICE_DISCONNECTED}));
+  EXPECT_EQ(SectionData(qvapi::kPlatformContactsSection).second, 0u);
+}
+
+TEST_F(KelHandlerTest, APhoneWithoutContactsGivesASectionOfItsFormByte) {
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_EQ(ContactsData(), std::string(1, '\x01'));
+}
+
+TEST_F(KelHandlerTest, StatusesMapByTheTable) {
+  // Through the contact count, whose failure the content reports.
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
+  const std::pair<QVRESULT, QVRESULT> cases[] = {
+      {816, QV_ERR_NOT_FOUND}, {817, QV_ERR_UNKNOWN}, {0x130D, QV_ERR_UNKNOWN},
+      {801, QV_ERR_DEVICE_BLOCKED}, {QV_ERR_FILE_READ, QV_ERR_FILE_READ}};
+  for (const auto& [status, result] : cases) {
+    On("RUQ_MSG_PB_GET_ENTRY_COUNT").Fail(status);
+    BackUpPlatform(DE_CONTENT_CONTACTS);
+    EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 1, result})) << status;
+  }
+}
+
+class KelFilesTest : public KelHandlerTest {
+ protected:
+  KelFilesTest() : KelHandlerTest("kel-files") {}
+
+  static constexpr char kFolder[] = R"(C:\predefmenuapps\predefmolbaxen\)";
+
+  void Put(const std::string& path) { PutPhoneFile(kFolder + path, path); }
+};
+
+TEST_F(KelFilesTest, AFolderComesBackAsItsBackupHeldIt) {
+  for (const char* path : {"a.jar", "c.txt", R"(sub\b.jar)", R"(sub\deep\d.txt)"}) Put(path);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  const std::string file = *PcFile(kFile);
+  const auto has = [&](std::u16string_view name) {
+    return file.find(std::string(reinterpret_cast<const char*>(name.data()), name.size() * 2)) !=
+           std::string::npos;
+  };
+  EXPECT_TRUE(has(u"c.txt"));
+  EXPECT_TRUE(has(u"b.jar"));
+  EXPECT_FALSE(has(u"a.jar"));
+  EXPECT_FALSE(has(u"d.txt"));
+
+  Put("new.txt");
+  Put(R"(sub\new.jar)");
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  FileTree expected = {{"a.jar", "a.jar"},
+                       {"c.txt", "c.txt"},
+                       {"sub/b.jar", R"(sub\b.jar)"},
+                       {"sub/deep/d.txt", R"(sub\deep\d.txt)"}};
+  EXPECT_EQ(PhoneTree(kFolder), expected);
+}
+
+TEST_F(KelFilesTest, MasksAreCaseSensitiveAndLookAtTheExtension) {
+  for (const char* path : {"a.jar", "b.JAR", "jar", R"(x\keep.txt)"}) Put(path);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  const std::string file = *PcFile(kFile);
+  EXPECT_NE(file.find(std::string("b\0.\0J\0A\0R\0", 10)), std::string::npos);
+  EXPECT_EQ(file.find(std::string("a\0.\0j\0a\0r\0", 10)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qvtest
