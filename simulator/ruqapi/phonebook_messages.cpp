@@ -207,12 +207,8 @@ Arguments DescribeGroup(const RUQ_PB_GROUP& request) {
           {"codes", CodesOf(request.fields, request.field_count)}};
 }
 
-// A phone without groups ends their list at once.
 void ReadGroup(Phone& phone, RUQ_PB_GROUP& request) {
   Phonebook& book = PhonebookOf(phone);
-  if (request.mode == RUQ_PB_READ_FIRST && book.Count(RUQ_PB_MEMORY_GROUPS) == 0) {
-    Refuse(RUQ_PB_STATUS_END_OF_LIST);
-  }
   const PhonebookEntry group =
       request.mode == RUQ_PB_READ_ADDRESSED
           ? Existing(book.At(RUQ_PB_MEMORY_GROUPS, request.number))

@@ -206,7 +206,9 @@ class ContactsBackup {
       std::optional<WORD> first;
       while (!pass_.cancelled()) {
         const KelPass::Answer<RUQ_PB_GROUP> answer(pass_, RUQ_MSG_PB_READ_GROUP, request);
-        if (answer.raw == RUQ_PB_STATUS_END_OF_LIST) return QV_OK;
+        // A phone without groups answers the first read as an empty memory.
+        const bool empty = !first && answer.raw == RUQ_PB_STATUS_EMPTY;
+        if (answer.raw == RUQ_PB_STATUS_END_OF_LIST || empty) return QV_OK;
         if (Failed(answer.status)) return answer.status;
         if (first == answer->number) return QV_OK;
         if (!first) first = answer->number;
