@@ -214,5 +214,41 @@ TEST_F(KelFilesTest, MasksAreCaseSensitiveAndLookAtTheExtension) {
   EXPECT_EQ(file.find(std::string("a\0.\0j\0a\0r\0", 10)), std::string::npos);
 }
 
+TEST_F(KelFilesTest, MessagesAndBookmarksComeBackAsFiles) {
+  PutPhoneFile(R"(C:\predefmessages\1\a.msg)", "a");
+  PutPhoneFile(R"(C:\predefmessages\3\sub\b.msg)", "b");
+  PutPhoneFile(R"(C:\predefmessages\2\draft.msg)", "never stored");
+  PutPhoneFile(R"(C:\predefbookmarks\bookmarks\work\w.url)", "w");
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenEmptyPhone("kel-files");
+  PutPhoneFile(R"(C:\predefmessages\2\old.msg)", "emptied");
+  PutPhoneFile(R"(C:\predefbookmarks\bookmarks\old.url)", "cleared");
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_TRUE(Sent("RUQ_MSG_FT_RELOAD_STORE"));
+  const FileTree messages = {{"1/a.msg", "a"}, {"3/sub/b.msg", "b"}};
+  EXPECT_EQ(PhoneTree(R"(C:\predefmessages)", kOtherDeviceId), messages);
+  const FileTree bookmarks = {{"start.url", "https://example.org/"}, {"work/w.url", "w"}};
+  EXPECT_EQ(PhoneTree(R"(C:\predefbookmarks\bookmarks)", kOtherDeviceId), bookmarks);
+}
+
+TEST_F(KelFilesTest, NumberedMessageFoldersMoveIntoThisPhonesMessages) {
+  PutPhoneFile(R"(C:\predefmessages\1\a.msg)", "a");
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  OpenNewPhone("kel-files", {{"folder.Messages", R"(C:\msgs\)"}}, kOtherDeviceId);
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_EQ(PhoneFile(R"(C:\msgs\1\a.msg)", kOtherDeviceId), "a");
+}
+
+TEST_F(KelFilesTest, AnEmptyMessageSettingsFolderFailsTheMessages) {
+  phone_files().Delete(QVTEXT("C:\\predefhiddenfolder\\umo_msg_platform\\settings\\store.cfg"));
+  PutPhoneFile(R"(C:\predefmessages\1\a.msg)", "a");
+  EXPECT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);  // The session drops the code.
+  EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 2, QV_ERR_NOT_FOUND}));
+  EXPECT_EQ(StoredPlatformContents() & DE_CONTENT_MESSAGES, 0u);
+}
+
 }  // namespace
 }  // namespace qvtest

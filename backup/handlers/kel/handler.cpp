@@ -2,6 +2,7 @@
 
 #include "backup/handlers/kel/pass.h"
 #include "peers/pim_access.h"
+#include "peers/ruq_backup.h"
 
 namespace qvapi {
 namespace {
@@ -54,10 +55,16 @@ QVRESULT BackUpMessages(KelPass& pass) {
   if (access.sms == Access::kMessages) return Unsupported(pass);
   const bool in_files = access.sms == Access::kFileSystem || access.mms == Access::kFileSystem ||
                         access.email == Access::kFileSystem;
-  return in_files ? Unsupported(pass) : QV_ERR_NOT_FOUND;
+  return in_files ? BackUpMessageFiles(pass) : QV_ERR_NOT_FOUND;
 }
 
-QVRESULT BackUpBookmarks(KelPass& pass) { return Unsupported(pass); }
+QVRESULT BackUpBookmarks(KelPass& pass) {
+  QVRESULT folder = pass.EnsureFileSystem();
+  if (Succeeded(folder)) {
+    folder = UnlessLost(pass.files().SetCurrentFolder(pass.device().bookmarks_folder));
+  }
+  return Succeeded(folder) ? BackUpBookmarkFiles(pass) : Unsupported(pass);
+}
 
 QVRESULT BackUpCalendar(KelPass& pass) { return Unsupported(pass); }
 
@@ -69,7 +76,11 @@ QVRESULT RestoreCalendar(KelPass& pass) {
 QVRESULT RestoreMessages(KelPass& pass) {
   switch (ReadForm(pass)) {
     case kRequestForm: return Unsupported(pass);
-    case kFileForm: return Unsupported(pass);
+    case kFileForm: {
+      if (Failed(RestoreMessageFiles(pass))) return QV_ERR_UNKNOWN;
+      pass.Send(RUQ_MSG_FT_RELOAD_STORE);
+      return QV_OK;
+    }
     default: return QV_ERR_CONNECTION_REFUSED;
   }
 }
@@ -77,7 +88,7 @@ QVRESULT RestoreMessages(KelPass& pass) {
 QVRESULT RestoreBookmarks(KelPass& pass) {
   switch (ReadForm(pass)) {
     case kRequestForm: return Unsupported(pass);
-    case kFileForm: return Unsupported(pass);
+    case kFileForm: return RestoreBookmarkFiles(pass);
     default: return QV_ERR_CONNECTION_REFUSED;
   }
 }

@@ -113,26 +113,15 @@ QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
   const QVRESULT result = Guard([&] {
     if (file.Fields().U8() != kFileForm) return QV_ERR_BAD_FILE_FORMAT;
     // A damaged sub-section is refused before anything is written.
-    CheckFileRecords(file, file.Fields().U32());
-    ThrowIfFailed(file.FindSubSection(row.id));
-    file.Fields().U8();
     const DWORD count = file.Fields().U32();
-    pass.progress().InitProgressStep(count);
+    const uint64_t records = file.GetPosition();
+    CheckFileRecords(file, count);
+    file.TakeBackTo(records);
 
     std::vector<String> written;
-    QVRESULT restored = QV_OK;
-    for (DWORD left = count; left > 0 && Succeeded(restored) && !pass.cancelled(); --left) {
-      FileRecord record;
-      restored = file.ReadFileRecord(record);
-      if (Succeeded(restored) && record.folder.empty()) break;
-      if (Succeeded(restored)) restored = RestoreStoredFile(pass, record, row.restore_mode, written);
-      if (Failed(restored)) {
-        pass.ReportFailure(restored, kFolderPart);
-      } else {
-        pass.ReportProgress(kFolderPart);
-      }
-      restored = CDEHandlerBase::FilterResult(restored);
-    }
+    const QVRESULT restored = ForEachStoredFile(pass, count, kFolderPart, [&](const FileRecord& record) {
+      return RestoreStoredFile(pass, record, row.restore_mode, written);
+    });
     pass.handler().ThrowIfCancelled();
     if (Succeeded(restored) && !written.empty() && row.mirrored) {
       const std::vector<String> folders = CoveredFolders(pass, row);

@@ -80,6 +80,10 @@ class KelPass {
 // backup file, a damaged section.
 QVRESULT BackUpContacts(KelPass& pass);
 QVRESULT RestoreContacts(KelPass& pass);
+QVRESULT BackUpMessageFiles(KelPass& pass);
+QVRESULT RestoreMessageFiles(KelPass& pass);
+QVRESULT BackUpBookmarkFiles(KelPass& pass);
+QVRESULT RestoreBookmarkFiles(KelPass& pass);
 QVRESULT BackUpOther(KelPass& pass);
 QVRESULT RestoreOther(KelPass& pass);
 

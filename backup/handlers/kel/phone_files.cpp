@@ -38,7 +38,7 @@ bool MatchesMask(StringView name, MaskList masks) {
 }
 
 QVRESULT StoreFolderFiles(KelPass& pass, StringView folder, MaskList masks, DWORD part,
-                          DWORD& count) {
+                          DWORD& count, bool stop_at_unreadable) {
   PhoneFileSystem& files = pass.files();
   PhoneFind find;
   QVRESULT result = UnlessLost(files.Find(NormalizeDevicePath(folder), find));
@@ -54,6 +54,7 @@ QVRESULT StoreFolderFiles(KelPass& pass, StringView folder, MaskList masks, DWOR
     } else {
       pass.ReportFailure(read, part);
       ThrowIfFailed(CDEHandlerBase::FilterResult(read));
+      if (stop_at_unreadable) return read;
     }
     pass.ReportProgress(part);
   }
@@ -92,6 +93,71 @@ QVRESULT RestoreStoredFile(KelPass& pass, const FileRecord& record, FolderMode m
   return result;
 }
 
+QVRESULT StoreListingFiles(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DWORD part,
+                           DWORD& count) {
+  const String folder(ViewOf(tree.path));
+  for (const VEXUAPI_FILE_INFO& file : FilesOf(tree)) {
+    pass.handler().ThrowIfCancelled();
+    FileRecord record = {.folder = folder, .name = String(ViewOf(file.name))};
+    const QVRESULT read = UnlessLost(ReadPhoneFile(pass.files(), record));
+    if (Succeeded(read)) {
+      pass.handler().WriteFileRecord(record);
+      ++count;
+      pass.ReportProgress(part);
+    } else {
+      pass.ReportFailure(read, part);
+      ThrowIfFailed(CDEHandlerBase::FilterResult(read));
+    }
+  }
+  for (const VEXUAPI_FOLDER_CONTENT& below : SubFoldersOf(tree)) {
+    StoreListingFiles(pass, below, part, count);
+  }
+  return QV_OK;
+}
+
+void WriteFolderPaths(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DWORD& count) {
+  for (const VEXUAPI_FOLDER_CONTENT& below : SubFoldersOf(tree)) {
+    pass.handler().ThrowIfCancelled();
+    pass.handler().WriteString(ViewOf(below.path));
+    ++count;
+    WriteFolderPaths(pass, below, count);
+  }
+}
+
+QVRESULT ListPhoneFolder(KelPass& pass, StringView folder, PhoneListing& tree) {
+  return UnlessLost(pass.files().List(VEXU_LIST_TREE_WITH_FILES, NormalizeDevicePath(folder), tree));
+}
+
+QVRESULT ClearPhoneFolder(KelPass& pass, StringView folder) {
+  PhoneFileSystem& files = pass.files();
+  const String path = WithFinalBackslash(NormalizeDevicePath(folder));
+  std::vector<String> file_names, folder_names;
+  {
+    PhoneFind find;
+    QVRESULT result = UnlessLost(files.Find(path, find));
+    if (Failed(result)) return result;
+    for (PhoneFileInfo file; Succeeded(UnlessLost(find.NextFile(file)));) {
+      if (!file.name.empty()) file_names.push_back(file.name);
+    }
+    for (PhoneFolderInfo below; Succeeded(UnlessLost(find.NextFolder(below)));) {
+      if (!below.name.empty()) folder_names.push_back(below.name);
+    }
+  }
+  QVRESULT result = QV_OK;
+  for (const String& name : file_names) {
+    pass.handler().ThrowIfCancelled();
+    result = UnlessLost(files.Delete(name, path));
+    if (Failed(result)) return CDEHandlerBase::FilterResult(result);
+  }
+  for (const String& name : folder_names) {
+    pass.handler().ThrowIfCancelled();
+    ClearPhoneFolder(pass, Concat(path, name));
+    result = UnlessLost(files.DeleteFolder(name, path));
+    if (Failed(result)) return CDEHandlerBase::FilterResult(result);
+  }
+  return QV_OK;
+}
+
 void RemoveUnrestoredFiles(KelPass& pass, std::span<const String> folders,
                            std::span<const String> written, MaskList masks) {
   std::set<String> kept;
@@ -119,6 +185,26 @@ void CheckFileRecords(CFileAccess& file, DWORD count) {
     if (result == QV_ERR_FILE_CORRUPT) ThrowError(result);
     if (Succeeded(result) && record.folder.empty()) return;  // The end of the list.
   }
+}
+
+QVRESULT ForEachStoredFile(KelPass& pass, DWORD count, DWORD part,
+                           const std::function<QVRESULT(const FileRecord&)>& restore) {
+  pass.progress().InitProgressStep(count);
+  QVRESULT result = QV_OK;
+  for (; count > 0 && Succeeded(result) && !pass.cancelled(); --count) {
+    FileRecord record;
+    result = pass.handler().ReadFileRecord(record);
+    if (Succeeded(result) && record.folder.empty()) break;
+    if (Succeeded(result)) result = restore(record);
+    if (Failed(result)) {
+      pass.ReportFailure(result, part);
+    } else {
+      pass.ReportProgress(part);
+    }
+    result = CDEHandlerBase::FilterResult(result);
+  }
+  pass.handler().ThrowIfCancelled();
+  return result;
 }
 
 }  // namespace qvapi

@@ -1,6 +1,8 @@
 // Whole phone files between the phone and the backup file, as file records.
 #pragma once
 
+#include <functional>
+
 #include "backup/handlers/kel/pass.h"
 
 namespace qvapi {
@@ -11,9 +13,24 @@ using MaskList = std::span<const StringView>;
 bool MatchesMask(StringView name, MaskList masks);
 
 // Writes the files directly in `folder`, but those that a mask matches, as records, and adds their
-// number to `count`. A file that cannot be read is reported and skipped. Throws a failed write.
+// number to `count`. A file that cannot be read is reported, and skipped unless `stop_at_unreadable`.
+// Throws a failed write.
 QVRESULT StoreFolderFiles(KelPass& pass, StringView folder, MaskList masks, DWORD part,
-                          DWORD& count);
+                          DWORD& count, bool stop_at_unreadable = false);
+
+// The same for every file of a tree, each with its own folder.
+QVRESULT StoreListingFiles(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DWORD part,
+                           DWORD& count);
+
+// Writes the path of each folder below the tree's top, a parent before its children, and adds
+// their number to `count`.
+void WriteFolderPaths(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DWORD& count);
+
+// Deletes every file in and below the folder, and the folders below it.
+QVRESULT ClearPhoneFolder(KelPass& pass, StringView folder);
+
+// Lists the whole tree of a folder, with its files.
+QVRESULT ListPhoneFolder(KelPass& pass, StringView folder, PhoneListing& tree);
 
 // How a restore treats a record's folder that the phone lacks.
 enum class FolderMode { kAsIs, kCreate };
@@ -30,5 +47,10 @@ void RemoveUnrestoredFiles(KelPass& pass, std::span<const String> folders,
 // Checks that the `count` records that follow lie within the section, and moves past them.
 // Throws QV_ERR_FILE_CORRUPT otherwise.
 void CheckFileRecords(CFileAccess& file, DWORD count);
+
+// Reads `count` stored files, which the caller has checked, and hands each to `restore` while it
+// and FilterResult answer 0. An empty folder ends the list. Answers the last result.
+QVRESULT ForEachStoredFile(KelPass& pass, DWORD count, DWORD part,
+                           const std::function<QVRESULT(const FileRecord&)>& restore);
 
 }  // namespace qvapi
