@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "backup/core/file/sections.h"
+#include "simulator/core/calendar.h"
 #include "simulator/core/phonebook.h"
 #include "tests/backup/backup_fixture.h"
 
@@ -172,6 +173,52 @@ TEST_F(KelHandlerTest, StatusesMapByTheTable) {
     BackUpPlatform(DE_CONTENT_CONTACTS);
     EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 1, result})) << status;
   }
+}
+
+qvsim::CalendarEntry CalendarEntry(BYTE store, StringView text) {
+  RUQ_CAL_DATE start = {.year = 2026, .month = 12, .day = 28, .hour = 9, .second = 30};
+  start.zone_offset = 60;
+  return {.store = store,
+          .fields = {{.id = RUQ_CAL_FIELD_KIND, .number = store},
+                     {.id = RUQ_CAL_FIELD_TEXT1, .text = String(text)},
+                     {.id = RUQ_CAL_FIELD_START, .date = start},
+                     {.id = 0xFF01, .number = 7}}};
+}
+
+TEST_F(KelHandlerTest, EveryCalendarStoreComesBack) {
+  qvsim::Calendar& calendar = qvsim::CalendarOf(phone());
+  calendar.Put(CalendarEntry(RUQ_CAL_STORE_ENTRIES, QVTEXT("meeting")));
+  calendar.Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
+  calendar.Put(CalendarEntry(RUQ_CAL_STORE_NOTES, QVTEXT("note")));
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CALENDAR), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenEmptyPhone();
+  qvsim::Calendar& other = qvsim::CalendarOf(phone(kOtherDeviceId));
+  other.Put(CalendarEntry(RUQ_CAL_STORE_ENTRIES, QVTEXT("replaced")));
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_CALENDAR), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  for (const auto& [store, text] : {std::pair{RUQ_CAL_STORE_ENTRIES, QVTEXT("meeting")},
+                                    std::pair{RUQ_CAL_STORE_TODOS, QVTEXT("to do")},
+                                    std::pair{RUQ_CAL_STORE_NOTES, QVTEXT("note")}}) {
+    const std::vector<DWORD> ids = other.Ids(store);
+    ASSERT_EQ(ids.size(), 1u) << int{store};
+    const qvsim::CalendarEntry entry = *other.Find(ids[0]);
+    EXPECT_EQ(entry.Field(RUQ_CAL_FIELD_TEXT1)->text, String(text));
+    EXPECT_EQ(entry.Field(RUQ_CAL_FIELD_START)->date.second, 30);
+    EXPECT_EQ(entry.Field(RUQ_CAL_FIELD_START)->date.zone_offset, 60u);
+    EXPECT_EQ(entry.Field(0xFF01), nullptr);  // Not a field that the section keeps.
+  }
+}
+
+TEST_F(KelHandlerTest, AnEmptyCalendarStoreHasNoSubSection) {
+  qvsim::CalendarOf(phone()).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CALENDAR), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  const auto [at, size] = SectionData(qvapi::kPlatformCalendarSection);
+  const std::string data = PcFile(kFile)->substr(at, size);
+  EXPECT_EQ(data.substr(0, 6), std::string("\x01\x13\x03\x00\x00\x02", 6));  // Only store 2.
+  EXPECT_EQ(data.find(std::string("\x12\x03\x00\x00", 4)), std::string::npos);
 }
 
 class KelFilesTest : public KelHandlerTest {

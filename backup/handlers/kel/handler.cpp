@@ -66,12 +66,6 @@ QVRESULT BackUpBookmarks(KelPass& pass) {
   return Succeeded(folder) ? BackUpBookmarkFiles(pass) : Unsupported(pass);
 }
 
-QVRESULT BackUpCalendar(KelPass& pass) { return Unsupported(pass); }
-
-QVRESULT RestoreCalendar(KelPass& pass) {
-  if (ReadForm(pass) != kRequestForm) return QV_ERR_BAD_FILE_FORMAT;
-  return Unsupported(pass);
-}
 
 QVRESULT RestoreMessages(KelPass& pass) {
   switch (ReadForm(pass)) {

@@ -80,6 +80,8 @@ class KelPass {
 // backup file, a damaged section.
 QVRESULT BackUpContacts(KelPass& pass);
 QVRESULT RestoreContacts(KelPass& pass);
+QVRESULT BackUpCalendar(KelPass& pass);
+QVRESULT RestoreCalendar(KelPass& pass);
 QVRESULT BackUpMessageFiles(KelPass& pass);
 QVRESULT RestoreMessageFiles(KelPass& pass);
 QVRESULT BackUpBookmarkFiles(KelPass& pass);
