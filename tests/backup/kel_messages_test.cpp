@@ -3,6 +3,8 @@
 #include "backup/core/file/sections.h"
 #include "simulator/core/calendar.h"
 #include "simulator/core/phonebook.h"
+#include "simulator/core/samples.h"
+#include "simulator/core/sms/store.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {
@@ -219,6 +221,67 @@ TEST_F(KelHandlerTest, AnEmptyCalendarStoreHasNoSubSection) {
   const std::string data = PcFile(kFile)->substr(at, size);
   EXPECT_EQ(data.substr(0, 6), std::string("\x01\x13\x03\x00\x00\x02", 6));  // Only store 2.
   EXPECT_EQ(data.find(std::string("\x12\x03\x00\x00", 4)), std::string::npos);
+}
+
+qvsim::SmsSegment Template(WORD location, StringView text) {
+  const qvsim::UserData data = qvsim::EncodeText(text);
+  return {.folder = RUQ_SMS_FOLDER_TEMPLATES,
+          .location = location,
+          .type = RUQ_SMS_TYPE_SUBMIT,
+          .status = RUQ_SMS_STATUS_UNSENT,
+          .scheme = data.scheme,
+          .party = qvsim::AddressField(QVTEXT("+4917612345")),
+          .user_data_length = data.length,
+          .user_data = data.data};
+}
+
+TEST_F(KelHandlerTest, ShortMessagesComeBackIntoTheirFolders) {
+  qvsim::AddSamples(phone(), 6, "messages/sms");
+  qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
+  store.Put(Template(17, QVTEXT("template")));
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  qvsim::SmsStore& restored = qvsim::SmsStoreOf(phone(kOtherDeviceId));
+  const auto names = [](qvsim::SmsStore& from) {
+    std::vector<String> folders;
+    for (const auto& folder : from.Folders()) folders.push_back(folder.name);
+    return folders;
+  };
+  EXPECT_EQ(names(restored), names(store));
+  for (const auto& folder : store.Folders()) {
+    const std::vector<WORD> before = store.Locations(folder.code);
+    const std::vector<WORD> after = restored.Locations(folder.code);
+    ASSERT_EQ(after.size(), before.size()) << int{folder.code};
+    for (size_t i = 0; i < before.size(); ++i) {
+      const qvsim::SmsSegment was = *store.At(folder.code, before[i]);
+      const qvsim::SmsSegment is = *restored.At(folder.code, after[i]);
+      EXPECT_EQ(is.user_data, was.user_data);
+      EXPECT_EQ(is.party, was.party);
+      EXPECT_EQ(is.time_stamp, was.time_stamp);
+      EXPECT_EQ(is.type, was.type);
+      EXPECT_EQ(is.status, folder.code == RUQ_SMS_FOLDER_SENT ? 1 : was.status);
+    }
+  }
+  EXPECT_EQ(restored.Locations(RUQ_SMS_FOLDER_TEMPLATES), std::vector<WORD>{17});
+}
+
+TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
+  qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
+  for (WORD location = 1; location <= 5; ++location) {
+    store.Put(Template(location, QVTEXT("template")));
+  }
+  On("RUQ_MSG_SMS_READ").Nth(4).Fail(0x1405);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x601, 1, QV_ERR_INVALID_PARAMETER}));
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_EQ(qvsim::SmsStoreOf(phone(kOtherDeviceId)).Locations(RUQ_SMS_FOLDER_TEMPLATES),
+            (std::vector<WORD>{1, 2, 3, 5}));
 }
 
 class KelFilesTest : public KelHandlerTest {

@@ -50,9 +50,9 @@ std::optional<QVRESULT> RefusedBackup(KelPass& pass, DWORD content) {
   }
 }
 
-QVRESULT BackUpMessages(KelPass& pass) {
+QVRESULT BackUpMessageContent(KelPass& pass) {
   const AccessTable& access = pass.device().access;
-  if (access.sms == Access::kMessages) return Unsupported(pass);
+  if (access.sms == Access::kMessages) return BackUpMessages(pass);
   const bool in_files = access.sms == Access::kFileSystem || access.mms == Access::kFileSystem ||
                         access.email == Access::kFileSystem;
   return in_files ? BackUpMessageFiles(pass) : QV_ERR_NOT_FOUND;
@@ -67,9 +67,9 @@ QVRESULT BackUpBookmarks(KelPass& pass) {
 }
 
 
-QVRESULT RestoreMessages(KelPass& pass) {
+QVRESULT RestoreMessageContent(KelPass& pass) {
   switch (ReadForm(pass)) {
-    case kRequestForm: return Unsupported(pass);
+    case kRequestForm: return RestoreMessages(pass);
     case kFileForm: {
       if (Failed(RestoreMessageFiles(pass))) return QV_ERR_UNKNOWN;
       pass.Send(RUQ_MSG_FT_RELOAD_STORE);
@@ -96,7 +96,7 @@ struct KelContent {
 constexpr KelContent kKelContents[] = {
     {DE_CONTENT_CONTACTS, BackUpContacts, RestoreContacts},
     {DE_CONTENT_CALENDAR, BackUpCalendar, RestoreCalendar},
-    {DE_CONTENT_MESSAGES, BackUpMessages, RestoreMessages},
+    {DE_CONTENT_MESSAGES, BackUpMessageContent, RestoreMessageContent},
     {DE_CONTENT_BOOKMARKS, BackUpBookmarks, RestoreBookmarks},
     {DE_CONTENT_SETTINGS, BackUpOther, RestoreOther},
 };

@@ -82,6 +82,8 @@ QVRESULT BackUpContacts(KelPass& pass);
 QVRESULT RestoreContacts(KelPass& pass);
 QVRESULT BackUpCalendar(KelPass& pass);
 QVRESULT RestoreCalendar(KelPass& pass);
+QVRESULT BackUpMessages(KelPass& pass);
+QVRESULT RestoreMessages(KelPass& pass);
 QVRESULT BackUpMessageFiles(KelPass& pass);
 QVRESULT RestoreMessageFiles(KelPass& pass);
 QVRESULT BackUpBookmarkFiles(KelPass& pass);
