@@ -2,6 +2,7 @@
 
 #include "backup/core/file/sections.h"
 #include "simulator/core/calendar.h"
+#include "simulator/core/phone_settings.h"
 #include "simulator/core/phonebook.h"
 #include "simulator/core/samples.h"
 #include "simulator/core/sms/store.h"
@@ -282,6 +283,86 @@ TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
   ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
   EXPECT_EQ(qvsim::SmsStoreOf(phone(kOtherDeviceId)).Locations(RUQ_SMS_FOLDER_TEMPLATES),
             (std::vector<WORD>{1, 2, 3, 5}));
+}
+
+void AddSettings(qvsim::Phone& phone) {
+  qvsim::PhoneSettings& settings = qvsim::SettingsOf(phone);
+  settings.bookmarks = {{.value = 4, .kind = 2, .flag = 1, .title = QVTEXT("News"),
+                         .address = QVTEXT("https://example.org/")}};
+  settings.setting_sets = {{.value = 3, .a1 = 7, .a2 = 8, .a3 = 9, .run1 = {1, 2}, .run2 = {3},
+                            .b1 = 5, .text = QVTEXT("Internet"), .run = {4, 5, 6}}};
+  settings.setting_trailer = {1, 2, 3};
+  settings.list_value = 6;
+  settings.item_lists = {{.flag = 0, .name = QVTEXT("Favourites"), .slots = {4, 7}},
+                         {.flag = 1, .name = QVTEXT("Phone's own"), .slots = {9}}};
+  settings.items = {{4, {.values = {1, 2, 3, 4}, .number = 44, .text = QVTEXT("first")}},
+                    {7, {.values = {5, 6, 7, 8}, .number = 77, .text = QVTEXT("second")}}};
+  settings.active_group = 2;
+  settings.groups = {{2, {{.id = 3, .value2 = 1, .kind = 1, .number = 30},
+                          {.id = 5, .value2 = 0, .kind = RUQ_GSET_TEXT, .text = QVTEXT("ring")}}}};
+}
+
+TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
+  for (const WORD number : {1, 2}) {
+    book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("group"))},
+                .memory = RUQ_PB_MEMORY_GROUPS,
+                .location = number});
+  }
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann")),
+                         {.code = RUQ_PB_FIELD_GROUP, .number = 2}}});
+  qvsim::Calendar& calendar = qvsim::CalendarOf(phone());
+  for (const BYTE store : {RUQ_CAL_STORE_ENTRIES, RUQ_CAL_STORE_TODOS, RUQ_CAL_STORE_NOTES}) {
+    calendar.Put(CalendarEntry(store, QVTEXT("entry")));
+  }
+  qvsim::AddSamples(phone(), 3, "messages/sms");
+  AddSettings(phone());
+
+  ASSERT_EQ(BackUpPlatform(0x1F), QV_OK);
+  EXPECT_EQ(CheckFile(), QV_OK);
+  EXPECT_EQ(StoredPlatformContents() & 0x1F, 0x1Fu);
+  const Notices notices = log_.Get();
+  ASSERT_GE(notices.size(), 5u);
+  EXPECT_EQ(notices[0], (Notice{0x801, 0, 5}));
+  EXPECT_EQ(notices[1], Notice{0x1301});
+  EXPECT_EQ(notices[2], Notice{0x1401});
+  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN),
+              testing::IsSupersetOf({Notice{0x101, 0, 2}, Notice{0x101, 0, 3}, Notice{0x101, 0, 1},
+                                     Notice{0x101, 0, 15}}));
+  EXPECT_EQ(notices[notices.size() - 2], Notice{0x1501});
+  EXPECT_EQ(notices.back(), Notice{0x1601});
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(0x1F), QV_OK);
+  const Notices restored = log_.Get();
+  EXPECT_THAT(std::vector(restored.end() - 3, restored.end()),
+              ElementsAre(Notice{0x1502}, Notice{0x1602}, Notice{0x1702}));
+  qvsim::Phone& other = phone(kOtherDeviceId);
+  EXPECT_EQ(qvsim::PhonebookOf(other).Count(RUQ_PB_MEMORY_PHONE), 1u);
+  EXPECT_EQ(qvsim::PhonebookOf(other).All(RUQ_PB_MEMORY_GROUPS).size(), 2u);
+  EXPECT_EQ(qvsim::CalendarOf(other).Ids(RUQ_CAL_STORE_NOTES).size(), 1u);
+  EXPECT_EQ(qvsim::SmsStoreOf(other).Locations(RUQ_SMS_FOLDER_INBOX),
+            qvsim::SmsStoreOf(phone()).Locations(RUQ_SMS_FOLDER_INBOX));
+
+  const qvsim::PhoneSettings& was = qvsim::SettingsOf(phone());
+  const qvsim::PhoneSettings& is = qvsim::SettingsOf(other);
+  ASSERT_EQ(is.bookmarks.size(), 1u);
+  EXPECT_EQ(is.bookmarks[0].address, was.bookmarks[0].address);
+  EXPECT_EQ(is.bookmarks[0].flag, 1);
+  ASSERT_EQ(is.setting_sets.size(), 1u);
+  EXPECT_EQ(is.setting_sets[0].text, QVTEXT("Internet"));
+  EXPECT_EQ(is.setting_sets[0].run1, was.setting_sets[0].run1);
+  EXPECT_EQ(is.setting_trailer, was.setting_trailer);
+  // The user's list comes back with its items at the first slots.
+  ASSERT_EQ(is.item_lists.size(), 1u);
+  EXPECT_EQ(is.item_lists[0].slots, (qvsim::Bytes{0, 1}));
+  ASSERT_EQ(is.items.size(), 2u);
+  EXPECT_EQ(is.items.at(1).text, QVTEXT("second"));
+  EXPECT_EQ(is.items.at(1).values, (std::array<BYTE, 4>{5, 9, 7, 0}));
+  EXPECT_EQ(is.active_group, 2);
+  ASSERT_EQ(is.groups.count(2), 1u);
+  ASSERT_EQ(is.groups.at(2).size(), 2u);
+  EXPECT_EQ(is.groups.at(2)[0].number, 30u);
+  EXPECT_EQ(is.groups.at(2)[1].text, QVTEXT("ring"));
 }
 
 class KelFilesTest : public KelHandlerTest {

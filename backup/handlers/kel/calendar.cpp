@@ -1,16 +1,11 @@
 // The calendar's three stores, entry by entry through the calendar requests. Each store that holds
 // entries has a sub-section of its own.
 #include "backup/handlers/kel/pass.h"
+#include "backup/handlers/kel/stored_records.h"
 #include "peers/ruq_backup.h"
 
 namespace qvapi {
 namespace {
-
-struct CalendarStore {
-  BYTE kind;  // RUQ_CAL_STORE_
-  DWORD sub_section;
-  DWORD part;  // Value 1 of its notifications.
-};
 
 constexpr CalendarStore kCalendarStores[] = {
     {RUQ_CAL_STORE_ENTRIES, 0x312, 1},
@@ -30,23 +25,6 @@ std::optional<CalendarForm> FormOf(WORD id) {
 
 // The phone gives each written entry its id anew.
 constexpr WORD kEntryIdField = RUQ_CAL_FIELD_ENTRY_ID;
-
-struct StoredCalendarField {
-  WORD id = 0;
-  DWORD number = 0;
-  String text;
-  RUQ_CAL_DATE date{};
-};
-
-struct StoredCalendarEntry {
-  DWORD id = 0;
-  std::vector<StoredCalendarField> fields;
-};
-
-struct StoredCalendarStore {
-  const CalendarStore* store = nullptr;
-  std::vector<StoredCalendarEntry> entries;
-};
 
 // ---- Backup.
 
@@ -134,46 +112,6 @@ bool BackUpStore(KelPass& pass, const CalendarStore& store) {
 
 // ---- Restore.
 
-StoredCalendarField ReadField(FieldReader& fields) {
-  StoredCalendarField field = {.id = fields.U16()};
-  switch (FormOf(field.id).value_or(CalendarForm::kNumber)) {
-    case CalendarForm::kNumber:
-      if (FormOf(field.id)) field.number = fields.U32();
-      break;
-    case CalendarForm::kText: field.text = fields.Text(); break;
-    case CalendarForm::kDate:
-      field.date.year = fields.U16();
-      for (BYTE* part : {&field.date.month, &field.date.day, &field.date.hour, &field.date.minute,
-                         &field.date.second}) {
-        *part = fields.U8();
-      }
-      field.date.zone_offset = fields.U32();
-      field.date.period_offset = fields.U32();
-      break;
-  }
-  return field;
-}
-
-// Throws QV_ERR_FILE_CORRUPT for entries that leave the section.
-std::vector<StoredCalendarStore> ReadStoredCalendar(CFileAccess& file) {
-  std::vector<StoredCalendarStore> stored;
-  for (const CalendarStore& store : kCalendarStores) {
-    if (Failed(file.FindSubSection(store.sub_section))) continue;
-    FieldReader fields = file.Fields();
-    const BYTE kind = fields.U8();
-    const auto own = std::ranges::find(kCalendarStores, kind, &CalendarStore::kind);
-    StoredCalendarStore& read = stored.emplace_back(StoredCalendarStore{
-        .store = own != std::end(kCalendarStores) ? &*own : &kCalendarStores[1]});
-    for (DWORD count = fields.U32(); count > 0; --count) {
-      StoredCalendarEntry& entry = read.entries.emplace_back(StoredCalendarEntry{.id = fields.U32()});
-      for (BYTE field_count = fields.U8(); field_count > 0; --field_count) {
-        entry.fields.push_back(ReadField(fields));
-      }
-    }
-  }
-  return stored;
-}
-
 std::vector<RUQ_CAL_FIELD> ToPhoneFields(StoredCalendarEntry& entry) {
   std::vector<RUQ_CAL_FIELD> wire;
   for (StoredCalendarField& field : entry.fields) {
@@ -223,6 +161,49 @@ QVRESULT RestoreStore(KelPass& pass, StoredCalendarStore& stored) {
 }
 
 }  // namespace
+
+namespace {
+
+StoredCalendarField ReadField(FieldReader& fields) {
+  StoredCalendarField field = {.id = fields.U16()};
+  switch (FormOf(field.id).value_or(CalendarForm::kNumber)) {
+    case CalendarForm::kNumber:
+      if (FormOf(field.id)) field.number = fields.U32();
+      break;
+    case CalendarForm::kText: field.text = fields.Text(); break;
+    case CalendarForm::kDate:
+      field.date.year = fields.U16();
+      for (BYTE* part : {&field.date.month, &field.date.day, &field.date.hour, &field.date.minute,
+                         &field.date.second}) {
+        *part = fields.U8();
+      }
+      field.date.zone_offset = fields.U32();
+      field.date.period_offset = fields.U32();
+      break;
+  }
+  return field;
+}
+
+}  // namespace
+
+std::vector<StoredCalendarStore> ReadStoredCalendar(CFileAccess& file) {
+  std::vector<StoredCalendarStore> stored;
+  for (const CalendarStore& store : kCalendarStores) {
+    if (Failed(file.FindSubSection(store.sub_section))) continue;
+    FieldReader fields = file.Fields();
+    const BYTE kind = fields.U8();
+    const auto own = std::ranges::find(kCalendarStores, kind, &CalendarStore::kind);
+    StoredCalendarStore& read = stored.emplace_back(StoredCalendarStore{
+        .store = own != std::end(kCalendarStores) ? &*own : &kCalendarStores[1]});
+    for (DWORD count = fields.U32(); count > 0; --count) {
+      StoredCalendarEntry& entry = read.entries.emplace_back(StoredCalendarEntry{.id = fields.U32()});
+      for (BYTE field_count = fields.U8(); field_count > 0; --field_count) {
+        entry.fields.push_back(ReadField(fields));
+      }
+    }
+  }
+  return stored;
+}
 
 QVRESULT BackUpCalendar(KelPass& pass) {
   pass.handler().WriteByte(kRequestForm);

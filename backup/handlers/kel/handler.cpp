@@ -13,9 +13,6 @@ constexpr QVRESULT kEndsBackup[] = {
     QV_ERR_CANCELLED,         QV_ERR_DEVICE_NOT_FOUND,   QV_ERR_CONNECTION_FAILED,
     QV_ERR_CONNECTION_REFUSED, QV_ERR_DEVICE_DISCONNECTED, QV_ERR_FILE_READ};
 
-// Where the other steps have not been built, a content refuses the form it would need.
-QVRESULT Unsupported(KelPass&) { return QV_ERR_NOT_SUPPORTED; }
-
 BYTE ReadForm(KelPass& pass) { return pass.handler().Fields().U8(); }
 
 // ---- The choice of a content's way in, and the number of its steps.
@@ -58,12 +55,12 @@ QVRESULT BackUpMessageContent(KelPass& pass) {
   return in_files ? BackUpMessageFiles(pass) : QV_ERR_NOT_FOUND;
 }
 
-QVRESULT BackUpBookmarks(KelPass& pass) {
+QVRESULT BackUpBookmarkContent(KelPass& pass) {
   QVRESULT folder = pass.EnsureFileSystem();
   if (Succeeded(folder)) {
     folder = UnlessLost(pass.files().SetCurrentFolder(pass.device().bookmarks_folder));
   }
-  return Succeeded(folder) ? BackUpBookmarkFiles(pass) : Unsupported(pass);
+  return Succeeded(folder) ? BackUpBookmarkFiles(pass) : BackUpBookmarks(pass);
 }
 
 
@@ -79,9 +76,9 @@ QVRESULT RestoreMessageContent(KelPass& pass) {
   }
 }
 
-QVRESULT RestoreBookmarks(KelPass& pass) {
+QVRESULT RestoreBookmarkContent(KelPass& pass) {
   switch (ReadForm(pass)) {
-    case kRequestForm: return Unsupported(pass);
+    case kRequestForm: return RestoreBookmarks(pass);
     case kFileForm: return RestoreBookmarkFiles(pass);
     default: return QV_ERR_CONNECTION_REFUSED;
   }
@@ -97,7 +94,7 @@ constexpr KelContent kKelContents[] = {
     {DE_CONTENT_CONTACTS, BackUpContacts, RestoreContacts},
     {DE_CONTENT_CALENDAR, BackUpCalendar, RestoreCalendar},
     {DE_CONTENT_MESSAGES, BackUpMessageContent, RestoreMessageContent},
-    {DE_CONTENT_BOOKMARKS, BackUpBookmarks, RestoreBookmarks},
+    {DE_CONTENT_BOOKMARKS, BackUpBookmarkContent, RestoreBookmarkContent},
     {DE_CONTENT_SETTINGS, BackUpOther, RestoreOther},
 };
 

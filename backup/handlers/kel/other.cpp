@@ -2,6 +2,7 @@
 // its own. A restore leaves in those folders only what it wrote, and what the masks spare.
 #include "backup/core/phone_path.h"
 #include "backup/handlers/kel/phone_files.h"
+#include "backup/handlers/kel/settings.h"
 
 namespace qvapi {
 namespace {
@@ -135,19 +136,83 @@ QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
   return result;
 }
 
+// ---- Settings.
+
+// The setting sets go through requests on the older phones, and where the phone keeps no setting
+// files. Nothing when neither way works, with the failure in `failure`.
+std::optional<SettingPart> ChooseSettingsForm(KelPass& pass, QVRESULT& failure) {
+  if (pass.device().generation == QVTEXT("Vasp")) return SettingPart::kSets;
+  QVRESULT folder = pass.EnsureFileSystem();
+  if (Succeeded(folder)) {
+    folder = UnlessLost(pass.files().SetCurrentFolder(
+        Concat(pass.device().system_drive, kSettingsFolder)));
+  }
+  if (Succeeded(folder)) return SettingPart::kFiles;
+  if (folder == QV_ERR_PATH_NOT_FOUND || folder == QV_ERR_DEVICE_NOT_SUPPORTED) {
+    return SettingPart::kSets;
+  }
+  failure = pass.ReportFailure(folder, kSettingsPart);
+  return std::nullopt;
+}
+
+QVRESULT BackUpSettings(KelPass& pass, DWORD id, SettingPart part, DWORD& stored) {
+  CFileAccess& file = pass.handler();
+  pass.Report(DE_NOTIFY_BEGIN, id);
+  const QVRESULT result = Guard([&] {
+    file.BeginSubSection(id);
+    const QVRESULT written = BackUpSettingPart(pass, part);
+    if (Failed(written)) return written;
+    pass.handler().ThrowIfCancelled();
+    return file.EndSubSection();
+  });
+  if (Succeeded(result)) {
+    ++stored;
+  } else {
+    file.AbortSubSection();
+  }
+  pass.ReportFailure(result, id);
+  pass.Report(DE_NOTIFY_END, id);
+  if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+  return result;
+}
+
+QVRESULT RestoreSettings(KelPass& pass, DWORD id) {
+  CFileAccess& file = pass.handler();
+  if (Failed(file.FindSubSection(id))) return QV_OK;
+  pass.Report(DE_NOTIFY_BEGIN, id);
+  const QVRESULT result = Guard([&] { return RestoreSettingPart(pass, id, file.Fields().U8()); });
+  pass.ReportFailure(result, id);
+  pass.Report(DE_NOTIFY_END, id);
+  if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+  // A part of an unknown form is skipped.
+  return result == QV_ERR_BAD_FILE_FORMAT ? QV_OK : result;
+}
+
 }  // namespace
 
 QVRESULT BackUpOther(KelPass& pass) {
   DWORD stored = 0;
+  bool stop = false;
   QVRESULT result = QV_OK;
-  for (const PredefinedFolder& row : kPredefinedFolders) {
+  if (const std::optional<SettingPart> settings = ChooseSettingsForm(pass, result)) {
+    result = CDEHandlerBase::FilterResult(BackUpSettings(pass, kSettingsPart, *settings, stored));
+  } else {
+    stop = Failed(result);
+    result = CDEHandlerBase::FilterResult(result);
+  }
+  for (const auto& [id, part] : {std::pair{kItemListsPart, SettingPart::kItemLists},
+                                 std::pair{kGroupedPart, SettingPart::kGrouped}}) {
     if (Failed(result) || pass.cancelled()) break;
+    result = CDEHandlerBase::FilterResult(BackUpSettings(pass, id, part, stored));
+  }
+  for (const PredefinedFolder& row : kPredefinedFolders) {
+    if (stop || Failed(result) || pass.cancelled()) break;
     if (row.taken == Taken::kNever) continue;
     if (row.taken == Taken::kWithMessageServer && !HasMessageServer(pass)) continue;
     const QVRESULT folder = BackUpFolder(pass, row);
     if (Succeeded(folder)) ++stored;
     if (IsLostPhone(folder) || folder == QV_ERR_CANCELLED) ThrowError(folder);
-    if (folder == QV_ERR_BUSY) break;  // The phone's file system will not serve further folders.
+    stop = folder == QV_ERR_BUSY;  // The phone's file system will not serve further folders.
     result = CDEHandlerBase::FilterResult(folder);
   }
   pass.handler().ThrowIfCancelled();
@@ -156,6 +221,10 @@ QVRESULT BackUpOther(KelPass& pass) {
 
 QVRESULT RestoreOther(KelPass& pass) {
   QVRESULT result = QV_OK;
+  for (const DWORD id : {kSettingsPart, kItemListsPart, kGroupedPart}) {
+    if (Failed(result) || pass.cancelled()) break;
+    result = CDEHandlerBase::FilterResult(RestoreSettings(pass, id));
+  }
   for (const PredefinedFolder& row : kPredefinedFolders) {
     if (Failed(result) || pass.cancelled()) break;
     if (row.id == 0x30B) continue;

@@ -86,6 +86,8 @@ QVRESULT BackUpMessages(KelPass& pass);
 QVRESULT RestoreMessages(KelPass& pass);
 QVRESULT BackUpMessageFiles(KelPass& pass);
 QVRESULT RestoreMessageFiles(KelPass& pass);
+QVRESULT BackUpBookmarks(KelPass& pass);
+QVRESULT RestoreBookmarks(KelPass& pass);
 QVRESULT BackUpBookmarkFiles(KelPass& pass);
 QVRESULT RestoreBookmarkFiles(KelPass& pass);
 QVRESULT BackUpOther(KelPass& pass);

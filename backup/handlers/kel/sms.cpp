@@ -3,7 +3,7 @@
 #include <map>
 
 #include "backup/handlers/kel/pass.h"
-#include "peers/ruq_sms.h"
+#include "backup/handlers/kel/stored_records.h"
 #include "platform/owners.h"
 
 namespace qvapi {
@@ -21,33 +21,6 @@ constexpr BYTE kReceivedFolder = RUQ_SMS_FOLDER_INBOX;
 // An empty place among the templates, which the phone lists.
 constexpr QVRESULT kEmptyTemplate = 3;
 constexpr QVRESULT kFolderAlreadyGone = RUQ_SMS_STATUS_NOT_SENT;
-
-// One message as the phone's record holds it. Two of the runs have no place in these records, and
-// are stored empty.
-struct StoredMessage {
-  WORD location = 0;
-  std::array<BYTE, 6> flags{};  // type, status, first octet, a reserved byte, scheme, reference
-  Bytes time_stamp;
-  Bytes unplaced1;
-  std::optional<CA_DATA_DATE> date;
-  BYTE party_kind = 0;
-  Bytes party;
-  BYTE centre_kind = 0;
-  Bytes centre;
-  Bytes unplaced2;
-  WORD user_data_length = 0;
-  Bytes user_data;
-};
-
-struct StoredFolder {
-  BYTE code = 0;
-  std::vector<StoredMessage> messages;
-};
-
-struct StoredMessages {
-  std::vector<std::pair<BYTE, String>> named;  // The user's folders.
-  std::vector<StoredFolder> folders;
-};
 
 // ---- Backup.
 
@@ -164,50 +137,6 @@ QVRESULT BackUpSms(KelPass& pass) {
 
 // ---- Restore.
 
-Bytes ReadRun(FieldReader& fields, uint64_t count) { return fields.Take(count); }
-
-StoredMessage ReadMessage(FieldReader& fields) {
-  StoredMessage message;
-  message.location = fields.U16();
-  for (BYTE& flag : message.flags) flag = fields.U8();
-  message.time_stamp = ReadRun(fields, fields.U8());
-  message.unplaced1 = ReadRun(fields, fields.U8());
-  if (fields.U8() == 1) {
-    CA_DATA_DATE& date = message.date.emplace(CA_DATA_DATE{});
-    date.year = fields.U16();
-    for (BYTE* part : {&date.month, &date.day, &date.hour, &date.minute, &date.second}) {
-      *part = fields.U8();
-    }
-    date.zone_offset = static_cast<LONG>(fields.U32());
-    date.period_offset = static_cast<LONG>(fields.U32());
-  }
-  message.party_kind = fields.U8();
-  message.party = ReadRun(fields, fields.U32());
-  message.centre_kind = fields.U8();
-  message.centre = ReadRun(fields, fields.U32());
-  message.unplaced2 = ReadRun(fields, fields.U32());
-  message.user_data_length = fields.U16();
-  message.user_data = ReadRun(fields, fields.U32());
-  return message;
-}
-
-// Throws QV_ERR_FILE_CORRUPT for what leaves the section.
-StoredMessages ReadStoredMessages(CFileAccess& file) {
-  FieldReader fields = file.Fields();
-  StoredMessages stored;
-  for (BYTE named = fields.U8(); named > 0; --named) {
-    const BYTE code = fields.U8();
-    stored.named.emplace_back(code, fields.Text());
-  }
-  for (BYTE count = fields.U8(); count > 0; --count) {
-    StoredFolder& folder = stored.folders.emplace_back(StoredFolder{.code = fields.U8()});
-    for (WORD messages = fields.U16(); messages > 0; --messages) {
-      folder.messages.push_back(ReadMessage(fields));
-    }
-  }
-  return stored;
-}
-
 QVRESULT ClearMessages(KelPass& pass) {
   const KelPass::Answer<RUQ_SMS_FOLDERS> folders(pass, RUQ_MSG_SMS_LIST_FOLDERS, {});
   if (Failed(folders.status)) return folders.status;
@@ -316,6 +245,53 @@ class SmsRestore {
 };
 
 }  // namespace
+
+namespace {
+
+Bytes ReadRun(FieldReader& fields, uint64_t count) { return fields.Take(count); }
+
+StoredMessage ReadMessage(FieldReader& fields) {
+  StoredMessage message;
+  message.location = fields.U16();
+  for (BYTE& flag : message.flags) flag = fields.U8();
+  message.time_stamp = ReadRun(fields, fields.U8());
+  message.unplaced1 = ReadRun(fields, fields.U8());
+  if (fields.U8() == 1) {
+    CA_DATA_DATE& date = message.date.emplace(CA_DATA_DATE{});
+    date.year = fields.U16();
+    for (BYTE* part : {&date.month, &date.day, &date.hour, &date.minute, &date.second}) {
+      *part = fields.U8();
+    }
+    date.zone_offset = static_cast<LONG>(fields.U32());
+    date.period_offset = static_cast<LONG>(fields.U32());
+  }
+  message.party_kind = fields.U8();
+  message.party = ReadRun(fields, fields.U32());
+  message.centre_kind = fields.U8();
+  message.centre = ReadRun(fields, fields.U32());
+  message.unplaced2 = ReadRun(fields, fields.U32());
+  message.user_data_length = fields.U16();
+  message.user_data = ReadRun(fields, fields.U32());
+  return message;
+}
+
+}  // namespace
+
+StoredMessages ReadStoredMessages(CFileAccess& file) {
+  FieldReader fields = file.Fields();
+  StoredMessages stored;
+  for (BYTE named = fields.U8(); named > 0; --named) {
+    const BYTE code = fields.U8();
+    stored.named.emplace_back(code, fields.Text());
+  }
+  for (BYTE count = fields.U8(); count > 0; --count) {
+    StoredFolder& folder = stored.folders.emplace_back(StoredFolder{.code = fields.U8()});
+    for (WORD messages = fields.U16(); messages > 0; --messages) {
+      folder.messages.push_back(ReadMessage(fields));
+    }
+  }
+  return stored;
+}
 
 QVRESULT BackUpMessages(KelPass& pass) {
   pass.Report(DE_NOTIFY_BEGIN, kMessagesPart);
