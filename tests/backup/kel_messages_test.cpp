@@ -302,21 +302,33 @@ void AddSettings(qvsim::Phone& phone) {
                           {.id = 5, .value2 = 0, .kind = RUQ_GSET_TEXT, .text = QVTEXT("ring")}}}};
 }
 
-TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
+// Groups, contacts, entries in all three calendar stores, messages, bookmarks and settings.
+void FillWholePhone(qvsim::Phone& phone) {
+  qvsim::Phonebook& book = qvsim::PhonebookOf(phone);
   for (const WORD number : {1, 2}) {
-    book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("group"))},
-                .memory = RUQ_PB_MEMORY_GROUPS,
-                .location = number});
+    book.Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("group"))},
+              .memory = RUQ_PB_MEMORY_GROUPS,
+              .location = number});
   }
-  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann")),
-                         {.code = RUQ_PB_FIELD_GROUP, .number = 2}}});
-  qvsim::Calendar& calendar = qvsim::CalendarOf(phone());
+  book.Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann")),
+                       {.code = RUQ_PB_FIELD_GROUP, .number = 2}}});
+  qvsim::Calendar& calendar = qvsim::CalendarOf(phone);
   for (const BYTE store : {RUQ_CAL_STORE_ENTRIES, RUQ_CAL_STORE_TODOS, RUQ_CAL_STORE_NOTES}) {
     calendar.Put(CalendarEntry(store, QVTEXT("entry")));
   }
-  qvsim::AddSamples(phone(), 3, "messages/sms");
-  AddSettings(phone());
+  qvsim::AddSamples(phone, 3, "messages/sms");
+  AddSettings(phone);
+}
 
+TEST_F(KelHandlerTest, ALostPhoneKeepsTheContentsBeforeIt) {
+  FillWholePhone(phone());
+  On("RUQ_MSG_SMS_READ").Nth(3).Unplug();
+  EXPECT_EQ(BackUpPlatform(0x1F), QV_ERR_DEVICE_DISCONNECTED);
+  EXPECT_EQ(StoredPlatformContents(), DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR);
+}
+
+TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
+  FillWholePhone(phone());
   ASSERT_EQ(BackUpPlatform(0x1F), QV_OK);
   EXPECT_EQ(CheckFile(), QV_OK);
   EXPECT_EQ(StoredPlatformContents() & 0x1F, 0x1Fu);
