@@ -21,7 +21,8 @@ bool MatchesOne(StringView name, StringView mask) {
   const auto of_name = Extension(name), of_mask = Extension(mask);
   if (!of_name || !of_mask) return false;
   if (leading) return *of_name == *of_mask;
-  return mask.substr(0, mask.size() - 1) == name.substr(0, name.size() - of_name->size());
+  // "name.*": the mask up to its star against the name up to and with its last dot.
+  return mask.substr(0, mask.size() - 1) == name.substr(0, name.size() - of_name->size() + 1);
 }
 
 // A folder in the form that compares: lower case, two leading backslashes and one at the end.
