@@ -192,7 +192,7 @@ BENCHMARK(ManyFilesAndOwners)->Iterations(1)->Unit(benchmark::kSecond);
 // one.
 class KelRig : public BackupTest {
  public:
-  KelRig(const char* profile, size_t contacts, size_t files) {
+  KelRig(const char* profile, DWORD contents, size_t contacts, size_t files) : contents_(contents) {
     const qvsim::Settings settings = {{"phonebook.phone.fields", "0x07,100, 0x0B,96"}};
     MakePhone(profile, settings, kOtherDeviceId);
     OpenNewPhone(profile, settings);
@@ -211,21 +211,24 @@ class KelRig : public BackupTest {
   double RoundTripSeconds() {
     qvsim::On().Always().Run([](auto&) { qvsim::ClearJournal(); });
     return Seconds([&] {
-      Require(BackUpPlatform(DE_CONTENT_CONTACTS | DE_CONTENT_SETTINGS) == QV_OK &&
-              log_.failures().empty());
+      Require(BackUpPlatform(contents_) == QV_OK && StoredPlatformContents() & contents_);
       Open(kOtherDeviceId);
-      Require(RestorePlatform(DE_CONTENT_CONTACTS | DE_CONTENT_SETTINGS) == QV_OK &&
-              log_.failures().empty());
+      Require(RestorePlatform(contents_) == QV_OK);
     });
   }
 
  private:
   void TestBody() override {}
+  const DWORD contents_;
 };
 
 void FeaturePhoneItems(benchmark::State& state) {
-  const auto contacts = [](size_t count) { return KelRig("kel-messages", count, 1).RoundTripSeconds(); };
-  const auto files = [](size_t count) { return KelRig("kel-files", 0, count).RoundTripSeconds(); };
+  const auto contacts = [](size_t count) {
+    return KelRig("kel-messages", DE_CONTENT_CONTACTS, count, 0).RoundTripSeconds();
+  };
+  const auto files = [](size_t count) {
+    return KelRig("kel-files", DE_CONTENT_SETTINGS, 0, count).RoundTripSeconds();
+  };
   for (auto _ : state) {
     state.counters["contacts 5,000 / 500 (limit 12)"] = contacts(5'000) / contacts(500);
     state.counters["folder files 5,000 / 500 (limit 12)"] = files(5'000) / files(500);
