@@ -27,7 +27,6 @@ void ClearStore(Phone& phone, RUQ_CAL_CLEAR_STORE& request) {
   for (const DWORD id : calendar.Ids(request.store)) calendar.Delete(id);
 }
 
-
 // ---- Lending.
 
 WCHAR* LendText(StringView text) {
@@ -68,8 +67,8 @@ void ReadBookmark(Phone& phone, RUQ_BM_ENTRY& request) {
   const std::vector<SimBookmark>& bookmarks = SettingsOf(phone).bookmarks;
   if (request.index >= bookmarks.size()) Refuse(RUQ_BM_STATUS_NO_MORE);
   const SimBookmark& stored = bookmarks[request.index];
-  answer = {sizeof answer, stored.value, stored.kind, stored.flag, LendText(stored.title),
-            LendText(stored.address)};
+  answer = {sizeof answer, stored.value,           stored.kind,
+            stored.flag,   LendText(stored.title), LendText(stored.address)};
 }
 
 void FreeBookmark(RUQ_BM_ENTRY& answer) {
@@ -95,8 +94,9 @@ Arguments DescribeDeletion(const RUQ_BM_DELETE& request) { return {{"value", req
 
 void DeleteBookmark(Phone& phone, RUQ_BM_DELETE& request) {
   RequireSession(phone);
-  if (!std::erase_if(SettingsOf(phone).bookmarks,
-                     [&](const SimBookmark& bookmark) { return bookmark.value == request.value; })) {
+  if (!std::erase_if(SettingsOf(phone).bookmarks, [&](const SimBookmark& bookmark) {
+        return bookmark.value == request.value;
+      })) {
     Refuse(RUQ_BM_STATUS_NO_MORE);
   }
 }
@@ -196,7 +196,8 @@ void WriteItemList(Phone& phone, RUQ_ITEMLIST_WRITE& request) {
   const RUQ_ITEMLIST_ENTRY& sent = Required(request.entry);
   PhoneSettings& settings = SettingsOf(phone);
   settings.list_value = request.list_value;
-  std::erase_if(settings.item_lists, [&](const SimItemList& list) { return list.flag == sent.flag; });
+  std::erase_if(settings.item_lists,
+                [&](const SimItemList& list) { return list.flag == sent.flag; });
   settings.item_lists.push_back(
       {sent.flag, TextOf(sent.name), BytesOf(sent.items, sent.item_count)});
 }
@@ -259,8 +260,9 @@ void ReadGroup(Phone& phone, RUQ_GSET_GROUP& request) {
   std::vector<RUQ_GSET_VALUE> values;
   for (const SimSettingValue& value : found->second) {
     if (std::ranges::count(asked, value.id) == 0) continue;
-    RUQ_GSET_VALUE& answer = values.emplace_back(RUQ_GSET_VALUE{
-        sizeof(RUQ_GSET_VALUE), request.group, value.id, RUQ_GSET_PRESENT, value.value2, value.kind});
+    RUQ_GSET_VALUE& answer =
+        values.emplace_back(RUQ_GSET_VALUE{sizeof(RUQ_GSET_VALUE), request.group, value.id,
+                                           RUQ_GSET_PRESENT, value.value2, value.kind});
     if (value.kind == RUQ_GSET_TEXT) {
       answer.data.text = LendText(value.text);
     } else {

@@ -174,7 +174,9 @@ void Write(Phone& phone, RUQ_SMS_MESSAGE& request) {
 
 void Read(Phone& phone, RUQ_SMS_MESSAGE& request) {
   // A backup reads with the request byte 0.
-  if (request.size == 0 || request.storage > RUQ_SMS_READ_REQUEST) Refuse(RUQ_SMS_STATUS_BAD_RECORD);
+  if (request.size == 0 || request.storage > RUQ_SMS_READ_REQUEST) {
+    Refuse(RUQ_SMS_STATUS_BAD_RECORD);
+  }
   const auto found = StoreOf(phone).At(KnownFolder(phone, request.folder), request.location);
   if (!found) Refuse(RUQ_SMS_STATUS_NO_LOCATION);
   const SmsSegment& segment = *found;

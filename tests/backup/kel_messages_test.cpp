@@ -45,7 +45,8 @@ class KelHandlerTest : public BackupTest {
   // Where the data of a section of the backup file begin, and how long they are.
   std::pair<size_t, size_t> SectionData(const GUID& section) {
     const std::string file = *PcFile(kFile);
-    const size_t at = file.find(std::string(reinterpret_cast<const char*>(&section), sizeof section));
+    const size_t at =
+        file.find(std::string(reinterpret_cast<const char*>(&section), sizeof section));
     if (at == std::string::npos) return {0, 0};
     uint64_t size = 0;
     std::memcpy(&size, file.data() + at + sizeof section, sizeof size);
@@ -72,9 +73,9 @@ TEST_F(KelHandlerTest, AContactIsStoredFieldByFieldWithItsNamesLast) {
   address.postal[3] = QVTEXT("C");
   PhonebookField number = Text(RUQ_PB_FIELD_NUMBER, QVTEXT("12"));
   number.number_kind = RUQ_PB_NUMBER_MOBILE;
-  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("A B")),
-                         Text(RUQ_PB_FIELD_LAST_NAME, QVTEXT("B")), address,
-                         Text(RUQ_PB_FIELD_FIRST_NAME, QVTEXT("A")), number}});
+  book().Put(
+      {.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("A B")), Text(RUQ_PB_FIELD_LAST_NAME, QVTEXT("B")),
+                  address, Text(RUQ_PB_FIELD_FIRST_NAME, QVTEXT("A")), number}});
 
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
   EXPECT_THAT(log_.failures(), IsEmpty());
@@ -129,8 +130,8 @@ TEST_F(KelHandlerTest, ADamagedContactsSectionLeavesThePhoneAlone) {
     char value;
     QVRESULT reported;
   };
-  const Damage cases[] = {{0, 9, QV_ERR_BAD_FILE_FORMAT},     // The form byte.
-                          {5, 2, QV_ERR_FILE_CORRUPT}};       // The entry count.
+  const Damage cases[] = {{0, 9, QV_ERR_BAD_FILE_FORMAT},  // The form byte.
+                          {5, 2, QV_ERR_FILE_CORRUPT}};    // The entry count.
   for (const Damage& damage : cases) {
     PutPcFile(kFile, original);
     ChangeFileByte(data + damage.offset, damage.value);
@@ -168,9 +169,11 @@ TEST_F(KelHandlerTest, APhoneWithoutContactsGivesASectionOfItsFormByte) {
 TEST_F(KelHandlerTest, StatusesMapByTheTable) {
   // Through the contact count, whose failure the content reports.
   book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
-  const std::pair<QVRESULT, QVRESULT> cases[] = {
-      {816, QV_ERR_NOT_FOUND}, {817, QV_ERR_UNKNOWN}, {0x130D, QV_ERR_UNKNOWN},
-      {801, QV_ERR_DEVICE_BLOCKED}, {QV_ERR_FILE_READ, QV_ERR_FILE_READ}};
+  const std::pair<QVRESULT, QVRESULT> cases[] = {{816, QV_ERR_NOT_FOUND},
+                                                 {817, QV_ERR_UNKNOWN},
+                                                 {0x130D, QV_ERR_UNKNOWN},
+                                                 {801, QV_ERR_DEVICE_BLOCKED},
+                                                 {QV_ERR_FILE_READ, QV_ERR_FILE_READ}};
   for (const auto& [status, result] : cases) {
     On("RUQ_MSG_PB_GET_ENTRY_COUNT").Fail(status);
     BackUpPlatform(DE_CONTENT_CONTACTS);
@@ -287,10 +290,20 @@ TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
 
 void AddSettings(qvsim::Phone& phone) {
   qvsim::PhoneSettings& settings = qvsim::SettingsOf(phone);
-  settings.bookmarks = {{.value = 4, .kind = 2, .flag = 1, .title = QVTEXT("News"),
+  settings.bookmarks = {{.value = 4,
+                         .kind = 2,
+                         .flag = 1,
+                         .title = QVTEXT("News"),
                          .address = QVTEXT("https://example.org/")}};
-  settings.setting_sets = {{.value = 3, .a1 = 7, .a2 = 8, .a3 = 9, .run1 = {1, 2}, .run2 = {3},
-                            .b1 = 5, .text = QVTEXT("Internet"), .run = {4, 5, 6}}};
+  settings.setting_sets = {{.value = 3,
+                            .a1 = 7,
+                            .a2 = 8,
+                            .a3 = 9,
+                            .run1 = {1, 2},
+                            .run2 = {3},
+                            .b1 = 5,
+                            .text = QVTEXT("Internet"),
+                            .run = {4, 5, 6}}};
   settings.setting_trailer = {1, 2, 3};
   settings.list_value = 6;
   settings.item_lists = {{.flag = 0, .name = QVTEXT("Favourites"), .slots = {4, 7}},
@@ -298,8 +311,9 @@ void AddSettings(qvsim::Phone& phone) {
   settings.items = {{4, {.values = {1, 2, 3, 4}, .number = 44, .text = QVTEXT("first")}},
                     {7, {.values = {5, 6, 7, 8}, .number = 77, .text = QVTEXT("second")}}};
   settings.active_group = 2;
-  settings.groups = {{2, {{.id = 3, .value2 = 1, .kind = 1, .number = 30},
-                          {.id = 5, .value2 = 0, .kind = RUQ_GSET_TEXT, .text = QVTEXT("ring")}}}};
+  settings.groups = {{2,
+                      {{.id = 3, .value2 = 1, .kind = 1, .number = 30},
+                       {.id = 5, .value2 = 0, .kind = RUQ_GSET_TEXT, .text = QVTEXT("ring")}}}};
 }
 
 // Groups, contacts, entries in all three calendar stores, messages, bookmarks and settings.

@@ -109,7 +109,7 @@ TEST_F(KelServerTest, ARefusedRestoreTellsWhetherMemoryRanOut) {
   ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
   phone().Set({{"backup_server.stop_answer", uint64_t{QV_ERR_BACKUP_SERVER_FAILED}}});
   const std::pair<uint64_t, QVRESULT> cases[] = {{199'999, QV_ERR_DEVICE_MEMORY_LOW},
-                                                  {200'000, QV_ERR_BACKUP_SERVER_FAILED}};
+                                                 {200'000, QV_ERR_BACKUP_SERVER_FAILED}};
   for (const auto& [free, expected] : cases) {
     phone_files().SetFreeBytes(QVTEXT("DEV"), free);
     EXPECT_EQ(RestorePlatform(kAll), expected) << free;
@@ -146,8 +146,8 @@ TEST_F(KelServerTest, AnUnnamedApplicationsObjectIsSkipped) {
   OpenEmptyPhone({{"property.0x808004.Backup#BackupContent", "Settings=settings.obj"}});
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS | DE_CONTENT_APPLICATIONS), QV_OK);
   EXPECT_THAT(log_.failures(), IsEmpty());
-  EXPECT_THAT(ServerCalls(), ElementsAre("Writ backup.start", "Read settings.obj",
-                                         "Writ backup.stop"));
+  EXPECT_THAT(ServerCalls(),
+              ElementsAre("Writ backup.start", "Read settings.obj", "Writ backup.stop"));
 }
 
 TEST_F(KelServerTest, AContentThatTheServerDoesNotNameIsNotFound) {

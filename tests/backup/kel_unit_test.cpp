@@ -11,10 +11,9 @@ using namespace qvapi;
 TEST(KelMasks, MatchByTheWholeNameOrTheTextAroundTheLastDot) {
   constexpr StringView kApplications[] = {QVTEXT("*.jar"), QVTEXT("readme"), QVTEXT("game.*")};
   const std::pair<StringView, bool> cases[] = {
-      {QVTEXT("a.jar"), true},         {QVTEXT("b.JAR"), false},  // Case counts.
-      {QVTEXT("jar"), false},          {QVTEXT("x.tar.jar"), true},
-      {QVTEXT("readme"), true},        {QVTEXT("readme.txt"), false},
-      {QVTEXT("game.sav"), true},      {QVTEXT("game"), false},
+      {QVTEXT("a.jar"), true},        {QVTEXT("b.JAR"), false},  // Case counts.
+      {QVTEXT("jar"), false},         {QVTEXT("x.tar.jar"), true}, {QVTEXT("readme"), true},
+      {QVTEXT("readme.txt"), false},  {QVTEXT("game.sav"), true},  {QVTEXT("game"), false},
       {QVTEXT("my.game.sav"), false},
   };
   for (const auto& [name, matches] : cases) {

@@ -26,17 +26,17 @@ SessionRequests::SessionRequests(CDEHandlerBase& handler, PhoneFileSystem& files
 QVRESULT SessionRequests::Start(StringView mime_type, StringView name) {
   const DWORD code =
       operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_START_BACKUP : BACKUP_REQUEST_START_RESTORE;
-  return Send({.name = String(name), .attributes = name.empty() ? code : 0,
-               .mime_type = String(mime_type)},
-              DE_NOTIFY_PHONE_BUSY);
+  return Send(
+      {.name = String(name), .attributes = name.empty() ? code : 0, .mime_type = String(mime_type)},
+      DE_NOTIFY_PHONE_BUSY);
 }
 
 QVRESULT SessionRequests::End(StringView mime_type, StringView name) {
   const DWORD code =
       operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_END_BACKUP : BACKUP_REQUEST_END_RESTORE;
-  return Send({.name = String(name), .attributes = name.empty() ? code : 0,
-               .mime_type = String(mime_type)},
-              DE_NOTIFY_PHONE_WAITING);
+  return Send(
+      {.name = String(name), .attributes = name.empty() ? code : 0, .mime_type = String(mime_type)},
+      DE_NOTIFY_PHONE_WAITING);
 }
 
 QVRESULT SessionRequests::Send(const PhoneFileInfo& request, DWORD notify_class) {

@@ -124,7 +124,8 @@ QVRESULT RestoreBookmarks(KelPass& pass) {
     result = Guard([&] {
       for (StoredBookmark& bookmark : stored) {
         pass.handler().ThrowIfCancelled();
-        RUQ_BM_BOOKMARK record = {sizeof record, RUQ_BM_NEW, bookmark.kind, bookmark.flag,
+        RUQ_BM_BOOKMARK record = {sizeof record,         RUQ_BM_NEW,
+                                  bookmark.kind,         bookmark.flag,
                                   bookmark.title.data(), bookmark.address.data()};
         const KelPass::Answer<RUQ_BM_ENTRY> written(pass, RUQ_MSG_BM_WRITE,
                                                     {sizeof(RUQ_BM_ENTRY), 0, &record});

@@ -53,9 +53,15 @@ bool WriteEntry(CFileAccess& file, DWORD id, const RUQ_CAL_ENTRY& answer) {
     if (!form) continue;
     file.WriteWord(field.id);
     switch (*form) {
-      case CalendarForm::kNumber: file.WriteDWord(field.value.number); break;
-      case CalendarForm::kText: file.WriteString(field.value.text ? field.value.text : QVTEXT("")); break;
-      case CalendarForm::kDate: WriteDate(file, field.value.date); break;
+      case CalendarForm::kNumber:
+        file.WriteDWord(field.value.number);
+        break;
+      case CalendarForm::kText:
+        file.WriteString(field.value.text ? field.value.text : QVTEXT(""));
+        break;
+      case CalendarForm::kDate:
+        WriteDate(file, field.value.date);
+        break;
     }
     ++written;
   }
@@ -115,11 +121,18 @@ bool BackUpStore(KelPass& pass, const CalendarStore& store) {
 std::vector<RUQ_CAL_FIELD> ToPhoneFields(StoredCalendarEntry& entry) {
   std::vector<RUQ_CAL_FIELD> wire;
   for (StoredCalendarField& field : entry.fields) {
-    RUQ_CAL_FIELD& out = wire.emplace_back(RUQ_CAL_FIELD{.size = sizeof(RUQ_CAL_FIELD), .id = field.id});
+    RUQ_CAL_FIELD& out =
+        wire.emplace_back(RUQ_CAL_FIELD{.size = sizeof(RUQ_CAL_FIELD), .id = field.id});
     switch (FormOf(field.id).value_or(CalendarForm::kNumber)) {
-      case CalendarForm::kNumber: out.value.number = field.id == kEntryIdField ? 0 : field.number; break;
-      case CalendarForm::kText: out.value.text = field.text.data(); break;
-      case CalendarForm::kDate: out.value.date = field.date; break;
+      case CalendarForm::kNumber:
+        out.value.number = field.id == kEntryIdField ? 0 : field.number;
+        break;
+      case CalendarForm::kText:
+        out.value.text = field.text.data();
+        break;
+      case CalendarForm::kDate:
+        out.value.date = field.date;
+        break;
     }
   }
   return wire;
@@ -170,7 +183,9 @@ StoredCalendarField ReadField(FieldReader& fields) {
     case CalendarForm::kNumber:
       if (FormOf(field.id)) field.number = fields.U32();
       break;
-    case CalendarForm::kText: field.text = fields.Text(); break;
+    case CalendarForm::kText:
+      field.text = fields.Text();
+      break;
     case CalendarForm::kDate:
       field.date.year = fields.U16();
       for (BYTE* part : {&field.date.month, &field.date.day, &field.date.hour, &field.date.minute,
@@ -196,7 +211,8 @@ std::vector<StoredCalendarStore> ReadStoredCalendar(CFileAccess& file) {
     StoredCalendarStore& read = stored.emplace_back(StoredCalendarStore{
         .store = own != std::end(kCalendarStores) ? &*own : &kCalendarStores[1]});
     for (DWORD count = fields.U32(); count > 0; --count) {
-      StoredCalendarEntry& entry = read.entries.emplace_back(StoredCalendarEntry{.id = fields.U32()});
+      StoredCalendarEntry& entry =
+          read.entries.emplace_back(StoredCalendarEntry{.id = fields.U32()});
       for (BYTE field_count = fields.U8(); field_count > 0; --field_count) {
         entry.fields.push_back(ReadField(fields));
       }

@@ -60,12 +60,16 @@ void ReadField(CFileAccess& file, bool is_group, StoredEntry& entry) {
   FieldReader fields = file.Fields();
   StoredField field = {.type = type};
   switch (encoding->form) {
-    case kText: field.text = fields.Text(); break;
+    case kText:
+      field.text = fields.Text();
+      break;
     case kNumberedText:
       field.number_kind = fields.U8();
       field.text = fields.Text();
       break;
-    case kNumber: field.number = fields.U32(); break;
+    case kNumber:
+      field.number = fields.U32();
+      break;
     case kDate:
       field.date.year = fields.U16();
       field.date.month = fields.U8();
@@ -73,7 +77,8 @@ void ReadField(CFileAccess& file, bool is_group, StoredEntry& entry) {
       field.date.hour = fields.U8();
       field.date.minute = fields.U8();
       break;
-    default: break;
+    default:
+      break;
   }
   entry.fields.push_back(std::move(field));
 }
@@ -117,15 +122,21 @@ std::vector<RUQ_PB_FIELD> ToPhoneFields(StoredEntry& entry) {
     const FieldEncoding* encoding = FindFieldEncoding(field.type);
     switch (encoding ? encoding->form : kNumber) {
       case kText:
-      case kNumberedText: out.value.text = field.text.data(); break;
+      case kNumberedText:
+        out.value.text = field.text.data();
+        break;
       case kAddress:
         out.value.postal.size = sizeof(RUQ_PB_POSTAL);
         for (size_t part = 0; part < field.postal.size(); ++part) {
           if (!field.postal[part].empty()) out.value.postal.parts[part] = field.postal[part].data();
         }
         break;
-      case kDate: out.value.date = field.date; break;
-      default: out.value.number = field.number; break;
+      case kDate:
+        out.value.date = field.date;
+        break;
+      default:
+        out.value.number = field.number;
+        break;
     }
   }
   return wire;

@@ -102,7 +102,8 @@ class ContactsBackup {
     const auto fields = AnsweredSpan(answer.fields, answer.field_count);
     BYTE written = 0;
     for (const RUQ_PB_FIELD& field : fields) {
-      const bool is_name = field.code == RUQ_PB_FIELD_NAME || std::ranges::count(kNameFields, field.code);
+      const bool is_name =
+          field.code == RUQ_PB_FIELD_NAME || std::ranges::count(kNameFields, field.code);
       if (!is_name) written += WriteField(field, false);
     }
     bool named = false;
@@ -138,7 +139,8 @@ class ContactsBackup {
         file_.WriteByte(field.code);
         file_.WriteDWord(field.value.number);
         return 1;
-      case FieldForm::kAddress: return WriteAddress(field.value.postal);
+      case FieldForm::kAddress:
+        return WriteAddress(field.value.postal);
       case FieldForm::kDate:
         file_.WriteByte(field.code);
         file_.WriteBytes(ByteWriter()
@@ -149,7 +151,8 @@ class ContactsBackup {
                              .U8(field.value.date.minute)
                              .view());
         return 1;
-      case FieldForm::kFile: return WriteFileField(field, !is_group);
+      case FieldForm::kFile:
+        return WriteFileField(field, !is_group);
     }
     return 0;
   }
@@ -200,9 +203,8 @@ class ContactsBackup {
     std::optional<uint64_t> count_at;
     WORD written = 0;
     const QVRESULT result = Guard([&] {
-      RUQ_PB_GROUP request = {.size = sizeof request,
-                              .mode = RUQ_PB_READ_FIRST,
-                              .number = RUQ_PB_NO_LOCATION};
+      RUQ_PB_GROUP request = {
+          .size = sizeof request, .mode = RUQ_PB_READ_FIRST, .number = RUQ_PB_NO_LOCATION};
       std::optional<WORD> first;
       while (!pass_.cancelled()) {
         const KelPass::Answer<RUQ_PB_GROUP> answer(pass_, RUQ_MSG_PB_READ_GROUP, request);

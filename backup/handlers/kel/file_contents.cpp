@@ -6,7 +6,7 @@
 namespace qvapi {
 namespace {
 
-constexpr DWORD kMessageFilesPart = 1;   // Value 1 of the notifications about message folders,
+constexpr DWORD kMessageFilesPart = 1;     // Value 1 of the notifications about message folders,
 constexpr DWORD kMessageSettingsPart = 2;  // and of those about the message settings.
 constexpr DWORD kBookmarksPart = 1;
 
@@ -173,11 +173,10 @@ QVRESULT RestoreMessageFiles(KelPass& pass) {
   if (Failed(file.FindSubSection(kMessageFoldersId))) return QV_OK;
   pass.Report(DE_NOTIFY_BEGIN, kMessageFilesPart);
   ClearNumberedMessageFolders(pass);
-  result = ForEachStoredFile(pass, CheckedFileCount(file), kMessageFilesPart,
-                             [&](const FileRecord& record) {
-                               return RestoreStoredFile(pass, Relocated(pass, record),
-                                                        FolderMode::kCreate, written);
-                             });
+  result = ForEachStoredFile(
+      pass, CheckedFileCount(file), kMessageFilesPart, [&](const FileRecord& record) {
+        return RestoreStoredFile(pass, Relocated(pass, record), FolderMode::kCreate, written);
+      });
   pass.ReportFailure(result, kMessageFilesPart);
   pass.Report(DE_NOTIFY_END, kMessageFilesPart);
   return result;
@@ -218,8 +217,8 @@ QVRESULT RestoreBookmarkFiles(KelPass& pass) {
   }
   const DWORD count = CheckedFileCount(file);
 
-  QVRESULT result = CDEHandlerBase::FilterResult(
-      ClearPhoneFolder(pass, pass.device().bookmarks_folder));
+  QVRESULT result =
+      CDEHandlerBase::FilterResult(ClearPhoneFolder(pass, pass.device().bookmarks_folder));
   if (Failed(result)) return result;
   for (const String& folder : folders) {
     pass.handler().ThrowIfCancelled();

@@ -8,10 +8,15 @@ namespace qvapi {
 namespace {
 
 // A content whose backup or restore answers one of these ends the pass.
-constexpr QVRESULT kEndsBackup[] = {
-    QV_ERR_UNKNOWN,           QV_ERR_INVALID_HANDLE,     QV_ERR_OUT_OF_MEMORY,
-    QV_ERR_CANCELLED,         QV_ERR_DEVICE_NOT_FOUND,   QV_ERR_CONNECTION_FAILED,
-    QV_ERR_CONNECTION_REFUSED, QV_ERR_DEVICE_DISCONNECTED, QV_ERR_FILE_READ};
+constexpr QVRESULT kEndsBackup[] = {QV_ERR_UNKNOWN,
+                                    QV_ERR_INVALID_HANDLE,
+                                    QV_ERR_OUT_OF_MEMORY,
+                                    QV_ERR_CANCELLED,
+                                    QV_ERR_DEVICE_NOT_FOUND,
+                                    QV_ERR_CONNECTION_FAILED,
+                                    QV_ERR_CONNECTION_REFUSED,
+                                    QV_ERR_DEVICE_DISCONNECTED,
+                                    QV_ERR_FILE_READ};
 
 BYTE ReadForm(KelPass& pass) { return pass.handler().Fields().U8(); }
 
@@ -20,13 +25,17 @@ BYTE ReadForm(KelPass& pass) { return pass.handler().Fields().U8(); }
 DWORD BackupSteps(const KelPass& pass, DWORD content) {
   const AccessTable& access = pass.device().access;
   switch (content) {
-    case DE_CONTENT_CONTACTS: return 2;
-    case DE_CONTENT_CALENDAR: return 3;
+    case DE_CONTENT_CONTACTS:
+      return 2;
+    case DE_CONTENT_CALENDAR:
+      return 3;
     case DE_CONTENT_MESSAGES:
       if (access.sms == Access::kMessages) return 1;
       return access.email != Access::kNone ? 3 : 2;
-    case DE_CONTENT_BOOKMARKS: return 1;
-    default: return 15;
+    case DE_CONTENT_BOOKMARKS:
+      return 1;
+    default:
+      return 15;
   }
 }
 
@@ -36,14 +45,16 @@ std::optional<QVRESULT> RefusedBackup(KelPass& pass, DWORD content) {
   const AccessTable& access = pass.device().access;
   switch (content) {
     case DE_CONTENT_CALENDAR:
-      if (Failed(pass.device().GetContentAccessTable(fresh, 0)) || fresh.calendar == Access::kNone) {
+      if (Failed(pass.device().GetContentAccessTable(fresh, 0)) ||
+          fresh.calendar == Access::kNone) {
         return QV_ERR_DEVICE_NOT_SUPPORTED;
       }
       return std::nullopt;
     case DE_CONTENT_BOOKMARKS:
       if (access.bookmarks == Access::kNone) return QV_ERR_DEVICE_NOT_SUPPORTED;
       return std::nullopt;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -63,24 +74,28 @@ QVRESULT BackUpBookmarkContent(KelPass& pass) {
   return Succeeded(folder) ? BackUpBookmarkFiles(pass) : BackUpBookmarks(pass);
 }
 
-
 QVRESULT RestoreMessageContent(KelPass& pass) {
   switch (ReadForm(pass)) {
-    case kRequestForm: return RestoreMessages(pass);
+    case kRequestForm:
+      return RestoreMessages(pass);
     case kFileForm: {
       if (Failed(RestoreMessageFiles(pass))) return QV_ERR_UNKNOWN;
       pass.Send(RUQ_MSG_FT_RELOAD_STORE);
       return QV_OK;
     }
-    default: return QV_ERR_CONNECTION_REFUSED;
+    default:
+      return QV_ERR_CONNECTION_REFUSED;
   }
 }
 
 QVRESULT RestoreBookmarkContent(KelPass& pass) {
   switch (ReadForm(pass)) {
-    case kRequestForm: return RestoreBookmarks(pass);
-    case kFileForm: return RestoreBookmarkFiles(pass);
-    default: return QV_ERR_CONNECTION_REFUSED;
+    case kRequestForm:
+      return RestoreBookmarks(pass);
+    case kFileForm:
+      return RestoreBookmarkFiles(pass);
+    default:
+      return QV_ERR_CONNECTION_REFUSED;
   }
 }
 

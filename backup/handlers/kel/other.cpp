@@ -30,23 +30,58 @@ struct PredefinedFolder {
 const PredefinedFolder kPredefinedFolders[] = {
     {0x305, QVTEXT("predefmenuapps\\predefmolbaxen\\"), Taken::kAlways, kApplicationMasks, false,
      FolderMode::kAsIs, kApplicationMasks},
-    {0x308, QVTEXT("predefhiddenfolder\\predefmenus\\"), Taken::kAlways, {}, false,
-     FolderMode::kAsIs, {}},
-    {0x309, QVTEXT("predefhiddenfolder\\usernote\\"), Taken::kAlways, {}, false, FolderMode::kAsIs,
+    {0x308,
+     QVTEXT("predefhiddenfolder\\predefmenus\\"),
+     Taken::kAlways,
+     {},
+     false,
+     FolderMode::kAsIs,
      {}},
-    {0x30A, QVTEXT("predefgallery\\predefplaylist\\"), Taken::kAlways, {}, false,
-     FolderMode::kAsIs, {}},
+    {0x309,
+     QVTEXT("predefhiddenfolder\\usernote\\"),
+     Taken::kAlways,
+     {},
+     false,
+     FolderMode::kAsIs,
+     {}},
+    {0x30A,
+     QVTEXT("predefgallery\\predefplaylist\\"),
+     Taken::kAlways,
+     {},
+     false,
+     FolderMode::kAsIs,
+     {}},
     {0x30B, QVTEXT("predefcalendar\\"), Taken::kNever, {}, false, FolderMode::kAsIs, {}},
     {0x30C, QVTEXT("predefinfofolder\\"), Taken::kAlways, {}, false, FolderMode::kAsIs, {}},
     {0x30D, QVTEXT("predefdictionary\\"), Taken::kAlways, {}, false, FolderMode::kAsIs, {}},
     {0x30E, QVTEXT("predeffiledownload\\"), Taken::kAlways, {}, false, FolderMode::kAsIs, {}},
-    {0x30F, QVTEXT("predefjava\\predefgames\\"), Taken::kWithMessageServer, {}, false,
-     FolderMode::kAsIs, kApplicationMasks},
-    {0x310, QVTEXT("predefjava\\predefcollections\\"), Taken::kWithMessageServer, {}, false,
-     FolderMode::kAsIs, kApplicationMasks},
-    {0x311, QVTEXT("predefjava\\"), Taken::kWithMessageServer, {}, true, FolderMode::kCreate,
+    {0x30F,
+     QVTEXT("predefjava\\predefgames\\"),
+     Taken::kWithMessageServer,
+     {},
+     false,
+     FolderMode::kAsIs,
      kApplicationMasks},
-    {0x315, QVTEXT("predefmenuapps\\predefemail\\"), Taken::kAlways, {}, true, FolderMode::kAsIs,
+    {0x310,
+     QVTEXT("predefjava\\predefcollections\\"),
+     Taken::kWithMessageServer,
+     {},
+     false,
+     FolderMode::kAsIs,
+     kApplicationMasks},
+    {0x311,
+     QVTEXT("predefjava\\"),
+     Taken::kWithMessageServer,
+     {},
+     true,
+     FolderMode::kCreate,
+     kApplicationMasks},
+    {0x315,
+     QVTEXT("predefmenuapps\\predefemail\\"),
+     Taken::kAlways,
+     {},
+     true,
+     FolderMode::kAsIs,
      kApplicationMasks},
     // Written by other programs. It covers the whole drive, so the restore deletes nothing there.
     {0x320, {}, Taken::kNever, {}, false, FolderMode::kAsIs, {}, false},
@@ -83,7 +118,8 @@ QVRESULT BackUpFolder(KelPass& pass, const PredefinedFolder& row) {
     file.WriteByte(kFileForm);
     const std::vector<String> folders = CoveredFolders(pass, row);
     PhoneListing tree;
-    const QVRESULT listed = UnlessLost(pass.files().List(VEXU_LIST_TREE_WITH_FILES, folders[0], tree));
+    const QVRESULT listed =
+        UnlessLost(pass.files().List(VEXU_LIST_TREE_WITH_FILES, folders[0], tree));
     if (Failed(listed)) return listed;
     pass.progress().InitProgressStep(tree ? DetailsOf(tree.root()).tree_file_count : 0);
     const uint64_t count_at = file.GetPosition();
@@ -120,9 +156,10 @@ QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
     file.TakeBackTo(records);
 
     std::vector<String> written;
-    const QVRESULT restored = ForEachStoredFile(pass, count, kFolderPart, [&](const FileRecord& record) {
-      return RestoreStoredFile(pass, record, row.restore_mode, written);
-    });
+    const QVRESULT restored =
+        ForEachStoredFile(pass, count, kFolderPart, [&](const FileRecord& record) {
+          return RestoreStoredFile(pass, record, row.restore_mode, written);
+        });
     pass.handler().ThrowIfCancelled();
     if (Succeeded(restored) && !written.empty() && row.mirrored) {
       const std::vector<String> folders = CoveredFolders(pass, row);
@@ -144,8 +181,8 @@ std::optional<SettingPart> ChooseSettingsForm(KelPass& pass, QVRESULT& failure) 
   if (pass.device().generation == QVTEXT("Vasp")) return SettingPart::kSets;
   QVRESULT folder = pass.EnsureFileSystem();
   if (Succeeded(folder)) {
-    folder = UnlessLost(pass.files().SetCurrentFolder(
-        Concat(pass.device().system_drive, kSettingsFolder)));
+    folder = UnlessLost(
+        pass.files().SetCurrentFolder(Concat(pass.device().system_drive, kSettingsFolder)));
   }
   if (Succeeded(folder)) return SettingPart::kFiles;
   if (folder == QV_ERR_PATH_NOT_FOUND || folder == QV_ERR_DEVICE_NOT_SUPPORTED) {

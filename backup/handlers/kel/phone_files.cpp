@@ -33,9 +33,8 @@ String FolderKey(StringView folder) {
 }  // namespace
 
 bool MatchesMask(StringView name, MaskList masks) {
-  return std::ranges::any_of(masks, [&](StringView mask) {
-    return !mask.empty() && MatchesOne(name, mask);
-  });
+  return std::ranges::any_of(
+      masks, [&](StringView mask) { return !mask.empty() && MatchesOne(name, mask); });
 }
 
 QVRESULT StoreFolderFiles(KelPass& pass, StringView folder, MaskList masks, DWORD part,
@@ -74,17 +73,20 @@ QVRESULT RestoreStoredFile(KelPass& pass, const FileRecord& record, FolderMode m
     String current;
     result = UnlessLost(files.GetCurrentFolder(current));
     if (Succeeded(result) && current != record.folder) {
-      result = Retry({kLinkBusy}, [&] { return files.SetCurrentFolder(record.folder); }, &pass.handler());
+      result = Retry(
+          {kLinkBusy}, [&] { return files.SetCurrentFolder(record.folder); }, &pass.handler());
       if (IsMissingFolder(result)) result = CreateFolderPath(files, record.folder);
     }
   }
   if (Succeeded(result)) {
     // The phone takes the time as it gave it.
-    const PhoneFileInfo file = {
-        .name = record.name, .attributes = record.attributes, .modified = record.time,
-        .mime_type = record.mime_type};
-    result = Retry({kNotReadyToWrite},
-                   [&] { return files.Write(file, record.folder, record.data); }, &pass.handler());
+    const PhoneFileInfo file = {.name = record.name,
+                                .attributes = record.attributes,
+                                .modified = record.time,
+                                .mime_type = record.mime_type};
+    result = Retry(
+        {kNotReadyToWrite}, [&] { return files.Write(file, record.folder, record.data); },
+        &pass.handler());
   }
   UnlessLost(result);
   if (Succeeded(result)) {
@@ -126,7 +128,8 @@ void WriteFolderPaths(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DWORD& 
 }
 
 QVRESULT ListPhoneFolder(KelPass& pass, StringView folder, PhoneListing& tree) {
-  return UnlessLost(pass.files().List(VEXU_LIST_TREE_WITH_FILES, NormalizeDevicePath(folder), tree));
+  return UnlessLost(
+      pass.files().List(VEXU_LIST_TREE_WITH_FILES, NormalizeDevicePath(folder), tree));
 }
 
 QVRESULT ClearPhoneFolder(KelPass& pass, StringView folder) {

@@ -13,8 +13,8 @@ using MaskList = std::span<const StringView>;
 bool MatchesMask(StringView name, MaskList masks);
 
 // Writes the files directly in `folder`, but those that a mask matches, as records, and adds their
-// number to `count`. A file that cannot be read is reported, and skipped unless `stop_at_unreadable`.
-// Throws a failed write.
+// number to `count`. A file that cannot be read is reported, and skipped unless
+// `stop_at_unreadable`. Throws a failed write.
 QVRESULT StoreFolderFiles(KelPass& pass, StringView folder, MaskList masks, DWORD part,
                           DWORD& count, bool stop_at_unreadable = false);
 

@@ -1,8 +1,8 @@
 // The settings of the other content: the setting sets, the item lists and the grouped settings,
 // each in a sub-section with a form byte of its own. The phone's fields are copied as they are.
+#include "backup/handlers/kel/settings.h"
 #include "backup/core/phone_path.h"
 #include "backup/handlers/kel/phone_files.h"
-#include "backup/handlers/kel/settings.h"
 #include "peers/ruq_backup.h"
 
 namespace qvapi {
@@ -138,7 +138,8 @@ QVRESULT RestoreSettingFiles(KelPass& pass) {
   CheckFileRecords(file, count);
   file.TakeBackTo(records);
   if (count == 0 || pass.cancelled()) return QV_OK;
-  const QVRESULT cleared = CDEHandlerBase::FilterResult(ClearPhoneFolder(pass, SettingsFolder(pass)));
+  const QVRESULT cleared =
+      CDEHandlerBase::FilterResult(ClearPhoneFolder(pass, SettingsFolder(pass)));
   if (Failed(cleared)) return cleared;
   std::vector<String> written;
   return ForEachStoredFile(pass, count, kSettingsPart, [&](const FileRecord& record) {
@@ -235,13 +236,13 @@ QVRESULT WriteItems(KelPass& pass, StoredItemList& list) {
   for (BYTE slot = 0; slot < list.items.size(); ++slot) {
     pass.handler().ThrowIfCancelled();
     StoredItem& item = list.items[slot];
-    RUQ_ITEMLIST_ITEM record = {.size = sizeof record,
-                                .id = slot,
-                                .kind = kItemKind,
-                                .values = {item.first_value, kItemSecondValue, item.third_value,
-                                           kItemFourthValue},
-                                .number = item.number,
-                                .text = item.text.data()};
+    RUQ_ITEMLIST_ITEM record = {
+        .size = sizeof record,
+        .id = slot,
+        .kind = kItemKind,
+        .values = {item.first_value, kItemSecondValue, item.third_value, kItemFourthValue},
+        .number = item.number,
+        .text = item.text.data()};
     const KelPass::Answer<RUQ_ITEMLIST_ITEM> written(pass, RUQ_MSG_ITEMLIST_WRITE_ITEM, record);
     if (Failed(written.status)) {
       pass.ReportFailure(written.status, kItemListsPart);
@@ -394,10 +395,14 @@ QVRESULT RestoreGroupedSettings(KelPass& pass) {
 
 QVRESULT BackUpSettingPart(KelPass& pass, SettingPart part) {
   switch (part) {
-    case SettingPart::kSets: return BackUpSettingSets(pass);
-    case SettingPart::kFiles: return BackUpSettingFiles(pass);
-    case SettingPart::kItemLists: return BackUpItemLists(pass);
-    case SettingPart::kGrouped: return BackUpGroupedSettings(pass);
+    case SettingPart::kSets:
+      return BackUpSettingSets(pass);
+    case SettingPart::kFiles:
+      return BackUpSettingFiles(pass);
+    case SettingPart::kItemLists:
+      return BackUpItemLists(pass);
+    case SettingPart::kGrouped:
+      return BackUpGroupedSettings(pass);
   }
   return QV_ERR_INVALID_PARAMETER;
 }

@@ -121,9 +121,8 @@ QVRESULT BackUpSms(KelPass& pass) {
   for (const RUQ_SMS_FOLDER& folder : listed) {
     pass.handler().ThrowIfCancelled();
     if (folder.code == kHiddenFolder) continue;
-    const RUQ_SMS_LOCATIONS request = {.size = sizeof request,
-                                       .folder = folder.code,
-                                       .selection = RUQ_SMS_ALL_LOCATIONS};
+    const RUQ_SMS_LOCATIONS request = {
+        .size = sizeof request, .folder = folder.code, .selection = RUQ_SMS_ALL_LOCATIONS};
     const KelPass::Answer<RUQ_SMS_LOCATIONS> locations(pass, RUQ_MSG_SMS_LIST_LOCATIONS, request);
     if (Failed(locations.status)) return locations.status;
     const auto places = AnsweredSpan(locations->locations, locations->location_count);
@@ -144,9 +143,8 @@ QVRESULT ClearMessages(KelPass& pass) {
   for (const RUQ_SMS_FOLDER& folder : AnsweredSpan(folders->folders, folders->folder_count)) {
     if (Failed(result)) break;
     pass.handler().ThrowIfCancelled();
-    const RUQ_SMS_LOCATIONS request = {.size = sizeof request,
-                                       .folder = folder.code,
-                                       .selection = RUQ_SMS_ALL_LOCATIONS};
+    const RUQ_SMS_LOCATIONS request = {
+        .size = sizeof request, .folder = folder.code, .selection = RUQ_SMS_ALL_LOCATIONS};
     const KelPass::Answer<RUQ_SMS_LOCATIONS> locations(pass, RUQ_MSG_SMS_LIST_LOCATIONS, request);
     if (Failed(locations.status)) return locations.status;
     for (const WORD location : AnsweredSpan(locations->locations, locations->location_count)) {
@@ -190,7 +188,8 @@ class SmsRestore {
       if (code == kHiddenFolder) continue;  // The phone keeps it through the clearing.
       const Bstr text(name);
       RUQ_SMS_CREATE_FOLDER request = {sizeof request, code, text.get()};
-      const KelPass::Answer<RUQ_SMS_CREATE_FOLDER> created(pass_, RUQ_MSG_SMS_CREATE_FOLDER, request);
+      const KelPass::Answer<RUQ_SMS_CREATE_FOLDER> created(pass_, RUQ_MSG_SMS_CREATE_FOLDER,
+                                                           request);
       if (Failed(created.status)) return created.status;
       codes_[code] = created->code;
     }

@@ -57,9 +57,9 @@ class ServerPass {
       ReportFailure(0, result);
     } else {
       result = CopyContents(contents);
-      const QVRESULT stopped = SendRequest(&BackupServerDescription::backup_stop,
-                                           &BackupServerDescription::restore_stop,
-                                           &SessionRequests::End);
+      const QVRESULT stopped =
+          SendRequest(&BackupServerDescription::backup_stop, &BackupServerDescription::restore_stop,
+                      &SessionRequests::End);
       if (is_restore()) result = SettleRestore(stopped);
     }
     CloseSession();

@@ -52,7 +52,9 @@ void PutText(Bytes& bytes, StringView text) {
   bytes.insert(bytes.end(), units.begin(), units.end());
 }
 
-uint64_t TakeNumber(ByteView& bytes, size_t size) { return FromLittleEndian(TakeFront(bytes, size)); }
+uint64_t TakeNumber(ByteView& bytes, size_t size) {
+  return FromLittleEndian(TakeFront(bytes, size));
+}
 
 String TakeText(ByteView& bytes) {
   const uint64_t units = TakeNumber(bytes, 4);
