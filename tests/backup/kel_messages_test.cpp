@@ -431,6 +431,24 @@ TEST_F(KelFilesTest, MasksAreCaseSensitiveAndLookAtTheExtension) {
   EXPECT_EQ(file.find(std::string("a\0.\0j\0a\0r\0", 10)), std::string::npos);
 }
 
+TEST_F(KelFilesTest, SomeFoldersKeepOnlyTheirWritableSubFolders) {
+  PutPhoneFile(R"(C:\predefmenuapps\predefemail\e.txt)", "e");
+  PutPhoneFile(R"(C:\predefmenuapps\predefemail\marked\m.txt)", "m");
+  PutPhoneFile(R"(C:\predefmenuapps\predefemail\plain\p.txt)", "p");
+  phone_files().SetDetails(QVTEXT("C:\\predefmenuapps\\predefemail\\plain"),
+                           {.attributes = VEXU_ATTRIBUTE_READ});
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  const std::string file = *PcFile(kFile);
+  EXPECT_NE(file.find(std::string("m\0.\0t\0x\0t\0", 10)), std::string::npos);
+  EXPECT_EQ(file.find(std::string("p\0.\0t\0x\0t\0", 10)), std::string::npos);
+
+  // The restore leaves what lies in the folders that the backup did not take.
+  PutPhoneFile(R"(C:\predefmenuapps\predefemail\marked\new.txt)", "new");
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  EXPECT_FALSE(PhoneFile(R"(C:\predefmenuapps\predefemail\marked\new.txt)"));
+  EXPECT_EQ(PhoneFile(R"(C:\predefmenuapps\predefemail\plain\p.txt)"), "p");
+}
+
 TEST_F(KelFilesTest, MessagesAndBookmarksComeBackAsFiles) {
   PutPhoneFile(R"(C:\predefmessages\1\a.msg)", "a");
   PutPhoneFile(R"(C:\predefmessages\3\sub\b.msg)", "b");

@@ -1,5 +1,7 @@
 // The other content: the files of the phone's built-in folders, each folder in a sub-section of
 // its own. A restore leaves in those folders only what it wrote, and what the masks spare.
+#include <qvapi/file_info.h>
+
 #include "backup/core/phone_path.h"
 #include "backup/handlers/kel/phone_files.h"
 #include "backup/handlers/kel/settings.h"
@@ -9,8 +11,8 @@ namespace {
 
 constexpr DWORD kFolderPart = 2;  // Value 1 of the notifications about folders.
 
-// Of rows 10 and 11 only the sub-folders with this attribute are backed up.
-constexpr DWORD kBackedUpFolder = 0x200;
+// Of some folders only the sub-folders that the user may write to are backed up.
+constexpr DWORD kBackedUpFolder = VEXU_ATTRIBUTE_WRITE;
 
 constexpr StringView kApplicationMasks[] = {QVTEXT("*.jar"), QVTEXT("*.jad"), QVTEXT("*.swf")};
 
