@@ -157,5 +157,29 @@ TEST_F(KelServerTest, AContentThatTheServerDoesNotNameIsNotFound) {
   EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, QV_ERR_NOT_FOUND}));
 }
 
+// The description of the server phone, for an older smartphone.
+qvsim::Settings OlderSmartphone(uint64_t platform) {
+  const qvsim::Profile server = qvsim::Profile::Named("kel-server");
+  qvsim::Settings settings = {{"platform_value", platform}};
+  for (const std::string& key : server.KeysBeginningWith("property.0x")) {
+    settings.emplace_back(key, qvapi::ToUtf8(server.Text(key)));
+  }
+  return settings;
+}
+
+TEST_F(KelServerTest, OlderSmartphonesUseTheirServerWhenTheyDescribeIt) {
+  OpenNewPhone("mav-list", OlderSmartphone(17), kOtherDeviceId);
+  phone_files(kOtherDeviceId).Put(QVTEXT("C:\\predefomadm\\profile.cfg"), qvsim::ToBytes("x"));
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_EQ(SectionFormat(qvapi::kPlatformSettingsSection), 2u);
+
+  OpenNewPhone("mav-list", OlderSmartphone(29), QVTEXT("111111111111111"));
+  qvsim::ClearJournal();
+  EXPECT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);  // The session drops the code.
+  EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, QV_ERR_NOT_FOUND}));
+  EXPECT_THAT(ServerCalls(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -219,9 +219,8 @@ void Request(Phone& phone, StringView request) {
 }
 
 Bytes Serve(Phone& phone, const ChannelRequest& request) {
-  if (!phone.IsFeaturePhone() || !phone.profile().Find(kObjectsKey)) {
-    Refuse(QV_ERR_DEVICE_NOT_SUPPORTED);
-  }
+  // Older smartphones have such a server too, when their profile describes it.
+  if (!phone.profile().Find(kObjectsKey)) Refuse(QV_ERR_DEVICE_NOT_SUPPORTED);
   if (!request.in_backup_session) Refuse(QV_ERR_INVALID_PARAMETER);
   const auto lock = phone.Lock();
   if (const auto key = KeyOf(phone, kRequestsKey, request.name)) {
