@@ -377,6 +377,19 @@ class ContactsRestore {
   std::map<WORD, WORD> group_numbers_;  // The stored number of each group written, and its new one.
 };
 
+// The phone may now serve its caller groups another way than before the restore.
+void RefreshPhonebook(KelPass& pass) {
+  CDeviceHandler phone;
+  DWORD media = pass.device().media;
+  if (Failed(phone.Read(media, pass.device().device_id, false))) return;
+  pass.handler().RefreshDataStore(PIM_CONTENT_CONTACTS);
+  AccessTable access;
+  if (Succeeded(phone.GetContentAccessTable(access, 0)) &&
+      access.caller_groups == Access::kSmartphone) {
+    pass.handler().RefreshDataStore(PIM_CONTENT_CALLER_GROUPS);
+  }
+}
+
 }  // namespace
 
 QVRESULT BackUpContacts(KelPass& pass) { return ContactsBackup(pass).Run(); }
@@ -387,12 +400,7 @@ QVRESULT RestoreContacts(KelPass& pass) {
   // The whole section is read before the phone is cleared, so that a damaged one changes nothing.
   ContactsRestore restore(pass, ReadStoredContacts(file));
   const QVRESULT result = restore.Run();
-  if (Succeeded(result)) {
-    pass.handler().RefreshDataStore(PIM_CONTENT_CONTACTS);
-    if (pass.device().access.caller_groups == Access::kSmartphone) {
-      pass.handler().RefreshDataStore(PIM_CONTENT_CALLER_GROUPS);
-    }
-  }
+  if (Succeeded(result)) RefreshPhonebook(pass);
   return result;
 }
 
