@@ -23,7 +23,7 @@ constexpr size_t kSectionHeaderSize = 44;
 
 // The phone memory takes the fields of these tests.
 const qvsim::Settings kPhonebook = {
-    {"phonebook.phone.fields", "0x07,100, 0x0B,96, 0x43,0, 0x46,100, 0x47,100, 0x4A,240"}};
+    {"phonebook.phone.fields", "0x07,100, 0x0B,96, 0x33,0, 0x43,0, 0x46,100, 0x47,100, 0x4A,240"}};
 
 PhonebookField Text(BYTE code, StringView text) { return {.code = code, .text = String(text)}; }
 
@@ -117,6 +117,33 @@ TEST_F(KelHandlerTest, AMemberJoinsItsGroupUnderTheGroupsNumber) {
   ASSERT_EQ(contacts.size(), 1u);
   ASSERT_NE(contacts[0].Field(RUQ_PB_FIELD_GROUP), nullptr);
   EXPECT_EQ(contacts[0].Field(RUQ_PB_FIELD_GROUP)->number, 5u);
+}
+
+TEST_F(KelHandlerTest, APictureIsStoredAsItsFileOrAsItsPath) {
+  const PhonebookField picture = book().AddFile(qvsim::ToBytes("jpeg"));
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann")), picture}});
+  const std::string path = qvapi::ToUtf8(*book().FilePath(picture.number));
+  const auto stored = [&] {
+    EXPECT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+    return ContactsData();
+  };
+  EXPECT_NE(stored().find("jpeg"), std::string::npos);
+
+  phone_files().Delete(qvapi::FromUtf8(path));  // A missing file: an empty record.
+  const std::string empty = stored();
+  EXPECT_NE(empty.find(std::string("\x33\x00\x00", 3)), std::string::npos);
+
+  phone_files().DeleteFolder(QVTEXT("C:\\predefcontacts"));  // A missing folder: its path.
+  const std::string marked = stored();
+  EXPECT_NE(marked.find(std::string("\xFE\x33", 2)), std::string::npos);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+  const auto restored = book(kOtherDeviceId).All(RUQ_PB_MEMORY_PHONE);
+  ASSERT_EQ(restored.size(), 1u);
+  ASSERT_NE(restored[0].Field(RUQ_PB_FIELD_PICTURE), nullptr);
+  EXPECT_EQ(restored[0].Field(RUQ_PB_FIELD_PICTURE)->number, 0u);
 }
 
 TEST_F(KelHandlerTest, ADamagedContactsSectionLeavesThePhoneAlone) {
