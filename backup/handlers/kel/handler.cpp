@@ -1,7 +1,6 @@
 #include "backup/handlers/kel/handler.h"
 
 #include "backup/handlers/kel/pass.h"
-#include "peers/pim_access.h"
 #include "peers/ruq_backup.h"
 
 namespace qvapi {
