@@ -18,15 +18,15 @@ CalendarEntry Existing(Phone& phone, DWORD id) {
 
 std::string Hex(DWORD value) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
+  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
   return text;
 }
 
 std::string DescribeDate(const RUQ_CAL_DATE& date) {
   char text[64];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u %X %X", date.year, date.month,
-                date.day, date.hour, date.minute, date.second, date.zone_offset,
-                date.period_offset);
+                date.day, date.hour, date.minute, date.second,
+                static_cast<unsigned>(date.zone_offset), static_cast<unsigned>(date.period_offset));
   return text;
 }
 
