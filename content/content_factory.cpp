@@ -3,6 +3,8 @@
 
 #include "content/core/combined/phonebook.h"
 #include "content/core/open.h"
+#include "content/kel/messages/mms_content.h"
+#include "content/kel/messages/sms_content.h"
 #include "content/kel/phonebook/caller_groups.h"
 #include "content/kel/phonebook/contacts.h"
 #include "content/mav/caller_groups.h"
@@ -27,6 +29,8 @@ constexpr ContentClass Serves(DWORD target, Access access) {
 constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CKelPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kMessages),
     Serves<CKelCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kMessages),
+    Serves<CKelFtSMSContent>(CA_CONTENT_SMS, Access::kFileSystem),
+    Serves<CKelFtMMSContent>(CA_CONTENT_MMS, Access::kFileSystem),
     Serves<CMavPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kSmartphone),
     Serves<CMavCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kSmartphone),
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
