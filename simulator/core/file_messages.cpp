@@ -181,16 +181,19 @@ std::vector<std::pair<BYTE, String>> FileMessageStore::Folders() {
   return folders;
 }
 
-BYTE FileMessageStore::CreateFolder(StringView name) {
+BYTE FileMessageStore::CreateFolder(StringView name, BYTE chosen) {
   const auto lock = phone_.Lock();
   if (!phone_.profile().Flag("messages.user_folders", true)) Refuse(RUQ_FT_STATUS_NOT_SUPPORTED);
   if (name.empty()) Refuse(RUQ_FT_STATUS_BAD_REQUEST);
-  BYTE code = kFirstUserCode;
+  BYTE code = chosen == 0 ? kFirstUserCode : chosen;
   for (const auto& [taken, existing] : Folders()) {
     if (qvapi::EqualsIgnoreCase(existing, name)) Refuse(RUQ_FT_STATUS_FOLDER_REFUSED);
-    if (taken == code) ++code;
+    if (taken == code) {
+      if (chosen != 0) Refuse(RUQ_FT_STATUS_FOLDER_REFUSED);
+      ++code;
+    }
   }
-  if (code == 0) Refuse(RUQ_FT_STATUS_FULL);
+  if (code <= kLastPredefined) Refuse(RUQ_FT_STATUS_FULL);
   phone_.files().CreateFolders(FolderPath(code));
   phone_.database().Run("INSERT INTO file_message_folders (code, name) VALUES (?, ?)", code, name);
   return code;
@@ -366,7 +369,9 @@ void FileMessageStore::Import() {
   std::vector<Incoming> incoming;
   for (const FileEntry& entry : files.List(exchange)) {
     if (entry.is_folder) continue;
-    Incoming file{entry.path, ParseExchangeName(entry.name), files.Read(entry.path)};
+    Incoming file{entry.path, {}, files.Read(entry.path)};
+    Record({"exchange file", phone_.id(), entry.path, {{"data", file.pdu}}});
+    file.fields = ParseExchangeName(entry.name);
     if (std::find(folders.begin(), folders.end(), file.fields.folder) == folders.end()) {
       Refuse(RUQ_FT_STATUS_FOLDER_REFUSED);
     }
@@ -389,5 +394,7 @@ void FileMessageStore::Import() {
     files.Delete(file.path);
   }
 }
+
+FileMessageStore& FileMessagesOf(Phone& phone) { return phone.Store<FileMessageStore>(); }
 
 }  // namespace qvsim

@@ -60,7 +60,8 @@ class FileMessageStore {
 
   // 1 to 6 and the user's, in the order of their codes.
   std::vector<std::pair<BYTE, String>> Folders();
-  BYTE CreateFolder(StringView name);
+  // Without a code, the first that is free.
+  BYTE CreateFolder(StringView name, BYTE code = 0);
   void DeleteFolder(BYTE code);
   void RenameFolder(BYTE code, StringView name);
 
@@ -86,6 +87,6 @@ class FileMessageStore {
   Phone& phone_;
 };
 
-inline FileMessageStore& FileMessagesOf(Phone& phone) { return phone.Store<FileMessageStore>(); }
+FileMessageStore& FileMessagesOf(Phone& phone);
 
 }  // namespace qvsim

@@ -62,6 +62,7 @@ void CKelFtCommon::WalkFiles(PhoneFind& find, StringView prefix, const WalkProgr
     }
     if (IsMessageFile(file.name, kind_)) visit(Concat(prefix, file.name), file);
   }
+  if (result == QV_ERR_NO_MORE_ITEMS) result = QV_OK;
 }
 
 ItemList CKelFtCommon::AddListedMessages(DWORD folder_id, DWORD folder_number,

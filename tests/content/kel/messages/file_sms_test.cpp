@@ -1,0 +1,164 @@
+// The SMS and MMS of a feature phone that keeps each message as a file.
+#include <qvapi/content.h>
+
+#include "simulator/core/calls.h"
+#include "tests/content/kel/messages/file_messages_fixture.h"
+#include "tests/frame/codecs/hex.h"
+
+namespace qvtest {
+namespace {
+
+using qvapi::ViewOf;
+using qvsim::On;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Pair;
+
+constexpr DWORD kInbox = CA_MESSAGE_FOLDER_INBOX;
+constexpr DWORD kOutbox = CA_MESSAGE_FOLDER_OUTBOX;
+constexpr DWORD kDrafts = CA_MESSAGE_FOLDER_DRAFTS;
+constexpr DWORD kSubmitRead =
+    CA_MESSAGE_TYPE_SUBMIT | CA_MESSAGE_STATE_READ | CA_MESSAGE_BODY_TEXT | CA_MESSAGE_CODING_GSM7;
+
+// "hello" from +4912345, as a DELIVER with the time stamp 2010-05-01 12:00:00.
+const qvapi::Bytes kHelloDeliver =
+    Hex("04 07 91 94 21 43 F5 00 00 01 50 10 21 00 00 00 05 E8 32 9B FD 06");
+
+DWORD UidLowWord(const CA_ITEM_ID& id) {
+  return DWORD{id.uid[4]} << 24 | DWORD{id.uid[5]} << 16 | DWORD{id.uid[6]} << 8 | id.uid[7];
+}
+
+std::string AddressOf(const CA_DATA_MESSAGE& message) {
+  return message.address_count == 0 ? "" : qvapi::ToUtf8(ViewOf(message.addresses[0].address));
+}
+
+class FileSmsTest : public FileMessagesTest {
+ protected:
+  // Reads from the phone without marking the message read.
+  QVRESULT ReadSms(ContentClient& client, const Item& item, CA_DATA_MESSAGE& message,
+                   DWORD options = CA_READ_WITHOUT_DETAILS) {
+    message = {CA_DATA_MESSAGE_SIZE};
+    return client.Read(item, options, CA_DATA_FORMAT_RECORD, &message);
+  }
+};
+
+TEST_F(FileSmsTest, ThePhonesFoldersMakeTheTreeAndGuardTheirOperations) {
+  store().CreateFolder(QVTEXT("Work"), 0x0B);
+  ContentClient client(kId, CA_CONTENT_SMS, /*list_folders=*/false);
+  CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+  ASSERT_EQ(CAGetFolderInfo2(client.connection(), CA_LIST_DEFAULT, &root), QV_OK);
+  std::vector<std::pair<DWORD, DWORD>> folders;
+  for (const CA_FOLDER_INFO& folder : std::span(root.subfolders, root.subfolder_count)) {
+    folders.emplace_back(folder.folder_id, folder.attributes);
+  }
+  EXPECT_THAT(folders, ElementsAre(Pair(1, 0x701), Pair(2, 0x109), Pair(3, 0x701), Pair(4, 0x701),
+                                   Pair(5, 0x701), Pair(16, 0x706)));
+  ASSERT_EQ(root.subfolder_count, 6u);
+  const CA_FOLDER_INFO& container = root.subfolders[5];
+  ASSERT_EQ(container.subfolder_count, 1u);
+  const CA_FOLDER_INFO& work = container.subfolders[0];
+  EXPECT_EQ(work.folder_id, 0xFF0Bu);
+  EXPECT_EQ(work.attributes, 0x705u);
+  EXPECT_EQ(qvapi::ToUtf8(ViewOf(work.name)), "Work");
+  EXPECT_EQ(UidLowWord(work.id), 0xD23818A2u);
+  CAFreeFolderInfoStructure(&root);
+
+  // Its messages lie in the phone folder "b".
+  PutSms(0x0B, kHelloDeliver);
+  EXPECT_EQ(client.List(0xFF0B).items.size(), 1u);
+  EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_USER_FOLDERS).result, QV_ERR_NOT_FOUND);
+
+  qvsim::ClearJournal();
+  CA_ID_LIST_ENTRY inbox = Item{kInbox}.Entry();
+  CA_ID_LIST_ENTRY new_folder = Item{CA_MESSAGE_FOLDER_USER_FOLDERS}.Entry();
+  ASSERT_EQ(CADeleteFolder(client.operation(), &inbox), QV_OK);
+  ASSERT_EQ(CACreateFolder(client.operation(), &new_folder, QVTEXT("predefuserfolders\\Work")),
+            QV_OK);
+  EXPECT_THAT(client.Commit().results(),
+              ElementsAre(QV_ERR_FOLDER_PROTECTED, QV_ERR_FOLDER_EXISTS));
+  EXPECT_THAT(Requests(), IsEmpty());
+}
+
+TEST_F(FileSmsTest, AMessageGoesThroughTheExchangeFolderAndReadsBackAsItWasWritten) {
+  ContentClient client(kId, CA_CONTENT_SMS);
+  SmsMessage hello(kSubmitRead, u"hello", u"+49 12345");
+  ASSERT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, hello.get()), QV_OK);
+  EXPECT_THAT(ExchangeFiles(),
+              ElementsAre(Pair("00000005390d71c000002100050000000101000008+4912345",
+                               "11 00 07 91 94 21 43 F5 00 00 FF 05 E8 32 9B FD 06")));
+  EXPECT_THAT(PhoneTree(R"(C:\predefmessages\exchange)", kId), IsEmpty());
+
+  const ItemsAnswer listed = client.List(kDrafts);
+  ASSERT_EQ(listed.items.size(), 1u);
+  CA_DATA_MESSAGE message;
+  ASSERT_EQ(ReadSms(client, listed.items[0], message), QV_OK);
+  EXPECT_EQ(message.status, 0x3511u);
+  EXPECT_EQ(TextOf(message), "hello");
+  EXPECT_EQ(AddressOf(message), "+4912345");
+  EXPECT_EQ(message.date.year, 2010);
+  EXPECT_EQ(message.date.hour, 12);
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+}
+
+TEST_F(FileSmsTest, AMessageWithoutAnAddressCarriesThePlaceholderAndReadsBackWithout) {
+  ContentClient client(kId, CA_CONTENT_SMS);
+  SmsMessage hello(kSubmitRead, u"hello");
+  ASSERT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, hello.get()), QV_OK);
+  const auto files = ExchangeFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const auto& [name, bytes] = files[0];
+  EXPECT_EQ(name.substr(41), "1+99956789123456789123");
+  EXPECT_EQ(bytes.substr(6, 35), "14 91 99 59 76 98 21 43 65 87 19 32");
+
+  CA_DATA_MESSAGE message;
+  ASSERT_EQ(ReadSms(client, client.List(kDrafts).items.at(0), message), QV_OK);
+  EXPECT_EQ(message.address_count, 0);
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+}
+
+TEST_F(FileSmsTest, ALongMessageIsOneFileForEachSegmentWithThePhonesReference) {
+  phone(kId).Set({{"messages.reference", 0x2A}});
+  ContentClient client(kId, CA_CONTENT_SMS);
+  SmsMessage long_text(kSubmitRead, std::u16string(161, u'a'), u"12345");
+  qvsim::ClearJournal();
+  ASSERT_EQ(WriteAlone(client, {kOutbox}, CA_DATA_FORMAT_RECORD, long_text.get(),
+                       CA_WRITE_STATUS_REPORT),
+            QV_OK);
+  const auto files = ExchangeFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_THAT(files[1],
+              Pair("00000002390d71c0002a210007000000020200000512345",
+                   "71 2A 05 81 21 43 F5 00 00 FF 0F 05 00 03 2A 02 02 C2 E1 70 38 1C 0E 87 01"));
+  EXPECT_THAT(Requests(), ElementsAre("GET_REFERENCE", "IMPORT_EXCHANGE"));
+}
+
+TEST_F(FileSmsTest, SegmentsJoinByReferenceCountAndNumberWhereverTheyLie) {
+  // Two septets of text behind the concatenation header.
+  const auto segment = [](BYTE number, std::string text) {
+    return Hex("44 07 91 94 21 43 F5 00 00 01 50 10 21 00 00 00 09 05 00 03 2A 02 0" +
+               std::to_string(number) + " " + text);
+  };
+  // Listed in the order 2, 1, the first in the folder and the second in a sub-folder; then a
+  // second message with the same reference and count.
+  qvsim::MessageFileFields fields{.status = 4, .reference = 0x2A, .count = 2, .number = 2};
+  const DWORD first = PutSms(kInbox, segment(2, "C6 64"), fields);
+  fields.number = 1;
+  PutSms(kInbox, segment(1, "C2 62"), fields, u"x");
+  PutSms(kInbox, segment(1, "C2 62"), fields, u"y");
+
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const ItemsAnswer listed = client.List(kInbox);
+  ASSERT_EQ(listed.items.size(), 2u);
+  EXPECT_EQ(listed.items[0].HexId().substr(24), "00 05 00 01 00 00 00 0" + std::to_string(first));
+
+  qvsim::ClearJournal();
+  CA_DATA_MESSAGE message;
+  ASSERT_EQ(ReadSms(client, listed.items[0], message, CA_READ_PHONE), QV_OK);
+  EXPECT_EQ(message.status, 0x1411u);
+  EXPECT_EQ(TextOf(message), "abcd");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+  EXPECT_THAT(Requests(), ElementsAre("SET_MESSAGE_STATUS"));
+}
+
+}  // namespace
+}  // namespace qvtest
