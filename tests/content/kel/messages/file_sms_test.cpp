@@ -8,6 +8,7 @@
 namespace qvtest {
 namespace {
 
+using qvapi::FromUtf8;
 using qvapi::ViewOf;
 using qvsim::On;
 using testing::ElementsAre;
@@ -158,6 +159,92 @@ TEST_F(FileSmsTest, SegmentsJoinByReferenceCountAndNumberWhereverTheyLie) {
   EXPECT_EQ(TextOf(message), "abcd");
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
   EXPECT_THAT(Requests(), ElementsAre("SET_MESSAGE_STATUS"));
+}
+
+TEST_F(FileSmsTest, ARewriteKeepsTheOldMessageUntilThePhoneHasTheNewOne) {
+  PutSms(kDrafts, Hex("11 00 07 91 94 21 43 F5 00 00 FF 03 EF F7 1B"));  // "old"
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const Item draft = client.List(kDrafts).items.at(0);
+  SmsMessage text(kSubmitRead, u"new", u"+4912345");
+
+  On("RUQ_MSG_FT_IMPORT_EXCHANGE").Fail(RUQ_FT_STATUS_FULL);
+  EXPECT_EQ(WriteAlone(client, draft.ByLocalId(), CA_DATA_FORMAT_RECORD, text.get()),
+            QV_ERR_DEVICE_MEMORY_LOW);
+  EXPECT_EQ(store().Messages(kDrafts).size(), 1u);
+  // What the phone did not take stays in the exchange folder.
+  const auto left = PhoneTree(R"(C:\predefmessages\exchange)", kId);
+  ASSERT_EQ(left.size(), 1u);
+  phone_files(kId).Delete(QVTEXT(R"(C:\predefmessages\exchange\)") + FromUtf8(left.begin()->first));
+
+  const Item listed = client.List(kDrafts).items.at(0);
+  EXPECT_EQ(WriteAlone(client, listed.ByLocalId(), CA_DATA_FORMAT_RECORD, text.get()), QV_OK);
+  const ItemsAnswer after = client.List(kDrafts);
+  ASSERT_EQ(after.items.size(), 1u);
+  CA_DATA_MESSAGE message;
+  ASSERT_EQ(ReadSms(client, after.items[0], message), QV_OK);
+  EXPECT_EQ(TextOf(message), "new");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+}
+
+TEST_F(FileSmsTest, ADamagedMessageFailsAloneAndTheRestOfItsFolderReads) {
+  const qvsim::Bytes whole = qvsim::FileMessageStore::MessageFile(kHelloDeliver, {});
+  const String folder = QVTEXT(R"(C:\predefmessages\1\)");
+  const auto put = [&](std::string id, qvsim::Bytes contents) {
+    phone_files(kId).Put(folder + FromUtf8(id + "390d71c000002100050000000101000000"), contents);
+  };
+  put("00000001", whole);
+  put("00000002", qvsim::Bytes(whole.begin(), whole.begin() + 100));  // Cut short.
+  qvsim::Bytes lying = whole;
+  lying[7] = 0x40;  // Promises more PDU bytes than the file holds, and the total length too.
+  lying[11] = 0xFF;
+  put("00000003", lying);
+  qvsim::Bytes other_format = whole;
+  other_format[1] = 3;
+  put("00000004", other_format);
+
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const ItemsAnswer listed = client.List(kInbox);
+  ASSERT_EQ(listed.result, QV_OK);
+  ASSERT_EQ(listed.items.size(), 4u);
+  std::vector<QVRESULT> results;
+  for (const Item& item : listed.items) {
+    CA_DATA_MESSAGE message;
+    results.push_back(ReadSms(client, item, message));
+    if (results.back() == QV_OK) {
+      EXPECT_EQ(TextOf(message), "hello");
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+    }
+  }
+  EXPECT_THAT(results, ElementsAre(QV_OK, QV_ERR_MESSAGE_UNREADABLE, QV_ERR_MESSAGE_UNREADABLE,
+                                   QV_ERR_NOT_SUPPORTED));
+}
+
+TEST_F(FileSmsTest, AnEscapeStaysWithItsCodeAndTheAlphabetFollowsTheOption) {
+  ContentClient client(kId, CA_CONTENT_SMS);
+  SmsMessage euro(kSubmitRead, std::u16string(152, u'a') + u"€" + std::u16string(10, u'b'),
+                  u"12345");
+  ASSERT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, euro.get()), QV_OK);
+  std::vector<int> lengths;
+  for (const auto& [name, bytes] : ExchangeFiles()) {
+    const qvsim::ParsedSms sms = qvsim::ParseSmsPdu(Hex(bytes));
+    lengths.push_back(sms.user_data_length);
+  }
+  EXPECT_THAT(lengths, ElementsAre(159, 19));
+  CA_DATA_MESSAGE message;
+  ASSERT_EQ(ReadSms(client, client.List(kDrafts).items.at(0), message), QV_OK);
+  EXPECT_EQ(message.length, 326u);
+  EXPECT_EQ(TextOf(message), std::string(152, 'a') + "€" + std::string(10, 'b'));
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+
+  const auto scheme_of = [&](DWORD options) {
+    qvsim::ClearJournal();
+    SmsMessage accented(kSubmitRead, u"À", u"12345");
+    EXPECT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, accented.get(), options),
+              QV_OK);
+    return qvsim::ParseSmsPdu(Hex(ExchangeFiles().at(0).second)).scheme;
+  };
+  EXPECT_EQ(scheme_of(CA_WRITE_DEFAULT), 0);
+  EXPECT_EQ(scheme_of(CA_WRITE_STRICT_ALPHABET), 8);
 }
 
 }  // namespace
