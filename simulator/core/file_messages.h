@@ -89,4 +89,8 @@ class FileMessageStore {
 
 FileMessageStore& FileMessagesOf(Phone& phone);
 
+// Messages of the samples, the same ones for each index: a third of them long and a quarter in
+// UCS-2. A long one takes several files.
+void PutSampleMessages(FileMessageStore& store, BYTE folder, size_t first, size_t count);
+
 }  // namespace qvsim

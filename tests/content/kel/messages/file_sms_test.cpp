@@ -2,6 +2,7 @@
 #include <qvapi/content.h>
 
 #include "simulator/core/calls.h"
+#include "simulator/core/samples.h"
 #include "tests/content/kel/messages/file_messages_fixture.h"
 #include "tests/frame/codecs/hex.h"
 
@@ -245,6 +246,26 @@ TEST_F(FileSmsTest, AnEscapeStaysWithItsCodeAndTheAlphabetFollowsTheOption) {
   };
   EXPECT_EQ(scheme_of(CA_WRITE_DEFAULT), 0);
   EXPECT_EQ(scheme_of(CA_WRITE_STRICT_ALPHABET), 8);
+}
+
+TEST_F(FileSmsTest, TheSamplesSpreadOverTheInboxTheSentAndAUserFolder) {
+  qvsim::AddSamples(phone(kId), 12, "messages/files");
+  ContentClient client(kId, CA_CONTENT_SMS);
+  EXPECT_THAT(client.List(kOutbox).items, IsEmpty());
+  size_t long_ones = 0;
+  for (const DWORD folder : {kInbox, CA_MESSAGE_FOLDER_SENT, 0xFF07u}) {
+    const ItemsAnswer listed = client.List(folder);
+    ASSERT_EQ(listed.result, QV_OK);
+    EXPECT_EQ(listed.items.size(), 4u);
+    for (const Item& item : listed.items) {
+      CA_DATA_MESSAGE message;
+      ASSERT_EQ(ReadSms(client, item, message), QV_OK);
+      EXPECT_GT(message.length, 0u);
+      long_ones += message.length > 2 * 140;
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+    }
+  }
+  EXPECT_EQ(long_ones, 4u);
 }
 
 }  // namespace
