@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "simulator/core/calls.h"
+#include "simulator/core/message_notifications.h"
 #include "simulator/core/octets.h"
 #include "simulator/core/phone_files.h"
 
@@ -342,6 +343,34 @@ void FileMessageStore::MarkRead(DWORD message_id) {
     path[name + 26] = '5';
     files.Put(path, contents, {.modified = entry.modified});
   }
+}
+
+namespace {
+
+void RaiseFolderEvent(const Phone& phone, WCHAR kind, BYTE event, DWORD message_id) {
+  const RUQ_FT_FOLDER_EVENT record{.size = sizeof record,
+                                   .store = kind == kSmsKind ? RUQ_FT_STORE_SMS : RUQ_FT_STORE_MMS,
+                                   .event = event,
+                                   .message_id = message_id};
+  RaiseNotification(phone, RUQ_NTF_FT_FOLDER_EVENT, &record);
+}
+
+}  // namespace
+
+DWORD FileMessageStore::Receive(const MessageFileFields& fields, ByteView pdu) {
+  constexpr BYTE kArrived = 1;
+  const DWORD id = Put(fields, pdu);
+  RaiseFolderEvent(phone_, fields.kind, kArrived, id);
+  return id;
+}
+
+void FileMessageStore::ReportStatus(WCHAR kind, DWORD message_id) {
+  RaiseFolderEvent(phone_, kind, RUQ_FT_EVENT_STATUS_REPORT, message_id);
+}
+
+void FileMessageStore::RaiseStoreEvent() {
+  const RUQ_FT_MESSAGE_EVENT record{.size = sizeof record};
+  RaiseNotification(phone_, RUQ_NTF_FT_MESSAGE_EVENT, &record);
 }
 
 BYTE FileMessageStore::NextReference() {

@@ -73,6 +73,14 @@ class FileMessageStore {
   void MarkRead(DWORD message_id);
   BYTE NextReference();
 
+  // A message arrives, or a report of one that was sent: the phone files it and tells the message
+  // library. Answers its message id. Do not hold the phone's lock.
+  DWORD Receive(const MessageFileFields& fields, ByteView pdu);
+  void ReportStatus(WCHAR kind, DWORD message_id);
+
+  // The phone's store has changed in a way that it tells no message of.
+  void RaiseStoreEvent();
+
   // For samples and tests: stores a file as the phone would, and answers its message id.
   DWORD Put(const MessageFileFields& fields, ByteView pdu, StringView subfolder = {});
   std::vector<StoredMessage> Messages(BYTE folder);

@@ -5,6 +5,7 @@
 #include "simulator/core/samples.h"
 #include "tests/content/kel/messages/file_messages_fixture.h"
 #include "tests/frame/codecs/hex.h"
+#include "tests/support/signal.h"
 
 namespace qvtest {
 namespace {
@@ -266,6 +267,88 @@ TEST_F(FileSmsTest, TheSamplesSpreadOverTheInboxTheSentAndAUserFolder) {
     }
   }
   EXPECT_EQ(long_ones, 4u);
+}
+
+// Hears the reports of one kind, with the identifiers that they carry.
+struct Reports final : ICANotify {
+  explicit Reports(DWORD awaited_type) : awaited(awaited_type) {}
+
+  QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY* entry) override {
+    if (type != awaited) return QV_OK;
+    folder = entry ? entry->folder_id : 0;
+    id = entry && entry->id ? std::optional(*entry->id) : std::nullopt;
+    heard.Raise();
+    return QV_OK;
+  }
+
+  const DWORD awaited;
+  DWORD folder = 0;
+  std::optional<CA_ITEM_ID> id;
+  Signal heard;
+};
+
+TEST_F(FileSmsTest, ThePhoneTellsOfArrivalsReportsAndChangesOfItsOwnStore) {
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const auto hear = [&](DWORD type, const std::function<void()>& raise) {
+    auto reports = std::make_unique<Reports>(type);
+    EXPECT_EQ(CARegisterNotifyIF(client.connection(), CA_REGISTER, reports.get()), QV_OK);
+    raise();
+    reports->heard.Await();
+    EXPECT_EQ(CARegisterNotifyIF(client.connection(), CA_UNREGISTER, reports.get()), QV_OK);
+    return reports;
+  };
+  const DWORD id = store().Receive({.folder = kInbox}, kHelloDeliver);
+  const auto arrival = hear(CA_NOTIFY_ITEM_CHANGED, [&] {
+    store().Receive({.folder = kInbox}, kHelloDeliver);
+  });
+  EXPECT_EQ(arrival->folder, kInbox);
+  ASSERT_TRUE(arrival->id);
+  EXPECT_EQ(UidLowWord(*arrival->id), id + 1);
+
+  const auto report = hear(CA_NOTIFY_STATUS_REPORT, [&] { store().ReportStatus(qvsim::kSmsKind, 7); });
+  EXPECT_EQ(report->folder, CA_MESSAGE_FOLDER_SENT);
+  hear(CA_NOTIFY_STORE_CHANGED, [&] { store().RaiseStoreEvent(); });
+}
+
+TEST_F(FileSmsTest, AWriteThatCannotBeFiledAsAskedSendsNothing) {
+  ContentClient client(kId, CA_CONTENT_SMS);
+  qvsim::ClearJournal();
+  // A folder that the phone refused keeps its temporary id, which names no folder of the phone.
+  On("RUQ_MSG_FT_CREATE_FOLDER").Fail(RUQ_FT_STATUS_FOLDER_REFUSED);
+  CA_ID_LIST_ENTRY folder = Item{CA_MESSAGE_FOLDER_USER_FOLDERS}.Entry();
+  ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\New")), QV_OK);
+  SmsMessage text(kSubmitRead, u"hi", u"12345");
+  CA_ID_LIST_ENTRY into_new = Item{folder.item_id}.Entry();
+  ASSERT_EQ(CAWriteItem(client.operation(), &into_new, 0, CA_DATA_FORMAT_RECORD, text.get()), QV_OK);
+
+  // Binary data, and a text of more segments than a concatenation can number.
+  SmsMessage binary(CA_MESSAGE_TYPE_SUBMIT | CA_MESSAGE_BODY_BINARY | CA_MESSAGE_CODING_8BIT,
+                    u"\x0102", u"12345");
+  SmsMessage endless(kSubmitRead, std::u16string(255 * 153 + 1, u'a'), u"12345");
+  for (SmsMessage* message : {&binary, &endless}) {
+    CA_ID_LIST_ENTRY entry = Item{kDrafts}.Entry();
+    ASSERT_EQ(CAWriteItem(client.operation(), &entry, 0, CA_DATA_FORMAT_RECORD, message->get()),
+              QV_OK);
+  }
+  EXPECT_THAT(client.Commit().results(),
+              ElementsAre(QV_ERR_FOLDER_REFUSED, QV_ERR_INVALID_PARAMETER, QV_ERR_NOT_SUPPORTED,
+                          QV_ERR_INVALID_PARAMETER));
+  EXPECT_THAT(ExchangeFiles(), IsEmpty());
+  EXPECT_THAT(Requests(), ElementsAre("CREATE_FOLDER"));
+}
+
+TEST_F(FileSmsTest, AnIdentifierReadsItsOwnMessageAfterAnotherListing) {
+  PutSms(kInbox, kHelloDeliver);
+  PutSms(kDrafts, Hex("11 00 07 91 94 21 43 F5 00 00 FF 03 EF F7 1B"));  // "old"
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const Item hello = client.List(kInbox).items.at(0);
+  const Item old = client.List(kDrafts).items.at(0);
+  ASSERT_EQ(old.item_id, hello.item_id);  // The drafts' listing has given the local id anew.
+
+  CA_DATA_MESSAGE message;
+  ASSERT_EQ(ReadSms(client, hello, message), QV_OK);
+  EXPECT_EQ(TextOf(message), "hello");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
 }
 
 }  // namespace
