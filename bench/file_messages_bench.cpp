@@ -48,9 +48,11 @@ void Read(benchmark::State& state) {
   for (auto _ : state) {
     for (const Item& item : items) {
       CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
-      if (client.Read(item, CA_READ_PHONE | CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD,
-                      &message) != QV_OK) {
-        state.SkipWithError("a read failed");
+      // From the phone, without marking the message read.
+      const QVRESULT result =
+          client.Read(item, CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message);
+      if (result != QV_OK) {
+        state.SkipWithError(("a read failed with " + std::to_string(result)).c_str());
         return;
       }
       CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);

@@ -301,8 +301,9 @@ std::vector<StoredMessage> FileMessageStore::Messages(BYTE code) {
   return messages;
 }
 
-// The segments of a long message have the ids that follow each other in the order of their
-// numbers, as the phone gave them when it filed them.
+// The phone gives the segments of a long message ids close together as it files them: for each
+// number, the segment of the same reference and count whose id is nearest, and fewer than the count
+// away.
 std::vector<StoredMessage> FileMessageStore::Segments(DWORD message_id) {
   for (const auto& [code, name] : Folders()) {
     const std::vector<StoredMessage> stored = Messages(code);
@@ -312,14 +313,20 @@ std::vector<StoredMessage> FileMessageStore::Segments(DWORD message_id) {
     if (named == stored.end()) continue;
     const MessageFileFields& fields = named->fields;
     if (fields.kind != kSmsKind || fields.count <= 1) return {*named};
-    const DWORD first = message_id - (fields.number - 1);
-    std::vector<StoredMessage> segments;
+    const auto distance = [&](const StoredMessage& m) {
+      return m.message_id > message_id ? m.message_id - message_id : message_id - m.message_id;
+    };
+    std::map<BYTE, const StoredMessage*> nearest;
     for (const StoredMessage& message : stored) {
-      if (message.fields.reference == fields.reference && message.fields.count == fields.count &&
-          message.message_id >= first && message.message_id < first + fields.count) {
-        segments.push_back(message);
+      if (message.fields.reference != fields.reference || message.fields.count != fields.count ||
+          distance(message) >= fields.count) {
+        continue;
       }
+      const StoredMessage*& chosen = nearest[message.fields.number];
+      if (!chosen || distance(message) < distance(*chosen)) chosen = &message;
     }
+    std::vector<StoredMessage> segments;
+    for (const auto& [number, message] : nearest) segments.push_back(*message);
     return segments;
   }
   Refuse(RUQ_FT_STATUS_BAD_REQUEST);

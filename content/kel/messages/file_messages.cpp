@@ -101,7 +101,7 @@ QVRESULT CKelFtCommon::ReadFolderTree(Folder& root) {
   std::vector<Folder> user_folders;
   {
     const Exchange listing(messages(), RUQ_MSG_FT_LIST_FOLDERS, RUQ_FT_FOLDER_LIST{});
-    if (Failed(listing.status()) || listing.status() != QV_OK) {
+    if (listing.status() != QV_OK) {
       const QVRESULT status = listing.status();
       return status == QV_ERR_DEVICE_DISCONNECTED || status == QV_ERR_DEVICE_BLOCKED
                  ? status

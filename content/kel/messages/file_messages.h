@@ -102,6 +102,13 @@ class CKelFtCommon : public CKelRuqContent {
   // The file names that the last listing found for the item, when it still names the same message.
   std::optional<std::vector<String>> ListedFiles(const ItemRef& item, Uid uid);
 
+  // What the last walk for a read by message id found, so that a message whose files the phone has
+  // renamed since the listing, as it does when one is read, is not looked for by walking its folder
+  // again. A name that is gone fails its read, and a new walk follows.
+  void RememberFound(DWORD folder_number, const std::vector<ListedMessage>& messages);
+  std::optional<std::vector<String>> FoundFiles(Uid uid) const;
+  void ForgetFound() { found_.clear(); }
+
   // ---- Reading and writing.
 
   // The contents of a stored message.
@@ -113,8 +120,8 @@ class CKelFtCommon : public CKelRuqContent {
   // Asks the phone to file what the exchange folder holds. Answers its status.
   QVRESULT ImportExchange();
 
-  // What a write of an existing message does last, once the new one is on the phone. Its result is
-  // not the write's.
+  // What a write of a listed message does last, once the new one is on the phone, so that a failed
+  // write loses nothing. Its result is not the write's.
   void ReplaceWritten(const ItemRef& item);
 
   // Stores what a read gave under the folder in which the listing keeps the message, with stamp 0
@@ -143,6 +150,8 @@ class CKelFtCommon : public CKelRuqContent {
   // The names of the user's folders that the phone has, by their numbers, as the folder table was
   // last filled and changed since.
   std::map<DWORD, String> user_folders_;
+
+  std::map<Uid, std::vector<String>> found_;
 
   String last_listed_;  // The path of the folder that was walked last.
   uint64_t last_refresh_ms_ = 0;

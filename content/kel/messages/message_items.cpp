@@ -87,6 +87,18 @@ std::optional<std::vector<String>> CKelFtCommon::ListedFiles(const ItemRef& item
   return listed->strings;
 }
 
+void CKelFtCommon::RememberFound(DWORD folder_number, const std::vector<ListedMessage>& messages) {
+  found_.clear();
+  for (const ListedMessage& message : messages) {
+    found_[MessageUid(folder_number, message.message_id)] = message.files;
+  }
+}
+
+std::optional<std::vector<String>> CKelFtCommon::FoundFiles(Uid uid) const {
+  const auto found = found_.find(uid);
+  return found == found_.end() ? std::nullopt : std::optional(found->second);
+}
+
 // ---- Files.
 
 PhoneBuffer CKelFtCommon::ReadStoredFile(DWORD folder_number, StringView name) {
@@ -107,7 +119,8 @@ QVRESULT CKelFtCommon::ImportExchange() {
 }
 
 void CKelFtCommon::ReplaceWritten(const ItemRef& item) {
-  if (!item.id && IsTemporaryId(item.item_id)) return;
+  constexpr DWORD kBufferIds = 0xFFFF0000;  // Any of these bits marks a new item's id.
+  if (item.item_id & kBufferIds) return;
   Guard([&] { return DeleteItem(item); });
 }
 

@@ -60,6 +60,7 @@ QVRESULT CKelFtMMSContent::ListFromPhone(const CFolderIDData& folder, ItemList& 
   if ((folder.attributes & CA_FOLDER_HOLDS_ITEMS) == 0) return QV_ERR_NOT_FOUND;
   const DWORD number = folder.type_word;
   ForgetLastListing();
+  ForgetFound();
   const std::vector<ListedMessage> messages = ListMessages(number, true);
   std::vector<ListedItem> mirrored;
   items = AddListedMessages(folder.id, number, messages, mirrored);
@@ -90,8 +91,8 @@ QVRESULT CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
 
   const DWORD number = FolderNumberOfUid(uid);
   std::optional<Owned<CA_DATA_MMS>> message;
-  if (const auto listed = ListedFiles(item, uid)) {
-    Guard([&] { message = ReadFile(number, listed->front(), true); });
+  for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {
+    if (!message && files) Guard([&] { message = ReadFile(number, files->front(), true); });
   }
   if (!message) {
     if (uid == 0) return QV_ERR_NOT_FOUND;
@@ -105,7 +106,9 @@ QVRESULT CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
 
 Owned<CA_DATA_MMS> CKelFtMMSContent::ReadByMessageId(DWORD folder_number, Uid uid) {
   ClearCancelled();
-  for (const ListedMessage& message : ListMessages(folder_number, false)) {
+  const std::vector<ListedMessage> messages = ListMessages(folder_number, false);
+  RememberFound(folder_number, messages);
+  for (const ListedMessage& message : messages) {
     if (message.message_id == LowWord(uid)) {
       return ReadFile(folder_number, message.files.front(), false);
     }

@@ -161,6 +161,7 @@ QVRESULT CKelFtSMSContent::ListFromPhone(const CFolderIDData& folder, ItemList& 
   if ((folder.attributes & CA_FOLDER_HOLDS_ITEMS) == 0) return QV_ERR_NOT_FOUND;
   const DWORD number = folder.type_word;
   ForgetLastListing();
+  ForgetFound();
   const std::vector<ListedMessage> messages = ListMessages(number, true);
   std::vector<ListedItem> mirrored;
   items = AddListedMessages(folder.id, number, messages, mirrored);
@@ -182,8 +183,8 @@ QVRESULT CKelFtSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
 
   const DWORD number = FolderNumberOfUid(uid);
   std::optional<Owned<CA_DATA_MESSAGE>> message;
-  if (const auto listed = ListedFiles(item, uid)) {
-    Guard([&] { message = ReadFromFiles(number, *listed); });
+  for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {
+    if (!message && files) Guard([&] { message = ReadFromFiles(number, *files); });
   }
   if (!message) {
     if (uid == 0) return QV_ERR_NOT_FOUND;
@@ -198,6 +199,7 @@ Owned<CA_DATA_MESSAGE> CKelFtSMSContent::ReadByMessageId(DWORD folder_number, Ui
   // An earlier listing that was cancelled must not stop this one.
   ClearCancelled();
   const std::vector<ListedMessage> messages = ListMessages(folder_number, false);
+  RememberFound(folder_number, messages);
   for (const ListedMessage& message : messages) {
     const auto& ids = message.message_ids;
     if (std::find(ids.begin(), ids.end(), LowWord(uid)) != ids.end()) {

@@ -37,6 +37,7 @@ TEST_F(FileMmsTest, AMessageIsHandedOnAsThePhoneKeepsIt) {
 
   store().Put({.kind = qvsim::kMmsKind, .folder = CA_MESSAGE_FOLDER_INBOX, .status = 5}, pdu);
   const ItemsAnswer listed = client.List(CA_MESSAGE_FOLDER_INBOX);
+  EXPECT_EQ(listed.result, QV_OK);
   ASSERT_THAT(listed.items, SizeIs(1));
   CA_DATA_MMS message{CA_DATA_MMS_SIZE};
   ASSERT_EQ(client.Read(listed.items[0], CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message),

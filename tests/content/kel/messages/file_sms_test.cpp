@@ -161,6 +161,11 @@ TEST_F(FileSmsTest, SegmentsJoinByReferenceCountAndNumberWhereverTheyLie) {
   EXPECT_EQ(TextOf(message), "abcd");
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
   EXPECT_THAT(Requests(), ElementsAre("SET_MESSAGE_STATUS"));
+
+  // Its files now have other names, which the item table does not know.
+  ASSERT_EQ(ReadSms(client, listed.items[0], message, CA_READ_PHONE), QV_OK);
+  EXPECT_EQ(message.status, 0x1511u);
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
 }
 
 TEST_F(FileSmsTest, ARewriteKeepsTheOldMessageUntilThePhoneHasTheNewOne) {
