@@ -1,6 +1,6 @@
 // Listing and reading a folder of that many short messages kept as files, a third of them long,
-// through the exports. Ten times the messages should cost at most twelve times the time: a folder is
-// walked once for a listing, and a read finds its files without walking it again.
+// through the exports. Ten times the messages should cost at most twelve times the time: a folder
+// is walked once for a listing, and a read finds its files without walking it again.
 #include <benchmark/benchmark.h>
 
 #include "simulator/core/file_messages.h"

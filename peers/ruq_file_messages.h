@@ -8,18 +8,18 @@
 #include "platform/layout.h"
 
 // Each with its record. An answer that points to something is marked "freed".
-inline constexpr DWORD RUQ_MSG_FT_IMPORT_EXCHANGE = 0xAA01;      // RUQ_FT_IMPORT
-inline constexpr DWORD RUQ_MSG_FT_LIST_FOLDERS = 0xAA02;         // RUQ_FT_FOLDER_LIST, freed
-inline constexpr DWORD RUQ_MSG_FT_FOLDER_OPERATIONS = 0xAA03;    // For RuqMsgSupportQuery only.
-inline constexpr DWORD RUQ_MSG_FT_DELETE_MESSAGE = 0xAA04;       // RUQ_FT_MESSAGE
-inline constexpr DWORD RUQ_MSG_FT_SET_MESSAGE_STATUS = 0xAA07;   // RUQ_FT_MESSAGE_STATUS
-inline constexpr DWORD RUQ_MSG_FT_GET_REFERENCE = 0xAA08;        // RUQ_FT_REFERENCE
-inline constexpr DWORD RUQ_MSG_FT_CREATE_FOLDER = 0xAA09;        // RUQ_FT_FOLDER
-inline constexpr DWORD RUQ_MSG_FT_DELETE_FOLDER = 0xAA0A;        // RUQ_FT_FOLDER_DELETION
-inline constexpr DWORD RUQ_MSG_FT_RENAME_FOLDER = 0xAA0B;        // RUQ_FT_FOLDER
-inline constexpr DWORD RUQ_MSG_FT_GET_FORMAT_INFO = 0x6602;      // RUQ_FT_FORMAT_QUERY, freed
-inline constexpr DWORD RUQ_NTF_FT_FOLDER_EVENT = 0x6601;         // RUQ_FT_FOLDER_EVENT
-inline constexpr DWORD RUQ_NTF_FT_MESSAGE_EVENT = 0xAA06;        // RUQ_FT_MESSAGE_EVENT
+inline constexpr DWORD RUQ_MSG_FT_IMPORT_EXCHANGE = 0xAA01;     // RUQ_FT_IMPORT
+inline constexpr DWORD RUQ_MSG_FT_LIST_FOLDERS = 0xAA02;        // RUQ_FT_FOLDER_LIST, freed
+inline constexpr DWORD RUQ_MSG_FT_FOLDER_OPERATIONS = 0xAA03;   // For RuqMsgSupportQuery only.
+inline constexpr DWORD RUQ_MSG_FT_DELETE_MESSAGE = 0xAA04;      // RUQ_FT_MESSAGE
+inline constexpr DWORD RUQ_MSG_FT_SET_MESSAGE_STATUS = 0xAA07;  // RUQ_FT_MESSAGE_STATUS
+inline constexpr DWORD RUQ_MSG_FT_GET_REFERENCE = 0xAA08;       // RUQ_FT_REFERENCE
+inline constexpr DWORD RUQ_MSG_FT_CREATE_FOLDER = 0xAA09;       // RUQ_FT_FOLDER
+inline constexpr DWORD RUQ_MSG_FT_DELETE_FOLDER = 0xAA0A;       // RUQ_FT_FOLDER_DELETION
+inline constexpr DWORD RUQ_MSG_FT_RENAME_FOLDER = 0xAA0B;       // RUQ_FT_FOLDER
+inline constexpr DWORD RUQ_MSG_FT_GET_FORMAT_INFO = 0x6602;     // RUQ_FT_FORMAT_QUERY, freed
+inline constexpr DWORD RUQ_NTF_FT_FOLDER_EVENT = 0x6601;        // RUQ_FT_FOLDER_EVENT
+inline constexpr DWORD RUQ_NTF_FT_MESSAGE_EVENT = 0xAA06;       // RUQ_FT_MESSAGE_EVENT
 
 // The phone's statuses whose meaning is known. Any other is a refusal of no particular kind.
 inline constexpr QVRESULT RUQ_FT_STATUS_NOT_SUPPORTED = 0xAA03;
@@ -53,7 +53,7 @@ QV_ASSERT_SIZE(RUQ_FT_FOLDER_LIST, 12);
 // RUQ_MSG_FT_CREATE_FOLDER and RUQ_MSG_FT_RENAME_FOLDER.
 struct RUQ_FT_FOLDER {
   DWORD size;
-  BYTE code;  // Answered by a creation.
+  BYTE code;         // Answered by a creation.
   BYTE name_length;  // In characters.
   BYTE reserved[2];
   BSTR name;

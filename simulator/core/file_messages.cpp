@@ -174,8 +174,8 @@ std::vector<std::pair<BYTE, String>> FileMessageStore::Folders() {
                                      QVTEXT("Archive"), QVTEXT("Drafts"), QVTEXT("Templates")};
   std::vector<std::pair<BYTE, String>> folders;
   for (BYTE code = 1; code <= kLastPredefined; ++code) folders.emplace_back(code, kNames[code - 1]);
-  for (Rows rows = phone_.database().Query(
-           "SELECT code, name FROM file_message_folders ORDER BY code");
+  for (Rows rows =
+           phone_.database().Query("SELECT code, name FROM file_message_folders ORDER BY code");
        rows.Next();) {
     folders.emplace_back(static_cast<BYTE>(rows.Word(0)), rows.Text(1));
   }
@@ -240,7 +240,8 @@ String FileMessageStore::StoredName(DWORD message_id, const MessageFileFields& f
 Bytes FileMessageStore::MessageFile(ByteView pdu, StringView address) {
   Bytes file(kHeaderSize);
   const auto put = [&](size_t offset, uint64_t value, size_t width) {
-    for (size_t i = 0; i < width; ++i) file[offset + i] = static_cast<BYTE>(value >> 8 * (width - 1 - i));
+    for (size_t i = 0; i < width; ++i)
+      file[offset + i] = static_cast<BYTE>(value >> 8 * (width - 1 - i));
   };
   put(0, 2, 2);
   put(4, pdu.size(), 4);

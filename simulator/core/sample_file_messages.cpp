@@ -85,7 +85,7 @@ Bytes SegmentPdu(bool received, bool wide, StringView text, std::array<BYTE, 3> 
     pdu = {static_cast<BYTE>(0x11 | indicator), part[0]};
   }
   pdu.insert(pdu.end(), address.begin(), address.end());
-  pdu.push_back(0);                           // The protocol identifier.
+  pdu.push_back(0);  // The protocol identifier.
   pdu.push_back(wide ? 0x08 : 0x00);
   if (received) {
     for (const BYTE octet : {0x01, 0x50, 0x10, 0x21, 0x00, 0x00, 0x00}) pdu.push_back(octet);
@@ -102,7 +102,8 @@ String SampleText(size_t index, bool wide, bool long_text) {
   const size_t wanted = long_text ? (wide ? 150 : 350) : 1;
   for (size_t word = index; text.size() < wanted; ++word) {
     if (!text.empty()) text += ' ';
-    text += wide ? kWideWords[word % std::size(kWideWords)] : kGsmWords[word % std::size(kGsmWords)];
+    text +=
+        wide ? kWideWords[word % std::size(kWideWords)] : kGsmWords[word % std::size(kGsmWords)];
   }
   return text;
 }

@@ -1,6 +1,6 @@
 // The messages that steer a message store kept as files.
-#include "platform/owners.h"
 #include "simulator/core/file_messages.h"
+#include "platform/owners.h"
 #include "simulator/ruqapi/message.h"
 
 namespace qvsim {

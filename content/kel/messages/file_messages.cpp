@@ -22,8 +22,10 @@ constexpr const WCHAR* kModelsWithoutDrafts[] = {QVTEXT("QK-41"), QVTEXT("QK-45"
 
 // The outbox is written to, and sends, but is not read back through the phone's other paths.
 constexpr DWORD kOutboxAttributes = 0x100 | CA_FOLDER_SENDS | CA_FOLDER_HOLDS_ITEMS;
-constexpr DWORD kContainerAttributes = CA_FOLDER_ACCESS | CA_FOLDER_DELETABLE | CA_FOLDER_HOLDS_FOLDERS;
-constexpr DWORD kUserFolderAttributes = CA_FOLDER_ACCESS | CA_FOLDER_DELETABLE | CA_FOLDER_HOLDS_ITEMS;
+constexpr DWORD kContainerAttributes =
+    CA_FOLDER_ACCESS | CA_FOLDER_DELETABLE | CA_FOLDER_HOLDS_FOLDERS;
+constexpr DWORD kUserFolderAttributes =
+    CA_FOLDER_ACCESS | CA_FOLDER_DELETABLE | CA_FOLDER_HOLDS_ITEMS;
 
 // The phone takes a name's length in one byte.
 constexpr size_t kLongestFolderName = 255;
@@ -107,15 +109,15 @@ QVRESULT CKelFtCommon::ReadFolderTree(Folder& root) {
                  ? status
                  : QV_ERR_REQUEST_FAILED;
     }
-    for (const RUQ_FT_FOLDER_ENTRY& entry :
-         AnsweredSpan(listing->folders, listing->folder_count)) {
+    for (const RUQ_FT_FOLDER_ENTRY& entry : AnsweredSpan(listing->folders, listing->folder_count)) {
       if (entry.code == CA_MESSAGE_FOLDER_TEMPLATES) continue;
       if (entry.code == CA_MESSAGE_FOLDER_DRAFTS && IsListedModel()) continue;
       if (IsPredefinedCode(entry.code)) {
         const DWORD number = entry.code;
         predefined.push_back({.id = number,
-                              .attributes = number == CA_MESSAGE_FOLDER_OUTBOX ? kOutboxAttributes
-                                                                               : kItemFolderAttributes,
+                              .attributes = number == CA_MESSAGE_FOLDER_OUTBOX
+                                                ? kOutboxAttributes
+                                                : kItemFolderAttributes,
                               .name = Predefined(number).name,
                               .path = Predefined(number).name,
                               .item_id = MakeId(number)});
@@ -143,13 +145,12 @@ QVRESULT CKelFtCommon::ReadFolderTree(Folder& root) {
 }
 
 void CKelFtCommon::AskFormat() {
-  const Exchange format(messages(), RUQ_MSG_FT_GET_FORMAT_INFO,
-                        RUQ_FT_FORMAT_QUERY{.size = sizeof(RUQ_FT_FORMAT_QUERY),
-                                            .kind = RUQ_FT_FORMAT_MESSAGES});
+  const Exchange format(
+      messages(), RUQ_MSG_FT_GET_FORMAT_INFO,
+      RUQ_FT_FORMAT_QUERY{.size = sizeof(RUQ_FT_FORMAT_QUERY), .kind = RUQ_FT_FORMAT_MESSAGES});
   const RUQ_FT_FORMAT_INFO* info = format->info;
-  reports_every_message_ = format.status() == QV_OK && info &&
-                           IsReadable(info, sizeof *info) && info->size == sizeof *info &&
-                           info->value == RUQ_FT_FORMAT_WITH_REPORTS;
+  reports_every_message_ = format.status() == QV_OK && info && IsReadable(info, sizeof *info) &&
+                           info->size == sizeof *info && info->value == RUQ_FT_FORMAT_WITH_REPORTS;
 }
 
 QVRESULT CKelFtCommon::GetFolderInfo(Folder& root) {
@@ -227,9 +228,8 @@ QVRESULT CKelFtCommon::CreateFolder(const ItemRef& folder, const String& path) {
   if (UserFolderExists(name)) return QV_ERR_FOLDER_EXISTS;
 
   const Bstr text(name);
-  RUQ_FT_FOLDER request{.size = sizeof request,
-                        .name_length = static_cast<BYTE>(name.size()),
-                        .name = text.get()};
+  RUQ_FT_FOLDER request{
+      .size = sizeof request, .name_length = static_cast<BYTE>(name.size()), .name = text.get()};
   const QVRESULT status = messages().Send(RUQ_MSG_FT_CREATE_FOLDER, &request);
   if (status == QV_OK) {
     const DWORD number = kUserFolderBase + request.code;
@@ -248,9 +248,8 @@ QVRESULT CKelFtCommon::DeleteFolder(const ItemRef& folder) {
       (known->attributes & CA_FOLDER_DELETABLE) == 0 || known->type_word > 0xFFFF) {
     return QV_ERR_FOLDER_PROTECTED;
   }
-  RUQ_FT_FOLDER_DELETION request{.size = sizeof request,
-                                 .code = FolderCodeOf(known->type_word),
-                                 .with_messages = 1};
+  RUQ_FT_FOLDER_DELETION request{
+      .size = sizeof request, .code = FolderCodeOf(known->type_word), .with_messages = 1};
   const QVRESULT status = messages().Send(RUQ_MSG_FT_DELETE_FOLDER, &request);
   if (status == QV_OK) {
     folder_table().Remove(folder.folder_id);
@@ -297,9 +296,9 @@ void CKelFtCommon::OnPhoneNotification(DWORD id, const void* record) {
     return ItemRef{.folder_id = folder, .id = MakeId(MessageUid(folder, event.message_id))};
   };
   if (event.event == RUQ_FT_EVENT_STATUS_REPORT) {
-    PostNotification(CA_NOTIFY_STATUS_REPORT, 0,
-                     event.message_id == 0 ? std::nullopt
-                                           : std::optional(message(CA_MESSAGE_FOLDER_SENT)));
+    PostNotification(
+        CA_NOTIFY_STATUS_REPORT, 0,
+        event.message_id == 0 ? std::nullopt : std::optional(message(CA_MESSAGE_FOLDER_SENT)));
     return;
   }
   if (event.partial != 0 && event.first != event.last) return;

@@ -17,9 +17,9 @@ namespace qvapi {
 struct ListedMessage {
   DWORD message_id = 0;  // Of the first file found.
   BYTE status = kStatusRead;
-  FILETIME modified{};                // Of the first file found.
-  std::vector<String> files;          // With the prefix of the sub-folder that holds each.
-  std::vector<DWORD> message_ids;     // Of each file, in the same order.
+  FILETIME modified{};             // Of the first file found.
+  std::vector<String> files;       // With the prefix of the sub-folder that holds each.
+  std::vector<DWORD> message_ids;  // Of each file, in the same order.
 
   // The item's change stamp: the file time, less the status digit, so that reading a message is a
   // change too.

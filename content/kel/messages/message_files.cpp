@@ -29,10 +29,12 @@ constexpr size_t kShortestNameWithStatus = kStatusPosition + 1;
 // A sub-folder's prefix is at most this long, before its backslash.
 constexpr size_t kLongestSubfolderPrefix = 4;
 
-// The number that the field holds, or 0. A field that the name cuts short is read as far as it goes.
+// The number that the field holds, or 0. A field that the name cuts short is read as far as it
+// goes.
 DWORD ReadHex(StringView name, NameField field) {
   if (field.position >= name.size()) return 0;
-  return static_cast<DWORD>(ParseUnsigned(name.substr(field.position, field.width), 16).value_or(0));
+  return static_cast<DWORD>(
+      ParseUnsigned(name.substr(field.position, field.width), 16).value_or(0));
 }
 
 BYTE StatusDigit(StringView name) {
@@ -92,8 +94,8 @@ StoredName ParseStoredName(StringView name, MessageKind kind) {
   StoredName parsed;
   if (kind == MessageKind::kMms) {
     parsed.message_id = ReadHex(name, kMessageIdField);
-    parsed.status = KeepStatus(StatusDigit(name), {kStatusSent, kStatusUnread, kStatusRead,
-                                                   kStatusToSend});
+    parsed.status =
+        KeepStatus(StatusDigit(name), {kStatusSent, kStatusUnread, kStatusRead, kStatusToSend});
     return parsed;
   }
   if (name.size() < kShortestSmsName) return parsed;
@@ -114,9 +116,8 @@ BYTE ReadStatus(StringView name) {
 
 CA_DATA_DATE ParseNameTime(StringView name) {
   name = WithoutSubfolder(name);
-  const DWORD seconds = name.size() >= kTimeField.position + kTimeField.width
-                            ? ReadHex(name, kTimeField)
-                            : 0;
+  const DWORD seconds =
+      name.size() >= kTimeField.position + kTimeField.width ? ReadHex(name, kTimeField) : 0;
   if (seconds == 0) return {.size = CA_DATA_DATE_SIZE};
   const CalendarTime time = Seconds1980ToTm(seconds);
   return {.size = CA_DATA_DATE_SIZE,
@@ -180,7 +181,8 @@ String MakeExchangeName(const ExchangeName& fields) {
 
 BYTE WrittenStatus(DWORD folder_number, DWORD info_word) {
   if (folder_number == CA_MESSAGE_FOLDER_OUTBOX) return kStatusToSend;
-  const auto status = static_cast<BYTE>((info_word & CA_MESSAGE_STATE_MASK) >> CA_MESSAGE_STATE_SHIFT);
+  const auto status =
+      static_cast<BYTE>((info_word & CA_MESSAGE_STATE_MASK) >> CA_MESSAGE_STATE_SHIFT);
   return KeepStatus(status, {kStatusSent, kStatusUnread, kStatusRead, kStatusDraft, kStatusToSend});
 }
 

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "content/kel/messages/segments.h"
 #include "content/core/types.h"
+#include "content/kel/messages/segments.h"
 #include "frame/bytes.h"
 
 namespace qvapi {
@@ -14,7 +14,9 @@ namespace qvapi {
 // Message folder numbers. A user folder's is kUserFolderBase plus the phone's code for it; the
 // code of any other is the number itself.
 inline constexpr DWORD kUserFolderBase = 0xFF00;
-constexpr bool IsUserFolderNumber(DWORD number) { return number > kUserFolderBase && number <= 0xFFFF; }
+constexpr bool IsUserFolderNumber(DWORD number) {
+  return number > kUserFolderBase && number <= 0xFFFF;
+}
 constexpr BYTE FolderCodeOf(DWORD number) { return static_cast<BYTE>(number); }
 
 // The high word of a message's uid above its folder number; the low word is the message id.

@@ -42,8 +42,8 @@ QVRESULT CKelFtCommon::WalkFolder(
     if (subfolder.name.empty()) continue;
     PhoneFind inner;
     result = files_.Find(Concat(path, QVTEXT("\\"), subfolder.name), inner, plan.options);
-    if (result == QV_OK) WalkFiles(inner, subfolder.name + QVTEXT("\\"), progress, visit,
-                                   last_report, result);
+    if (result == QV_OK)
+      WalkFiles(inner, subfolder.name + QVTEXT("\\"), progress, visit, last_report, result);
   }
   if (IsCancelled()) return QV_ERR_CANCELLED;
   return result == QV_ERR_NO_MORE_ITEMS || result == QV_ERR_NOT_FOUND ? QV_OK : result;

@@ -44,15 +44,15 @@ CKelFtCommon::FindPlan CKelFtMMSContent::PlanFind(DWORD folder_number) const {
 std::vector<ListedMessage> CKelFtMMSContent::ListMessages(DWORD folder_number,
                                                           bool report_progress) {
   std::vector<ListedMessage> messages;
-  ThrowIfFailed(WalkFolder(folder_number, {report_progress, 0},
-                           [&](String name, const PhoneFileInfo& file) {
-                             const StoredName parsed = ParseStoredName(name, MessageKind::kMms);
-                             messages.push_back({.message_id = parsed.message_id,
-                                                 .status = parsed.status,
-                                                 .modified = file.modified,
-                                                 .files = {std::move(name)},
-                                                 .message_ids = {parsed.message_id}});
-                           }));
+  ThrowIfFailed(
+      WalkFolder(folder_number, {report_progress, 0}, [&](String name, const PhoneFileInfo& file) {
+        const StoredName parsed = ParseStoredName(name, MessageKind::kMms);
+        messages.push_back({.message_id = parsed.message_id,
+                            .status = parsed.status,
+                            .modified = file.modified,
+                            .files = {std::move(name)},
+                            .message_ids = {parsed.message_id}});
+      }));
   return messages;
 }
 
@@ -125,7 +125,8 @@ Owned<CA_DATA_MMS> CKelFtMMSContent::ReadFile(DWORD folder_number, StringView na
   }
 
   Owned<CA_DATA_MMS> message;
-  message->status = DWORD{ReadStatus(name)} << CA_MESSAGE_STATE_SHIFT | MessageTypeOf(folder_number);
+  message->status =
+      DWORD{ReadStatus(name)} << CA_MESSAGE_STATE_SHIFT | MessageTypeOf(folder_number);
   message->date = ParseNameTime(name);
   UpdateDateTimeStamp(message->date);
   AssignBytes(*message, file.pdu);
@@ -160,14 +161,14 @@ QVRESULT CKelFtMMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOp
 
   const auto entries = ReadableSpan(message.addresses, message.address_count);
   const StringView address = entries.empty() ? StringView() : ReadableText(entries[0].address);
-  const String name = MakeExchangeName(
-      {.kind = MessageKind::kMms,
-       .folder_number = folder,
-       .date = message.date,
-       .status = WrittenStatus(folder, message.status),
-       .address = ClassifyPhoneNumber(address) == AddressClass::kNumber
-                      ? ExtractPhoneNumber(address)
-                      : String(address)});
+  const String name =
+      MakeExchangeName({.kind = MessageKind::kMms,
+                        .folder_number = folder,
+                        .date = message.date,
+                        .status = WrittenStatus(folder, message.status),
+                        .address = ClassifyPhoneNumber(address) == AddressClass::kNumber
+                                       ? ExtractPhoneNumber(address)
+                                       : String(address)});
   const QVRESULT written = WriteExchangeFile(name, pdu);
   if (Failed(written)) return written;
 

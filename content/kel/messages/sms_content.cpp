@@ -146,9 +146,10 @@ std::vector<ListedMessage> CKelFtSMSContent::ListMessages(DWORD folder_number,
   std::vector<ListedMessage> messages;
   for (const SmsSegmentGroup& group : GroupSmsSegments(labels, affinity)) {
     const Found& first = found[*std::min_element(group.begin(), group.end())];
-    ListedMessage& message = messages.emplace_back(ListedMessage{
-        .message_id = first.parsed.message_id, .status = first.parsed.status,
-        .modified = first.modified});
+    ListedMessage& message =
+        messages.emplace_back(ListedMessage{.message_id = first.parsed.message_id,
+                                            .status = first.parsed.status,
+                                            .modified = first.modified});
     for (const size_t position : group) {
       message.files.push_back(found[position].name);
       message.message_ids.push_back(found[position].parsed.message_id);

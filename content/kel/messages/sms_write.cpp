@@ -80,8 +80,8 @@ QVRESULT CKelFtSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOp
 CKelFtSMSContent::EncodedMessage CKelFtSMSContent::EncodeSegments(const CA_DATA_MESSAGE& message,
                                                                   DWORD folder, DWORD options) {
   const StringView text = TextOf(message);
-  const Gsm7Mode mode = options & CA_WRITE_STRICT_ALPHABET ? Gsm7Mode::kExact
-                                                           : Gsm7Mode::kTransliterate;
+  const Gsm7Mode mode =
+      options & CA_WRITE_STRICT_ALPHABET ? Gsm7Mode::kExact : Gsm7Mode::kTransliterate;
   const bool ucs2 = !text.empty() && SmsIsGsm7Text(text, mode) == Gsm7Fit::kDoesNotFit;
 
   Bytes user_data;

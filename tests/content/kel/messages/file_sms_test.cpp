@@ -124,9 +124,9 @@ TEST_F(FileSmsTest, ALongMessageIsOneFileForEachSegmentWithThePhonesReference) {
   ContentClient client(kId, CA_CONTENT_SMS);
   SmsMessage long_text(kSubmitRead, std::u16string(161, u'a'), u"12345");
   qvsim::ClearJournal();
-  ASSERT_EQ(WriteAlone(client, {kOutbox}, CA_DATA_FORMAT_RECORD, long_text.get(),
-                       CA_WRITE_STATUS_REPORT),
-            QV_OK);
+  ASSERT_EQ(
+      WriteAlone(client, {kOutbox}, CA_DATA_FORMAT_RECORD, long_text.get(), CA_WRITE_STATUS_REPORT),
+      QV_OK);
   const auto files = ExchangeFiles();
   ASSERT_EQ(files.size(), 2u);
   EXPECT_THAT(files[1],
@@ -246,8 +246,7 @@ TEST_F(FileSmsTest, AnEscapeStaysWithItsCodeAndTheAlphabetFollowsTheOption) {
   const auto scheme_of = [&](DWORD options) {
     qvsim::ClearJournal();
     SmsMessage accented(kSubmitRead, u"À", u"12345");
-    EXPECT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, accented.get(), options),
-              QV_OK);
+    EXPECT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, accented.get(), options), QV_OK);
     return qvsim::ParseSmsPdu(Hex(ExchangeFiles().at(0).second)).scheme;
   };
   EXPECT_EQ(scheme_of(CA_WRITE_DEFAULT), 0);
@@ -303,14 +302,14 @@ TEST_F(FileSmsTest, ThePhoneTellsOfArrivalsReportsAndChangesOfItsOwnStore) {
     return reports;
   };
   const DWORD id = store().Receive({.folder = kInbox}, kHelloDeliver);
-  const auto arrival = hear(CA_NOTIFY_ITEM_CHANGED, [&] {
-    store().Receive({.folder = kInbox}, kHelloDeliver);
-  });
+  const auto arrival =
+      hear(CA_NOTIFY_ITEM_CHANGED, [&] { store().Receive({.folder = kInbox}, kHelloDeliver); });
   EXPECT_EQ(arrival->folder, kInbox);
   ASSERT_TRUE(arrival->id);
   EXPECT_EQ(UidLowWord(*arrival->id), id + 1);
 
-  const auto report = hear(CA_NOTIFY_STATUS_REPORT, [&] { store().ReportStatus(qvsim::kSmsKind, 7); });
+  const auto report =
+      hear(CA_NOTIFY_STATUS_REPORT, [&] { store().ReportStatus(qvsim::kSmsKind, 7); });
   EXPECT_EQ(report->folder, CA_MESSAGE_FOLDER_SENT);
   hear(CA_NOTIFY_STORE_CHANGED, [&] { store().RaiseStoreEvent(); });
 }
@@ -324,7 +323,8 @@ TEST_F(FileSmsTest, AWriteThatCannotBeFiledAsAskedSendsNothing) {
   ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\New")), QV_OK);
   SmsMessage text(kSubmitRead, u"hi", u"12345");
   CA_ID_LIST_ENTRY into_new = Item{folder.item_id}.Entry();
-  ASSERT_EQ(CAWriteItem(client.operation(), &into_new, 0, CA_DATA_FORMAT_RECORD, text.get()), QV_OK);
+  ASSERT_EQ(CAWriteItem(client.operation(), &into_new, 0, CA_DATA_FORMAT_RECORD, text.get()),
+            QV_OK);
 
   // Binary data, and a text of more segments than a concatenation can number.
   SmsMessage binary(CA_MESSAGE_TYPE_SUBMIT | CA_MESSAGE_BODY_BINARY | CA_MESSAGE_CODING_8BIT,

@@ -19,8 +19,8 @@ TEST(MessageFilesTest, FoldersHaveTheirNumbersOrTheirCodesInHexadecimal) {
 }
 
 TEST(MessageFilesTest, AStoredNameIsReadAfterItsSubfolder) {
-  const StoredName sms = ParseStoredName(
-      QVTEXT("b\\0000002a390d71c0002a21000040000000302000000"), MessageKind::kSms);
+  const StoredName sms =
+      ParseStoredName(QVTEXT("b\\0000002a390d71c0002a21000040000000302000000"), MessageKind::kSms);
   EXPECT_EQ(sms.message_id, 0x2Au);
   EXPECT_EQ(sms.status, kStatusUnread);
   EXPECT_EQ(sms.segment.reference, 0x2A);
@@ -31,18 +31,18 @@ TEST(MessageFilesTest, AStoredNameIsReadAfterItsSubfolder) {
   EXPECT_EQ(WithoutSubfolder(QVTEXT("abcd\\x")), QVTEXT("x"));
 
   // Too short for its fields, or with a status that the reader does not keep.
-  EXPECT_EQ(ParseStoredName(QVTEXT("0000002a390d71c0002a2100004000000"), MessageKind::kSms)
-                .message_id,
-            0u);
-  EXPECT_EQ(ParseStoredName(QVTEXT("0000002a390d71c0002a21000070000000101000000"),
-                            MessageKind::kSms)
-                .status,
-            kStatusRead);
+  EXPECT_EQ(
+      ParseStoredName(QVTEXT("0000002a390d71c0002a2100004000000"), MessageKind::kSms).message_id,
+      0u);
+  EXPECT_EQ(
+      ParseStoredName(QVTEXT("0000002a390d71c0002a21000070000000101000000"), MessageKind::kSms)
+          .status,
+      kStatusRead);
   EXPECT_EQ(ReadStatus(QVTEXT("0000002a390d71c0002a21000060000000101000000")), kStatusRead);
-  EXPECT_EQ(ParseStoredName(QVTEXT("0000002a390d71c0000011000070000000000000000"),
-                            MessageKind::kMms)
-                .status,
-            kStatusToSend);
+  EXPECT_EQ(
+      ParseStoredName(QVTEXT("0000002a390d71c0000011000070000000000000000"), MessageKind::kMms)
+          .status,
+      kStatusToSend);
 }
 
 TEST(MessageFilesTest, TheNamesTimeHasNoZone) {
