@@ -1,7 +1,7 @@
 // Writing: the message becomes the PDUs of its segments, each a file in the exchange folder.
 #include "content/core/items/arrays.h"
-#include "content/core/phone_number.h"
 #include "content/kel/conversion.h"
+#include "content/kel/messages/sms_coding.h"
 #include "content/kel/messages/sms_content.h"
 #include "platform/clock.h"
 
@@ -9,8 +9,6 @@ namespace qvapi {
 namespace {
 
 constexpr WCHAR kPlaceholderNumber[] = QVTEXT("+99956789123456789123");
-constexpr uint8_t kGsm7Scheme = 0x00;
-constexpr uint8_t kUcs2Scheme = 0x08;
 constexpr uint8_t kLongestValidity = 0xFF;
 
 // The phone files each segment before it takes the next request.
@@ -21,20 +19,14 @@ StringView TextOf(const CA_DATA_MESSAGE& message) {
   return {reinterpret_cast<const WCHAR*>(bytes.data()), bytes.size() / sizeof(WCHAR)};
 }
 
-// The number as a PDU carries it, and its type of address. Without one, the placeholder.
+// The recipient as the PDU carries it. Without one, the placeholder.
 SmsAddress RecipientOf(const CA_DATA_MESSAGE& message) {
   const auto entries = ReadableSpan(message.addresses, message.address_count);
   const StringView given = entries.empty() ? StringView() : ReadableText(entries[0].address);
   if (given.empty() || given == QVTEXT("+")) {
     return {.number = kPlaceholderNumber, .type = kSmsInternationalAddress};
   }
-  // Only a number loses its separators; any other address is sent as it is written.
-  if (ClassifyPhoneNumber(given) != AddressClass::kNumber) {
-    return {.number = String(given), .type = kSmsAlphanumericAddress};
-  }
-  String number = ExtractPhoneNumber(given);
-  const uint8_t type = number.starts_with('+') ? kSmsInternationalAddress : kSmsUnknownAddress;
-  return {.number = std::move(number), .type = type};
+  return SmsAddressOf(given);
 }
 
 SmsType TypeOf(const CA_DATA_MESSAGE& message) {
@@ -47,9 +39,7 @@ QVRESULT CKelFtSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOp
   if (!files().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
   const DWORD folder = WritableFolder(item);
   const WrittenRecord<CA_DATA_MESSAGE> message(GetContentType(), data);
-  if ((message->status & CA_MESSAGE_BODY_MASK) == CA_MESSAGE_BODY_BINARY) {
-    return QV_ERR_NOT_SUPPORTED;
-  }
+  if (IsBinaryMessage(message->status)) return QV_ERR_NOT_SUPPORTED;
   const EncodedMessage encoded = EncodeSegments(*message, folder, options.options);
 
   ExchangeName name{.kind = MessageKind::kSms,
@@ -80,9 +70,8 @@ QVRESULT CKelFtSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOp
 CKelFtSMSContent::EncodedMessage CKelFtSMSContent::EncodeSegments(const CA_DATA_MESSAGE& message,
                                                                   DWORD folder, DWORD options) {
   const StringView text = TextOf(message);
-  const Gsm7Mode mode =
-      options & CA_WRITE_STRICT_ALPHABET ? Gsm7Mode::kExact : Gsm7Mode::kTransliterate;
-  const bool ucs2 = !text.empty() && SmsIsGsm7Text(text, mode) == Gsm7Fit::kDoesNotFit;
+  const bool ucs2 =
+      ChooseSmsScheme(text, (options & CA_WRITE_STRICT_ALPHABET) != 0) == kSmsSchemeUcs2;
 
   Bytes user_data;
   std::vector<ByteView> pieces;
@@ -105,7 +94,7 @@ CKelFtSMSContent::EncodedMessage CKelFtSMSContent::EncodeSegments(const CA_DATA_
                        ((options & CA_WRITE_STATUS_REPORT) || reports_every_message());
   for (size_t index = 0; index < pieces.size(); ++index) {
     SmsRecord record{.type = TypeOf(message),
-                     .data_coding_scheme = ucs2 ? kUcs2Scheme : kGsm7Scheme,
+                     .data_coding_scheme = ucs2 ? kSmsSchemeUcs2 : kSmsSchemeGsm7,
                      .more_messages = index + 1 < pieces.size(),
                      .status_report = reports,
                      .validity_format = SmsValidityFormat::kRelative,
