@@ -356,5 +356,32 @@ TEST_F(FileSmsTest, AnIdentifierReadsItsOwnMessageAfterAnotherListing) {
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
 }
 
+TEST_F(FileSmsTest, DraftsWithoutAReferenceJoinByTheirTimes) {
+  // One message whose segments the phone stored 2 seconds apart, and one 4 seconds apart.
+  const qvsim::Bytes segment = Hex("11 00 07 91 94 21 43 F5 00 00 FF 03 EF F7 1B");
+  const std::pair<uint32_t, BYTE> stored[] = {{0, 1}, {2, 2}, {100, 1}, {104, 2}};
+  for (const auto& [second, number] : stored) {
+    PutSms(kDrafts, segment, {.seconds = 0x390d71c0 + second, .count = 2, .number = number});
+  }
+  ContentClient client(kId, CA_CONTENT_SMS);
+  EXPECT_EQ(client.List(kDrafts).items.size(), 3u);
+}
+
+TEST_F(FileSmsTest, OnlyTheOutboxAsksForStatusReports) {
+  const auto report_bit = [&](DWORD folder, DWORD options) {
+    qvsim::ClearJournal();
+    ContentClient client(kId, CA_CONTENT_SMS);
+    SmsMessage text(kSubmitRead, u"hi", u"12345");
+    EXPECT_EQ(WriteAlone(client, {folder}, CA_DATA_FORMAT_RECORD, text.get(), options), QV_OK);
+    return (qvsim::ParseSmsPdu(Hex(ExchangeFiles().at(0).second)).first_octet & 0x20) != 0;
+  };
+  EXPECT_FALSE(report_bit(kOutbox, CA_WRITE_DEFAULT));
+  EXPECT_TRUE(report_bit(kOutbox, CA_WRITE_STATUS_REPORT));
+  EXPECT_FALSE(report_bit(kDrafts, CA_WRITE_STATUS_REPORT));
+  // A phone whose message format asks for reports gets them on every message that it sends.
+  phone(kId).Set({{"messages.format", 2}});
+  EXPECT_TRUE(report_bit(kOutbox, CA_WRITE_DEFAULT));
+}
+
 }  // namespace
 }  // namespace qvtest
