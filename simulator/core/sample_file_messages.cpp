@@ -114,7 +114,8 @@ void PutSampleMessages(FileMessageStore& store, BYTE folder, size_t first, size_
   const bool received = folder != kSent;
   for (size_t index = first; index < first + count; ++index) {
     const bool wide = index % 4 == 3;
-    const bool long_text = index % 3 == 2;
+    // A third are long, in every third of the indexes alike.
+    const bool long_text = index % 9 == 2 || index % 9 == 3 || index % 9 == 7;
     const String text = SampleText(index, wide, long_text);
     const size_t alone = wide ? kUnitsAlone : kSeptetsAlone;
     const size_t piece = wide ? kUnitsInSegment : kSeptetsInSegment;
