@@ -383,5 +383,37 @@ TEST_F(FileSmsTest, OnlyTheOutboxAsksForStatusReports) {
   EXPECT_TRUE(report_bit(kOutbox, CA_WRITE_DEFAULT));
 }
 
+TEST_F(FileSmsTest, ANewFolderTakesMessagesInTheCommitThatMakesIt) {
+  store().CreateFolder(QVTEXT("Work"), 0x0B);
+  ContentClient client(kId, CA_CONTENT_SMS);
+  CA_ID_LIST_ENTRY folder = Item{CA_MESSAGE_FOLDER_USER_FOLDERS}.Entry();
+  ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\Home")), QV_OK);
+  SmsMessage text(kSubmitRead, u"hi", u"12345");
+  CA_ID_LIST_ENTRY into_new = Item{folder.item_id}.Entry();
+  ASSERT_EQ(CAWriteItem(client.operation(), &into_new, 0, CA_DATA_FORMAT_RECORD, text.get()),
+            QV_OK);
+  CA_ID_LIST_ENTRY work = Item{0xFF0B}.Entry();
+  CA_ID_LIST_ENTRY inbox = Item{kInbox}.Entry();
+  ASSERT_EQ(CARenameFolder(client.operation(), &work, QVTEXT("Job")), QV_OK);
+  ASSERT_EQ(CARenameFolder(client.operation(), &inbox, QVTEXT("Mine")), QV_OK);
+  // The phone takes a name's length in one byte.
+  const String too_long(256, 'x');
+  ASSERT_EQ(CARenameFolder(client.operation(), &work, too_long.c_str()), QV_OK);
+  EXPECT_THAT(
+      client.Commit().results(),
+      ElementsAre(QV_OK, QV_OK, QV_OK, QV_ERR_DEVICE_NOT_SUPPORTED, QV_ERR_INVALID_PARAMETER));
+
+  EXPECT_THAT(store().Folders().back(), Pair(0x0B, QVTEXT("Job")));
+  EXPECT_THAT(store().Messages(7), testing::SizeIs(1));  // The first code that was free.
+}
+
+TEST_F(FileSmsTest, AMessageReadsAsAVersitText) {
+  PutSms(kInbox, kHelloDeliver, {.address = QVTEXT("+4912345")});
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const std::string text = client.ReadVersit(client.List(kInbox).items.at(0), CA_READ_PHONE);
+  EXPECT_THAT(text, testing::HasSubstr("hello"));
+  EXPECT_THAT(text, testing::HasSubstr("+4912345"));
+}
+
 }  // namespace
 }  // namespace qvtest
