@@ -20,7 +20,7 @@ constexpr StatusRange kStatusTable[] = {
 // Older models that have no drafts and cannot make folders of the user's.
 constexpr const WCHAR* kModelsWithoutDrafts[] = {QVTEXT("QK-41"), QVTEXT("QK-45")};
 
-// The outbox is written to, and sends, but is not read back through the phone's other paths.
+// The outbox sends what is written into it.
 constexpr DWORD kOutboxAttributes = 0x100 | CA_FOLDER_SENDS | CA_FOLDER_HOLDS_ITEMS;
 constexpr DWORD kContainerAttributes =
     CA_FOLDER_ACCESS | CA_FOLDER_DELETABLE | CA_FOLDER_HOLDS_FOLDERS;

@@ -82,6 +82,23 @@ TEST_F(FileSmsTest, ThePhonesFoldersMakeTheTreeAndGuardTheirOperations) {
   EXPECT_THAT(Requests(), IsEmpty());
 }
 
+TEST_F(FileSmsTest, AnOlderModelHasNoDraftsAndNoNewFolders) {
+  phone(kId).Set({{"type_code", "QK-41"}});
+  ContentClient client(kId, CA_CONTENT_SMS, /*list_folders=*/false);
+  CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+  ASSERT_EQ(CAGetFolderInfo(client.connection(), &root), QV_OK);
+  std::vector<DWORD> ids;
+  for (const CA_FOLDER_INFO& folder : std::span(root.subfolders, root.subfolder_count)) {
+    ids.push_back(folder.folder_id);
+  }
+  CAFreeFolderInfoStructure(&root);
+  EXPECT_THAT(ids, ElementsAre(1, 2, 3, 4));
+
+  CA_ID_LIST_ENTRY folder = Item{CA_MESSAGE_FOLDER_USER_FOLDERS}.Entry();
+  ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\Home")), QV_OK);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_DEVICE_NOT_SUPPORTED));
+}
+
 TEST_F(FileSmsTest, AMessageGoesThroughTheExchangeFolderAndReadsBackAsItWasWritten) {
   ContentClient client(kId, CA_CONTENT_SMS);
   SmsMessage hello(kSubmitRead, u"hello", u"+49 12345");
