@@ -260,14 +260,16 @@ TEST_F(FileSmsTest, AnEscapeStaysWithItsCodeAndTheAlphabetFollowsTheOption) {
   EXPECT_EQ(TextOf(message), std::string(152, 'a') + "€" + std::string(10, 'b'));
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
 
-  const auto scheme_of = [&](DWORD options) {
+  // The scheme, and the user data as it stands.
+  const auto written = [&](DWORD options) {
     qvsim::ClearJournal();
     SmsMessage accented(kSubmitRead, u"À", u"12345");
     EXPECT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, accented.get(), options), QV_OK);
-    return qvsim::ParseSmsPdu(Hex(ExchangeFiles().at(0).second)).scheme;
+    const qvsim::ParsedSms sms = qvsim::ParseSmsPdu(Hex(ExchangeFiles().at(0).second));
+    return std::pair(int{sms.scheme}, HexOf(sms.user_data));
   };
-  EXPECT_EQ(scheme_of(CA_WRITE_DEFAULT), 0);
-  EXPECT_EQ(scheme_of(CA_WRITE_STRICT_ALPHABET), 8);
+  EXPECT_THAT(written(CA_WRITE_DEFAULT), Pair(0, "41"));  // "A"
+  EXPECT_THAT(written(CA_WRITE_STRICT_ALPHABET), Pair(8, "00 C0"));
 }
 
 TEST_F(FileSmsTest, TheSamplesSpreadOverTheInboxTheSentAndAUserFolder) {
