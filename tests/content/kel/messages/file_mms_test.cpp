@@ -46,6 +46,14 @@ TEST_F(FileMmsTest, AMessageIsHandedOnAsThePhoneKeepsIt) {
   EXPECT_EQ(message.address_count, 0);
   EXPECT_EQ(HexOf({message.data, message.length}), "8C 84 84 A3");
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+
+  // The listing has mirrored it.
+  message = {CA_DATA_MMS_SIZE};
+  ASSERT_EQ(client.Read(listed.items[0], CA_READ_DATABASE_ONLY, CA_DATA_FORMAT_RECORD, &message),
+            QV_OK);
+  EXPECT_EQ(message.status, 0x1500u);
+  EXPECT_EQ(HexOf({message.data, message.length}), "8C 84 84 A3");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
 }
 
 TEST_F(FileMmsTest, AHeaderThatDoesNotDecodeOrVersitDataIsRefused) {

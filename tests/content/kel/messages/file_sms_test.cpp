@@ -31,6 +31,8 @@ DWORD UidLowWord(const CA_ITEM_ID& id) {
   return DWORD{id.uid[4]} << 24 | DWORD{id.uid[5]} << 16 | DWORD{id.uid[6]} << 8 | id.uid[7];
 }
 
+DWORD LowWordOf(const Item& item) { return UidLowWord(*item.id); }
+
 std::string AddressOf(const CA_DATA_MESSAGE& message) {
   return message.address_count == 0 ? "" : qvapi::ToUtf8(ViewOf(message.addresses[0].address));
 }
@@ -424,6 +426,22 @@ TEST_F(FileSmsTest, ANewFolderTakesMessagesInTheCommitThatMakesIt) {
 
   EXPECT_THAT(store().Folders().back(), Pair(0x0B, QVTEXT("Job")));
   EXPECT_THAT(store().Messages(7), testing::SizeIs(1));  // The first code that was free.
+}
+
+TEST_F(FileSmsTest, AListingMirrorsItsFolderIntoTheDatabase) {
+  PutSms(kInbox, kHelloDeliver);
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const Item hello = client.List(kInbox).items.at(0);
+  CA_DATA_MESSAGE message;
+  ASSERT_EQ(ReadSms(client, hello, message, CA_READ_DATABASE_ONLY), QV_OK);
+  EXPECT_EQ(TextOf(message), "hello");
+  EXPECT_EQ(AddressOf(message), "+4912345");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+
+  // The next listing drops what the phone no longer has.
+  store().DeleteMessage(LowWordOf(hello));
+  EXPECT_THAT(client.List(kInbox).items, IsEmpty());
+  EXPECT_THAT(client.List(kInbox, CA_LIST_DATABASE_ONLY).items, IsEmpty());
 }
 
 TEST_F(FileSmsTest, AMessageReadsAsAVersitText) {
