@@ -84,6 +84,20 @@ TEST_F(FileSmsTest, ThePhonesFoldersMakeTheTreeAndGuardTheirOperations) {
   EXPECT_THAT(Requests(), IsEmpty());
 }
 
+TEST_F(FileSmsTest, APhoneWhoseMessageFolderIsMissingDoesNotOpen) {
+  phone(kId).Set({{"folder.Messages", R"(C:\elsewhere\)"}});
+  ASSERT_GE(CAAPI_Initialize(CAAPI_VERSION, 0), 0);
+  DWORD media = QV_MEDIA_ANY;
+  CAHANDLE connection = nullptr;
+  EXPECT_EQ(QVOpenCA(kId, &media, CA_CONTENT_SMS, &connection), QV_ERR_FILE_SYSTEM_UNAVAILABLE);
+  EXPECT_EQ(connection, nullptr);
+  // It looked again after a refresh, and let go of the file system.
+  EXPECT_EQ(qvsim::Journal("VEXURefreshFileSystem").size(), 1u);
+  EXPECT_EQ(qvsim::Journal("VEXUOpenFileSystem").size(),
+            qvsim::Journal("VEXUCloseFileSystem").size());
+  CAAPI_Terminate(0);
+}
+
 TEST_F(FileSmsTest, AnOlderModelHasNoDraftsAndNoNewFolders) {
   phone(kId).Set({{"type_code", "QK-41"}});
   ContentClient client(kId, CA_CONTENT_SMS, /*list_folders=*/false);
