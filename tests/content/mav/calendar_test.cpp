@@ -152,10 +152,22 @@ TEST_F(SmartphoneCalendar, AKeyboardPhoneScalesPriorities) {
   const std::vector<Item> items = client.List().items;
   ASSERT_THAT(items, SizeIs(2));
   for (const DWORD options : {CA_READ_PHONE, CA_READ_DATABASE_FIRST}) {
+    qvsim::ClearJournal();
     EXPECT_THAT(Read(client, items[0], options), testing::HasSubstr(" 771=2")) << options;
     EXPECT_THAT(Read(client, items[1], options), testing::HasSubstr(" 771=3")) << options;
     const std::string text = client.ReadVersit(items[1], options);
     EXPECT_EQ(PriorityOf(qvsim::versit::ReadCalendarEntry(text)), 3u) << options;
+    // The database's copy is the phone's own, and is read as such.
+    EXPECT_EQ(Journal("ReadItem").empty(), options == CA_READ_DATABASE_FIRST) << options;
+  }
+
+  // A to-do whose text cannot be rewritten is not handed out with the phone's priorities.
+  for (const QVRESULT conversion : {QVRESULT(1), QV_ERR_OUT_OF_MEMORY}) {
+    On("ConvertToVersit").Fail(conversion);
+    CA_DATA_VERSIT versit{CA_DATA_VERSIT_SIZE};
+    EXPECT_EQ(client.Read(items[0], CA_READ_PHONE, CA_DATA_FORMAT_VERSIT, &versit),
+              conversion == 1 ? QV_ERR_REQUEST_FAILED : conversion);
+    EXPECT_EQ(versit.data, nullptr);
   }
 
   for (const Item& item : items) {
