@@ -250,6 +250,12 @@ TEST_F(SmartphoneCalendar, TheRecordChecksFollowThePhoneAndTheClient) {
   meeting.Exceptions({Date(2025, 13, 1)});
   EXPECT_EQ(check(meeting), QV_ERR_INVALID_PARAMETER);
   meeting.Exceptions({});
+  CA_CALENDAR_PERIOD period{0, Date(2025, 2, 1, 9), Date(2025, 13, 1, 10)};
+  meeting->extras = {CA_CALENDAR_EXTRAS_SIZE, {}, 1, &period};
+  EXPECT_EQ(check(meeting), QV_ERR_INVALID_PARAMETER);
+  period.end = Date(2025, 2, 1, 10);
+  EXPECT_EQ(check(meeting), QV_OK);
+  meeting->extras = {};
   meeting->start = Date(0, 0, 0);
   EXPECT_EQ(check(meeting), QV_ERR_INVALID_PARAMETER);
 
