@@ -30,17 +30,6 @@ class SmartphoneCalendar : public SmartphoneTest {
     return entries;
   }
 
-  // The description of what a read gives, or the failure in hexadecimal.
-  static std::string Read(ContentClient& client, const Item& item, DWORD options,
-                          DWORD size = CA_DATA_CALENDAR_SIZE) {
-    CA_DATA_CALENDAR entry{.size = size};
-    const QVRESULT result = client.Read(item, options, CA_DATA_FORMAT_RECORD, &entry);
-    if (result != QV_OK) return qvapi::ToUtf8(qvapi::ToHex(DWORD(result)));
-    const std::string text = Describe(entry);
-    CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &entry);
-    return text;
-  }
-
   static uint32_t PriorityOf(const CalendarEntry& entry) {
     for (const auto& field : entry.fields) {
       if (field.sub_type == CA_FIELD_SUB_TYPE_TODO_PRIORITY) return std::get<uint32_t>(field.value);
@@ -81,8 +70,8 @@ TEST_F(SmartphoneCalendar, AnEntrySurvivesInEveryRecordSize) {
     const Item stored = client.Commit().items.at(0);
     ASSERT_EQ(stored.result, QV_OK);
     const std::string expected = Describe(*meeting);
-    EXPECT_EQ(Read(client, stored, CA_READ_PHONE, size), expected) << size;
-    EXPECT_EQ(Read(client, stored, CA_READ_DATABASE_ONLY, size), expected) << size;
+    EXPECT_EQ(ReadDescribed(client, stored, CA_READ_PHONE, size), expected) << size;
+    EXPECT_EQ(ReadDescribed(client, stored, CA_READ_DATABASE_ONLY, size), expected) << size;
   }
   EXPECT_THAT(calendar().Items(), SizeIs(4));
 }
@@ -104,7 +93,7 @@ TEST_F(SmartphoneCalendar, ListsAndRefusesAsTheOtherContentsDo) {
   Item wrong = listed.items[0];
   wrong.item_id = 0;
   ++wrong.id->device_key;
-  EXPECT_EQ(Read(client, wrong, CA_READ_PHONE), "80100025");
+  EXPECT_EQ(ReadDescribed(client, wrong, CA_READ_PHONE), "80100025");
   CA_ID_LIST_ENTRY short_id = listed.items[0].Entry();
   short_id.id_length = 12;
   CA_DATA_CALENDAR entry{CA_DATA_CALENDAR_SIZE};
@@ -153,8 +142,8 @@ TEST_F(SmartphoneCalendar, AKeyboardPhoneScalesPriorities) {
   ASSERT_THAT(items, SizeIs(2));
   for (const DWORD options : {CA_READ_PHONE, CA_READ_DATABASE_FIRST}) {
     qvsim::ClearJournal();
-    EXPECT_THAT(Read(client, items[0], options), testing::HasSubstr(" 771=2")) << options;
-    EXPECT_THAT(Read(client, items[1], options), testing::HasSubstr(" 771=3")) << options;
+    EXPECT_THAT(ReadDescribed(client, items[0], options), testing::HasSubstr(" 771=2")) << options;
+    EXPECT_THAT(ReadDescribed(client, items[1], options), testing::HasSubstr(" 771=3")) << options;
     const std::string text = client.ReadVersit(items[1], options);
     EXPECT_EQ(PriorityOf(qvsim::versit::ReadCalendarEntry(text)), 3u) << options;
     // The database's copy is the phone's own, and is read as such.
@@ -288,7 +277,7 @@ TEST_F(SmartphoneCalendar, PhonesKeepTheirOwnTimes) {
   ContentClient client(kId, CA_CONTENT_CALENDAR);
   const Item item = client.List().items.at(0);
   for (const DWORD options : {CA_READ_PHONE, CA_READ_DATABASE_ONLY}) {
-    EXPECT_THAT(Read(client, item, options), testing::HasSubstr("until 2025-4-9 0:00:00"));
+    EXPECT_THAT(ReadDescribed(client, item, options), testing::HasSubstr("until 2025-4-9 0:00:00"));
   }
 
   // Later list phones keep local time, which is UTC here.
