@@ -236,6 +236,9 @@ TEST_F(SmartphoneCalendar, TheRecordChecksFollowThePhoneAndTheClient) {
   meeting->recurrence = 5;
   EXPECT_EQ(check(meeting), QV_ERR_INVALID_PARAMETER);
   meeting->recurrence = CA_CALENDAR_RECURRENCE_DAILY;
+  meeting->repeat_until = {};
+  EXPECT_EQ(check(meeting), QV_ERR_INVALID_PARAMETER);
+  meeting->repeat_until = Date(0, 0, 0);
   meeting.Exceptions({Date(2025, 13, 1)});
   EXPECT_EQ(check(meeting), QV_ERR_INVALID_PARAMETER);
   meeting.Exceptions({});
