@@ -89,6 +89,15 @@ TEST_F(SmartphoneMessages, ANewFolderTakesMessagesInTheSameCommit) {
   // The phone refuses a second one of the name.
   ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\Work")), QV_OK);
   EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_REQUEST_FAILED));
+
+  // The handler has room for a name of 258 characters, and a longer one is never cut.
+  const String longest(258, 'n');
+  for (const String& name : {longest, longest + QVTEXT("n")}) {
+    const String path = QVTEXT("predefuserfolders\\") + name;
+    ASSERT_EQ(CACreateFolder(client.operation(), &folder, path.c_str()), QV_OK);
+  }
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK, QV_ERR_INVALID_PARAMETER));
+  EXPECT_EQ(Journal("Execute").back().Text("argument"), QVTEXT("MyFolders\\") + longest);
 }
 
 TEST_F(SmartphoneMessages, WhatIsWrittenToTheOutboxIsSentAsANewMessage) {
@@ -132,10 +141,24 @@ TEST_F(SmartphoneMessages, AReadFromThePhoneMarksAnUnreadSmsAtOnce) {
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
   EXPECT_EQ(Journal("Execute").at(0).Number("action"), PIM_ACTION_REPLACE_ITEM);
 
-  // A read mark whose conversion fails leaves the message as it was.
-  On("ConvertToVersit").Fail(QV_ERR_FAILED);
-  ASSERT_EQ(client.Read(inbox.items.at(1), CA_READ_MARK_ONLY, CA_DATA_FORMAT_RECORD, &message),
-            QV_OK);
+  // A read mark whose conversion either way fails, or gives only part of the message, leaves the
+  // message as it was. The read itself converts first.
+  const struct {
+    const char* call;
+    unsigned nth;
+    QVRESULT answer;
+  } failures[] = {
+      {"ConvertFromVersit", 2, QV_ERR_FAILED},
+      {"ConvertFromVersit", 2, 1},
+      {"ConvertToVersit", 1, QV_ERR_FAILED},
+      {"ConvertToVersit", 1, 1},
+  };
+  for (const auto& row : failures) {
+    On(row.call).Nth(row.nth).Fail(row.answer);
+    ASSERT_EQ(client.Read(inbox.items.at(1), CA_READ_MARK_ONLY, CA_DATA_FORMAT_RECORD, &message),
+              QV_OK)
+        << row.call << " " << row.answer;
+  }
   EXPECT_THAT(SmsOnPhone(), ElementsAre("Inbox: 1511 one", "Inbox: 1411 two"));
   EXPECT_THAT(Journal("Execute"), SizeIs(1));
 }
@@ -224,12 +247,26 @@ TEST_F(SmartphoneMessages, AnIdentifierOfAnotherPhoneIsRefused) {
   sms().Put(QVTEXT("Drafts"), VMessage(kDraft, QVTEXT("draft")));
   ContentClient client(kId, CA_CONTENT_SMS);
   Refreshed(client);
-  Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
-  ++draft.id->device_key;
-  CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
-  EXPECT_EQ(client.Read(draft, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &message),
-            QV_ERR_INVALID_PARAMETER);
-  client.Delete(draft);
+  const Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
+  const struct {
+    const char* change;
+    void (*apply)(CA_ITEM_ID&);
+  } foreign[] = {
+      {"device", [](CA_ITEM_ID& id) { ++id.device_key; }},
+      {"content", [](CA_ITEM_ID& id) { id.content_type = CA_CONTENT_MMS; }},
+      {"reserved word", [](CA_ITEM_ID& id) { id.reserved = 1; }},
+  };
+  for (const auto& row : foreign) {
+    Item other = draft;
+    row.apply(*other.id);
+    CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
+    EXPECT_EQ(client.Read(other, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &message),
+              QV_ERR_INVALID_PARAMETER)
+        << row.change;
+  }
+  Item other = draft;
+  ++other.id->device_key;
+  client.Delete(other);
   EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_NOT_FOUND));
 }
 
@@ -333,6 +370,37 @@ TEST_F(SmartphoneMessages, AnMmsIsItsPduWithTheDateAndOneAddressOfItsHeader) {
   EXPECT_THAT(Journal("Execute"), IsEmpty());
 }
 
+TEST_F(SmartphoneMessages, AnMmsReadEmptiesTheRecordBeforeItFillsIt) {
+  Make();
+  mms().Put(QVTEXT("Sent"), kMms);  // Its header names only the sender.
+  ContentClient client(kId, CA_CONTENT_MMS);
+  Refreshed(client);
+  const Item sent = client.List(CA_MESSAGE_FOLDER_SENT).items.at(0);
+
+  // What the caller left in the address fields is not the library's to release.
+  CA_MESSAGE_ADDRESS left{CA_MESSAGE_ADDRESS_SIZE, CA_MESSAGE_ADDRESS_NUMBER, nullptr};
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+  message.address_count = 1;
+  message.addresses = &left;
+  ASSERT_EQ(client.Read(sent, CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+  ASSERT_EQ(message.address_count, 0);
+  ASSERT_EQ(message.addresses, nullptr);
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+
+  // A stored message whose header the database cannot parse is refused empty, or read from the
+  // phone as if the database had not been asked.
+  On("TUBAPI_ParseDataObject").Always().Fail(QV_ERR_BAD_FILE_FORMAT);
+  const MmsRead stored = ReadMms(client, sent, CA_READ_DATABASE_ONLY);
+  EXPECT_EQ(stored.result, QV_ERR_BAD_FILE_FORMAT);
+  EXPECT_EQ(stored.status, 0u);
+  EXPECT_THAT(stored.pdu, IsEmpty());
+  EXPECT_EQ(stored.date, "0-0-0 0:0:0");
+  const MmsRead read = ReadMms(client, sent, CA_READ_DATABASE_FIRST);
+  EXPECT_EQ(read.result, QV_OK);
+  EXPECT_EQ(read.status, 0x3500u);
+  EXPECT_EQ(read.pdu, kMms);
+}
+
 TEST_F(SmartphoneMessages, AnMmsIsSentThroughTheOutboxAndMarkedReadWhereItIs) {
   Make();
   mms().Receive(kMms);
@@ -367,7 +435,7 @@ TEST_F(SmartphoneMessages, AnMmsIsSentThroughTheOutboxAndMarkedReadWhereItIs) {
             QV_ERR_INVALID_PARAMETER);
 }
 
-// What each content's listener has heard.
+// What each content's listener has heard from the messaging service, whose reports name no item.
 struct Reports {
   std::mutex mutex;
   std::condition_variable added;
@@ -381,11 +449,11 @@ struct Reports {
 
 template <std::vector<std::string> Reports::*kList>
 QVRESULT QVCALL Hear(void*, DWORD type, DWORD value, CA_ID_LIST_ENTRY* item) {
+  if (type == CA_NOTIFY_PROGRESS || (item && item->id_length != 0)) return QV_OK;
   const std::lock_guard lock(reports.mutex);
   (reports.*kList)
       .push_back(std::to_string(type) + ":" + std::to_string(value) + " in " +
-                 (item ? std::to_string(item->folder_id) + "/" + std::to_string(item->id_length)
-                       : "none"));
+                 (item ? std::to_string(item->folder_id) : "none"));
   reports.added.notify_all();
   return QV_OK;
 }
@@ -403,12 +471,16 @@ TEST_F(SmartphoneMessages, TheMessagingServiceTellsEachContentOfItsOwnNewMessage
     EXPECT_THAT(Arguments("WEMBAPI_RegisterNotification", "notification"),
                 ElementsAre(WEMBAPI_NOTIFY_NEW_MESSAGE, WEMBAPI_NOTIFY_NEW_MESSAGE));
 
+    // A listing returns once the content's listener has heard all that was posted to it.
     mms().Receive(kMms);
     reports.Await(reports.mms, 1);
+    sms_client.List(CA_MESSAGE_FOLDER_INBOX);
+    EXPECT_THAT(reports.sms, IsEmpty());
     sms().Receive(VMessage(kReceivedUnread, QVTEXT("hi")));
     reports.Await(reports.sms, 1);
-    EXPECT_THAT(reports.mms, ElementsAre("2:0 in 1/0"));
-    EXPECT_THAT(reports.sms, ElementsAre("2:0 in 1/0"));
+    mms_client.List(CA_MESSAGE_FOLDER_INBOX);
+    EXPECT_THAT(reports.mms, ElementsAre("2:0 in 1"));
+    EXPECT_THAT(reports.sms, ElementsAre("2:0 in 1"));
 
     CARegisterNotifyCallback(mms_client.connection(), CA_UNREGISTER, Hear<&Reports::mms>);
     EXPECT_THAT(Arguments("WEMBAPI_RegisterNotificationIF", "state"),
