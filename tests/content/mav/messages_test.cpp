@@ -372,19 +372,24 @@ TEST_F(SmartphoneMessages, AnMmsIsItsPduWithTheDateAndOneAddressOfItsHeader) {
 
 TEST_F(SmartphoneMessages, AnMmsReadEmptiesTheRecordBeforeItFillsIt) {
   Make();
-  mms().Put(QVTEXT("Sent"), kMms);  // Its header names only the sender.
+  mms().Put(QVTEXT("Sent"), kMms);
+  mms().Put(QVTEXT("Sent"), {});  // The phone gives no PDU, and the record no more.
   ContentClient client(kId, CA_CONTENT_MMS);
   Refreshed(client);
-  const Item sent = client.List(CA_MESSAGE_FOLDER_SENT).items.at(0);
+  const ItemsAnswer listed = client.List(CA_MESSAGE_FOLDER_SENT);
+  const Item sent = listed.items.at(0);
 
   // What the caller left in the address fields is not the library's to release.
   CA_MESSAGE_ADDRESS left{CA_MESSAGE_ADDRESS_SIZE, CA_MESSAGE_ADDRESS_NUMBER, nullptr};
   CA_DATA_MMS message{CA_DATA_MMS_SIZE};
   message.address_count = 1;
   message.addresses = &left;
-  ASSERT_EQ(client.Read(sent, CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+  ASSERT_EQ(client.Read(listed.items.at(1), CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD,
+                        &message),
+            QV_OK);
   ASSERT_EQ(message.address_count, 0);
   ASSERT_EQ(message.addresses, nullptr);
+  EXPECT_EQ(message.date.size, CA_DATA_DATE_SIZE);
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
 
   // A stored message whose header the database cannot parse is refused empty, or read from the
