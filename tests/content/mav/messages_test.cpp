@@ -80,7 +80,7 @@ TEST_F(SmartphoneMessages, ANewFolderTakesMessagesInTheSameCommit) {
   Refreshed(client);
   CA_ID_LIST_ENTRY folder = Item{CA_MESSAGE_FOLDER_USER_FOLDERS}.Entry();
   ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\Work")), QV_OK);
-  SmsRecord message(kReceivedUnread, QVTEXT("hello"), QVTEXT("+4912345"), kDate);
+  MessageRecord message(kReceivedUnread, QVTEXT("hello"), QVTEXT("+4912345"), kNoon);
   ASSERT_EQ(client.Write({.folder_id = folder.item_id}, CA_DATA_FORMAT_RECORD, message.get()),
             QV_OK);
   EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK, QV_OK));
@@ -107,7 +107,7 @@ TEST_F(SmartphoneMessages, WhatIsWrittenToTheOutboxIsSentAsANewMessage) {
   Refreshed(client);
   const Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
 
-  SmsRecord message(kDraft, QVTEXT("go"), QVTEXT("+4912345"), kDate);
+  MessageRecord message(kDraft, QVTEXT("go"), QVTEXT("+4912345"), kNoon);
   ASSERT_EQ(client.Write({CA_MESSAGE_FOLDER_OUTBOX, draft.item_id, draft.id}, CA_DATA_FORMAT_RECORD,
                          message.get()),
             QV_OK);
@@ -170,9 +170,9 @@ TEST_F(SmartphoneMessages, ChecksRefuseMessagesThatCannotBeInTheirFolder) {
     StringView address;
     CA_DATA_DATE date;
   } cases[] = {
-      {CA_MESSAGE_FOLDER_SENT, kReceivedUnread, QVTEXT("+4912345"), kDate},
-      {CA_MESSAGE_FOLDER_DRAFTS, kReceivedUnread, {}, kDate},
-      {CA_MESSAGE_FOLDER_INBOX, kDraft & ~CA_MESSAGE_STATE_MASK, QVTEXT("+4912345"), kDate},
+      {CA_MESSAGE_FOLDER_SENT, kReceivedUnread, QVTEXT("+4912345"), kNoon},
+      {CA_MESSAGE_FOLDER_DRAFTS, kReceivedUnread, {}, kNoon},
+      {CA_MESSAGE_FOLDER_INBOX, kDraft & ~CA_MESSAGE_STATE_MASK, QVTEXT("+4912345"), kNoon},
       {CA_MESSAGE_FOLDER_DRAFTS, kDraft, QVTEXT("+4912345"), {CA_DATA_DATE_SIZE, 1899, 12, 31}},
       {CA_MESSAGE_FOLDER_DRAFTS, kDraft, QVTEXT("+4912345"), {CA_DATA_DATE_SIZE}},
   };
@@ -180,7 +180,7 @@ TEST_F(SmartphoneMessages, ChecksRefuseMessagesThatCannotBeInTheirFolder) {
   ContentClient client(kId, CA_CONTENT_SMS);
   Refreshed(client);
   for (const auto& row : cases) {
-    SmsRecord message(row.status, QVTEXT("x"), row.address, row.date);
+    MessageRecord message(row.status, QVTEXT("x"), row.address, row.date);
     EXPECT_EQ(client.Write({row.folder}, CA_DATA_FORMAT_RECORD, message.get()),
               QV_ERR_INVALID_PARAMETER)
         << row.folder;
@@ -222,7 +222,7 @@ TEST_F(SmartphoneMessages, AnEarlyListPhoneGetsItsOwnDialectWithTheMessagesUid) 
   ContentClient client(kId, CA_CONTENT_SMS);
   Refreshed(client);
   const Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
-  SmsRecord message(kDraft, QVTEXT("new"), QVTEXT("+4912345"), kDate);
+  MessageRecord message(kDraft, QVTEXT("new"), QVTEXT("+4912345"), kNoon);
   client.Write(draft, CA_DATA_FORMAT_RECORD, message.get());
   client.Write({CA_MESSAGE_FOLDER_OUTBOX}, CA_DATA_FORMAT_RECORD, message.get());
   client.WriteVersit(std::string(qvsim::AsChars(VMessage(kDraft, QVTEXT("as given")))), draft);
@@ -384,9 +384,9 @@ TEST_F(SmartphoneMessages, AnMmsReadEmptiesTheRecordBeforeItFillsIt) {
   CA_DATA_MMS message{CA_DATA_MMS_SIZE};
   message.address_count = 1;
   message.addresses = &left;
-  ASSERT_EQ(client.Read(listed.items.at(1), CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD,
-                        &message),
-            QV_OK);
+  ASSERT_EQ(
+      client.Read(listed.items.at(1), CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message),
+      QV_OK);
   ASSERT_EQ(message.address_count, 0);
   ASSERT_EQ(message.addresses, nullptr);
   EXPECT_EQ(message.date.size, CA_DATA_DATE_SIZE);
