@@ -1,4 +1,5 @@
 // The SMS and MMS of a smartphone: folders, listings, reading, writing, sending and read marks.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -255,6 +256,7 @@ TEST_F(SmartphoneMessages, AnIdentifierOfAnotherPhoneIsRefused) {
       {"device", [](CA_ITEM_ID& id) { ++id.device_key; }},
       {"content", [](CA_ITEM_ID& id) { id.content_type = CA_CONTENT_MMS; }},
       {"reserved word", [](CA_ITEM_ID& id) { id.reserved = 1; }},
+      {"root's uid", [](CA_ITEM_ID& id) { std::ranges::fill(id.uid, 0); }},
   };
   for (const auto& row : foreign) {
     Item other = draft;
@@ -264,6 +266,7 @@ TEST_F(SmartphoneMessages, AnIdentifierOfAnotherPhoneIsRefused) {
               QV_ERR_INVALID_PARAMETER)
         << row.change;
   }
+  EXPECT_THAT(Journal("ReadItem"), IsEmpty());
   Item other = draft;
   ++other.id->device_key;
   client.Delete(other);
