@@ -243,7 +243,7 @@ TEST_F(SmartphoneMessages, AnEarlyListPhoneGetsItsOwnDialectWithTheMessagesUid) 
   EXPECT_THAT(Journal("ConvertToVersit"), SizeIs(1));
 }
 
-TEST_F(SmartphoneMessages, AnIdentifierOfAnotherPhoneIsRefused) {
+TEST_F(SmartphoneMessages, OnlyTheIdentifierOfOneOfTheContentsMessagesIsTaken) {
   Make();
   sms().Put(QVTEXT("Drafts"), VMessage(kDraft, QVTEXT("draft")));
   ContentClient client(kId, CA_CONTENT_SMS);
