@@ -518,5 +518,21 @@ TEST_F(SmartphoneMessages, TheMessagingServiceTellsEachContentOfItsOwnNewMessage
   EXPECT_THAT(Journal("WEMBAPI_CloseHandle"), SizeIs(2));
 }
 
+QVRESULT QVCALL Ignore(void*, DWORD, DWORD, CA_ID_LIST_ENTRY*) { return QV_OK; }
+
+TEST_F(SmartphoneMessages, AMessagingServiceThatFailedToOpenIsOpenedAtTheNextRegistration) {
+  Make();
+  ContentClient client(kId, CA_CONTENT_MMS);
+  On("WEMBAPI_OpenHandle").Fail(QV_ERR_DEVICE_NOT_FOUND);
+  ASSERT_EQ(CARegisterNotifyCallback(client.connection(), CA_REGISTER, Ignore), QV_OK);
+  EXPECT_THAT(Journal("WEMBAPI_RegisterNotificationIF"), IsEmpty());
+
+  ASSERT_EQ(CARegisterNotifyCallback(client.connection(), CA_REGISTER, Ignore), QV_OK);
+  ASSERT_EQ(CARegisterNotifyCallback(client.connection(), CA_UNREGISTER, Ignore), QV_OK);
+  EXPECT_THAT(Journal("WEMBAPI_OpenHandle"), SizeIs(2));
+  EXPECT_THAT(Arguments("WEMBAPI_RegisterNotificationIF", "state"),
+              ElementsAre(WEMBAPI_REGISTER, WEMBAPI_UNREGISTER));
+}
+
 }  // namespace
 }  // namespace qvtest
