@@ -470,6 +470,12 @@ struct Reports {
   std::condition_variable added;
   std::vector<std::string> sms, mms;
 
+  void Clear() {
+    const std::lock_guard lock(mutex);
+    sms.clear();
+    mms.clear();
+  }
+
   void Await(const std::vector<std::string>& list, size_t count) {
     std::unique_lock lock(mutex);
     added.wait(lock, [&] { return list.size() >= count; });
@@ -489,6 +495,7 @@ QVRESULT QVCALL Hear(void*, DWORD type, DWORD value, CA_ID_LIST_ENTRY* item) {
 
 TEST_F(SmartphoneMessages, TheMessagingServiceTellsEachContentOfItsOwnNewMessages) {
   Make();
+  reports.Clear();
   {
     ContentClient sms_client(kId, CA_CONTENT_SMS);
     ContentClient mms_client(kId, CA_CONTENT_MMS);
