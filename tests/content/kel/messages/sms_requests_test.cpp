@@ -196,6 +196,29 @@ TEST_F(SmsRequestsTest, MirrorsAListingUnderTheFoldersUid) {
   EXPECT_THAT(Requests(), IsEmpty());
 }
 
+TEST_F(SmsRequestsTest, ReadsTheFolderThatTheIdentifierNamesAndStoresTheMessageThere) {
+  Make();
+  store().CreateFolder(QVTEXT("Work"));
+  Put(QVTEXT("in the inbox"), {.location = 1});
+  Put(QVTEXT("at work"), {.folder = RUQ_SMS_FIRST_USER_FOLDER, .location = 1});
+  ContentClient client(kId, CA_CONTENT_SMS);
+  ASSERT_EQ(client.List(CA_MESSAGE_FOLDER_INBOX).items.size(), 1u);
+  const Item work = client.List(0xFF06).items.at(0);
+
+  // The phone has a newer text under the same identifier since the listing.
+  store().Delete(RUQ_SMS_FIRST_USER_FOLDER, 1);
+  Put(QVTEXT("changed"), {.folder = RUQ_SMS_FIRST_USER_FOLDER, .location = 1});
+  // The same location of the reference's folder holds another message.
+  const Item elsewhere{.folder_id = CA_MESSAGE_FOLDER_INBOX, .id = work.id};
+  EXPECT_EQ(Read(client, elsewhere).text, "changed");
+
+  // What was read stays in its folder in the database.
+  const ItemsAnswer stored = client.List(0xFF06, CA_LIST_DATABASE_ONLY);
+  ASSERT_EQ(stored.items.size(), 1u);
+  EXPECT_THAT(client.ReadVersit(stored.items[0], CA_READ_DATABASE_ONLY),
+              testing::HasSubstr("changed"));
+}
+
 TEST_F(SmsRequestsTest, TellsOfAMessageOnceItsLastSegmentHasCome) {
   struct Listener final : ICANotify {
     QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY* item) override {
