@@ -135,8 +135,12 @@ TEST_F(SmsRequestsTest, ReadsTheHeadingOfAMessageFromItsFirstSegment) {
 
   const Item item = client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0);
   EXPECT_THAT(client.ReadVersit(item, kReachPhone), testing::HasSubstr("Grüße"));
-  CA_DATA_RAW raw{CA_DATA_RAW_SIZE};
-  EXPECT_EQ(client.Read(item, kReachPhone, CA_DATA_FORMAT_RAW, &raw), QV_ERR_INVALID_PARAMETER);
+  // The database has the message too, but only the message's own records take it.
+  for (const DWORD options : {kReachPhone, DWORD{CA_READ_DATABASE_FIRST}}) {
+    CA_DATA_RAW raw{CA_DATA_RAW_SIZE};
+    EXPECT_EQ(client.Read(item, options, CA_DATA_FORMAT_RAW, &raw), QV_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(raw.data, nullptr);
+  }
 }
 
 TEST_F(SmsRequestsTest, AListenerCanCancelAListing) {
