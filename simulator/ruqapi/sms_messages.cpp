@@ -214,7 +214,7 @@ Arguments DescribeSend(const RUQ_SMS_SEND& request) {
 }
 
 void Send(Phone& phone, RUQ_SMS_SEND& request) {
-  if (request.reserved1 != RUQ_SMS_SEND_RESERVED1 || request.reserved3 != RUQ_SMS_SEND_RESERVED2 ||
+  if (request.reserved1 != RUQ_SMS_SEND_RESERVED1 || request.reserved3 != RUQ_SMS_SEND_RESERVED3 ||
       request.validity_count != 1 || !request.validity) {
     Refuse(RUQ_SMS_STATUS_BAD_RECORD);
   }

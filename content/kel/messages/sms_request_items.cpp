@@ -380,7 +380,7 @@ QVRESULT CKelRuqSMSContent::SendMessage(const PreparedMessage& prepared, DWORD o
   SegmentResults results;
   for (const SmsSegment& segment : prepared.segments) {
     RUQ_SMS_SEND request{.reserved1 = RUQ_SMS_SEND_RESERVED1,
-                         .reserved3 = RUQ_SMS_SEND_RESERVED2,
+                         .reserved3 = RUQ_SMS_SEND_RESERVED3,
                          .first_octet = static_cast<BYTE>(prepared.first_octet | report),
                          .scheme = prepared.scheme,
                          .reference = prepared.reference,
@@ -419,8 +419,9 @@ QVRESULT CKelRuqSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteO
 
   const PreparedMessage prepared = Prepare(*message, options);
   if (type == CA_MESSAGE_TYPE_DELIVER) return StoreMessage(prepared, folder_number, true);
-  if (folder_number != CA_MESSAGE_FOLDER_OUTBOX)
+  if (folder_number != CA_MESSAGE_FOLDER_OUTBOX) {
     return StoreMessage(prepared, folder_number, false);
+  }
 
   const QVRESULT sent = SendMessage(prepared, options.options);
   // The copy is a courtesy: its failure does not make the message unsent.
