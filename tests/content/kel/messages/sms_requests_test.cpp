@@ -143,6 +143,18 @@ TEST_F(SmsRequestsTest, ReadsTheHeadingOfAMessageFromItsFirstSegment) {
   }
 }
 
+TEST_F(SmsRequestsTest, ASegmentThatThePhoneCallsScheme2IsUcs2) {
+  Make();
+  qvsim::SmsSegment segment = Segment(QVTEXT("Grüße"), {});
+  ASSERT_EQ(segment.scheme, 8);
+  segment.scheme = 2;
+  store().Put(segment);
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const ReadMessage read = Read(client, client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0));
+  EXPECT_EQ(read.status & CA_MESSAGE_CODING_MASK, CA_MESSAGE_CODING_UCS2);
+  EXPECT_EQ(read.text, "Grüße");
+}
+
 TEST_F(SmsRequestsTest, AListenerCanCancelAListing) {
   struct Canceller final : ICANotify {
     QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
