@@ -99,9 +99,9 @@ TEST_F(SmsRequestsWriteTest, AMessageBeyondTheRecordsGoesNowhere) {
     const WCHAR* address;
   };
   const Case cases[] = {
-      {String(0x8000, 'a'), QVTEXT("12345")},   // 65,536 bytes.
-      {String(20'000, u'Ж'), QVTEXT("12345")},  // 299 segments.
-      {QVTEXT("hi"), QVTEXT("12+34")},          // No digits of an address.
+      {String(0x8000, 'a'), QVTEXT("12345")},           // 65,536 bytes.
+      {String(20'000, WCHAR{0x416}), QVTEXT("12345")},  // 299 segments of UCS-2.
+      {QVTEXT("hi"), QVTEXT("12+34")},                  // A "+" that no address can carry.
   };
   Make();
   for (const Case& c : cases) {
