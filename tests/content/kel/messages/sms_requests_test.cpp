@@ -224,6 +224,13 @@ TEST_F(SmsRequestsTest, ReadsTheFolderThatTheIdentifierNamesAndStoresTheMessageT
   // The phone has a newer text under the same identifier since the listing.
   store().Delete(RUQ_SMS_FIRST_USER_FOLDER, 1);
   Put(QVTEXT("changed"), {.folder = RUQ_SMS_FIRST_USER_FOLDER, .location = 1});
+  {
+    // A connection that has not listed the folders does not know where to keep the message.
+    ContentClient unaware(kId, CA_CONTENT_SMS, /*list_folders=*/false);
+    EXPECT_EQ(Read(unaware, work).text, "changed");
+  }
+  EXPECT_THAT(client.ReadVersit(work, CA_READ_DATABASE_ONLY), testing::HasSubstr("at work"));
+
   // The same location of the reference's folder holds another message.
   const Item elsewhere{.folder_id = CA_MESSAGE_FOLDER_INBOX, .id = work.id};
   EXPECT_EQ(Read(client, elsewhere).text, "changed");
