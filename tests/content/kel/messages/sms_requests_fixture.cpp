@@ -50,13 +50,4 @@ QVRESULT SmsRequestsTest::Write(ContentClient& client, const Item& item, Message
   return CAWriteItem(client.operation(), &entry, options, CA_DATA_FORMAT_RECORD, message.get());
 }
 
-std::vector<std::string> SmsRequestsTest::Requests() {
-  constexpr std::string_view kPrefix = "RUQ_MSG_SMS_";
-  std::vector<std::string> requests;
-  for (const std::string& name : qvsim::JournalNames()) {
-    if (name.starts_with(kPrefix)) requests.push_back(name.substr(kPrefix.size()));
-  }
-  return requests;
-}
-
 }  // namespace qvtest

@@ -44,7 +44,7 @@ class SmsRequestsTest : public PhoneTest {
                         DWORD options = CA_WRITE_DEFAULT);
 
   // The message library's requests of this family, without their common prefix.
-  static std::vector<std::string> Requests();
+  static std::vector<std::string> Requests() { return RequestNames("RUQ_MSG_SMS_"); }
 };
 
 }  // namespace qvtest
