@@ -144,6 +144,15 @@ TEST_F(KelBookmarksTest, NewBookmarksAreNamedAndIdentifiedByTheirFiles) {
   }
 }
 
+TEST_F(KelBookmarksTest, OnlyRecordsAndVersitTextsAreWritten) {
+  Connect();
+  std::string bytes = "http://a/";
+  CA_DATA_RAW raw{CA_DATA_RAW_SIZE, DWORD(bytes.size()), reinterpret_cast<BYTE*>(bytes.data())};
+  EXPECT_EQ(client().Write({}, CA_DATA_FORMAT_RAW, &raw), QV_OK);  // The write refuses it.
+  EXPECT_THAT(client().Commit().results(), ElementsAre(QV_ERR_INVALID_PARAMETER));
+  EXPECT_THAT(PhoneTree(kRoot, kId), IsEmpty());
+}
+
 TEST_F(KelBookmarksTest, NamesSkipTheFilesThatAFolderHas) {
   for (const char* name : {"bm.bmk", "bm000.bmk", "bm002.bmk"}) PutBookmark(name, "", "http://x/");
   Connect();
