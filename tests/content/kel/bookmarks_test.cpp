@@ -170,6 +170,21 @@ TEST_F(KelBookmarksTest, NamesSkipTheFilesThatAFolderHas) {
   EXPECT_TRUE(PhoneFile(Path("bm004.bmk"), kId));
 }
 
+TEST_F(KelBookmarksTest, ARewriteKeepsItsFileAndIdentifier) {
+  PutBookmark("bm.bmk", "Old", "http://old/");
+  Connect();
+  const Item listed = client().List().items.at(0);
+  // By the identifier and by the local id alone.
+  EXPECT_EQ(WriteRecord(client(), listed, "New", "http://new/"), QV_OK);
+  EXPECT_EQ(WriteRecord(client(), listed.ByLocalId(), "Newer", "http://newer/"), QV_OK);
+  const ItemsAnswer committed = client().Commit();
+  EXPECT_THAT(committed.results(), ElementsAre(QV_OK, QV_OK));
+  EXPECT_EQ(committed.items[0].HexId(), listed.HexId());
+  EXPECT_EQ(committed.items[1].HexId(), listed.HexId());
+  EXPECT_THAT(PhoneTree(kRoot, kId), ElementsAre(testing::Key("bm.bmk")));
+  EXPECT_EQ(Read(client().List().items.at(0)), (Bookmark{"Newer", "http://newer/"}));
+  EXPECT_EQ(Read({0, 0, listed.id}, CA_READ_DATABASE_ONLY), (Bookmark{"Newer", "http://newer/"}));
+}
 TEST_F(KelBookmarksTest, AFolderCreatedInTheCommitTakesItsBookmarks) {
   Connect();
   const DWORD tools = BufferFolder(QVTEXT("Work\\Tools"));
