@@ -287,17 +287,10 @@ TEST_F(KelBookmarksTest, ACancelledListingLeavesTheDatabaseAlone) {
   ASSERT_THAT(client().List().items, SizeIs(100));
   for (size_t i = 0; i < names.size(); i += 2) phone_files(kId).Delete(qvapi::FromUtf8(names[i]));
 
-  struct Canceller final : ICANotify {
-    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
-      if (type != CA_NOTIFY_PROGRESS) return QV_OK;
-      heard.Raise();
-      return QV_ERR_CANCELLED;
-    }
-    Signal heard;
-  } canceller;
+  ListingCanceller canceller;
   ASSERT_EQ(CARegisterNotifyIF(client().connection(), CA_REGISTER, &canceller), QV_OK);
   // The listener answers on a thread of its own, so the rest of the folder gives it time.
-  On("VEXUFindNextFile").Nth(2).Run([&](const qvsim::Call&) { canceller.heard.Await(); });
+  On("VEXUFindNextFile").Nth(2).Run([&](const qvsim::Call&) { canceller.asked.Await(); });
   const ItemsAnswer cancelled = client().List();
   EXPECT_EQ(cancelled.result, QV_ERR_CANCELLED);
   EXPECT_THAT(cancelled.items, testing::Not(IsEmpty()));
