@@ -318,7 +318,16 @@ TEST_F(KelBookmarksTest, AReferenceNamesTheFileOfItsIdentifier) {
   ASSERT_EQ(client().Delete({work_folder, work.item_id, work.id}), QV_OK);
   EXPECT_THAT(client().Commit().results(), ElementsAre(QV_OK));
   EXPECT_THAT(PhoneTree(kRoot, kId), ElementsAre(testing::Key("bm.bmk")));
-  EXPECT_EQ(Read(client().List(0).items.at(0)), (Bookmark{"Root", "http://root/"}));
+  const Item root = client().List(0).items.at(0);
+  EXPECT_EQ(Read(root), (Bookmark{"Root", "http://root/"}));
+
+  // A local id of no listing adds a bookmark, as a restore does, and the entry names its new file.
+  EXPECT_EQ(WriteRecord(client(), {0, 0x7777, root.id}, "", "http://new/"), QV_OK);
+  const Item added = client().Commit().items.at(0);
+  EXPECT_EQ(added.result, QV_OK);
+  EXPECT_NE(added.HexId(), root.HexId());
+  EXPECT_EQ(Read(root), (Bookmark{"Root", "http://root/"}));
+  EXPECT_EQ(Read({0, 0, added.id}), (Bookmark{"", "http://new/"}));
 }
 
 TEST_F(KelBookmarksTest, AFailureBelowTheRootFailsTheWholeTree) {
