@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/owners.h"
+#include "tests/support/signal.h"
 
 namespace qvtest {
 
@@ -89,6 +90,17 @@ struct ItemsAnswer {
 
   QVRESULT result = QV_OK;
   std::vector<Item> items;
+};
+
+// A listener that cancels each listing at its first report of progress, and then raises `asked`.
+// It answers on a thread of the library, so a listing goes on for a while before it ends.
+struct ListingCanceller final : ICANotify {
+  QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+    if (type != CA_NOTIFY_PROGRESS) return QV_OK;
+    asked.Raise();
+    return QV_ERR_CANCELLED;
+  }
+  Signal asked;
 };
 
 // A connection with one operation. What prepares a test throws when it fails; the rest answers the

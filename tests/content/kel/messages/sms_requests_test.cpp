@@ -156,14 +156,7 @@ TEST_F(SmsRequestsTest, ASegmentThatThePhoneCallsScheme2IsUcs2) {
 }
 
 TEST_F(SmsRequestsTest, AListenerCanCancelAListing) {
-  struct Canceller final : ICANotify {
-    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
-      if (type != CA_NOTIFY_PROGRESS) return QV_OK;
-      asked.Raise();
-      return QV_ERR_CANCELLED;
-    }
-    Signal asked;
-  } canceller;
+  ListingCanceller canceller;
   Make();
   constexpr size_t kMessages = 100;
   for (size_t i = 0; i < kMessages; ++i) Put(QVTEXT("one"));
