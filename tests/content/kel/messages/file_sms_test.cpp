@@ -117,7 +117,7 @@ TEST_F(FileSmsTest, AnOlderModelHasNoDraftsAndNoNewFolders) {
 
 TEST_F(FileSmsTest, AMessageGoesThroughTheExchangeFolderAndReadsBackAsItWasWritten) {
   ContentClient client(kId, CA_CONTENT_SMS);
-  SmsMessage hello(kSubmitRead, u"hello", u"+49 12345");
+  SmsMessage hello(kSubmitRead, QVTEXT("hello"), QVTEXT("+49 12345"));
   ASSERT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, hello.get()), QV_OK);
   EXPECT_THAT(ExchangeFiles(),
               ElementsAre(Pair("00000005390d71c000002100050000000101000008+4912345",
@@ -138,7 +138,7 @@ TEST_F(FileSmsTest, AMessageGoesThroughTheExchangeFolderAndReadsBackAsItWasWritt
 
 TEST_F(FileSmsTest, AMessageWithoutAnAddressCarriesThePlaceholderAndReadsBackWithout) {
   ContentClient client(kId, CA_CONTENT_SMS);
-  SmsMessage hello(kSubmitRead, u"hello");
+  SmsMessage hello(kSubmitRead, QVTEXT("hello"));
   ASSERT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, hello.get()), QV_OK);
   const auto files = ExchangeFiles();
   ASSERT_EQ(files.size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(FileSmsTest, AMessageWithoutAnAddressCarriesThePlaceholderAndReadsBackWit
 TEST_F(FileSmsTest, ALongMessageIsOneFileForEachSegmentWithThePhonesReference) {
   phone(kId).Set({{"messages.reference", 0x2A}});
   ContentClient client(kId, CA_CONTENT_SMS);
-  SmsMessage long_text(kSubmitRead, std::u16string(161, u'a'), u"12345");
+  SmsMessage long_text(kSubmitRead, qvapi::String(161, QVTEXT('a')), QVTEXT("12345"));
   qvsim::ClearJournal();
   ASSERT_EQ(
       WriteAlone(client, {kOutbox}, CA_DATA_FORMAT_RECORD, long_text.get(), CA_WRITE_STATUS_REPORT),
@@ -179,8 +179,8 @@ TEST_F(FileSmsTest, SegmentsJoinByReferenceCountAndNumberWhereverTheyLie) {
   qvsim::MessageFileFields fields{.status = 4, .reference = 0x2A, .count = 2, .number = 2};
   const DWORD first = PutSms(kInbox, segment(2, "C6 64"), fields);
   fields.number = 1;
-  PutSms(kInbox, segment(1, "C2 62"), fields, u"x");
-  PutSms(kInbox, segment(1, "C2 62"), fields, u"y");
+  PutSms(kInbox, segment(1, "C2 62"), fields, QVTEXT("x"));
+  PutSms(kInbox, segment(1, "C2 62"), fields, QVTEXT("y"));
 
   ContentClient client(kId, CA_CONTENT_SMS);
   const ItemsAnswer listed = client.List(kInbox);
@@ -205,7 +205,7 @@ TEST_F(FileSmsTest, ARewriteKeepsTheOldMessageUntilThePhoneHasTheNewOne) {
   PutSms(kDrafts, Hex("11 00 07 91 94 21 43 F5 00 00 FF 03 EF F7 1B"));  // "old"
   ContentClient client(kId, CA_CONTENT_SMS);
   const Item draft = client.List(kDrafts).items.at(0);
-  SmsMessage text(kSubmitRead, u"new", u"+4912345");
+  SmsMessage text(kSubmitRead, QVTEXT("new"), QVTEXT("+4912345"));
 
   On("RUQ_MSG_FT_IMPORT_EXCHANGE").Fail(RUQ_FT_STATUS_FULL);
   EXPECT_EQ(WriteAlone(client, draft.ByLocalId(), CA_DATA_FORMAT_RECORD, text.get()),
@@ -261,8 +261,9 @@ TEST_F(FileSmsTest, ADamagedMessageFailsAloneAndTheRestOfItsFolderReads) {
 
 TEST_F(FileSmsTest, AnEscapeStaysWithItsCodeAndTheAlphabetFollowsTheOption) {
   ContentClient client(kId, CA_CONTENT_SMS);
-  SmsMessage euro(kSubmitRead, std::u16string(152, u'a') + u"€" + std::u16string(10, u'b'),
-                  u"12345");
+  SmsMessage euro(kSubmitRead,
+                  qvapi::String(152, QVTEXT('a')) + QVTEXT("€") + qvapi::String(10, QVTEXT('b')),
+                  QVTEXT("12345"));
   ASSERT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, euro.get()), QV_OK);
   std::vector<int> lengths;
   for (const auto& [name, bytes] : ExchangeFiles()) {
@@ -279,7 +280,7 @@ TEST_F(FileSmsTest, AnEscapeStaysWithItsCodeAndTheAlphabetFollowsTheOption) {
   // The scheme, and the user data as it stands.
   const auto written = [&](DWORD options) {
     qvsim::ClearJournal();
-    SmsMessage accented(kSubmitRead, u"À", u"12345");
+    SmsMessage accented(kSubmitRead, QVTEXT("À"), QVTEXT("12345"));
     EXPECT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, accented.get(), options), QV_OK);
     const qvsim::ParsedSms sms = qvsim::ParseSmsPdu(Hex(ExchangeFiles().at(0).second));
     return std::pair(int{sms.scheme}, HexOf(sms.user_data));
@@ -293,7 +294,7 @@ TEST_F(FileSmsTest, TheSamplesSpreadOverTheInboxTheSentAndAUserFolder) {
   ContentClient client(kId, CA_CONTENT_SMS);
   EXPECT_THAT(client.List(kOutbox).items, IsEmpty());
   size_t long_ones = 0;
-  for (const DWORD folder : {kInbox, CA_MESSAGE_FOLDER_SENT, 0xFF07u}) {
+  for (const DWORD folder : {kInbox, DWORD{CA_MESSAGE_FOLDER_SENT}, DWORD{0xFF07}}) {
     const ItemsAnswer listed = client.List(folder);
     ASSERT_EQ(listed.result, QV_OK);
     EXPECT_EQ(listed.items.size(), 4u);
@@ -356,15 +357,15 @@ TEST_F(FileSmsTest, AWriteThatCannotBeFiledAsAskedSendsNothing) {
   On("RUQ_MSG_FT_CREATE_FOLDER").Fail(RUQ_FT_STATUS_FOLDER_REFUSED);
   CA_ID_LIST_ENTRY folder = Item{CA_MESSAGE_FOLDER_USER_FOLDERS}.Entry();
   ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\New")), QV_OK);
-  SmsMessage text(kSubmitRead, u"hi", u"12345");
+  SmsMessage text(kSubmitRead, QVTEXT("hi"), QVTEXT("12345"));
   CA_ID_LIST_ENTRY into_new = Item{folder.item_id}.Entry();
   ASSERT_EQ(CAWriteItem(client.operation(), &into_new, 0, CA_DATA_FORMAT_RECORD, text.get()),
             QV_OK);
 
   // Binary data, and a text of more segments than a concatenation can number.
   SmsMessage binary(CA_MESSAGE_TYPE_SUBMIT | CA_MESSAGE_BODY_BINARY | CA_MESSAGE_CODING_8BIT,
-                    u"\x0102", u"12345");
-  SmsMessage endless(kSubmitRead, std::u16string(255 * 153 + 1, u'a'), u"12345");
+                    QVTEXT("\x0102"), QVTEXT("12345"));
+  SmsMessage endless(kSubmitRead, qvapi::String(255 * 153 + 1, QVTEXT('a')), QVTEXT("12345"));
   for (SmsMessage* message : {&binary, &endless}) {
     CA_ID_LIST_ENTRY entry = Item{kDrafts}.Entry();
     ASSERT_EQ(CAWriteItem(client.operation(), &entry, 0, CA_DATA_FORMAT_RECORD, message->get()),
@@ -406,7 +407,7 @@ TEST_F(FileSmsTest, OnlyTheOutboxAsksForStatusReports) {
   const auto report_bit = [&](DWORD folder, DWORD options) {
     qvsim::ClearJournal();
     ContentClient client(kId, CA_CONTENT_SMS);
-    SmsMessage text(kSubmitRead, u"hi", u"12345");
+    SmsMessage text(kSubmitRead, QVTEXT("hi"), QVTEXT("12345"));
     EXPECT_EQ(WriteAlone(client, {folder}, CA_DATA_FORMAT_RECORD, text.get(), options), QV_OK);
     return (qvsim::ParseSmsPdu(Hex(ExchangeFiles().at(0).second)).first_octet & 0x20) != 0;
   };
@@ -423,7 +424,7 @@ TEST_F(FileSmsTest, ANewFolderTakesMessagesInTheCommitThatMakesIt) {
   ContentClient client(kId, CA_CONTENT_SMS);
   CA_ID_LIST_ENTRY folder = Item{CA_MESSAGE_FOLDER_USER_FOLDERS}.Entry();
   ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\Home")), QV_OK);
-  SmsMessage text(kSubmitRead, u"hi", u"12345");
+  SmsMessage text(kSubmitRead, QVTEXT("hi"), QVTEXT("12345"));
   CA_ID_LIST_ENTRY into_new = Item{folder.item_id}.Entry();
   ASSERT_EQ(CAWriteItem(client.operation(), &into_new, 0, CA_DATA_FORMAT_RECORD, text.get()),
             QV_OK);
