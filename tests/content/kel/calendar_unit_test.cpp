@@ -68,6 +68,30 @@ TEST(CalendarCodec, RecurrenceDaysAndAlarmsMapBothWays) {
   EXPECT_THAT(Sent(EncodeEntry(*on_last_day, 0, kCurrent)), testing::Contains("0x11D=31"));
 }
 
+TEST(CalendarCodec, TheFourthTextIsTheItemDataOfAnEntryWhoseItemDataIsNoNumber) {
+  RUQ_CAL_FIELD text4{sizeof text4, RUQ_CAL_FIELD_TEXT4};
+  text4.value.text = const_cast<WCHAR*>(QVTEXT("+358401234567"));
+  const struct {
+    DWORD entry_type;
+    std::vector<std::string> item_data;
+  } cases[] = {{RUQ_CAL_TYPE_CALL, {"+358401234567"}},
+               {RUQ_CAL_TYPE_BIRTHDAY, {"1980"}},
+               {RUQ_CAL_TYPE_ANNIVERSARY, {"1980"}}};
+  for (const auto& c : cases) {
+    const std::vector<RUQ_CAL_FIELD> phone = {Number(RUQ_CAL_FIELD_TYPE, c.entry_type), text4,
+                                              Number(RUQ_CAL_FIELD_OCCASION_NUMBER, 1980)};
+    const Owned<CA_DATA_CALENDAR> entry = DecodeEntry(phone, kCurrent);
+    std::vector<std::string> item_data;
+    for (const CA_FIELD_DATA& field : FieldsOf(entry->fields)) {
+      if (field.sub_type != CA_FIELD_SUB_TYPE_ITEM_DATA) continue;
+      item_data.push_back(entry->item_type == CA_CALENDAR_ITEM_CALL
+                              ? ToUtf8(field.value.text)
+                              : std::to_string(field.value.number));
+    }
+    EXPECT_EQ(item_data, c.item_data) << c.entry_type;
+  }
+}
+
 TEST(CalendarCodec, AnEntryThatDoesNotRepeatSendsNoRecurrence) {
   Owned<CA_DATA_CALENDAR> meeting;
   meeting->item_type = CA_CALENDAR_ITEM_MEETING;
