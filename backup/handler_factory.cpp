@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "backup/handlers/kel/handler.h"
+#include "backup/handlers/kel_server/handler.h"
 #include "backup/handlers/mav_list/handler.h"
 #include "backup/handlers/mav_secure/handler.h"
 #include "backup/handlers/user_files/handler.h"
@@ -21,6 +23,8 @@ std::unique_ptr<CDEHandlerBase> Create(const HandlerContext& context) {
 std::unique_ptr<CDEHandlerBase> CreateHandler(HandlerKind kind, const HandlerContext& context) {
   // One row for each handler: {its kind, Create<its class>}.
   const std::map<HandlerKind, Creator> creators = {
+      {HandlerKind::kKel, Create<CDEHandlerKel>},
+      {HandlerKind::kBackupServer, Create<CDEHandlerKelBUSRV>},
       {HandlerKind::kMavList, Create<CDEHandlerMav>},
       {HandlerKind::kMavSecure, Create<CDEHandlerMavSP>},
   };

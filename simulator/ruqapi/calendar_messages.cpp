@@ -18,15 +18,15 @@ CalendarEntry Existing(Phone& phone, DWORD id) {
 
 std::string Hex(DWORD value) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
+  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
   return text;
 }
 
 std::string DescribeDate(const RUQ_CAL_DATE& date) {
   char text[64];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u %X %X", date.year, date.month,
-                date.day, date.hour, date.minute, date.second, date.zone_offset,
-                date.period_offset);
+                date.day, date.hour, date.minute, date.second,
+                static_cast<unsigned>(date.zone_offset), static_cast<unsigned>(date.period_offset));
   return text;
 }
 
@@ -148,8 +148,8 @@ void WriteEntry(Phone& phone, RUQ_CAL_ENTRY& request) {
   for (const RUQ_CAL_FIELD& sent : RequestedArray(request.fields, request.field_count)) {
     entry.fields.push_back(Decode(sent));
   }
+  // An id that the phone does not have is taken as it is: a restore writes entries back so.
   entry.store = StoreOf(entry.fields);
-  if (entry.id != 0) Existing(phone, entry.id);
   request.entry_id = CalendarOf(phone).Put(std::move(entry));
 }
 

@@ -139,14 +139,18 @@ Arguments DescribeWrite(const RUQ_SMS_MESSAGE& request) {
           {"time_stamp", Copy(request.time_stamp, request.time_stamp_length)}};
 }
 
+// The templates keep the places that a write names.
 void Write(Phone& phone, RUQ_SMS_MESSAGE& request) {
-  if (request.size != 0 || request.location != 0) Refuse(RUQ_SMS_STATUS_BAD_RECORD);
+  const bool placed = request.folder == RUQ_SMS_FOLDER_TEMPLATES && request.location != 0;
+  if (request.location != 0 && !placed) Refuse(RUQ_SMS_STATUS_BAD_RECORD);
   const bool received = request.type == RUQ_SMS_TYPE_DELIVER;
   if (!received && request.type != RUQ_SMS_TYPE_SUBMIT) Refuse(RUQ_SMS_STATUS_BAD_VALUE);
-  if ((request.origin == RUQ_SMS_STORE_RECEIVED) != received) Refuse(RUQ_SMS_STATUS_BAD_VALUE);
+  // A restore names the origin of received messages in the inbox alone.
+  if (request.origin == RUQ_SMS_STORE_RECEIVED && !received) Refuse(RUQ_SMS_STATUS_BAD_VALUE);
   if (request.slots[0].kind != RUQ_SMS_SLOT_PARTY) Refuse(RUQ_SMS_STATUS_BAD_RECORD);
 
   SmsSegment segment{.folder = KnownFolder(phone, request.folder),
+                     .location = request.location,
                      .type = request.type,
                      .status = request.storage,
                      .first_octet = request.first_octet,
@@ -169,8 +173,10 @@ void Write(Phone& phone, RUQ_SMS_MESSAGE& request) {
 }
 
 void Read(Phone& phone, RUQ_SMS_MESSAGE& request) {
-  if (request.size == 0 || request.storage != RUQ_SMS_READ_REQUEST)
+  // A backup reads with the request byte 0.
+  if (request.size == 0 || request.storage > RUQ_SMS_READ_REQUEST) {
     Refuse(RUQ_SMS_STATUS_BAD_RECORD);
+  }
   const auto found = StoreOf(phone).At(KnownFolder(phone, request.folder), request.location);
   if (!found) Refuse(RUQ_SMS_STATUS_NO_LOCATION);
   const SmsSegment& segment = *found;

@@ -33,7 +33,8 @@ std::vector<std::string> Sent(const EntryRequest& request) {
   for (const RUQ_CAL_FIELD& field : request.fields()) {
     char text[32];
     const bool number = field.id < RUQ_CAL_FIELD_TEXT1 || field.id >= RUQ_CAL_FIELD_EXTENSION1;
-    std::snprintf(text, sizeof text, number ? "0x%X=%u" : "0x%X", field.id, field.value.number);
+    std::snprintf(text, sizeof text, number ? "0x%X=%u" : "0x%X", static_cast<unsigned>(field.id),
+                  static_cast<unsigned>(field.value.number));
     sent.push_back(text);
   }
   return sent;

@@ -2,20 +2,6 @@
 
 namespace qvtest {
 
-MessageRecord::MessageRecord(DWORD status, StringView text, StringView address, CA_DATA_DATE date)
-    : text_(text) {
-  record_.status = status;
-  record_.length = static_cast<DWORD>(text_.size() * sizeof(WCHAR));
-  record_.data = text_.empty() ? nullptr : reinterpret_cast<BYTE*>(text_.data());
-  if (!address.empty()) {
-    address_ = qvapi::Bstr(address);
-    entry_ = {CA_MESSAGE_ADDRESS_SIZE, CA_MESSAGE_ADDRESS_NUMBER, address_.get()};
-    record_.address_count = 1;
-    record_.addresses = &entry_;
-  }
-  record_.date = date;
-}
-
 void SmsRequestsTest::Make(const qvsim::Settings& overrides) {
   MakePhone("kel-messages", overrides, kId);
 }
