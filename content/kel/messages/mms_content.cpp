@@ -119,7 +119,14 @@ Owned<CA_DATA_MMS> CKelFtMMSContent::ReadByMessageId(DWORD folder_number, Uid ui
 Owned<CA_DATA_MMS> CKelFtMMSContent::ReadFile(DWORD folder_number, StringView name,
                                               bool check_header) {
   const PhoneBuffer contents = ReadStoredFile(folder_number, name);
-  const MessageFile file = ReadMessageFile(contents.bytes());
+  MessageFile file;
+  try {
+    file = ReadMessageFile(contents.bytes());
+  } catch (QVRESULT failure) {
+    // A header of another format holds no PDU that this reader knows.
+    if (failure != QV_ERR_NOT_SUPPORTED) throw;
+    ThrowError(QV_ERR_MESSAGE_UNREADABLE);
+  }
   if (file.pdu.empty() || (check_header && !HasDecodableHeader(file.pdu))) {
     ThrowError(QV_ERR_MESSAGE_UNREADABLE);
   }

@@ -82,5 +82,62 @@ TEST_F(FileMmsTest, AnAddressThatLeadsElsewhereStaysOutOfTheName) {
   EXPECT_EQ(ExchangeFiles()[0].first.size(), 42u);
 }
 
+TEST_F(FileMmsTest, AFileWithoutAWholePduFailsAloneAndTheRestOfItsFolderReads) {
+  const qvsim::Bytes pdu = Hex("8C 84 84 A3");
+  const qvsim::Bytes whole = qvsim::FileMessageStore::MessageFile(pdu, QVTEXT("+4912345"));
+  qvsim::Bytes lying = whole;
+  lying[7] = 0x40;  // Promises more PDU bytes than the file holds, and the total length too.
+  lying[11] = 0xFF;
+  qvsim::Bytes other_format = whole;
+  other_format[1] = 3;
+  const String folder = QVTEXT(R"(C:\predefmessages\3\)");
+  const qvsim::Bytes files[] = {whole, qvsim::Bytes(whole.begin(), whole.begin() + 100), lying,
+                                other_format, {}};
+  for (size_t index = 0; index < std::size(files); ++index) {
+    phone_files(kId).Put(folder + qvapi::FromUtf8("0000000" + std::to_string(index + 1) +
+                                                 "390d71c000001100050000000000000000"),
+                         files[index]);
+  }
+
+  ContentClient client(kId, CA_CONTENT_MMS);
+  const ItemsAnswer listed = client.List(CA_MESSAGE_FOLDER_SENT);
+  ASSERT_EQ(listed.result, QV_OK);
+  ASSERT_THAT(listed.items, SizeIs(std::size(files)));
+  std::vector<QVRESULT> results;
+  for (const Item& item : listed.items) {
+    CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+    results.push_back(client.Read(item, CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message));
+    if (results.back() != QV_OK) continue;
+    // Of the sent folder, and addressed to a number.
+    EXPECT_EQ(message.status, 0x3500u);
+    ASSERT_EQ(message.address_count, 1);
+    EXPECT_EQ(message.addresses[0].kind, DWORD{CA_MESSAGE_ADDRESS_NUMBER});
+    EXPECT_EQ(HexOf({message.data, message.length}), "8C 84 84 A3");
+    CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+  }
+  EXPECT_THAT(results, ElementsAre(QV_OK, QV_ERR_MESSAGE_UNREADABLE, QV_ERR_MESSAGE_UNREADABLE,
+                                   QV_ERR_MESSAGE_UNREADABLE, QV_ERR_MESSAGE_UNREADABLE));
+}
+
+TEST_F(FileMmsTest, AnEmailAddressKeepsEveryCharacter) {
+  ContentClient client(kId, CA_CONTENT_MMS);
+  qvsim::Bytes pdu = Hex("8C 84 84 A3");
+  const qvapi::Bstr text(QVTEXT("first-last_(x)@example.org"));
+  CA_MESSAGE_ADDRESS address{CA_MESSAGE_ADDRESS_SIZE, CA_MESSAGE_ADDRESS_EMAIL, text.get()};
+  CA_DATA_MMS outgoing = MmsOf(pdu, 0, &address);
+  ASSERT_EQ(WriteAlone(client, {CA_MESSAGE_FOLDER_SENT}, CA_DATA_FORMAT_RECORD, &outgoing), QV_OK);
+
+  const ItemsAnswer listed = client.List(CA_MESSAGE_FOLDER_SENT);
+  ASSERT_THAT(listed.items, SizeIs(1));
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+  ASSERT_EQ(client.Read(listed.items[0], CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message),
+            QV_OK);
+  ASSERT_EQ(message.address_count, 1);
+  EXPECT_EQ(message.addresses[0].kind, DWORD{CA_MESSAGE_ADDRESS_EMAIL});
+  EXPECT_EQ(qvapi::ToUtf8(qvapi::ViewOf(message.addresses[0].address)),
+            "first-last_(x)@example.org");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+}
+
 }  // namespace
 }  // namespace qvtest
