@@ -4,6 +4,7 @@
 #include "simulator/core/calls.h"
 #include "tests/content/kel/messages/file_messages_fixture.h"
 #include "tests/frame/codecs/hex.h"
+#include "tests/support/signal.h"
 
 namespace qvtest {
 namespace {
@@ -136,6 +137,33 @@ TEST_F(FileMmsTest, AnEmailAddressKeepsEveryCharacter) {
   EXPECT_EQ(message.addresses[0].kind, DWORD{CA_MESSAGE_ADDRESS_EMAIL});
   EXPECT_EQ(qvapi::ToUtf8(qvapi::ViewOf(message.addresses[0].address)),
             "first-last_(x)@example.org");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+}
+
+TEST_F(FileMmsTest, ACancelledListingDoesNotStopTheNextRead) {
+  const qvsim::Bytes pdu = Hex("8C 84 84 A3");
+  for (int i = 0; i < 3; ++i) store().Put({.kind = qvsim::kMmsKind, .folder = 1}, pdu);
+  ContentClient client(kId, CA_CONTENT_MMS);
+  const Item first = client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0);
+
+  struct Canceller final : ICANotify {
+    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+      if (type != CA_NOTIFY_PROGRESS) return QV_OK;
+      heard.Raise();
+      return QV_ERR_CANCELLED;
+    }
+    Signal heard;
+  } canceller;
+  ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_REGISTER, &canceller), QV_OK);
+  // The listener answers on a thread of its own, so the next file waits for it.
+  qvsim::On("VEXUFindNextFile").Nth(2).Run([&](const qvsim::Call&) { canceller.heard.Await(); });
+  EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_INBOX).result, QV_ERR_CANCELLED);
+  ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_UNREGISTER, &canceller), QV_OK);
+
+  // The cancelled listing left no files in the item table, so the read walks the folder again.
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+  ASSERT_EQ(client.Read(first, CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+  EXPECT_EQ(HexOf({message.data, message.length}), "8C 84 84 A3");
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
 }
 
