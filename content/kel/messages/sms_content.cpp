@@ -11,9 +11,6 @@
 namespace qvapi {
 namespace {
 
-// What the writers put in place of a missing address, and the readers take for none.
-constexpr WCHAR kPlaceholderNumber[] = QVTEXT("+99956789123456789123");
-
 // Two drafts segments without a reference belong together when the phone stored them this close.
 constexpr uint64_t kDraftSegmentsApart = 30'000'000;  // 3 seconds, in FILETIME units.
 
