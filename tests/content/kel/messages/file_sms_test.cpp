@@ -360,6 +360,7 @@ TEST_F(FileSmsTest, AWriteThatCannotBeFiledAsAskedSendsNothing) {
   CA_ID_LIST_ENTRY into_new = Item{folder.item_id}.Entry();
   ASSERT_EQ(CAWriteItem(client.operation(), &into_new, 0, CA_DATA_FORMAT_RECORD, text.get()),
             QV_OK);
+  ASSERT_EQ(CARenameFolder(client.operation(), &into_new, QVTEXT("Newer")), QV_OK);
 
   // Binary data, and a text of more segments than a concatenation can number.
   SmsMessage binary(CA_MESSAGE_TYPE_SUBMIT | CA_MESSAGE_BODY_BINARY | CA_MESSAGE_CODING_8BIT,
@@ -371,8 +372,8 @@ TEST_F(FileSmsTest, AWriteThatCannotBeFiledAsAskedSendsNothing) {
               QV_OK);
   }
   EXPECT_THAT(client.Commit().results(),
-              ElementsAre(QV_ERR_FOLDER_REFUSED, QV_ERR_INVALID_PARAMETER, QV_ERR_NOT_SUPPORTED,
-                          QV_ERR_INVALID_PARAMETER));
+              ElementsAre(QV_ERR_FOLDER_REFUSED, QV_ERR_INVALID_PARAMETER, QV_ERR_INVALID_PARAMETER,
+                          QV_ERR_NOT_SUPPORTED, QV_ERR_INVALID_PARAMETER));
   EXPECT_THAT(ExchangeFiles(), IsEmpty());
   EXPECT_THAT(Requests(), ElementsAre("CREATE_FOLDER"));
 }
@@ -440,6 +441,15 @@ TEST_F(FileSmsTest, ANewFolderTakesMessagesInTheCommitThatMakesIt) {
 
   EXPECT_THAT(store().Folders().back(), Pair(0x0B, QVTEXT("Job")));
   EXPECT_THAT(store().Messages(7), testing::SizeIs(1));  // The first code that was free.
+
+  // The folders that it made and renamed are known by their new names.
+  qvsim::ClearJournal();
+  for (const WCHAR* path : {QVTEXT("predefuserfolders\\Home"), QVTEXT("predefuserfolders\\Job")}) {
+    CA_ID_LIST_ENTRY another = Item{CA_MESSAGE_FOLDER_USER_FOLDERS}.Entry();
+    ASSERT_EQ(CACreateFolder(client.operation(), &another, path), QV_OK);
+  }
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_FOLDER_EXISTS, QV_ERR_FOLDER_EXISTS));
+  EXPECT_THAT(Requests(), IsEmpty());
 }
 
 TEST_F(FileSmsTest, AListingMirrorsItsFolderIntoTheDatabase) {
