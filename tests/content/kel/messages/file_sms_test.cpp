@@ -226,6 +226,22 @@ TEST_F(FileSmsTest, ARewriteKeepsTheOldMessageUntilThePhoneHasTheNewOne) {
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
 }
 
+TEST_F(FileSmsTest, AFailedFileWriteKeepsItsCodeAndTheOldMessage) {
+  PutSms(kDrafts, Hex("11 00 07 91 94 21 43 F5 00 00 FF 03 EF F7 1B"));  // "old"
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const Item draft = client.List(kDrafts).items.at(0);
+  SmsMessage long_text(kSubmitRead, std::u16string(161, u'a'), u"12345");
+  qvsim::ClearJournal();
+  On("VEXUWriteFile").Nth(2).Fail(QV_ERR_DEVICE_MEMORY_LOW);
+  EXPECT_EQ(WriteAlone(client, draft.ByLocalId(), CA_DATA_FORMAT_RECORD, long_text.get()),
+            QV_ERR_DEVICE_MEMORY_LOW);
+  // The phone is still asked to file the segment that was written, and the old draft stays.
+  EXPECT_THAT(Requests(), ElementsAre("GET_REFERENCE", "IMPORT_EXCHANGE"));
+  const std::vector<qvsim::StoredMessage> drafts = store().Messages(kDrafts);
+  ASSERT_EQ(drafts.size(), 2u);
+  EXPECT_EQ(drafts[0].message_id, LowWordOf(draft));
+}
+
 TEST_F(FileSmsTest, ADamagedMessageFailsAloneAndTheRestOfItsFolderReads) {
   const qvsim::Bytes whole = qvsim::FileMessageStore::MessageFile(kHelloDeliver, {});
   const String folder = QVTEXT(R"(C:\predefmessages\1\)");
@@ -466,6 +482,17 @@ TEST_F(FileSmsTest, AListingMirrorsItsFolderIntoTheDatabase) {
   store().DeleteMessage(LowWordOf(hello));
   EXPECT_THAT(client.List(kInbox).items, IsEmpty());
   EXPECT_THAT(client.List(kInbox, CA_LIST_DATABASE_ONLY).items, IsEmpty());
+}
+
+TEST_F(FileSmsTest, AReadKeepsTheMessageInItsFolderInTheDatabase) {
+  store().CreateFolder(QVTEXT("Work"), 0x0B);
+  PutSms(0x0B, kHelloDeliver);
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const Item hello = client.List(0xFF0B).items.at(0);
+  CA_DATA_MESSAGE message;
+  ASSERT_EQ(ReadSms(client, hello, message, CA_READ_PHONE), QV_OK);
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+  EXPECT_THAT(client.List(0xFF0B, CA_LIST_DATABASE_ONLY).items, testing::SizeIs(1));
 }
 
 TEST_F(FileSmsTest, AMessageReadsAsAVersitText) {
