@@ -120,6 +120,22 @@ TEST_F(FileMmsTest, AFileWithoutAWholePduFailsAloneAndTheRestOfItsFolderReads) {
                                    QV_ERR_MESSAGE_UNREADABLE, QV_ERR_MESSAGE_UNREADABLE));
 }
 
+TEST_F(FileMmsTest, AHeaderThatDoesNotDecodeIsHandedOnButNotMirrored) {
+  store().Put({.kind = qvsim::kMmsKind, .folder = 1}, Hex("8C 84"));
+  ContentClient client(kId, CA_CONTENT_MMS);
+  const ItemsAnswer listed = client.List(CA_MESSAGE_FOLDER_INBOX);
+  ASSERT_EQ(listed.result, QV_OK);
+  ASSERT_THAT(listed.items, SizeIs(1));
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+  EXPECT_NE(client.Read(listed.items[0], CA_READ_DATABASE_ONLY, CA_DATA_FORMAT_RECORD, &message),
+            QV_OK);
+  message = {CA_DATA_MMS_SIZE};
+  ASSERT_EQ(client.Read(listed.items[0], CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message),
+            QV_OK);
+  EXPECT_EQ(HexOf({message.data, message.length}), "8C 84");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+}
+
 TEST_F(FileMmsTest, AnEmailAddressKeepsEveryCharacter) {
   ContentClient client(kId, CA_CONTENT_MMS);
   qvsim::Bytes pdu = Hex("8C 84 84 A3");
