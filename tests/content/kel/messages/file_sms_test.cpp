@@ -257,11 +257,18 @@ TEST_F(FileSmsTest, ADamagedMessageFailsAloneAndTheRestOfItsFolderReads) {
   qvsim::Bytes other_format = whole;
   other_format[1] = 3;
   put("00000004", other_format);
+  // A long message, one of whose segments has a header of another format.
+  for (const BYTE number : {1, 2}) {
+    const qvsim::MessageFileFields fields{
+        .seconds = 0x390d71c0, .reference = 0x2B, .count = 2, .number = number};
+    phone_files(kId).Put(folder + qvsim::FileMessageStore::StoredName(4 + number, fields),
+                         number == 1 ? whole : other_format);
+  }
 
   ContentClient client(kId, CA_CONTENT_SMS);
   const ItemsAnswer listed = client.List(kInbox);
   ASSERT_EQ(listed.result, QV_OK);
-  ASSERT_EQ(listed.items.size(), 4u);
+  ASSERT_EQ(listed.items.size(), 5u);
   std::vector<QVRESULT> results;
   for (const Item& item : listed.items) {
     CA_DATA_MESSAGE message;
@@ -272,7 +279,7 @@ TEST_F(FileSmsTest, ADamagedMessageFailsAloneAndTheRestOfItsFolderReads) {
     }
   }
   EXPECT_THAT(results, ElementsAre(QV_OK, QV_ERR_MESSAGE_UNREADABLE, QV_ERR_MESSAGE_UNREADABLE,
-                                   QV_ERR_NOT_SUPPORTED));
+                                   QV_ERR_NOT_SUPPORTED, QV_ERR_INVALID_PARAMETER));
 }
 
 TEST_F(FileSmsTest, AnEscapeStaysWithItsCodeAndTheAlphabetFollowsTheOption) {
