@@ -81,7 +81,6 @@ class CKelFtCommon : public CKelRuqContent {
   // Chooses the plan for a folder that was not the last one listed.
   virtual FindPlan PlanFind(DWORD folder_number) const = 0;
 
-
   // Calls `visit` for each message file of the folder and of its direct sub-folders, with the name
   // that a listing keeps. Progress goes out every `progress_ms` with `report`. Answers QV_OK at the
   // end of the files, QV_ERR_CANCELLED, or the library's failure.

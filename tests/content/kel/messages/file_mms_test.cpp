@@ -92,11 +92,11 @@ TEST_F(FileMmsTest, AFileWithoutAWholePduFailsAloneAndTheRestOfItsFolderReads) {
   qvsim::Bytes other_format = whole;
   other_format[1] = 3;
   const String folder = QVTEXT(R"(C:\predefmessages\3\)");
-  const qvsim::Bytes files[] = {whole, qvsim::Bytes(whole.begin(), whole.begin() + 100), lying,
-                                other_format, {}};
+  const qvsim::Bytes files[] = {
+      whole, qvsim::Bytes(whole.begin(), whole.begin() + 100), lying, other_format, {}};
   for (size_t index = 0; index < std::size(files); ++index) {
     phone_files(kId).Put(folder + qvapi::FromUtf8("0000000" + std::to_string(index + 1) +
-                                                 "390d71c000001100050000000000000000"),
+                                                  "390d71c000001100050000000000000000"),
                          files[index]);
   }
 
