@@ -1,6 +1,9 @@
 // The SMS and MMS of a feature phone that keeps each message as a file.
 #include <qvapi/content.h>
 
+#include <array>
+#include <set>
+
 #include "simulator/core/calls.h"
 #include "simulator/core/samples.h"
 #include "tests/content/kel/messages/file_messages_fixture.h"
@@ -166,6 +169,26 @@ TEST_F(FileSmsTest, ALongMessageIsOneFileForEachSegmentWithThePhonesReference) {
               Pair("00000002390d71c0002a210007000000020200000512345",
                    "71 2A 05 81 21 43 F5 00 00 FF 0F 05 00 03 2A 02 02 C2 E1 70 38 1C 0E 87 01"));
   EXPECT_THAT(Requests(), ElementsAre("GET_REFERENCE", "IMPORT_EXCHANGE"));
+}
+
+TEST_F(FileSmsTest, WithoutThePhonesReferenceALongMessageDrawsOne) {
+  ContentClient client(kId, CA_CONTENT_SMS);
+  SmsMessage long_text(kSubmitRead, std::u16string(161, u'a'), u"12345");
+  On("RUQ_MSG_FT_GET_REFERENCE").Fail(RUQ_FT_STATUS_BAD_REQUEST);
+  ASSERT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, long_text.get()), QV_OK);
+  std::vector<std::array<BYTE, 3>> joins;
+  std::set<std::string> references;
+  for (const auto& [name, bytes] : ExchangeFiles()) {
+    references.insert(name.substr(18, 2));
+    joins.push_back(qvsim::ParseSmsPdu(Hex(bytes)).concatenation.value());
+  }
+  ASSERT_EQ(joins.size(), 2u);
+  ASSERT_EQ(references.size(), 1u);
+  const BYTE reference = joins[0][0];
+  EXPECT_NE(reference, 0);
+  EXPECT_EQ(*references.begin(), qvapi::ToUtf8(qvapi::ToLowerAscii(qvapi::ToHex(reference, 2))));
+  EXPECT_THAT(joins, ElementsAre(std::array<BYTE, 3>{reference, 2, 1},
+                                 std::array<BYTE, 3>{reference, 2, 2}));
 }
 
 TEST_F(FileSmsTest, SegmentsJoinByReferenceCountAndNumberWhereverTheyLie) {
