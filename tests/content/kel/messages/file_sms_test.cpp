@@ -358,8 +358,9 @@ TEST_F(FileSmsTest, TheSamplesSpreadOverTheInboxTheSentAndAUserFolder) {
 struct Reports final : ICANotify {
   explicit Reports(DWORD awaited_type) : awaited(awaited_type) {}
 
+  // Keeps the first report.
   QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY* entry) override {
-    if (type != awaited) return QV_OK;
+    if (type != awaited || std::exchange(reported, true)) return QV_OK;
     folder = entry ? entry->folder_id : 0;
     id = entry && entry->id ? std::optional(*entry->id) : std::nullopt;
     heard.Raise();
@@ -367,6 +368,7 @@ struct Reports final : ICANotify {
   }
 
   const DWORD awaited;
+  bool reported = false;  // On the listener's thread.
   DWORD folder = 0;
   std::optional<CA_ITEM_ID> id;
   Signal heard;
@@ -383,11 +385,16 @@ TEST_F(FileSmsTest, ThePhoneTellsOfArrivalsReportsAndChangesOfItsOwnStore) {
     return reports;
   };
   const DWORD id = store().Receive({.folder = kInbox}, kHelloDeliver);
-  const auto arrival =
-      hear(CA_NOTIFY_ITEM_CHANGED, [&] { store().Receive({.folder = kInbox}, kHelloDeliver); });
+  // An MMS is the other content's to tell of.
+  DWORD arrived = 0;
+  const auto arrival = hear(CA_NOTIFY_ITEM_CHANGED, [&] {
+    store().Receive({.kind = qvsim::kMmsKind, .folder = kInbox}, Hex("8C 84 84 A3"));
+    arrived = store().Receive({.folder = kInbox}, kHelloDeliver);
+  });
   EXPECT_EQ(arrival->folder, kInbox);
   ASSERT_TRUE(arrival->id);
-  EXPECT_EQ(UidLowWord(*arrival->id), id + 1);
+  EXPECT_EQ(UidLowWord(*arrival->id), arrived);
+  EXPECT_GT(arrived, id);
 
   const auto report =
       hear(CA_NOTIFY_STATUS_REPORT, [&] { store().ReportStatus(qvsim::kSmsKind, 7); });
