@@ -126,6 +126,7 @@ Arguments DescribeRead(const RUQ_SMS_MESSAGE& request) {
 
 Arguments DescribeWrite(const RUQ_SMS_MESSAGE& request) {
   return {{"folder", request.folder},
+          {"location", request.location},
           {"origin", request.origin},
           {"storage", request.storage},
           {"type", request.type},
@@ -136,6 +137,9 @@ Arguments DescribeWrite(const RUQ_SMS_MESSAGE& request) {
           {"user_data_size", request.user_data_size},
           {"user_data", Copy(request.user_data, request.user_data_size)},
           {"party", Copy(request.slots[0].field, request.slots[0].length)},
+          {"centre_kind", request.slots[1].kind},
+          {"kept1", Copy(request.kept1.bytes, request.kept1.length)},
+          {"kept2", Copy(request.kept2.bytes, request.kept2.length)},
           {"time_stamp", Copy(request.time_stamp, request.time_stamp_length)}};
 }
 
@@ -159,7 +163,9 @@ void Write(Phone& phone, RUQ_SMS_MESSAGE& request) {
                      .party = FieldOf(request.slots[0]),
                      .user_data_length = request.user_data_length,
                      .user_data = UserDataOf(request.scheme, request.user_data_length,
-                                             request.user_data_size, request.user_data)};
+                                             request.user_data_size, request.user_data),
+                     .kept1 = Copy(request.kept1.bytes, request.kept1.length),
+                     .kept2 = Copy(request.kept2.bytes, request.kept2.length)};
   if (request.slots[1].kind == RUQ_SMS_SLOT_CENTRE) segment.centre = FieldOf(request.slots[1]);
   if (received) {
     segment.time_stamp = Copy(request.time_stamp, request.time_stamp_length);
@@ -198,6 +204,8 @@ void Read(Phone& phone, RUQ_SMS_MESSAGE& request) {
   request.user_data_length = segment.user_data_length;
   request.user_data_size = static_cast<DWORD>(segment.user_data.size());
   request.user_data = LendArray(segment.user_data);
+  request.kept1 = {static_cast<DWORD>(segment.kept1.size()), LendArray(segment.kept1)};
+  request.kept2 = {static_cast<DWORD>(segment.kept2.size()), LendArray(segment.kept2)};
 }
 
 void FreeMessage(RUQ_SMS_MESSAGE& answer) {
@@ -206,6 +214,8 @@ void FreeMessage(RUQ_SMS_MESSAGE& answer) {
   TakeBackArray(answer.date, one);
   for (RUQ_SMS_ADDRESS& slot : answer.slots) TakeBackArray(slot.field, slot.length);
   TakeBackArray(answer.user_data, answer.user_data_size);
+  TakeBackArray(answer.kept1.bytes, answer.kept1.length);
+  TakeBackArray(answer.kept2.bytes, answer.kept2.length);
 }
 
 Arguments DescribeSend(const RUQ_SMS_SEND& request) {

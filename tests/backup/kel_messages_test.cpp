@@ -1,4 +1,5 @@
 #include <cstring>
+#include <map>
 
 #include "backup/core/file/sections.h"
 #include "simulator/core/calendar.h"
@@ -298,6 +299,43 @@ TEST_F(KelHandlerTest, ShortMessagesComeBackIntoTheirFolders) {
     }
   }
   EXPECT_EQ(restored.Locations(RUQ_SMS_FOLDER_TEMPLATES), std::vector<WORD>{17});
+}
+
+TEST_F(KelHandlerTest, AMessageGoesBackWithEveryRunOfItsRecord) {
+  qvsim::SmsSegment kept = Template(17, QVTEXT("template"));
+  kept.centre = qvsim::AddressField(QVTEXT("+491710760000"));
+  kept.kept1 = {1, 2, 3};
+  kept.kept2 = {4, 5};
+  qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
+  store.Put(kept);
+  qvsim::SmsSegment sent = Template(0, QVTEXT("sent"));
+  sent.folder = RUQ_SMS_FOLDER_SENT;
+  sent.status = RUQ_SMS_STATUS_SENT;
+  store.Put(sent);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  std::map<uint64_t, qvsim::Call> writes;
+  for (const qvsim::Call& call : qvsim::Journal("RUQ_MSG_SMS_WRITE")) {
+    writes.emplace(call.Number("folder"), call);
+  }
+  ASSERT_EQ(writes.size(), 2u);
+  const qvsim::Call& placed = writes.at(RUQ_SMS_FOLDER_TEMPLATES);
+  EXPECT_EQ(placed.Number("location"), 17u);
+  EXPECT_EQ(placed.Number("centre_kind"), RUQ_SMS_SLOT_CENTRE);
+  EXPECT_EQ(placed.Data("kept1"), kept.kept1);
+  EXPECT_EQ(placed.Data("kept2"), kept.kept2);
+  EXPECT_EQ(placed.Data("party"), kept.party);
+  EXPECT_EQ(placed.Data("user_data"), kept.user_data);
+  EXPECT_EQ(writes.at(RUQ_SMS_FOLDER_SENT).Number("location"), 0u);
+  EXPECT_EQ(writes.at(RUQ_SMS_FOLDER_SENT).Number("storage"), 1u);
+  const auto restored = qvsim::SmsStoreOf(phone(kOtherDeviceId)).At(RUQ_SMS_FOLDER_TEMPLATES, 17);
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->kept1, kept.kept1);
+  EXPECT_EQ(restored->kept2, kept.kept2);
+  EXPECT_EQ(restored->centre, kept.centre);
 }
 
 TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {

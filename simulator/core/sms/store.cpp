@@ -20,19 +20,20 @@ constexpr char kSchema[] = R"(
   CREATE TABLE IF NOT EXISTS sms_segments (
     folder INTEGER, location INTEGER, type INTEGER, status INTEGER, first_octet INTEGER,
     scheme INTEGER, message_reference INTEGER, time_stamp BLOB, date BLOB, party BLOB,
-    centre BLOB, user_data_length INTEGER, user_data BLOB, UNIQUE (folder, location));
+    centre BLOB, user_data_length INTEGER, user_data BLOB, kept1 BLOB, kept2 BLOB,
+    UNIQUE (folder, location));
   CREATE TABLE IF NOT EXISTS sms_free (folder INTEGER, location INTEGER,
                                        PRIMARY KEY (folder, location)) WITHOUT ROWID;
   CREATE TABLE IF NOT EXISTS sms_sent (
     folder INTEGER, location INTEGER, type INTEGER, status INTEGER, first_octet INTEGER,
     scheme INTEGER, message_reference INTEGER, time_stamp BLOB, date BLOB, party BLOB,
-    centre BLOB, user_data_length INTEGER, user_data BLOB);
+    centre BLOB, user_data_length INTEGER, user_data BLOB, kept1 BLOB, kept2 BLOB);
   CREATE TABLE IF NOT EXISTS sms_references (last INTEGER);
 )";
 
 constexpr char kColumns[] =
     "folder, location, type, status, first_octet, scheme, message_reference, time_stamp, date, "
-    "party, centre, user_data_length, user_data";
+    "party, centre, user_data_length, user_data, kept1, kept2";
 
 constexpr WORD kLastLocation = 0xFFFE;
 
@@ -67,15 +68,18 @@ SmsSegment SegmentOf(const Rows& row) {
   segment.centre = row.Blob(column++);
   segment.user_data_length = static_cast<WORD>(row.Word(column++));
   segment.user_data = row.Blob(column++);
+  segment.kept1 = row.Blob(column++);
+  segment.kept2 = row.Blob(column++);
   return segment;
 }
 
 template <class Table>
 void Insert(Database& database, Table table, const SmsSegment& s) {
   database.Run(std::string("INSERT INTO ") + table + " (" + kColumns +
-                   ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                   ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                s.folder, s.location, s.type, s.status, s.first_octet, s.scheme, s.message_reference,
-               s.time_stamp, DateBytes(s.date), s.party, s.centre, s.user_data_length, s.user_data);
+               s.time_stamp, DateBytes(s.date), s.party, s.centre, s.user_data_length, s.user_data,
+               s.kept1, s.kept2);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ struct SmsSegment {
   Bytes centre;
   WORD user_data_length = 0;
   Bytes user_data;
+  Bytes kept1, kept2;  // Runs of the phone's own that the message record carries.
 
   // Refuses a header that does not fit.
   std::optional<SmsConcatenation> Concatenation() const;
