@@ -74,11 +74,11 @@ void FreeFolders(RUQ_SMS_FOLDERS& answer) {
 }
 
 Arguments DescribeCreation(const RUQ_SMS_CREATE_FOLDER& request) {
-  return {{"name", String(qvapi::ViewOf(request.name))}};
+  return {{"name", String(qvapi::ViewOf(request.name))}, {"code", request.code}};
 }
 
 void CreateFolder(Phone& phone, RUQ_SMS_CREATE_FOLDER& request) {
-  request.code = StoreOf(phone).CreateFolder(RequiredText(request.name));
+  request.code = StoreOf(phone).CreateFolder(RequiredText(request.name), request.code);
 }
 
 Arguments DescribeDeletion(const RUQ_SMS_DELETE_FOLDER& request) {

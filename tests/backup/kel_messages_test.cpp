@@ -338,6 +338,32 @@ TEST_F(KelHandlerTest, AMessageGoesBackWithEveryRunOfItsRecord) {
   EXPECT_EQ(restored->centre, kept.centre);
 }
 
+// The stored folder number is asked for; the messages follow the number that the phone gives.
+TEST_F(KelHandlerTest, AUserFolderKeepsItsMessagesUnderTheNumberThePhoneGives) {
+  qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
+  store.CreateFolder(QVTEXT("First"));
+  const BYTE code = store.CreateFolder(QVTEXT("Second"));
+  store.DeleteFolder(RUQ_SMS_FIRST_USER_FOLDER);
+  qvsim::SmsSegment message = Template(0, QVTEXT("kept"));
+  message.folder = code;
+  store.Put(message);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+
+  for (const auto& [renumbered, device] :
+       {std::pair(false, kOtherDeviceId), std::pair(true, QVTEXT("353918057312706"))}) {
+    SCOPED_TRACE(renumbered);
+    OpenNewPhone("kel-messages", {{"sms.folders_renumbered", renumbered ? "1" : "0"}}, device);
+    qvsim::ClearJournal();
+    ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+    const auto creates = qvsim::Journal("RUQ_MSG_SMS_CREATE_FOLDER");
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(creates[0].Number("code"), code);
+    const BYTE given = renumbered ? RUQ_SMS_FIRST_USER_FOLDER : code;
+    EXPECT_EQ(qvsim::SmsStoreOf(phone(device)).Locations(given).size(), 1u);
+  }
+}
+
 TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
   qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
   for (WORD location = 1; location <= 5; ++location) {

@@ -110,12 +110,14 @@ bool SmsStore::HasFolder(BYTE code) {
   return database_.Integer("SELECT 1 FROM sms_folders WHERE code = ?", code).has_value();
 }
 
-BYTE SmsStore::CreateFolder(StringView name) {
+BYTE SmsStore::CreateFolder(StringView name, BYTE asked) {
   const auto lock = phone_.Lock();
   if (name.empty() || database_.Integer("SELECT 1 FROM sms_folders WHERE name = ?", name)) {
     Refuse(RUQ_SMS_STATUS_BAD_VALUE);
   }
-  BYTE code = RUQ_SMS_FIRST_USER_FOLDER;
+  const bool takes_asked = asked >= RUQ_SMS_FIRST_USER_FOLDER && asked != RUQ_SMS_FOLDER_HIDDEN &&
+                           !phone_.profile().Flag("sms.folders_renumbered") && !HasFolder(asked);
+  BYTE code = takes_asked ? asked : RUQ_SMS_FIRST_USER_FOLDER;
   while (HasFolder(code)) {
     if (++code == 0) Refuse(RUQ_SMS_STATUS_FULL);
   }
