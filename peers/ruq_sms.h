@@ -26,6 +26,7 @@ inline constexpr DWORD RUQ_NTF_SMS_MESSAGE_EVENT = 0x20E;  // RUQ_SMS_EVENT
 inline constexpr DWORD RUQ_NTF_SMS_STORE_EVENT = 0x140C;   // A record that means nothing.
 
 // The phone's statuses whose meaning is known.
+inline constexpr QVRESULT RUQ_SMS_STATUS_EMPTY_PLACE = 3;  // A listed template place, unused.
 inline constexpr QVRESULT RUQ_SMS_STATUS_BAD_RECORD = 0x202;
 inline constexpr QVRESULT RUQ_SMS_STATUS_BAD_VALUE = 0x208;
 inline constexpr QVRESULT RUQ_SMS_STATUS_NOT_SENT = 0x1402;

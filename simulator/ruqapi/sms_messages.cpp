@@ -91,9 +91,19 @@ void DeleteFolder(Phone& phone, RUQ_SMS_DELETE_FOLDER& request) {
 
 // ---- Locations.
 
+// Some phones list the first places of the templates whether they are used or not.
+bool IsEmptyPlace(Phone& phone, BYTE folder, WORD location) {
+  return folder == RUQ_SMS_FOLDER_TEMPLATES && location >= 1 &&
+         location <= phone.profile().Word("sms.template_places") &&
+         !StoreOf(phone).At(folder, location);
+}
+
 void ListLocations(Phone& phone, RUQ_SMS_LOCATIONS& request) {
   if (request.selection != RUQ_SMS_ALL_LOCATIONS) Refuse(RUQ_SMS_STATUS_BAD_RECORD);
-  const std::vector<WORD> locations = StoreOf(phone).Locations(request.folder);
+  std::vector<WORD> locations = StoreOf(phone).Locations(request.folder);
+  for (WORD place = 1; place <= phone.profile().Word("sms.template_places"); ++place) {
+    if (IsEmptyPlace(phone, request.folder, place)) locations.push_back(place);
+  }
   request.location_count = static_cast<WORD>(locations.size());
   request.locations = LendArray(locations);
 }
@@ -184,6 +194,7 @@ void Read(Phone& phone, RUQ_SMS_MESSAGE& request) {
     Refuse(RUQ_SMS_STATUS_BAD_RECORD);
   }
   const auto found = StoreOf(phone).At(KnownFolder(phone, request.folder), request.location);
+  if (IsEmptyPlace(phone, request.folder, request.location)) Refuse(RUQ_SMS_STATUS_EMPTY_PLACE);
   if (!found) Refuse(RUQ_SMS_STATUS_NO_LOCATION);
   const SmsSegment& segment = *found;
   request.type = segment.type;
@@ -254,7 +265,8 @@ Arguments DescribeDelete(const RUQ_SMS_DELETE& request) {
 }
 
 void Delete(Phone& phone, RUQ_SMS_DELETE& request) {
-  if (!StoreOf(phone).Delete(KnownFolder(phone, request.folder), request.location)) {
+  if (IsEmptyPlace(phone, KnownFolder(phone, request.folder), request.location)) return;
+  if (!StoreOf(phone).Delete(request.folder, request.location)) {
     Refuse(RUQ_SMS_STATUS_NO_LOCATION);
   }
 }

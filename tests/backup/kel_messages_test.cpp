@@ -379,6 +379,22 @@ TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
             (std::vector<WORD>{1, 2, 3, 5}));
 }
 
+TEST_F(KelHandlerTest, AnEmptyTemplatePlaceIsSkippedSilently) {
+  qvsim::Settings listing = kPhonebook;
+  listing.emplace_back("sms.template_places", 4);
+  OpenNewPhone("kel-messages", listing, QVTEXT("353918057312706"));
+  qvsim::SmsStore& store = qvsim::SmsStoreOf(phone(QVTEXT("353918057312706")));
+  store.Put(Template(2, QVTEXT("second")));
+  store.Put(Template(4, QVTEXT("fourth")));
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_EQ(qvsim::SmsStoreOf(phone(kOtherDeviceId)).Locations(RUQ_SMS_FOLDER_TEMPLATES),
+            (std::vector<WORD>{2, 4}));
+}
+
 void AddSettings(qvsim::Phone& phone) {
   qvsim::PhoneSettings& settings = qvsim::SettingsOf(phone);
   settings.bookmarks = {{.value = 4,

@@ -19,8 +19,6 @@ constexpr BYTE kKeepsLocations = RUQ_SMS_FOLDER_TEMPLATES;  // Its messages keep
 constexpr BYTE kSentFolder = RUQ_SMS_FOLDER_SENT;
 constexpr BYTE kReceivedFolder = RUQ_SMS_FOLDER_INBOX;
 
-// An empty place among the templates, which the phone lists.
-constexpr QVRESULT kEmptyTemplate = 3;
 constexpr QVRESULT kFolderAlreadyGone = RUQ_SMS_STATUS_NOT_SENT;
 
 // ---- Backup.
@@ -89,7 +87,7 @@ WORD BackUpFolder(KelPass& pass, BYTE code, std::span<const WORD> locations) {
       WriteMessage(file, *message);
       ++written;
       pass.ReportProgress(kMessagesPart);
-    } else if (!(code == kKeepsLocations && message.raw == kEmptyTemplate)) {
+    } else if (!(code == kKeepsLocations && message.raw == RUQ_SMS_STATUS_EMPTY_PLACE)) {
       pass.ReportFailure(message.status, kMessagesPart);
       ThrowIfFailed(CDEHandlerBase::FilterResult(message.status));
     }
