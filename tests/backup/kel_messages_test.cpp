@@ -458,9 +458,12 @@ TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
   EXPECT_EQ(notices[0], (Notice{0x801, 0, 5}));
   EXPECT_EQ(notices[1], Notice{0x1301});
   EXPECT_EQ(notices[2], Notice{0x1401});
-  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN),
-              testing::IsSupersetOf({Notice{0x101, 0, 2}, Notice{0x101, 0, 3}, Notice{0x101, 0, 1},
-                                     Notice{0x101, 0, 15}}));
+  // The contents 1, 2, 8, 0x10 and 4 begin in this order, each with its number of steps.
+  std::vector<DWORD> steps;
+  for (const Notice& begin : log_.Get(DE_NOTIFY_BEGIN)) {
+    if (begin.value1 == 0) steps.push_back(begin.value2);
+  }
+  EXPECT_THAT(steps, ElementsAre(2, 3, 1, 1, 15));
   EXPECT_EQ(notices[notices.size() - 2], Notice{0x1501});
   EXPECT_EQ(notices.back(), Notice{0x1601});
 
