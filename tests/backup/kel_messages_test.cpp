@@ -364,6 +364,18 @@ TEST_F(KelHandlerTest, AUserFolderKeepsItsMessagesUnderTheNumberThePhoneGives) {
   }
 }
 
+TEST_F(KelHandlerTest, ADamagedMessagesSectionLeavesThePhoneAlone) {
+  qvsim::SmsStoreOf(phone()).Put(Template(1, QVTEXT("template")));
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  // The named folders counted there run past the section's end.
+  ChangeFileByte(SectionData(qvapi::kPlatformMessagesSection).first + 1, 0x7F);
+  qvsim::ClearJournal();
+  EXPECT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x602, 0, QV_ERR_FILE_CORRUPT}));
+  EXPECT_FALSE(Sent("RUQ_MSG_SMS_DELETE"));
+  EXPECT_EQ(qvsim::SmsStoreOf(phone()).Locations(RUQ_SMS_FOLDER_TEMPLATES).size(), 1u);
+}
+
 TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
   qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
   for (WORD location = 1; location <= 5; ++location) {
