@@ -245,6 +245,19 @@ TEST_F(KelHandlerTest, EveryCalendarStoreComesBack) {
   }
 }
 
+// A store that cannot be listed is reported, unless the phone says that it is empty.
+TEST_F(KelHandlerTest, AnUnlistedCalendarStoreIsReported) {
+  qvsim::CalendarOf(phone()).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
+  const std::pair<QVRESULT, Notices> cases[] = {
+      {0x1307, {}}, {0x1306, {}}, {0x1405, {Notice{0x601, 1, QV_ERR_INVALID_PARAMETER}}}};
+  for (const auto& [status, reported] : cases) {
+    SCOPED_TRACE(status);
+    On("RUQ_MSG_CAL_LIST_IDS").Nth(1).Fail(status);
+    ASSERT_EQ(BackUpPlatform(DE_CONTENT_CALENDAR), QV_OK);
+    EXPECT_EQ(log_.failures(), reported);
+  }
+}
+
 TEST_F(KelHandlerTest, AnEmptyCalendarStoreHasNoSubSection) {
   qvsim::CalendarOf(phone()).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_CALENDAR), QV_OK);
