@@ -558,6 +558,32 @@ TEST_F(KelFilesTest, AFolderComesBackAsItsBackupHeldIt) {
   EXPECT_EQ(PhoneTree(kFolder), expected);
 }
 
+// A list that an empty record ends before its count deletes nothing.
+TEST_F(KelFilesTest, AFolderListThatEndsEarlyDeletesNothing) {
+  for (const char* path : {"c.txt", R"(sub\b.jar)"}) Put(path);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  std::string file = *PcFile(kFile);
+  const std::u16string_view name = u"b.jar";
+  const size_t name_at =
+      file.find(std::string(reinterpret_cast<const char*>(name.data()), name.size() * 2)) - 2;
+  // The folder string of that record ends where its name begins.
+  size_t folder_at = std::string::npos;
+  for (uint16_t length = 1; length < 200 && folder_at == std::string::npos; ++length) {
+    const size_t at = name_at - 2 - size_t{length} * 2;
+    uint16_t stored = 0;
+    std::memcpy(&stored, file.data() + at, sizeof stored);
+    if (stored == length) folder_at = at;
+  }
+  ASSERT_NE(folder_at, std::string::npos);
+  file[folder_at] = file[folder_at + 1] = 0;
+  PutPcFile(kFile, file);
+
+  Put("new.txt");
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  FileTree expected = {{"c.txt", "c.txt"}, {"new.txt", "new.txt"}, {"sub/b.jar", R"(sub\b.jar)"}};
+  EXPECT_EQ(PhoneTree(kFolder), expected);
+}
+
 TEST_F(KelFilesTest, MasksAreCaseSensitiveAndLookAtTheExtension) {
   for (const char* path : {"a.jar", "b.JAR", "jar", R"(x\keep.txt)"}) Put(path);
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
