@@ -558,6 +558,26 @@ TEST_F(KelFilesTest, AFolderComesBackAsItsBackupHeldIt) {
   EXPECT_EQ(PhoneTree(kFolder), expected);
 }
 
+// The mirror delete knows the restored files whatever the case of their stored folders.
+TEST_F(KelFilesTest, AFolderStoredInOtherCaseKeepsItsFiles) {
+  for (const char* path : {"c.txt", R"(sub\b.jar)"}) Put(path);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  std::string file = *PcFile(kFile);
+  const auto utf16 = [](std::u16string_view text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  };
+  const std::string lower = utf16(u"predefmolbaxen"), upper = utf16(u"PREDEFMOLBAXEN");
+  for (size_t at = file.find(lower); at != std::string::npos; at = file.find(lower, at)) {
+    file.replace(at, lower.size(), upper);
+  }
+  PutPcFile(kFile, file);
+
+  Put("new.txt");
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  FileTree expected = {{"c.txt", "c.txt"}, {"sub/b.jar", R"(sub\b.jar)"}};
+  EXPECT_EQ(PhoneTree(kFolder), expected);
+}
+
 // A list that an empty record ends before its count deletes nothing.
 TEST_F(KelFilesTest, AFolderListThatEndsEarlyDeletesNothing) {
   for (const char* path : {"c.txt", R"(sub\b.jar)"}) Put(path);
