@@ -473,6 +473,19 @@ TEST_F(KelHandlerTest, ALostPhoneKeepsTheContentsBeforeIt) {
   EXPECT_EQ(StoredPlatformContents(), DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR);
 }
 
+// The phone's own status drops the messages section, and the contents after it are stored.
+TEST_F(KelHandlerTest, AFolderThatCannotBeListedDropsOnlyTheMessages) {
+  FillWholePhone(phone());
+  On("RUQ_MSG_SMS_LIST_LOCATIONS").Nth(1).Fail(RUQ_SMS_STATUS_NO_FOLDER);
+  ASSERT_EQ(BackUpPlatform(0x1F), QV_OK);
+  EXPECT_EQ(StoredPlatformContents() & 0x1F, 0x1Fu & ~DWORD{DE_CONTENT_MESSAGES});
+  const Notices failures = log_.failures();
+  ASSERT_GE(failures.size(), 2u);
+  EXPECT_THAT(std::vector(failures.begin(), failures.begin() + 2),
+              ElementsAre(Notice{0x601, 1, RUQ_SMS_STATUS_NO_FOLDER},
+                          Notice{0x601, 0, RUQ_SMS_STATUS_NO_FOLDER}));
+}
+
 TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
   FillWholePhone(phone());
   ASSERT_EQ(BackUpPlatform(0x1F), QV_OK);

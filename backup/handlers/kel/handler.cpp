@@ -154,7 +154,7 @@ class KelRun {
       SectionWriter section(handler(), *PlatformSectionOf(content.bit));
       const QVRESULT result = content.back_up(pass_);
       pass_.handler().ThrowIfCancelled();
-      if (Failed(result)) return result;
+      if (result != QV_OK) return result;  // A phone's own status drops the section too.
       section.Commit();
       ++stored_;
       return QV_OK;

@@ -126,7 +126,8 @@ QVRESULT BackUpSms(KelPass& pass) {
     const RUQ_SMS_LOCATIONS request = {
         .size = sizeof request, .folder = folder.code, .selection = RUQ_SMS_ALL_LOCATIONS};
     const KelPass::Answer<RUQ_SMS_LOCATIONS> locations(pass, RUQ_MSG_SMS_LIST_LOCATIONS, request);
-    if (Failed(locations.status)) return locations.status;
+    // The phone's own status: the section is dropped, but the pass goes on.
+    if (Failed(locations.status)) return locations.raw;
     const auto places = AnsweredSpan(locations->locations, locations->location_count);
     if (places.empty()) continue;
     BackUpFolder(pass, folder.code, places);
@@ -148,7 +149,7 @@ QVRESULT ClearMessages(KelPass& pass) {
     const RUQ_SMS_LOCATIONS request = {
         .size = sizeof request, .folder = folder.code, .selection = RUQ_SMS_ALL_LOCATIONS};
     const KelPass::Answer<RUQ_SMS_LOCATIONS> locations(pass, RUQ_MSG_SMS_LIST_LOCATIONS, request);
-    if (Failed(locations.status)) return locations.status;
+    if (Failed(locations.status)) return locations.raw;
     for (const WORD location : AnsweredSpan(locations->locations, locations->location_count)) {
       RUQ_SMS_DELETE deletion = {sizeof deletion, 0, folder.code, location};
       result = UnlessLost(MapKelStatus(pass.connection().Send(RUQ_MSG_SMS_DELETE, &deletion)));
