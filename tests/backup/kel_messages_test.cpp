@@ -290,6 +290,7 @@ TEST_F(KelHandlerTest, ShortMessagesComeBackIntoTheirFolders) {
   OpenEmptyPhone();
   ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
   EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_EQ(log_.Get(DE_NOTIFY_BEGIN).at(0), (Notice{0x102, 0, 1}));  // At least one step.
   qvsim::SmsStore& restored = qvsim::SmsStoreOf(phone(kOtherDeviceId));
   const auto names = [](qvsim::SmsStore& from) {
     std::vector<String> folders;
