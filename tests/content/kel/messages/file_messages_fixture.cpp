@@ -6,13 +6,12 @@
 
 namespace qvtest {
 
-SmsMessage::SmsMessage(DWORD info, std::u16string_view text, std::u16string_view address)
-    : text_(text) {
+SmsMessage::SmsMessage(DWORD info, StringView text, StringView address) : text_(text) {
   record_.status = info;
   record_.length = static_cast<DWORD>(text_.size() * 2);
   record_.data = text_.empty() ? nullptr : reinterpret_cast<BYTE*>(text_.data());
   if (!address.empty()) {
-    address_text_ = qvapi::Bstr(StringView(address.data(), address.size()));
+    address_text_ = qvapi::Bstr(address);
     address_ = {CA_MESSAGE_ADDRESS_SIZE, CA_MESSAGE_ADDRESS_NUMBER, address_text_.get()};
     record_.address_count = 1;
     record_.addresses = &address_;
@@ -23,9 +22,9 @@ SmsMessage::SmsMessage(DWORD info, std::u16string_view text, std::u16string_view
 FileMessagesTest::FileMessagesTest() { MakePhone("kel-files", {}, kId); }
 
 DWORD FileMessagesTest::PutSms(BYTE folder, const qvsim::Bytes& pdu,
-                               qvsim::MessageFileFields fields, std::u16string_view subfolder) {
+                               qvsim::MessageFileFields fields, StringView subfolder) {
   fields.folder = folder;
-  return store().Put(fields, pdu, StringView(subfolder.data(), subfolder.size()));
+  return store().Put(fields, pdu, subfolder);
 }
 
 std::vector<std::pair<std::string, std::string>> FileMessagesTest::ExchangeFiles() {

@@ -11,13 +11,13 @@ namespace qvtest {
 class SmsMessage {
  public:
   // `info` is the record's status word; the date is 2010-05-01 12:00:00 unless given.
-  SmsMessage(DWORD info, std::u16string_view text, std::u16string_view address = {});
+  SmsMessage(DWORD info, StringView text, StringView address = {});
   SmsMessage(const SmsMessage&) = delete;
 
   CA_DATA_MESSAGE* get() { return &record_; }
 
  private:
-  std::u16string text_;
+  qvapi::String text_;
   qvapi::Bstr address_text_;
   CA_MESSAGE_ADDRESS address_{};
   CA_DATA_MESSAGE record_{CA_DATA_MESSAGE_SIZE};
@@ -33,7 +33,7 @@ class FileMessagesTest : public PhoneTest {
 
   // A stored SMS segment as the phone files it, with its header address.
   DWORD PutSms(BYTE folder, const qvsim::Bytes& pdu, qvsim::MessageFileFields fields = {},
-               std::u16string_view subfolder = {});
+               StringView subfolder = {});
 
   // The exchange files that the phone was given, by their names, with their bytes in hexadecimal.
   static std::vector<std::pair<std::string, std::string>> ExchangeFiles();
