@@ -274,7 +274,7 @@ DWORD QVCALL DEGetAPIVersion(void);
 QVRESULT QVCALL QVOpenDE(const WCHAR* device_id, DWORD* media, const void* reserved,
                          DEHANDLE* session);
 
-/* Cancels a running operation, waits for it, and closes the session. */
+/* Cancels a running operation, waits for it, and closes the session. Answers QV_OK. */
 QVRESULT QVCALL QVCloseDE(DEHANDLE session);
 
 /* Reads what the phone is and what it offers. Free the record afterwards, also after a failure.
@@ -331,23 +331,35 @@ QVRESULT QVCALL DEGetOperationResult(DEHANDLE session, DE_OPERATION_RESULT* resu
  * QV_ERR_BAD_FILE_NAME, QV_ERR_ACCESS_DENIED, QV_ERR_BAD_FILE_FORMAT, or QV_ERR_FILE_OLD_FORMAT for
  * an older content file. */
 
+/* Reads what a backup file holds, and of which phone. Free the record with
+ * DEFreeFileInfoStructure.
+ *
+ * Answers QV_OK, QV_ERR_INVALID_PARAMETER for a wrong size, or a failure of the file. */
 QVRESULT QVCALL DEGetFileInfo(DEHANDLE unused, const WCHAR* path, DE_FILE_INFO* info);
 
-/* The id of the phone that was backed up. `*imei` is null on entry; free it with SysFreeString. */
+/* The id of the phone that was backed up. `*imei` is null on entry; free it with SysFreeString.
+ *
+ * Answers QV_OK, QV_ERR_INVALID_PARAMETER when `*imei` is set, or a failure of the file. */
 QVRESULT QVCALL DEGetFileDevIMEI(DEHANDLE unused, const WCHAR* path, BSTR* imei);
 
-/* Answers QV_OK, QV_ERR_FILE_CORRUPT, or QV_ERR_FILE_OLD_FORMAT for a file without a checksum. */
+/* Tests a backup file against its checksum.
+ *
+ * Answers QV_OK, QV_ERR_FILE_CORRUPT, or QV_ERR_FILE_OLD_FORMAT for a file without a checksum. */
 QVRESULT QVCALL DECheckFileIntegrity(const WCHAR* path, const void* reserved);
 
-/* Lists the items of one content: contacts, calendar, messages, bookmarks or user files. `*find` is
- * null on entry. Items are numbered from 0. */
+/* Listing the items of a backup file is not offered, so no find is ever open. DEItemFindBegin
+ * checks its arguments, which are a content (contacts, calendar, messages, bookmarks or user files)
+ * and a `*find` that is null on entry, and answers QV_ERR_NOT_SUPPORTED, QV_ERR_INVALID_PARAMETER
+ * for another content, or QV_ERR_INVALID_HANDLE when `*find` is set. The other three answer
+ * QV_ERR_INVALID_HANDLE. */
 QVRESULT QVCALL DEItemFindBegin(const WCHAR* path, DWORD content, const void* reserved,
                                 DWORD* count, DEFINDHANDLE* find);
 QVRESULT QVCALL DEItemFindGetInfo(DEFINDHANDLE find, DWORD index, DE_ITEM_INFO* info);
 QVRESULT QVCALL DEItemFindGetItem(DEFINDHANDLE find, DWORD index, DE_ITEM_DATA* data);
 QVRESULT QVCALL DEItemFindEnd(DEFINDHANDLE find);
 
-/* ---- Releasing what the library put into a record. The record is zeroed, its size too. */
+/* ---- Releasing what the library put into a record. The record is zeroed, its size too. Each
+ * answers QV_OK. */
 
 QVRESULT QVCALL DEFreeDeviceInfoStructure(DE_DEVICE_INFO* info);
 QVRESULT QVCALL DEFreeFileInfoStructure(DE_FILE_INFO* info);
