@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "backup/handlers/content_type/handler.h"
 #include "backup/handlers/mav_list/handler.h"
 #include "backup/handlers/mav_secure/handler.h"
 #include "backup/handlers/user_files/handler.h"
@@ -16,11 +17,18 @@ std::unique_ptr<CDEHandlerBase> Create(const HandlerContext& context) {
   return std::make_unique<Handler>(context);
 }
 
+template <const ContentTypePlatform& kPlatform>
+std::unique_ptr<CDEHandlerBase> CreateContentType(const HandlerContext& context) {
+  return std::make_unique<CDECTHandler>(context, kPlatform);
+}
+
 }  // namespace
 
 std::unique_ptr<CDEHandlerBase> CreateHandler(HandlerKind kind, const HandlerContext& context) {
   // One row for each handler: {its kind, Create<its class>}.
   const std::map<HandlerKind, Creator> creators = {
+      {HandlerKind::kContentKel, CreateContentType<kFeaturePhoneContentTypes>},
+      {HandlerKind::kContentMav, CreateContentType<kSmartphoneContentTypes>},
       {HandlerKind::kMavList, Create<CDEHandlerMav>},
       {HandlerKind::kMavSecure, Create<CDEHandlerMavSP>},
   };

@@ -1,0 +1,212 @@
+#include "backup/handlers/content_type/handler.h"
+
+#include <algorithm>
+
+#include "backup/core/file/sections.h"
+#include "backup/handlers/content_type/workers.h"
+#include "content/core/open.h"
+
+namespace qvapi {
+namespace {
+
+constexpr QVRESULT kFeaturePhoneFatal[] = {QV_ERR_CANCELLED,        QV_ERR_DEVICE_DISCONNECTED,
+                                           QV_ERR_CONNECTION_FAILED, QV_ERR_DEVICE_NOT_FOUND,
+                                           QV_ERR_DEVICE_BLOCKED,   QV_ERR_OUT_OF_MEMORY};
+constexpr QVRESULT kSmartphoneFatal[] = {QV_ERR_INVALID_STRING, QV_ERR_CANCELLED,
+                                         QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_BLOCKED,
+                                         QV_ERR_OUT_OF_MEMORY};
+
+// Clearing needs any word on feature phones, and this bit for most smartphone contents.
+constexpr DWORD kAnyClearWord = 0xFFFFFFFF;
+constexpr DWORD kClearBit = 0x10000;
+
+// Type designators of phones whose items the contents write with care for their origin.
+constexpr StringView kMarkedSources[] = {QVTEXT("QK-61"), QVTEXT("QK-62"), QVTEXT("QK-63"),
+                                         QVTEXT("QK-64"), QVTEXT("QK-65")};
+constexpr DWORD kMarkedSourceBit = 0x80000000;
+
+}  // namespace
+
+const ContentTypePlatform kFeaturePhoneContentTypes = {
+    .feature_phone = true, .fatal = kFeaturePhoneFatal, .list_options = 0,
+    .clear_bit = kAnyClearWord};
+const ContentTypePlatform kSmartphoneContentTypes = {
+    .feature_phone = false, .fatal = kSmartphoneFatal, .list_options = kListWithoutRefresh,
+    .clear_bit = kClearBit};
+
+CDECTHandler::CDECTHandler(const HandlerContext& context, const ContentTypePlatform& platform)
+    : CDEHandlerBase(context), platform_(platform), bridge_(*this) {}
+
+QVRESULT CDECTHandler::CheckStepResult(QVRESULT result) const {
+  if (std::ranges::count(platform_.fatal, result)) return result;
+  if (cancelled()) return QV_ERR_CANCELLED;
+  if (platform_.feature_phone && result == QV_ERR_INVALID_HANDLE) {
+    return QV_ERR_DEVICE_DISCONNECTED;
+  }
+  return QV_OK;
+}
+
+bool CDECTHandler::ClearsFirst(bool message_content) const {
+  const DWORD needed = message_content ? kAnyClearWord : platform_.clear_bit;
+  return (clear_word_ & needed) != 0;
+}
+
+OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part) {
+  const BackupDevice& phone = device();
+  ConnectionOwner connection(CreateContent(target, AccessFor(target, phone.access)));
+  if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
+  if (part) Report(content, DE_NOTIFY_OPENING, *part);
+  const QVRESULT opened = connection->Open(
+      phone, {.client_version = CAAPI_VERSION, .access_word = phone.access.access_word});
+  if (part) Report(content, DE_NOTIFY_OPENED, *part);
+  ThrowIfFailed(opened);
+  OpenContent open{std::move(connection), {}};
+  open.buffer = ClosingPtr(std::make_shared<COperationBuffer>(*open.connection));
+  return open;
+}
+
+QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD part,
+                                     CommitResults& results) {
+  bridge_.SetOperation(content, part, operation_);
+  COperationBuffer& buffer = *open.buffer;
+  buffer.interfaces().Add(static_cast<ICAOperationNotify*>(&bridge_));
+  const QVRESULT result = buffer.Commit(&results, source_device_);
+  buffer.interfaces().Remove(static_cast<ICAOperationNotify*>(&bridge_));
+  if (Failed(result)) return result;
+  const WriteCounts counts = CountWrites(results);
+  context().results.Add({.kind = DE_CONTENT_RESTORE,
+                         .content = content,
+                         .sub = part,
+                         .handled = counts.handled,
+                         .restored = counts.written});
+  // A feature phone's commit succeeds once one operation has; a lost phone must still tell.
+  for (const ItemRef& entry : results.entries) {
+    if (entry.result == QV_ERR_DEVICE_DISCONNECTED || entry.result == QV_ERR_DEVICE_MEMORY_LOW) {
+      return entry.result;
+    }
+  }
+  return result;
+}
+
+WriteCounts CountWrites(const CommitResults& results) {
+  WriteCounts counts;
+  for (size_t i = 0; i < results.kinds.size(); ++i) {
+    if (results.kinds[i] != OperationKind::kWriteItem) continue;
+    ++counts.handled;
+    if (i < results.entries.size() && Succeeded(results.entries[i].result)) ++counts.written;
+  }
+  return counts;
+}
+
+// ---- Backup.
+
+QVRESULT CDECTHandler::Backup(const PassRequest& request) {
+  operation_ = DE_CONTENT_BACKUP;
+  QVRESULT result = QV_OK;
+  if (request.content & DE_CONTENT_CONTACTS) {
+    result = BackUpContacts(request);
+    if (Failed(result)) return result;
+  }
+  if (request.content & DE_CONTENT_CALENDAR) {
+    result = BackUpCalendar(*this, request.sub);
+    if (Failed(result)) return result;
+  }
+  if (request.content & DE_CONTENT_MESSAGES) {
+    result = BackUpMessages(*this, request.sub);
+    if (Failed(result)) return result;
+  }
+  if (request.content & DE_CONTENT_BOOKMARKS) result = BackUpBookmarks(*this);
+  return result;
+}
+
+// Ends a content: reports its failure and answers what of it ends the pass.
+QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part) {
+  if (Failed(result)) handler.Report(content, DE_NOTIFY_FAILURE, part, result);
+  handler.Report(content, DE_NOTIFY_END, part);
+  return handler.CheckStepResult(result);
+}
+
+QVRESULT CDECTHandler::BackUpContacts(const PassRequest&) {
+  Report(DE_CONTENT_CONTACTS, DE_NOTIFY_BEGIN);
+  QVRESULT result = InSection(*this, kContactsSection, [&] {
+    return BackUpItemList(*this, DE_CONTENT_CONTACTS, kContactsPart);
+  });
+  const bool has_groups = platform_.feature_phone ? device().access.caller_groups != Access::kNone
+                                                  : true;
+  if (has_groups && CheckStepResult(result) == QV_OK) {
+    // A feature phone keeps the section of its groups whatever their worker answers.
+    const QVRESULT groups = InSection(
+        *this, kCallerGroupsSection, [&] { return BackUpCallerGroups(*this); },
+        platform_.feature_phone);
+    if (CheckStepResult(groups) != QV_OK) {
+      result = groups;
+    } else if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
+      if (platform_.feature_phone) {
+        result = groups == QV_ERR_NOT_FOUND ? QV_OK : groups;
+      } else if (Succeeded(groups)) {
+        result = QV_OK;
+      }
+    }
+  }
+  contact_index_.clear();
+  return EndContent(*this, DE_CONTENT_CONTACTS, result, 0);
+}
+
+// ---- Restore.
+
+QVRESULT CDECTHandler::Restore(const PassRequest& request) {
+  operation_ = DE_CONTENT_RESTORE;
+  clear_word_ = request.clear_first;
+  const DeviceIdentity& source = info().device;
+  source_device_ = source.type;
+  if (std::ranges::count(kMarkedSources, StringView(source.type_designator))) {
+    source_device_ |= kMarkedSourceBit;
+  }
+  const ScopeExit forget([&] { source_device_ = 0; });
+
+  QVRESULT result = QV_OK;
+  if (request.content & DE_CONTENT_CONTACTS) {
+    result = RestoreContacts();
+    if (Failed(result)) return result;
+  }
+  if (request.content & DE_CONTENT_CALENDAR) {
+    result = RestoreCalendar(*this, request.sub);
+    if (Failed(result)) return result;
+  }
+  if (request.content & DE_CONTENT_MESSAGES) {
+    result = RestoreMessages(*this, request.sub);
+    if (Failed(result)) return result;
+  }
+  if (request.content & DE_CONTENT_BOOKMARKS) result = RestoreBookmarks(*this);
+  return result;
+}
+
+QVRESULT CDECTHandler::RestoreContacts() {
+  Report(DE_CONTENT_CONTACTS, DE_NOTIFY_BEGIN);
+  QVRESULT result = QV_OK;
+  if (info().ct.content & DE_CONTENT_CONTACTS) {
+    result = FromSection(*this, kContactsSection, [&] {
+      return RestoreItemList(*this, DE_CONTENT_CONTACTS, kContactsPart);
+    });
+    // After any other failure of the contacts the phone's groups are left alone.
+    if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
+      QVRESULT groups = QV_OK;
+      if (HasSection(kCallerGroupsSection)) {
+        groups = FromSection(*this, kCallerGroupsSection,
+                             [&] { return RestoreCallerGroups(*this, GroupSource::kFile); });
+      } else if (ClearsFirst(false)) {
+        groups = RestoreCallerGroups(*this, GroupSource::kClearOnly);
+      }
+      if (CheckStepResult(groups) != QV_OK) {
+        result = groups;
+      } else if (result == QV_ERR_NOT_FOUND && Succeeded(groups) &&
+                 HasSection(kCallerGroupsSection)) {
+        result = QV_OK;
+      }
+    }
+  }
+  contact_index_.clear();
+  return EndContent(*this, DE_CONTENT_CONTACTS, result, 0);
+}
+
+}  // namespace qvapi

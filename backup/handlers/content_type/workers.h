@@ -1,0 +1,47 @@
+// The workers of the content-type handler, one for each content and direction. Each answers its
+// content's result; what it throws is its result too.
+#pragma once
+
+#include <functional>
+
+#include "backup/handlers/content_type/handler.h"
+
+namespace qvapi {
+
+// Runs `body` in a new section, which is kept when the body answers QV_OK, or also on any answer
+// with `keep_on_failure`. A failed write always drops it.
+QVRESULT InSection(CDECTHandler& handler, const GUID& section,
+                   const std::function<QVRESULT()>& body, bool keep_on_failure = false);
+
+// Runs `body` in a found section.
+QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
+                     const std::function<QVRESULT()>& body);
+
+// Reports the end of a content or part: its failure and the end, and answers CheckStepResult.
+QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part);
+
+// A counted list of Versit records: contacts or calendar entries.
+QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part);
+QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part);
+
+QVRESULT BackUpCallerGroups(CDECTHandler& handler);
+enum class GroupSource { kFile, kClearOnly };
+QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source);
+
+// Deletes every item of the root folder into the buffer, and asks for the folder's deletion,
+// which contents without folders refuse. Answers the last result.
+QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open);
+
+// The same, committed at once.
+QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target);
+
+// Whole contents with their parts: each reports its own begin, failures and end, and answers
+// CheckStepResult of its result.
+QVRESULT BackUpCalendar(CDECTHandler& handler, DWORD parts);
+QVRESULT RestoreCalendar(CDECTHandler& handler, DWORD parts);
+QVRESULT BackUpMessages(CDECTHandler& handler, DWORD parts);
+QVRESULT RestoreMessages(CDECTHandler& handler, DWORD parts);
+QVRESULT BackUpBookmarks(CDECTHandler& handler);
+QVRESULT RestoreBookmarks(CDECTHandler& handler);
+
+}  // namespace qvapi
