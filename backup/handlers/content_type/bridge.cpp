@@ -10,9 +10,7 @@ void CDEOperNotify::SetOperation(DWORD content, DWORD part, DWORD operation) {
   operation_ = operation;
 }
 
-QVRESULT CDEOperNotify::Answer() const {
-  return owner_.cancelled() ? QV_ERR_CANCELLED : QV_OK;
-}
+QVRESULT CDEOperNotify::Answer() const { return owner_.cancelled() ? QV_ERR_CANCELLED : QV_OK; }
 
 QVRESULT CDEOperNotify::Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY*) {
   return Guard([&] {

@@ -65,7 +65,8 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
   Folder root;
   result = open.connection->GetFolderInfo(root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false)) result = handler.CheckStepResult(ClearContent(handler, open));
+  if (handler.ClearsFirst(false))
+    result = handler.CheckStepResult(ClearContent(handler, open, root));
 
   QVRESULT refusal = QV_OK;
   DWORD buffered = 0;
@@ -77,8 +78,10 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
     CA_DATA_NOTE note = {.size = CA_DATA_NOTE_SIZE, .text = text.get()};
     ItemRef reference{.folder_id = root.id};
     result = open.buffer->WriteItem(reference, 0, ItemData(note));
-    if (Failed(result)) refusal = result;
-    else ++buffered;
+    if (Failed(result))
+      refusal = result;
+    else
+      ++buffered;
   }
   if (handler.cancelled()) return QV_ERR_CANCELLED;
   if (handler.CheckStepResult(result) != QV_OK) return result;

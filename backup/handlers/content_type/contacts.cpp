@@ -10,8 +10,6 @@
 namespace qvapi {
 namespace {
 
-// Lists that name every item of a folder.
-constexpr DWORD kListForClearing = 1;
 constexpr DWORD kGroupFolderOptions = 4;
 
 std::string KeyOf(const CA_ITEM_ID& id) {
@@ -92,8 +90,7 @@ QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
 QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   const bool feature_phone = handler.platform().feature_phone;
   OpenContent open;
-  QVRESULT result =
-      OpenFor(handler, TargetOf(content), content, feature_phone ? 0 : part, open);
+  QVRESULT result = OpenFor(handler, TargetOf(content), content, feature_phone ? 0 : part, open);
   if (Failed(result)) return result;
   result = Refresh(handler, *open.connection, content, part);
   if (Failed(result)) return result;
@@ -101,7 +98,8 @@ QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   Folder root;
   ItemList items;
   result = open.connection->GetFolderInfo(root);
-  if (Succeeded(result)) result = open.connection->GetIDList(root.id, handler.platform().list_options, items);
+  if (Succeeded(result))
+    result = open.connection->GetIDList(root.id, handler.platform().list_options, items);
   if (Failed(result)) return result;
   if (items.empty()) return QV_ERR_NOT_FOUND;
 
@@ -182,9 +180,15 @@ QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
 
 // ---- Restore.
 
-QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open) {
+QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& root) {
+  // What is to be cleared is what the phone has now.
+  QVRESULT result = Refresh(handler, *open.connection, 0, 0);
   ItemList items;
-  QVRESULT result = open.connection->GetIDList(0, kListForClearing, items);
+  if (Succeeded(result)) {
+    result = Guard([&] {
+      return open.connection->GetIDList(root.id, handler.platform().list_options, items);
+    });
+  }
   if (Succeeded(result)) {
     for (const ItemRef& item : items) {
       if (handler.CheckStepResult(result) != QV_OK) return result;
@@ -192,14 +196,16 @@ QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open) {
     }
   }
   if (handler.CheckStepResult(result) != QV_OK) return result;
-  return open.buffer->DeleteFolder(ItemRef{});
+  return open.buffer->DeleteFolder(ItemRef{.folder_id = root.id});
 }
 
 QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
   OpenContent open;
   QVRESULT result = OpenFor(handler, target, 0, std::nullopt, open);
   if (Failed(result)) return result;
-  result = ClearContent(handler, open);
+  Folder root;
+  result = open.connection->GetFolderInfo(root);
+  if (Succeeded(result)) result = ClearContent(handler, open, root);
   if (open.buffer->GetOperationCount() > 0) {
     const QVRESULT committed = open.buffer->Commit(nullptr, 0);
     if (Failed(committed)) result = committed;
@@ -225,7 +231,7 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   result = open.connection->GetFolderInfo(root);
   if (Failed(result)) return result;
   if (handler.ClearsFirst(false) && (feature_phone || content != DE_CONTENT_CONTACTS)) {
-    result = handler.CheckStepResult(ClearContent(handler, open));
+    result = handler.CheckStepResult(ClearContent(handler, open, root));
   }
 
   auto& index = handler.contact_index();
@@ -240,8 +246,10 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
       CA_DATA_VERSIT data = VersitData(record);
       result = open.buffer->WriteItem(reference, 0, ItemData(data));
       entry.failed = Failed(result);
-      if (entry.failed) refusal = result;
-      else ++buffered;
+      if (entry.failed)
+        refusal = result;
+      else
+        ++buffered;
     }
     record.data = {};
     if (content == DE_CONTENT_CONTACTS) index.push_back(entry);
@@ -280,13 +288,14 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   }
 
   OpenContent open;
-  QVRESULT result = OpenFor(handler, CA_CONTENT_CALLER_GROUPS, DE_CONTENT_CONTACTS,
-                            std::nullopt, open);
+  QVRESULT result =
+      OpenFor(handler, CA_CONTENT_CALLER_GROUPS, DE_CONTENT_CONTACTS, std::nullopt, open);
   if (Failed(result)) return result;
   Folder root;
   result = open.connection->GetFolderInfo(root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false)) result = handler.CheckStepResult(ClearContent(handler, open));
+  if (handler.ClearsFirst(false))
+    result = handler.CheckStepResult(ClearContent(handler, open, root));
 
   const auto& index = handler.contact_index();
   for (const GroupRecord& group : stored) {

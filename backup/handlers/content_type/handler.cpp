@@ -9,9 +9,9 @@
 namespace qvapi {
 namespace {
 
-constexpr QVRESULT kFeaturePhoneFatal[] = {QV_ERR_CANCELLED,        QV_ERR_DEVICE_DISCONNECTED,
+constexpr QVRESULT kFeaturePhoneFatal[] = {QV_ERR_CANCELLED,         QV_ERR_DEVICE_DISCONNECTED,
                                            QV_ERR_CONNECTION_FAILED, QV_ERR_DEVICE_NOT_FOUND,
-                                           QV_ERR_DEVICE_BLOCKED,   QV_ERR_OUT_OF_MEMORY};
+                                           QV_ERR_DEVICE_BLOCKED,    QV_ERR_OUT_OF_MEMORY};
 constexpr QVRESULT kSmartphoneFatal[] = {QV_ERR_INVALID_STRING, QV_ERR_CANCELLED,
                                          QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_BLOCKED,
                                          QV_ERR_OUT_OF_MEMORY};
@@ -27,12 +27,14 @@ constexpr DWORD kMarkedSourceBit = 0x80000000;
 
 }  // namespace
 
-const ContentTypePlatform kFeaturePhoneContentTypes = {
-    .feature_phone = true, .fatal = kFeaturePhoneFatal, .list_options = 0,
-    .clear_bit = kAnyClearWord};
-const ContentTypePlatform kSmartphoneContentTypes = {
-    .feature_phone = false, .fatal = kSmartphoneFatal, .list_options = kListWithoutRefresh,
-    .clear_bit = kClearBit};
+const ContentTypePlatform kFeaturePhoneContentTypes = {.feature_phone = true,
+                                                       .fatal = kFeaturePhoneFatal,
+                                                       .list_options = 0,
+                                                       .clear_bit = kAnyClearWord};
+const ContentTypePlatform kSmartphoneContentTypes = {.feature_phone = false,
+                                                     .fatal = kSmartphoneFatal,
+                                                     .list_options = kListWithoutRefresh,
+                                                     .clear_bit = kClearBit};
 
 CDECTHandler::CDECTHandler(const HandlerContext& context, const ContentTypePlatform& platform)
     : CDEHandlerBase(context), platform_(platform), bridge_(*this) {}
@@ -131,8 +133,8 @@ QVRESULT CDECTHandler::BackUpContacts(const PassRequest&) {
   QVRESULT result = InSection(*this, kContactsSection, [&] {
     return BackUpItemList(*this, DE_CONTENT_CONTACTS, kContactsPart);
   });
-  const bool has_groups = platform_.feature_phone ? device().access.caller_groups != Access::kNone
-                                                  : true;
+  const bool has_groups =
+      platform_.feature_phone ? device().access.caller_groups != Access::kNone : true;
   if (has_groups && CheckStepResult(result) == QV_OK) {
     // A feature phone keeps the section of its groups whatever their worker answers.
     const QVRESULT groups = InSection(

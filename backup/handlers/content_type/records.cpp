@@ -21,11 +21,8 @@ Bytes TakeOrSkip(FieldReader& in, uint64_t length, RecordData mode, uint64_t& of
 
 void WriteVersitRecord(CFileAccess& file, DWORD kind, ByteView data) {
   if (data.size() > UINT32_MAX) ThrowError(QV_ERR_INVALID_PARAMETER);
-  file.WriteBytes(ByteWriter()
-                      .U32(kStoredVersitSize)
-                      .U32(kind)
-                      .U32(static_cast<DWORD>(data.size()))
-                      .view());
+  file.WriteBytes(
+      ByteWriter().U32(kStoredVersitSize).U32(kind).U32(static_cast<DWORD>(data.size())).view());
   if (!data.empty()) file.WriteBytes(data);
 }
 

@@ -88,8 +88,7 @@ FolderHead ReadFolderHead(CFileAccess& file);
 // The records of a counted list, whose number is the section's flags word. The listed count that
 // leads the data is dropped.
 template <class Record>
-std::vector<Record> ReadCountedList(CFileAccess& file,
-                                    Record (*read)(CFileAccess&, RecordData),
+std::vector<Record> ReadCountedList(CFileAccess& file, Record (*read)(CFileAccess&, RecordData),
                                     RecordData mode = RecordData::kTake) {
   file.Fields().U32();
   const DWORD count = file.GetSectionFlags();

@@ -28,9 +28,9 @@ QVRESULT BackUpCallerGroups(CDECTHandler& handler);
 enum class GroupSource { kFile, kClearOnly };
 QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source);
 
-// Deletes every item of the root folder into the buffer, and asks for the folder's deletion,
+// Deletes every item of the content's root into the buffer, and asks for the folder's deletion,
 // which contents without folders refuse. Answers the last result.
-QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open);
+QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& root);
 
 // The same, committed at once.
 QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target);

@@ -1,0 +1,168 @@
+// Backup and restore content by content, through the content connections of both families.
+#include <qvapi/content.h>
+
+#include "simulator/core/pim/contacts.h"
+#include "simulator/core/samples.h"
+#include "tests/backup/backup_fixture.h"
+#include "tests/support/content_client.h"
+
+namespace qvtest {
+namespace {
+
+using qvsim::On;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr DWORD kContactsPart = 0x1000;
+constexpr DWORD kGroupsPart = 8;
+constexpr DWORD kClearAll = 0x10000;
+
+struct ResultItem {
+  DWORD content, sub, handled, restored;
+  bool operator==(const ResultItem&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const ResultItem& item) {
+    return out << "(" << item.content << ", 0x" << std::hex << item.sub << std::dec << ", "
+               << item.handled << ", " << item.restored << ")";
+  }
+};
+
+class ContentTypeTest : public BackupTest {
+ protected:
+  QVRESULT BackUpContents(DWORD content, DWORD sub = 0) {
+    log_.Clear();
+    const DE_BACKUP_OPTIONS what = {
+        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = content, .ct_sub = sub};
+    return DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str());
+  }
+
+  QVRESULT RestoreContents(DWORD content, DWORD clear = 0, DWORD sub = 0) {
+    log_.Clear();
+    const DE_BACKUP_OPTIONS what = {
+        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = content, .ct_sub = sub, .clear_first = clear};
+    return DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str());
+  }
+
+  std::vector<ResultItem> Results() {
+    DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
+    EXPECT_EQ(DEGetOperationResult(session_, &result), QV_OK);
+    std::vector<ResultItem> items;
+    for (DWORD i = 0; i < result.count; ++i) {
+      const DE_OPERATION_RESULT_ITEM& item = result.items[i];
+      items.push_back({item.content, item.sub, item.handled, item.restored});
+    }
+    DEFreeOperationResultStructure(&result);
+    return items;
+  }
+
+  // The names of the contacts on a phone, in its order.
+  std::vector<std::string> ContactNames(const WCHAR* device_id = kDeviceId) {
+    ContentClient client(device_id, CA_CONTENT_CONTACTS);
+    std::vector<std::string> names;
+    for (const Item& item : client.List().items) {
+      const Fields fields = client.ReadContact(item);
+      names.push_back(fields.empty() ? "" : fields[0].value);
+    }
+    return names;
+  }
+
+  void AddContacts(const std::vector<std::string>& names, const WCHAR* device_id = kDeviceId) {
+    ContentClient client(device_id, CA_CONTENT_CONTACTS);
+    for (const std::string& name : names) {
+      ASSERT_EQ(client.WriteContact({{CA_FIELD_SUB_TYPE_FN, name}}), QV_OK);
+    }
+    ASSERT_EQ(client.Commit().result, QV_OK);
+  }
+
+  // A group of the phone's contacts at these positions of its list.
+  void AddGroup(const std::string& name, const std::vector<size_t>& members,
+                const WCHAR* device_id = kDeviceId) {
+    ContentClient people(device_id, CA_CONTENT_CONTACTS);
+    const std::vector<Item> contacts = people.List().items;
+    std::vector<CA_GROUP_MEMBER> entries;
+    for (size_t position : members) {
+      entries.push_back({.size = CA_GROUP_MEMBER_SIZE, .inline_id = *contacts.at(position).id});
+    }
+    ContentClient groups(device_id, CA_CONTENT_CALLER_GROUPS);
+    const qvapi::Bstr text(qvapi::FromUtf8(name));
+    CA_DATA_CALLER_GROUP group{CA_DATA_CALLER_GROUP_SIZE, text.get(),
+                               static_cast<DWORD>(entries.size()), entries.data()};
+    ASSERT_EQ(groups.Write({}, CA_DATA_FORMAT_RECORD, &group), QV_OK);
+    ASSERT_EQ(groups.Commit().result, QV_OK);
+  }
+
+  // Each group's name and the first fields of its members.
+  std::vector<std::pair<std::string, std::vector<std::string>>> Groups(
+      const WCHAR* device_id = kDeviceId) {
+    ContentClient people(device_id, CA_CONTENT_CONTACTS);
+    std::map<std::string, std::string> names;
+    for (const Item& item : people.List().items) {
+      names[item.HexId()] = people.ReadContact(item).at(0).value;
+    }
+    ContentClient groups(device_id, CA_CONTENT_CALLER_GROUPS);
+    std::vector<std::pair<std::string, std::vector<std::string>>> result;
+    for (const Item& item : groups.List().items) {
+      CA_DATA_CALLER_GROUP group{CA_DATA_CALLER_GROUP_SIZE};
+      if (groups.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &group) != QV_OK) continue;
+      std::vector<std::string> members;
+      for (DWORD i = 0; i < group.member_count; ++i) {
+        members.push_back(names[Item{.id = group.members[i].inline_id}.HexId()]);
+      }
+      result.emplace_back(qvapi::ToUtf8(qvapi::ViewOf(group.name)), members);
+      CAFreeItemData(groups.connection(), CA_DATA_FORMAT_RECORD, &group);
+    }
+    return result;
+  }
+};
+
+using Named = std::vector<std::string>;
+
+TEST_F(ContentTypeTest, ASmartphoneGroupKeepsItsMembersPastAnUnreadableContact) {
+  OpenNewPhone("mav-secure");
+  AddContacts({"A", "B", "C"});
+  AddGroup("Friends", {2});
+  On("ReadItem")
+      .Where([](const qvsim::Call& call) { return call.Text("id") == QVTEXT("2"); })
+      .Always()
+      .Fail(PIM_E_FAILED);
+
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_EQ(log_.failures().size(), 1u);
+  EXPECT_EQ(CheckFile(), QV_OK);
+
+  MakePhone("mav-secure", {}, kOtherDeviceId);
+  Open(kOtherDeviceId);
+  ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_THAT(Results(),
+              ElementsAre(ResultItem{1, kContactsPart, 2, 2}, ResultItem{1, kGroupsPart, 1, 1}));
+  EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("A", "C"));
+  EXPECT_THAT(Groups(kOtherDeviceId), ElementsAre(std::pair{"Friends", Named{"C"}}));
+}
+
+TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {
+  OpenNewPhone("kel-messages");
+  AddContacts({"Ann", "Bob", "Cy"});
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.Get(),
+              ElementsAre(Notice{0x804, 0, 1}, Notice{0x104}, Notice{0x1304}, Notice{0x1404},
+                          Notice{0x204, kContactsPart, 33}, Notice{0x204, kContactsPart, 66},
+                          Notice{0x204, kContactsPart, 99}, Notice{0x304}));
+  EXPECT_EQ(CheckFile(), QV_OK);
+}
+
+TEST_F(ContentTypeTest, ContactsMoveAcrossFamilies) {
+  OpenNewPhone("kel-files");
+  AddContacts({"Ann", "Bob"});
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  MakePhone("mav-secure", {}, kOtherDeviceId);
+  Open(kOtherDeviceId);
+  AddContacts({"Old"}, kOtherDeviceId);
+  ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS, kClearAll), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Ann", "Bob"));
+}
+
+}  // namespace
+}  // namespace qvtest
