@@ -137,6 +137,31 @@ TEST_F(ContentTypeTest, ASmartphoneGroupKeepsItsMembersPastAnUnreadableContact) 
               ElementsAre(ResultItem{1, kContactsPart, 2, 2}, ResultItem{1, kGroupsPart, 1, 1}));
   EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("A", "C"));
   EXPECT_THAT(Groups(kOtherDeviceId), ElementsAre(std::pair{"Friends", Named{"C"}}));
+
+  DWORD count = 0;
+  DEFINDHANDLE find = nullptr;
+  ASSERT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_CONTACTS, nullptr, &count, &find), QV_OK);
+  ASSERT_EQ(count, 3u);
+  std::vector<DWORD> parts;
+  for (DWORD i = 0; i < count; ++i) {
+    DE_ITEM_INFO info{DE_ITEM_INFO_SIZE};
+    ASSERT_EQ(DEItemFindGetInfo(find, i, &info), QV_OK);
+    parts.push_back(info.sub);
+    DEFreeItemInfoStructure(&info);
+  }
+  EXPECT_THAT(parts, ElementsAre(kContactsPart, kContactsPart, kGroupsPart));
+  DE_ITEM_DATA data{DE_ITEM_DATA_SIZE};
+  ASSERT_EQ(DEItemFindGetItem(find, 2, &data), QV_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data.data), data.length),
+            std::string("\x02\0\0\0", 4));
+  DEFreeItemDataStructure(&data);
+  DE_ITEM_INFO info{DE_ITEM_INFO_SIZE};
+  EXPECT_EQ(DEItemFindGetInfo(find, 3, &info), QV_ERR_NOT_FOUND);
+  EXPECT_EQ(DEItemFindEnd(find), QV_OK);
+  EXPECT_EQ(DEItemFindGetInfo(find, 0, &info), QV_ERR_INVALID_HANDLE);
+  find = nullptr;
+  EXPECT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_MESSAGES, nullptr, &count, &find),
+            QV_ERR_NOT_FOUND);
 }
 
 TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {
