@@ -5,6 +5,7 @@
 #include "backup/handlers/content_type/handler.h"
 #include "backup/handlers/mav_list/handler.h"
 #include "backup/handlers/mav_secure/handler.h"
+#include "backup/handlers/older_files/converter.h"
 #include "backup/handlers/user_files/handler.h"
 
 namespace qvapi {
@@ -41,8 +42,12 @@ std::unique_ptr<UserFilesHandler> CreateUserFilesHandler(const HandlerContext& c
   return std::make_unique<CDEHandlerUF>(context);
 }
 
-std::optional<String> ConvertOlderFile(const String&, const HandlerContext&) {
-  ThrowError(QV_ERR_NOT_SUPPORTED);
+std::optional<String> ConvertOlderFile(const String& path, const HandlerContext& context) {
+  String converted;
+  if (Failed(Guard([&] { converted = ConvertBeforeRestore(path, context.sink); }))) {
+    return std::nullopt;
+  }
+  return converted;
 }
 
 }  // namespace qvapi
