@@ -175,6 +175,18 @@ TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {
   EXPECT_EQ(CheckFile(), QV_OK);
 }
 
+TEST_F(ContentTypeTest, AFeaturePhoneLostDuringTheCommitFailsTheRestore) {
+  OpenNewPhone("kel-messages");
+  AddContacts({"Ann", "Bob", "Cy"});
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+
+  MakePhone("kel-messages", {}, kOtherDeviceId);
+  Open(kOtherDeviceId);
+  On("RUQ_MSG_PB_WRITE_ENTRY").Nth(2).Unplug();
+  EXPECT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_ERR_DEVICE_DISCONNECTED);
+  EXPECT_THAT(Results(), ElementsAre(ResultItem{1, kContactsPart, 3, 1}));
+}
+
 TEST_F(ContentTypeTest, ContactsMoveAcrossFamilies) {
   OpenNewPhone("kel-files");
   AddContacts({"Ann", "Bob"});
