@@ -66,13 +66,21 @@ class KpxBuilder {
 constexpr char kCard1[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ann\r\nFN:Ann\r\nEND:VCARD\r\n";
 constexpr char kCard2[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Bob\r\nFN:Bob\r\nEND:VCARD\r\n";
 
+constexpr char kEntry[] = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nEND:VCALENDAR\r\n";
+constexpr char kMessage[] = "BEGIN:VMSG\r\nVERSION:1.1\r\nEND:VMSG\r\n";
+
 std::string PhoneKpx(uint32_t version) {
   const std::string index =
       std::string(5, '\0') + KpxBuilder::Wide("\\vImages\\vTrips\\vholiday.jpg\n");
+  const std::string phonebook =
+      std::string(2, '\0') + KpxBuilder::Wide("200\tPIT_CONTACT\t202\tCy\t210\t+4912345\r\n");
   return KpxBuilder(version)
       .Folder("Contacts")
       .File("C:\\old\\1.vcf", kCard1)
       .File("C:\\old\\2.vcf", kCard2)
+      .File("C:\\old\\3.vcs", kEntry)
+      .File("C:\\old\\4.vmg", kMessage)
+      .File("C:\\old\\PHONEBOOK.dat", phonebook)
       .File("C:\\old\\0.jpg", "JPEG!", 1'000'000'000)
       .File("C:\\old\\InfoIndex.dat", index)
       .Build();
@@ -102,7 +110,7 @@ TEST_F(OlderFileTest, IsConvertedBesideItselfAndRestored) {
   EXPECT_TRUE(PcFile("phone.kpx.old"));
   EXPECT_FALSE(PcFile("phone.kpx"));
   EXPECT_EQ(DECheckFileIntegrity(PcPath("phone.qvk").c_str(), nullptr), QV_OK);
-  EXPECT_THAT(ContactNames(), ElementsAre("Ann", "Bob"));
+  EXPECT_THAT(ContactNames(), ElementsAre("Ann", "Bob", "Cy"));
 
   DWORD count = 0;
   DEFINDHANDLE find = nullptr;
@@ -124,7 +132,32 @@ TEST_F(OlderFileTest, AVersionTwoFileReadsItsTextsAsUtf8) {
   OpenNewPhone("mav-secure");
   PutPcFile("phone.kpx", PhoneKpx(2));
   ASSERT_EQ(RestoreFrom(PcPath("phone.kpx"), DE_CONTENT_RESTORE, DE_CONTENT_CONTACTS), QV_OK);
-  EXPECT_THAT(ContactNames(), ElementsAre("Ann", "Bob"));
+  EXPECT_THAT(ContactNames(), ElementsAre("Ann", "Bob", "Cy"));
+  for (const DWORD kind : {DE_CONTENT_CALENDAR, DE_CONTENT_MESSAGES}) {
+    DWORD count = 0;
+    DEFINDHANDLE find = nullptr;
+    ASSERT_EQ(DEItemFindBegin(PcPath("phone.qvk").c_str(), kind, nullptr, &count, &find), QV_OK);
+    EXPECT_EQ(count, 1u) << kind;
+    EXPECT_EQ(DEItemFindEnd(find), QV_OK);
+  }
+}
+
+TEST_F(OlderFileTest, AnExtensionInCapitalsIsReplacedToo) {
+  OpenNewPhone("mav-secure");
+  PutPcFile("PHONE.KPX", PhoneKpx(3));
+  ASSERT_EQ(RestoreFrom(PcPath("PHONE.KPX"), DE_CONTENT_RESTORE, DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_TRUE(PcFile("PHONE.KPX.old"));
+  EXPECT_EQ(DECheckFileIntegrity(PcPath("PHONE.qvk").c_str(), nullptr), QV_OK);
+}
+
+TEST_F(OlderFileTest, AnExistingBackupFileOfTheNewNameStays) {
+  OpenNewPhone("mav-secure");
+  PutPcFile("phone.kpx", PhoneKpx(3));
+  PutPcFile("phone.qvk", "mine");
+  ASSERT_EQ(RestoreFrom(PcPath("phone.kpx"), DE_CONTENT_RESTORE, DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_EQ(PcFile("phone.qvk"), "mine");
+  EXPECT_TRUE(PcFile("phone.kpx.old"));
+  EXPECT_THAT(ContactNames(), ElementsAre("Ann", "Bob", "Cy"));
 }
 
 TEST_F(OlderFileTest, IsLeftAloneByAPlatformRestore) {

@@ -6,6 +6,7 @@
 #include "backup/core/file/user_file_index.h"
 #include "backup/handlers/content_type/records.h"
 #include "backup/handlers/older_files/kpx_file.h"
+#include "backup/handlers/older_files/phonebook.h"
 #include "platform/win32.h"
 
 namespace qvapi {
@@ -112,6 +113,10 @@ Converted ReadSource(CKpxFile& file, CHandlerNotify& sink) {
         special_seen = true;
         continue;
       case KpxRole::kPhonebook:
+        for (Bytes& card : ConvertPhonebook(file.ReadData(element.data_offset, element.length))) {
+          SectionFor(converted, kContactsSection).items.push_back({.made = std::move(card)});
+        }
+        continue;
       case KpxRole::kCalendar:
         continue;
     }
@@ -184,7 +189,9 @@ void WriteItems(CFileAccess& out, CKpxFile& source, const Section& section) {
     out.WriteDWord(count);
   }
   for (const KPXElement& item : section.items) {
-    WriteVersitRecord(out, kConvertedItemKind, source.ReadData(item.data_offset, item.length));
+    WriteVersitRecord(
+        out, kConvertedItemKind,
+        item.made.empty() ? source.ReadData(item.data_offset, item.length) : item.made);
   }
   if (messages) ThrowIfFailed(out.EndSubSection());
 }

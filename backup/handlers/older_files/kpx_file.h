@@ -16,6 +16,7 @@ struct KPXElement {
   uint64_t data_offset = 0;
   DWORD length = 0;  // Declared; bytes beyond the end of the source read as zeros.
   DWORD time = 0;    // Seconds since 1970.
+  Bytes made;        // The data of an element that the conversion made, such as a vCard.
 };
 
 // The roles that a file element's stem gives it, by case-sensitive prefix.
