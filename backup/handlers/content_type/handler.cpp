@@ -75,12 +75,7 @@ QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD par
   const QVRESULT result = buffer.Commit(&results, source_device_);
   buffer.interfaces().Remove(static_cast<ICAOperationNotify*>(&bridge_));
   if (Failed(result)) return result;
-  const WriteCounts counts = CountWrites(results);
-  context().results.Add({.kind = DE_CONTENT_RESTORE,
-                         .content = content,
-                         .sub = part,
-                         .handled = counts.handled,
-                         .restored = counts.written});
+  RecordContentResult(content, part, CountWrites(results));
   // A feature phone's commit succeeds once one operation has; a lost phone must still tell.
   for (const ItemRef& entry : results.entries) {
     if (entry.result == QV_ERR_DEVICE_DISCONNECTED || entry.result == QV_ERR_DEVICE_MEMORY_LOW) {
@@ -90,8 +85,16 @@ QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD par
   return result;
 }
 
-WriteCounts CountWrites(const CommitResults& results) {
-  WriteCounts counts;
+void CDECTHandler::RecordContentResult(DWORD content, DWORD part, WriteCounts counts) {
+  context().results.Add({.kind = DE_CONTENT_RESTORE,
+                         .content = content,
+                         .sub = part,
+                         .handled = counts.handled,
+                         .restored = counts.written});
+}
+
+CDECTHandler::WriteCounts CountWrites(const CommitResults& results) {
+  CDECTHandler::WriteCounts counts;
   for (size_t i = 0; i < results.kinds.size(); ++i) {
     if (results.kinds[i] != OperationKind::kWriteItem) continue;
     ++counts.handled;

@@ -68,6 +68,13 @@ class CDECTHandler final : public CDEHandlerBase {
   // Commits with the bridge reporting, and adds the result item of a non-negative commit.
   QVRESULT CommitRestore(OpenContent& open, DWORD content, DWORD part, CommitResults& results);
 
+  // Adds the result item of a content or part that was committed.
+  struct WriteCounts {
+    DWORD handled = 0;
+    DWORD written = 0;  // Without a failure.
+  };
+  void RecordContentResult(DWORD content, DWORD part, WriteCounts counts);
+
   StepProgress& progress() { return progress_; }
   CDEOperNotify& bridge() { return bridge_; }
   std::vector<ContactIndexEntry>& contact_index() { return contact_index_; }
@@ -87,11 +94,7 @@ class CDECTHandler final : public CDEHandlerBase {
   DWORD source_device_ = 0;
 };
 
-// The number of item writes of a commit, and of those that the phone took.
-struct WriteCounts {
-  DWORD handled = 0;
-  DWORD written = 0;
-};
-WriteCounts CountWrites(const CommitResults& results);
+// The item writes of a commit.
+CDECTHandler::WriteCounts CountWrites(const CommitResults& results);
 
 }  // namespace qvapi

@@ -34,8 +34,4 @@ QVRESULT RestoreBookmarks(CDECTHandler& handler) {
   return NotBuilt(handler, DE_CONTENT_BOOKMARKS, 0);
 }
 
-QVRESULT RestoreCalendarFolders(CDECTHandler&, std::span<const DWORD>) {
-  return QV_ERR_NOT_SUPPORTED;
-}
-
 }  // namespace qvapi
