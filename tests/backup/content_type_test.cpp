@@ -187,6 +187,29 @@ TEST_F(ContentTypeTest, AFeaturePhoneLostDuringTheCommitFailsTheRestore) {
   EXPECT_THAT(Results(), ElementsAre(ResultItem{1, kContactsPart, 3, 1}));
 }
 
+TEST_F(ContentTypeTest, EveryContentIsBackedUpAndRestoredInOnePass) {
+  const struct {
+    const char* profile;
+    const WCHAR* source;
+    const WCHAR* target;
+  } phones[] = {{"kel-files", kDeviceId, kOtherDeviceId},
+                {"mav-secure", QVTEXT("111111111111111"), QVTEXT("222222222222222")}};
+  constexpr DWORD kAll =
+      DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
+  constexpr DWORD kParts = DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS | DE_SUB_MMS;
+  for (const auto& test : phones) {
+    SCOPED_TRACE(test.profile);
+    OpenNewPhone(test.profile, {}, test.source);
+    AddContacts({"Ann"}, test.source);
+    ASSERT_EQ(BackUpContents(kAll, kParts), QV_OK);
+    EXPECT_EQ(CheckFile(), QV_OK);
+
+    OpenNewPhone(test.profile, {}, test.target);
+    ASSERT_EQ(RestoreContents(kAll, 1, kParts), QV_OK);
+    EXPECT_THAT(ContactNames(test.target), ElementsAre("Ann"));
+  }
+}
+
 TEST_F(ContentTypeTest, ContactsMoveAcrossFamilies) {
   OpenNewPhone("kel-files");
   AddContacts({"Ann", "Bob"});

@@ -24,34 +24,8 @@ std::optional<CA_ITEM_ID> MemberId(const CA_GROUP_MEMBER& member) {
   return std::nullopt;
 }
 
-// Opens the content; a failure is answered. Caller groups open without notifications.
-QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::optional<DWORD> part,
-                 OpenContent& open) {
-  return Guard([&] { open = handler.Open(target, content, part ? &*part : nullptr); });
-}
-
-// A smartphone content brings its copy of the phone's data up to date, reporting as it goes.
-QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
-                 DWORD part) {
-  if (handler.platform().feature_phone) return QV_OK;
-  handler.bridge().SetOperation(content, part, handler.operation());
-  connection.mailbox().AddInterface(&handler.bridge());
-  const QVRESULT result = Guard([&] {
-    return content == DE_CONTENT_BOOKMARKS ? connection.PrepareFolderInfo()
-                                           : connection.RefreshContent(0);
-  });
-  connection.mailbox().RemoveInterface(&handler.bridge());
-  return result;
-}
-
 DWORD TargetOf(DWORD content) {
   return content == DE_CONTENT_CONTACTS ? CA_CONTENT_CONTACTS : CA_CONTENT_CALENDAR;
-}
-
-// What the item loop of a backup keeps of a read's failure.
-QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result) {
-  return handler.platform().feature_phone ? handler.CheckStepResult(result)
-                                          : CDEHandlerBase::FilterResult(result);
 }
 
 }  // namespace
@@ -83,6 +57,32 @@ QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
     const SectionReader reader(handler, section);
     return body();
   });
+}
+
+// Opens the content; a failure is answered. Caller groups open without notifications.
+QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::optional<DWORD> part,
+                 OpenContent& open, std::optional<Access> access) {
+  return Guard([&] { open = handler.Open(target, content, part ? &*part : nullptr, access); });
+}
+
+// A smartphone content brings its copy of the phone's data up to date, reporting as it goes.
+QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
+                 DWORD part) {
+  if (handler.platform().feature_phone) return QV_OK;
+  handler.bridge().SetOperation(content, part, handler.operation());
+  connection.mailbox().AddInterface(&handler.bridge());
+  const QVRESULT result = Guard([&] {
+    return content == DE_CONTENT_BOOKMARKS ? connection.PrepareFolderInfo()
+                                           : connection.RefreshContent(0);
+  });
+  connection.mailbox().RemoveInterface(&handler.bridge());
+  return result;
+}
+
+// What the item loop of a backup keeps of a read's failure.
+QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result) {
+  return handler.platform().feature_phone ? handler.CheckStepResult(result)
+                                          : CDEHandlerBase::FilterResult(result);
 }
 
 // ---- Backup.

@@ -53,9 +53,11 @@ bool CDECTHandler::ClearsFirst(bool message_content) const {
   return (clear_word_ & needed) != 0;
 }
 
-OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part) {
+OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
+                               std::optional<Access> access) {
   const BackupDevice& phone = device();
-  ConnectionOwner connection(CreateContent(target, AccessFor(target, phone.access)));
+  ConnectionOwner connection(
+      CreateContent(target, access.value_or(AccessFor(target, phone.access))));
   if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   if (part) Report(content, DE_NOTIFY_OPENING, *part);
   const QVRESULT opened = connection->Open(

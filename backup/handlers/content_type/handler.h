@@ -59,8 +59,10 @@ class CDECTHandler final : public CDEHandlerBase {
   }
 
   // The content's connection, opened with the 0x1300/0x1400 notifications of `part` unless it is
-  // null; and a buffer for it. Throws the failure to open.
-  OpenContent Open(DWORD target, DWORD content, const DWORD* part);
+  // null; and a buffer for it. The device's access table chooses the class, unless `access` does.
+  // Throws the failure to open.
+  OpenContent Open(DWORD target, DWORD content, const DWORD* part,
+                   std::optional<Access> access = std::nullopt);
 
   // Whether the caller asked for the content to be cleared before it is restored.
   bool ClearsFirst(bool message_content) const;

@@ -20,6 +20,17 @@ QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
 // Reports the end of a content or part: its failure and the end, and answers CheckStepResult.
 QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part);
 
+// Opens a content; a failure is answered. Without a part, without notifications.
+QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::optional<DWORD> part,
+                 OpenContent& open, std::optional<Access> access = std::nullopt);
+
+// A smartphone content brings its copy of the phone's data up to date, reporting as it goes.
+QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
+                 DWORD part);
+
+// What the item loop of a backup keeps of a read's failure.
+QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result);
+
 // A counted list of Versit records: contacts or calendar entries.
 QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part);
 QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part);
