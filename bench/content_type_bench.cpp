@@ -38,7 +38,8 @@ class Rig : public BackupTest {
     qvsim::Phone& source = MakePhone("mav-secure");
     MakePhone("mav-secure", {}, kOtherDeviceId);
     std::vector<qvsim::versit::Group> groups(kGroups);
-    for (size_t i = 0; i < kGroups; ++i) groups[i].name = qvapi::FromUtf8("Group " + std::to_string(i));
+    for (size_t i = 0; i < kGroups; ++i)
+      groups[i].name = qvapi::FromUtf8("Group " + std::to_string(i));
     auto& people = source.Store<qvsim::SmartphoneContacts>();
     for (size_t i = 0; i < contacts; ++i) {
       const String name = qvapi::FromUtf8("Contact " + std::to_string(i));
@@ -56,28 +57,24 @@ class Rig : public BackupTest {
   double BackupSeconds() {
     const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
                                     .ct_content = DE_CONTENT_CONTACTS};
-    return Seconds([&] {
-      Require(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()) == QV_OK);
-    });
+    return Seconds(
+        [&] { Require(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()) == QV_OK); });
   }
 
   double RestoreSeconds() {
     Open(kOtherDeviceId);
     DERegisterNotifyIF(session_, DE_UNREGISTER, &log_);
-    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
-                                    .ct_content = DE_CONTENT_CONTACTS,
-                                    .clear_first = 0x10000};
-    return Seconds([&] {
-      Require(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()) == QV_OK);
-    });
+    const DE_BACKUP_OPTIONS what = {
+        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = DE_CONTENT_CONTACTS, .clear_first = 0x10000};
+    return Seconds(
+        [&] { Require(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()) == QV_OK); });
   }
 
   double FindSeconds() {
     return Seconds([&] {
       DWORD count = 0;
       DEFINDHANDLE find = nullptr;
-      Require(DEItemFindBegin(path_.c_str(), DE_CONTENT_CONTACTS, nullptr, &count, &find) ==
-              QV_OK);
+      Require(DEItemFindBegin(path_.c_str(), DE_CONTENT_CONTACTS, nullptr, &count, &find) == QV_OK);
       Require(count == count_ + kGroups);
       for (DWORD i = 0; i < count; ++i) {
         DE_ITEM_INFO info{DE_ITEM_INFO_SIZE};

@@ -119,6 +119,27 @@ TEST_F(ContentSectionsTest, AMultimediaMessageKeepsItsDate) {
               ElementsAre(Listed{DE_SUB_MMS, "Inbox", time}, Listed{DE_SUB_MMS, "Inbox", 0}));
 }
 
+TEST_F(ContentSectionsTest, AnOlderClientGetsTheShorterRecord) {
+  Put(ShortContacts());
+  for (const DWORD version : {DWORD{40}, DWORD{DEAPI_VERSION}}) {
+    DEAPI_Terminate(0);
+    ASSERT_EQ(DEAPI_Initialize(version, 0), 1u);
+    const bool short_form = version == 40;
+    DWORD count = 0;
+    DEFINDHANDLE find = nullptr;
+    ASSERT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_CONTACTS, nullptr, &count, &find), QV_OK);
+    DE_ITEM_INFO info{short_form ? DE_ITEM_INFO_SIZE : DE_ITEM_INFO_SIZE_V1};
+    EXPECT_EQ(DEItemFindGetInfo(find, 0, &info), QV_ERR_INVALID_PARAMETER);
+    info.size = short_form ? DE_ITEM_INFO_SIZE_V1 : DE_ITEM_INFO_SIZE;
+    EXPECT_EQ(DEItemFindGetInfo(find, 0, &info), QV_OK);
+    DEFreeItemInfoStructure(&info);
+    DE_ITEM_DATA data{0};
+    EXPECT_EQ(DEItemFindGetItem(find, 0, &data), QV_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(DEItemFindEnd(find), QV_OK);
+    EXPECT_EQ(DEItemFindEnd(find), QV_ERR_INVALID_HANDLE);
+  }
+}
+
 TEST_F(ContentSectionsTest, AFileWithoutTheKindHasNoItems) {
   Put(ShortContacts());
   Find(DE_CONTENT_BOOKMARKS, QV_ERR_NOT_FOUND);

@@ -49,9 +49,13 @@ class ItemFind final : public CDEItemFind {
                  bool list_empty);
   void Add(FoundItem item) { items_.push_back(std::move(item)); }
 
+  // Keeps the section of the last item open, since items are mostly read in their order.
+  QVRESULT OpenSection(const GUID& section);
+
   CFileAccess file_;
   const DWORD kind_;
   std::vector<FoundItem> items_;  // By their numbers.
+  std::optional<GUID> open_section_;
 };
 
 // Reads records while they lie in the section. One that reaches past its end ends the reading.
@@ -233,12 +237,21 @@ QVRESULT ItemFind::GetItem(DWORD number, DE_ITEM_DATA& data) {
   if (item.offset == 0) return QV_ERR_FAILED;
   return Guard([&] {
     HeapBlock<BYTE> block(static_cast<size_t>(item.length));
-    const SectionReader reader(file_, item.section);
+    ThrowIfFailed(OpenSection(item.section));
     if (!file_.SectionHolds(item.offset, item.length)) ThrowError(QV_ERR_FILE_CORRUPT);
     ThrowIfFailed(file_.ReadAt(item.offset, {block.get(), block.size()}));
     data.length = item.length;
     data.data = block.release();
   });
+}
+
+QVRESULT ItemFind::OpenSection(const GUID& section) {
+  if (open_section_ == section) return QV_OK;
+  if (open_section_) file_.EndSection();
+  open_section_.reset();
+  const QVRESULT found = file_.FindSection(section);
+  if (Succeeded(found)) open_section_ = section;
+  return found;
 }
 
 }  // namespace

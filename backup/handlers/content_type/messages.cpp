@@ -227,12 +227,13 @@ QVRESULT WriteMessage(OpenContent& open, DWORD folder, MessageRecord& record) {
 }
 
 // Creates a folder at once, and answers its id.
-QVRESULT CreateFolderNow(CDECTHandler& handler, OpenContent& open, StringView path, DWORD& id) {
+QVRESULT CreateFolderNow(CDECTHandler& handler, COperationBuffer& buffer, StringView path,
+                         DWORD& id) {
   ItemRef folder;
-  QVRESULT result = open.buffer->CreateFolder(folder, path);
+  QVRESULT result = buffer.CreateFolder(folder, path);
   if (Failed(result)) return result;
   CommitResults results;
-  result = open.buffer->Commit(&results, handler.source_device());
+  result = buffer.Commit(&results, handler.source_device());
   if (Failed(result)) return result;
   if (results.entries.empty()) return QV_ERR_NOT_FOUND;
   const ItemRef& made = results.entries.front();
@@ -269,12 +270,10 @@ QVRESULT ClearMessages(CDECTHandler& handler, OpenContent& open, const Folder& r
 
 // The user folders of the file that the phone lacks are created first, so that every id that the
 // restore uses comes from one listing.
-QVRESULT CreateUserFolders(CDECTHandler& handler, const MessageKind& kind,
+QVRESULT CreateUserFolders(CDECTHandler& handler, CContentConnectionBase& connection,
                            std::span<const String> names, Folder& root) {
-  OpenContent maker;
-  QVRESULT result = OpenFor(handler, kind.target, DE_CONTENT_MESSAGES, std::nullopt, maker,
-                            MessageAccess(handler, kind));
-  if (Failed(result)) return result;
+  const ClosingPtr<COperationBuffer> buffer(std::make_shared<COperationBuffer>(connection));
+  QVRESULT result = QV_OK;
   const MessageTargets present(root);
   bool created = false;
   for (const String& name : names) {
@@ -282,14 +281,14 @@ QVRESULT CreateUserFolders(CDECTHandler& handler, const MessageKind& kind,
     String path;
     result = AppendPath(path, kUserFoldersName, name);
     DWORD id = 0;
-    if (Succeeded(result)) result = CreateFolderNow(handler, maker, path, id);
+    if (Succeeded(result)) result = CreateFolderNow(handler, *buffer, path, id);
     if (result == QV_ERR_DEVICE_NOT_SUPPORTED) break;  // Such messages go to the archive.
     if (handler.CheckStepResult(result) != QV_OK) return result;
     created |= Succeeded(result);
   }
   if (!created) return QV_OK;
   root = {};
-  return Guard([&] { return maker.connection->GetFolderInfo(root); });
+  return Guard([&] { return connection.GetFolderInfo(root); });
 }
 
 template <class Record>
@@ -313,16 +312,13 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   for (const auto& folder : stored) {
     if (IsUserFolderId(folder.id)) user_names.push_back(folder.name);
   }
-  result = CreateUserFolders(handler, kind, user_names, root);
-  if (handler.CheckStepResult(result) != QV_OK) return result;
+  result = CreateUserFolders(handler, *open.connection, user_names, root);
   if (Failed(result)) return result;
-  result = QV_OK;
   if (handler.ClearsFirst(true)) {
     result = handler.CheckStepResult(ClearMessages(handler, open, root, kept));
   }
 
   const MessageTargets targets(root);
-  DWORD buffered = 0;
   for (auto& folder : stored) {
     if (result != QV_OK) break;
     const std::optional<DWORD> target = targets.TargetOf(folder.id, folder.name);
@@ -331,7 +327,6 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
       if (handler.cancelled()) return QV_ERR_CANCELLED;
       QVRESULT written = WriteMessage(open, *target, record);
       if (written == QV_ERR_FILE_CORRUPT) written = QV_OK;  // The content refused its data.
-      buffered += Succeeded(written);
       result = handler.CheckStepResult(written);
       if (result != QV_OK) break;
     }
