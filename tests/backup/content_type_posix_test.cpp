@@ -58,5 +58,37 @@ TEST_F(ContentTypeFaultTest, AFailedWriteDropsTheWholeSection) {
   EXPECT_EQ(StoredContacts(), 0u);
 }
 
+TEST_F(ContentTypeFaultTest, AConversionThatCannotBeWrittenLeavesTheSourceAlone) {
+  std::string source = std::string("\3\0\0\0", 4) + std::string("\1\0\0\0a\0", 6) +
+                       std::string("\1\0\0\0b\0", 6) + std::string("\2\0\0\0", 4);
+  const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Dee\r\nEND:VCARD\r\n";
+  source += std::string("\2\0\0\0\3\0\0\0f\0o\0o\0", 14);  // A folder "foo".
+  source += std::string(
+      "\1\0\0\0\3\0\0\0"
+      "1\0.\0v\0",
+      14);
+  source += std::string(1, static_cast<char>(card.size())) + std::string(3, '\0') + card;
+  source += std::string(4, '\0');
+  ASSERT_GE(source.size(), 100u);  // Shorter files are not recognised.
+  PutPcFile("phone.kpx", source);
+  qvapi::posix::FillDiskAfter(150);
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = DE_CONTENT_CONTACTS};
+  EXPECT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, PcPath("phone.kpx").c_str()),
+            QV_ERR_BAD_FILE_FORMAT);
+  qvapi::posix::ClearFaults();
+  EXPECT_EQ(PcFile("phone.kpx"), source);
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(qvapi::ToUtf8(PcPath("")))) {
+    if (entry.path().filename().string().starts_with("phone.")) {
+      beside.push_back(entry.path().filename().string());
+    }
+  }
+  EXPECT_THAT(beside, ElementsAre("phone.kpx"));
+
+  EXPECT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, PcPath("phone.kpx").c_str()), QV_OK);
+  EXPECT_TRUE(PcFile("phone.qvk"));
+}
+
 }  // namespace
 }  // namespace qvtest
