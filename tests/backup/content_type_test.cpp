@@ -1,6 +1,8 @@
 // Backup and restore content by content, through the content connections of both families.
 #include <qvapi/content.h>
 
+#include <future>
+
 #include "simulator/core/pim/contacts.h"
 #include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
@@ -208,6 +210,38 @@ TEST_F(ContentTypeTest, EveryContentIsBackedUpAndRestoredInOnePass) {
     ASSERT_EQ(RestoreContents(kAll, 1, kParts), QV_OK);
     EXPECT_THAT(ContactNames(test.target), ElementsAre("Ann"));
   }
+}
+
+TEST_F(ContentTypeTest, ACancelDropsTheContactsAndEndsTheBackup) {
+  OpenNewPhone("kel-messages");
+  AddContacts({"Ann", "Bob", "Cy"});
+  // The listing reads six entries, and then each contact is read again.
+  qvsim::Gate gate = On("RUQ_MSG_PB_READ_ENTRY").Nth(8).Hold();
+  auto backup = std::async(std::launch::async, [&] {
+    return BackUpContents(DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR, DE_SUB_NOTES);
+  });
+  gate.AwaitArrival();
+  EXPECT_EQ(DECancel(session_), QV_OK);
+  gate.Release();
+  EXPECT_EQ(backup.get(), QV_ERR_CANCELLED);
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x604, kContactsPart, QV_ERR_CANCELLED},
+                                           Notice{0x604, 0, QV_ERR_CANCELLED}));
+  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN), ElementsAre(Notice{0x104}));
+}
+
+TEST_F(ContentTypeTest, ASmartphoneFinishesItsContactsBeforeACancelEndsTheBackup) {
+  OpenNewPhone("mav-secure");
+  AddContacts({"Ann", "Bob", "Cy"});
+  qvsim::Gate gate = On("ReadItem").Nth(2).Hold();
+  auto backup = std::async(std::launch::async, [&] {
+    return BackUpContents(DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR, DE_SUB_NOTES);
+  });
+  gate.AwaitArrival();
+  EXPECT_EQ(DECancel(session_), QV_OK);
+  gate.Release();
+  EXPECT_EQ(backup.get(), QV_ERR_CANCELLED);
+  EXPECT_EQ(qvsim::Journal("ReadItem").size(), 3u);
+  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN), ElementsAre(Notice{0x104}));
 }
 
 TEST_F(ContentTypeTest, ContactsMoveAcrossFamilies) {

@@ -32,7 +32,8 @@ class BookmarkBackup {
   QVRESULT Write(const Folder& folder) {
     QVRESULT result = WriteFolder(folder);
     for (const Folder& sub : folder.subfolders) {
-      if (handler_.CheckStepResult(result) != QV_OK) break;
+      result = handler_.CheckStepResult(result);
+      if (result != QV_OK) break;
       result = Write(sub);
     }
     return handler_.cancelled() ? QV_ERR_CANCELLED : result;
@@ -64,7 +65,8 @@ class BookmarkBackup {
     const uint64_t count_at = WriteFolderHead(handler_, path, static_cast<DWORD>(items.size()));
     DWORD stored = 0;
     for (const ItemRef& item : items) {
-      if (handler_.CheckStepResult(result) != QV_OK) break;
+      result = handler_.CheckStepResult(result);
+      if (result != QV_OK) break;
       if (handler_.cancelled()) {
         result = QV_ERR_CANCELLED;
         break;

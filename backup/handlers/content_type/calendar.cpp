@@ -30,7 +30,7 @@ QVRESULT BackUpNotes(CDECTHandler& handler) {
   DWORD stored = 0;
   result = QV_OK;
   for (const ItemRef& item : notes) {
-    if (handler.CheckStepResult(result) != QV_OK) break;
+    if (!ContinueItems(handler, result)) break;
     Owned<CA_DATA_NOTE> note;
     QVRESULT read = open.buffer->ReadItem(item, 0, ItemData(note));
     const StringView text = ViewOf(note->text);

@@ -85,6 +85,11 @@ QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result) {
                                           : CDEHandlerBase::FilterResult(result);
 }
 
+bool ContinueItems(CDECTHandler& handler, QVRESULT& result) {
+  if (handler.platform().feature_phone) result = handler.CheckStepResult(result);
+  return result == QV_OK;
+}
+
 // ---- Backup.
 
 QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
@@ -108,11 +113,7 @@ QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   DWORD stored = 0;
   result = QV_OK;
   for (const ItemRef& item : items) {
-    if (handler.CheckStepResult(result) != QV_OK) break;
-    if (feature_phone && handler.cancelled()) {
-      result = QV_ERR_CANCELLED;
-      break;
-    }
+    if (!ContinueItems(handler, result)) break;
     Owned<CA_DATA_VERSIT> versit;
     QVRESULT read = open.buffer->ReadItem(item, 0, ItemData(versit));
     if (feature_phone && handler.cancelled()) read = QV_ERR_CANCELLED;

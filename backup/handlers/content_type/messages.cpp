@@ -89,7 +89,8 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
   const uint64_t count_at = WriteFolderHead(handler, folder.name, static_cast<DWORD>(items.size()));
   DWORD stored = 0;
   for (const ItemRef& item : items) {
-    if (handler.CheckStepResult(result) != QV_OK) break;
+    result = handler.CheckStepResult(result);
+    if (result != QV_OK) break;
     if (feature_phone && handler.cancelled()) {
       result = QV_ERR_CANCELLED;
       break;
@@ -144,7 +145,8 @@ QVRESULT BackUpMessageKind(CDECTHandler& handler, const MessageKind& kind) {
   DWORD total = 0;
   result = QV_OK;
   for (const Folder* folder : order) {
-    if (handler.CheckStepResult(result) != QV_OK) break;
+    result = handler.CheckStepResult(result);
+    if (result != QV_OK) break;
     result = BackUpMessageFolder(handler, open, kind, *folder, total);
     if (IsMissingFolder(result)) result = QV_OK;
     if (!handler.platform().feature_phone && Failed(result)) break;

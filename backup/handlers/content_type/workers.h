@@ -31,6 +31,10 @@ QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWOR
 // What the item loop of a backup keeps of a read's failure.
 QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result);
 
+// Whether the item loop of a backup goes on. What ends it becomes `result`: a feature phone's loop
+// stops at a cancel too, a smartphone's only at a failure that its filter keeps.
+bool ContinueItems(CDECTHandler& handler, QVRESULT& result);
+
 // A counted list of Versit records: contacts or calendar entries.
 QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part);
 QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part);
