@@ -195,13 +195,13 @@ QVRESULT RunBookmarks(CDECTHandler& handler, const std::function<QVRESULT()>& bo
 
 }  // namespace
 
-QVRESULT BackUpBookmarks(CDECTHandler& handler) {
+QVRESULT BackUpBookmarks(CDECTHandler& handler, DWORD) {
   return RunBookmarks(handler, [&] {
     return InSection(handler, kBookmarksSection, [&] { return BackUpBookmarkFolders(handler); });
   });
 }
 
-QVRESULT RestoreBookmarks(CDECTHandler& handler) {
+QVRESULT RestoreBookmarks(CDECTHandler& handler, DWORD) {
   return RunBookmarks(handler, [&] {
     if (!(handler.info().ct.content & DE_CONTENT_BOOKMARKS)) return QV_OK;
     return FromSection(handler, kBookmarksSection, [&] { return RestoreBookmarkFolders(handler); });

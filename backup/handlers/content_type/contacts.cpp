@@ -328,4 +328,61 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   return handler.CommitRestore(open, DE_CONTENT_CONTACTS, kCallerGroupsPart, results);
 }
 
+// ---- The content.
+
+QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
+  handler.Report(DE_CONTENT_CONTACTS, DE_NOTIFY_BEGIN);
+  QVRESULT result = InSection(handler, kContactsSection, [&] {
+    return BackUpItemList(handler, DE_CONTENT_CONTACTS, kContactsPart);
+  });
+  const bool has_groups = handler.platform().feature_phone
+                              ? handler.device().access.caller_groups != Access::kNone
+                              : true;
+  if (has_groups && handler.CheckStepResult(result) == QV_OK) {
+    // A feature phone keeps the section of its groups whatever their worker answers.
+    const QVRESULT groups = InSection(
+        handler, kCallerGroupsSection, [&] { return BackUpCallerGroups(handler); },
+        handler.platform().feature_phone);
+    if (handler.CheckStepResult(groups) != QV_OK) {
+      result = groups;
+    } else if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
+      if (handler.platform().feature_phone) {
+        result = groups == QV_ERR_NOT_FOUND ? QV_OK : groups;
+      } else if (Succeeded(groups)) {
+        result = QV_OK;
+      }
+    }
+  }
+  handler.contact_index().clear();
+  return EndContent(handler, DE_CONTENT_CONTACTS, result, 0);
+}
+
+QVRESULT RestoreContacts(CDECTHandler& handler, DWORD) {
+  handler.Report(DE_CONTENT_CONTACTS, DE_NOTIFY_BEGIN);
+  QVRESULT result = QV_OK;
+  if (handler.info().ct.content & DE_CONTENT_CONTACTS) {
+    result = FromSection(handler, kContactsSection, [&] {
+      return RestoreItemList(handler, DE_CONTENT_CONTACTS, kContactsPart);
+    });
+    // After any other failure of the contacts the phone's groups are left alone.
+    if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
+      QVRESULT groups = QV_OK;
+      if (handler.HasSection(kCallerGroupsSection)) {
+        groups = FromSection(handler, kCallerGroupsSection,
+                             [&] { return RestoreCallerGroups(handler, GroupSource::kFile); });
+      } else if (handler.ClearsFirst(false)) {
+        groups = RestoreCallerGroups(handler, GroupSource::kClearOnly);
+      }
+      if (handler.CheckStepResult(groups) != QV_OK) {
+        result = groups;
+      } else if (result == QV_ERR_NOT_FOUND && Succeeded(groups) &&
+                 handler.HasSection(kCallerGroupsSection)) {
+        result = QV_OK;
+      }
+    }
+  }
+  handler.contact_index().clear();
+  return EndContent(handler, DE_CONTENT_CONTACTS, result, 0);
+}
+
 }  // namespace qvapi

@@ -105,26 +105,37 @@ CDECTHandler::WriteCounts CountWrites(const CommitResults& results) {
   return counts;
 }
 
-// ---- Backup.
+// ---- The passes.
 
-QVRESULT CDECTHandler::Backup(const PassRequest& request) {
-  operation_ = DE_CONTENT_BACKUP;
+namespace {
+
+// The contents in the order of a pass. Each reports its own notifications, and answers what of its
+// result ends the pass.
+using ContentStep = QVRESULT (*)(CDECTHandler& handler, DWORD parts);
+struct ContentSteps {
+  DWORD content;
+  ContentStep backup;
+  ContentStep restore;
+};
+constexpr ContentSteps kContentSteps[] = {
+    {DE_CONTENT_CONTACTS, BackUpContacts, RestoreContacts},
+    {DE_CONTENT_CALENDAR, BackUpCalendar, RestoreCalendar},
+    {DE_CONTENT_MESSAGES, BackUpMessages, RestoreMessages},
+    {DE_CONTENT_BOOKMARKS, BackUpBookmarks, RestoreBookmarks},
+};
+
+QVRESULT RunContents(CDECTHandler& handler, const PassRequest& request,
+                     ContentStep ContentSteps::*step) {
   QVRESULT result = QV_OK;
-  if (request.content & DE_CONTENT_CONTACTS) {
-    result = BackUpContacts(request);
-    if (Failed(result)) return result;
+  for (const ContentSteps& row : kContentSteps) {
+    if (!(request.content & row.content)) continue;
+    result = (row.*step)(handler, request.sub);
+    if (Failed(result)) break;
   }
-  if (request.content & DE_CONTENT_CALENDAR) {
-    result = BackUpCalendar(*this, request.sub);
-    if (Failed(result)) return result;
-  }
-  if (request.content & DE_CONTENT_MESSAGES) {
-    result = BackUpMessages(*this, request.sub);
-    if (Failed(result)) return result;
-  }
-  if (request.content & DE_CONTENT_BOOKMARKS) result = BackUpBookmarks(*this);
   return result;
 }
+
+}  // namespace
 
 // Ends a content: reports its failure and answers what of it ends the pass.
 QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part) {
@@ -133,33 +144,10 @@ QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD
   return handler.CheckStepResult(result);
 }
 
-QVRESULT CDECTHandler::BackUpContacts(const PassRequest&) {
-  Report(DE_CONTENT_CONTACTS, DE_NOTIFY_BEGIN);
-  QVRESULT result = InSection(*this, kContactsSection, [&] {
-    return BackUpItemList(*this, DE_CONTENT_CONTACTS, kContactsPart);
-  });
-  const bool has_groups =
-      platform_.feature_phone ? device().access.caller_groups != Access::kNone : true;
-  if (has_groups && CheckStepResult(result) == QV_OK) {
-    // A feature phone keeps the section of its groups whatever their worker answers.
-    const QVRESULT groups = InSection(
-        *this, kCallerGroupsSection, [&] { return BackUpCallerGroups(*this); },
-        platform_.feature_phone);
-    if (CheckStepResult(groups) != QV_OK) {
-      result = groups;
-    } else if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
-      if (platform_.feature_phone) {
-        result = groups == QV_ERR_NOT_FOUND ? QV_OK : groups;
-      } else if (Succeeded(groups)) {
-        result = QV_OK;
-      }
-    }
-  }
-  contact_index_.clear();
-  return EndContent(*this, DE_CONTENT_CONTACTS, result, 0);
+QVRESULT CDECTHandler::Backup(const PassRequest& request) {
+  operation_ = DE_CONTENT_BACKUP;
+  return RunContents(*this, request, &ContentSteps::backup);
 }
-
-// ---- Restore.
 
 QVRESULT CDECTHandler::Restore(const PassRequest& request) {
   operation_ = DE_CONTENT_RESTORE;
@@ -170,50 +158,7 @@ QVRESULT CDECTHandler::Restore(const PassRequest& request) {
     source_device_ |= kMarkedSourceBit;
   }
   const ScopeExit forget([&] { source_device_ = 0; });
-
-  QVRESULT result = QV_OK;
-  if (request.content & DE_CONTENT_CONTACTS) {
-    result = RestoreContacts();
-    if (Failed(result)) return result;
-  }
-  if (request.content & DE_CONTENT_CALENDAR) {
-    result = RestoreCalendar(*this, request.sub);
-    if (Failed(result)) return result;
-  }
-  if (request.content & DE_CONTENT_MESSAGES) {
-    result = RestoreMessages(*this, request.sub);
-    if (Failed(result)) return result;
-  }
-  if (request.content & DE_CONTENT_BOOKMARKS) result = RestoreBookmarks(*this);
-  return result;
-}
-
-QVRESULT CDECTHandler::RestoreContacts() {
-  Report(DE_CONTENT_CONTACTS, DE_NOTIFY_BEGIN);
-  QVRESULT result = QV_OK;
-  if (info().ct.content & DE_CONTENT_CONTACTS) {
-    result = FromSection(*this, kContactsSection, [&] {
-      return RestoreItemList(*this, DE_CONTENT_CONTACTS, kContactsPart);
-    });
-    // After any other failure of the contacts the phone's groups are left alone.
-    if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
-      QVRESULT groups = QV_OK;
-      if (HasSection(kCallerGroupsSection)) {
-        groups = FromSection(*this, kCallerGroupsSection,
-                             [&] { return RestoreCallerGroups(*this, GroupSource::kFile); });
-      } else if (ClearsFirst(false)) {
-        groups = RestoreCallerGroups(*this, GroupSource::kClearOnly);
-      }
-      if (CheckStepResult(groups) != QV_OK) {
-        result = groups;
-      } else if (result == QV_ERR_NOT_FOUND && Succeeded(groups) &&
-                 HasSection(kCallerGroupsSection)) {
-        result = QV_OK;
-      }
-    }
-  }
-  contact_index_.clear();
-  return EndContent(*this, DE_CONTENT_CONTACTS, result, 0);
+  return RunContents(*this, request, &ContentSteps::restore);
 }
 
 }  // namespace qvapi

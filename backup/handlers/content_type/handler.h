@@ -84,9 +84,6 @@ class CDECTHandler final : public CDEHandlerBase {
   DWORD source_device() const { return source_device_; }
 
  private:
-  QVRESULT BackUpContacts(const PassRequest& request);
-  QVRESULT RestoreContacts();
-
   const ContentTypePlatform& platform_;
   DWORD operation_ = 0;
   StepProgress progress_;

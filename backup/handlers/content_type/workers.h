@@ -52,11 +52,13 @@ QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target);
 
 // Whole contents with their parts: each reports its own begin, failures and end, and answers
 // CheckStepResult of its result.
+QVRESULT BackUpContacts(CDECTHandler& handler, DWORD parts);
+QVRESULT RestoreContacts(CDECTHandler& handler, DWORD parts);
 QVRESULT BackUpCalendar(CDECTHandler& handler, DWORD parts);
 QVRESULT RestoreCalendar(CDECTHandler& handler, DWORD parts);
 QVRESULT BackUpMessages(CDECTHandler& handler, DWORD parts);
 QVRESULT RestoreMessages(CDECTHandler& handler, DWORD parts);
-QVRESULT BackUpBookmarks(CDECTHandler& handler);
-QVRESULT RestoreBookmarks(CDECTHandler& handler);
+QVRESULT BackUpBookmarks(CDECTHandler& handler, DWORD parts);
+QVRESULT RestoreBookmarks(CDECTHandler& handler, DWORD parts);
 
 }  // namespace qvapi
