@@ -166,6 +166,28 @@ TEST_F(ContentTypeTest, ASmartphoneGroupKeepsItsMembersPastAnUnreadableContact) 
             QV_ERR_NOT_FOUND);
 }
 
+TEST_F(ContentTypeTest, GroupsKeepTheirMembersOnEitherFamily) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    OpenNewPhone(profile, {}, source.c_str());
+    AddContacts({"Ann", "Bob", "Cy"}, source.c_str());
+    AddGroup("Work", {0, 2}, source.c_str());
+    AddGroup("Home", {1}, source.c_str());
+    ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+
+    OpenNewPhone(profile, {}, target.c_str());
+    ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+    EXPECT_THAT(Groups(target.c_str()), ElementsAre(std::pair{"Work", Named{"Ann", "Cy"}},
+                                                    std::pair{"Home", Named{"Bob"}}));
+    EXPECT_THAT(Results(),
+                ElementsAre(ResultItem{1, kContactsPart, 3, 3}, ResultItem{1, kGroupsPart, 2, 2}));
+  }
+}
+
 TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {
   OpenNewPhone("kel-messages");
   AddContacts({"Ann", "Bob", "Cy"});
