@@ -69,7 +69,7 @@ DWORD NumberOf(StringView stem) {
 }
 
 void Post(CHandlerNotify& sink, DWORD stage, DWORD percent) {
-  sink.Notify(stage + kOperation, 0, percent, 0, {});
+  sink.Notify(stage + kOperation, 0, 0, percent, {});
 }
 
 DWORD Percent(size_t done, size_t total) {
