@@ -266,6 +266,38 @@ TEST_F(ContentTypeTest, ASmartphoneFinishesItsContactsBeforeACancelEndsTheBackup
   EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN), ElementsAre(Notice{0x104}));
 }
 
+TEST_F(ContentTypeTest, ARefusedLastContactLeavesTheOthersRestored) {
+  OpenNewPhone("mav-secure");
+  AddContacts({"Ann", "Bob", "Cy"});
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+
+  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
+  On("ValidateVersitData").Nth(3).Fail(1);
+  ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_THAT(Results(), ElementsAre(ResultItem{1, kContactsPart, 2, 2}));
+  EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Ann", "Bob"));
+}
+
+TEST_F(ContentTypeTest, ACancelledRestoreCommitsNothing) {
+  OpenNewPhone("mav-secure");
+  AddContacts({"Ann", "Bob", "Cy"});
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+
+  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
+  AddContacts({"Old"}, kOtherDeviceId);
+  qvsim::Gate gate = On("ValidateVersitData").Nth(3).Hold();
+  auto restore =
+      std::async(std::launch::async, [&] { return RestoreContents(DE_CONTENT_CONTACTS, 1); });
+  gate.AwaitArrival();
+  EXPECT_EQ(DECancel(session_), QV_OK);
+  gate.Release();
+  EXPECT_EQ(restore.get(), QV_ERR_CANCELLED);
+  DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
+  EXPECT_EQ(DEGetOperationResult(session_, &result), QV_ERR_NOT_FOUND);
+  EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Old"));
+}
+
 TEST_F(ContentTypeTest, ContactsMoveAcrossFamilies) {
   OpenNewPhone("kel-files");
   AddContacts({"Ann", "Bob"});
