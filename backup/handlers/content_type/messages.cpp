@@ -27,16 +27,20 @@ struct MessageKind {
 const MessageKind kSms = {CA_CONTENT_SMS, DE_SUB_SMS, kSmsSection};
 const MessageKind kMms = {CA_CONTENT_MMS, DE_SUB_MMS, kMmsSection};
 
+enum class Direction { kBackup, kRestore };
+
 // The class that serves a message content, or nothing. A feature phone reaches its multimedia
-// messages only through its files, and only when its short messages are there too.
-std::optional<Access> MessageAccess(const CDECTHandler& handler, const MessageKind& kind) {
+// messages only through its files; a backup takes them only when its short messages are there
+// too.
+std::optional<Access> MessageAccess(const CDECTHandler& handler, const MessageKind& kind,
+                                    Direction direction) {
   if (!handler.platform().feature_phone) return Access::kSmartphone;
   const Access sms = handler.device().access.sms;
   if (kind.target == CA_CONTENT_SMS) {
     if (sms == Access::kNone) return std::nullopt;
     return sms;
   }
-  if (sms != Access::kFileSystem) return std::nullopt;
+  if (direction == Direction::kBackup && sms != Access::kFileSystem) return std::nullopt;
   return Access::kFileSystem;
 }
 
@@ -80,8 +84,9 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
     return open.connection->GetIDList(folder.id, handler.platform().list_options, items);
   });
   if (Failed(result)) {
-    if (!IsMissingFolder(result))
+    if (!IsMissingFolder(result)) {
       handler.Report(DE_CONTENT_MESSAGES, DE_NOTIFY_FAILURE, kind.part, result);
+    }
     return result;
   }
   if (items.empty()) return QV_OK;
@@ -117,7 +122,7 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
 }
 
 QVRESULT BackUpMessageKind(CDECTHandler& handler, const MessageKind& kind) {
-  const std::optional<Access> access = MessageAccess(handler, kind);
+  const std::optional<Access> access = MessageAccess(handler, kind, Direction::kBackup);
   if (!access) return QV_OK;  // The section stays, empty.
   OpenContent open;
   QVRESULT result = OpenFor(handler, kind.target, DE_CONTENT_MESSAGES, kind.part, open, access);
@@ -168,8 +173,9 @@ std::vector<StoredFolder<Record>> ReadStoredFolders(CDECTHandler& handler, const
     if (MessageTargets::IsSkipped(id) || Failed(handler.FindSubSection(id))) continue;
     const FolderHead head = ReadFolderHead(handler);
     StoredFolder<Record> folder{.id = id, .name = head.name};
-    for (DWORD i = 0; i < head.count; ++i)
+    for (DWORD i = 0; i < head.count; ++i) {
       folder.records.push_back(read(handler, RecordData::kTake));
+    }
     handler.EndSubSection();
     stored.push_back(std::move(folder));
   }
@@ -297,7 +303,7 @@ template <class Record>
 QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
                             Record (*read)(CFileAccess&, RecordData),
                             const std::set<String>& kept) {
-  const std::optional<Access> access = MessageAccess(handler, kind);
+  const std::optional<Access> access = MessageAccess(handler, kind, Direction::kRestore);
   if (!access) return QV_ERR_DEVICE_NOT_SUPPORTED;
   std::vector<StoredFolder<Record>> stored = ReadStoredFolders(handler, kind.section, read);
   if (stored.empty() && kind.target == CA_CONTENT_MMS) return QV_ERR_NOT_FOUND;
