@@ -1,7 +1,7 @@
 # Each target first installs the Debian packages that it lacks. The real work is CMake's.
 
 LINUX_PACKAGES := g++ cmake ninja-build ccache lld libxml2-dev libsqlite3-dev libgtest-dev \
-  libgmock-dev libbenchmark-dev
+  libgmock-dev libbenchmark-dev pkgconf
 WINDOWS_PACKAGES := cmake ninja-build ccache g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
   wine wine64 googletest gcc tcl xz-utils
 CLANG_PACKAGES := clang libclang-rt-dev clang-format clang-tidy
@@ -26,6 +26,7 @@ demo: linux-packages
 test: linux-packages
 	$(call build,asan)
 	$(call run_tests,asan)
+	cmake/check-install build/asan -fsanitize=address,undefined
 
 release: linux-packages
 	$(call build,release,examples simulator)

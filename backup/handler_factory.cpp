@@ -3,6 +3,8 @@
 #include <map>
 
 #include "backup/handlers/content_type/handler.h"
+#include "backup/handlers/kel/handler.h"
+#include "backup/handlers/kel_server/handler.h"
 #include "backup/handlers/mav_list/handler.h"
 #include "backup/handlers/mav_secure/handler.h"
 #include "backup/handlers/older_files/converter.h"
@@ -30,6 +32,8 @@ std::unique_ptr<CDEHandlerBase> CreateHandler(HandlerKind kind, const HandlerCon
   const std::map<HandlerKind, Creator> creators = {
       {HandlerKind::kContentKel, CreateContentType<kFeaturePhoneContentTypes>},
       {HandlerKind::kContentMav, CreateContentType<kSmartphoneContentTypes>},
+      {HandlerKind::kKel, Create<CDEHandlerKel>},
+      {HandlerKind::kBackupServer, Create<CDEHandlerKelBUSRV>},
       {HandlerKind::kMavList, Create<CDEHandlerMav>},
       {HandlerKind::kMavSecure, Create<CDEHandlerMavSP>},
   };

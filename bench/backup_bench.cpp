@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "simulator/core/phonebook.h"
 #include "tests/backup/mav_secure_fixture.h"
 
 namespace qvtest {
@@ -186,6 +187,54 @@ void ManyFilesAndOwners(benchmark::State& state) {
   }
 }
 BENCHMARK(ManyFilesAndOwners)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A feature phone that is backed up through its own requests and files, and restored onto an empty
+// one.
+class KelRig : public BackupTest {
+ public:
+  KelRig(const char* profile, DWORD contents, size_t contacts, size_t files) : contents_(contents) {
+    const qvsim::Settings settings = {{"phonebook.phone.fields", "0x07,100, 0x0B,96"}};
+    MakePhone(profile, settings, kOtherDeviceId);
+    OpenNewPhone(profile, settings);
+    qvsim::Phonebook& book = qvsim::PhonebookOf(phone());
+    for (size_t i = 0; i < contacts; ++i) {
+      const String name = qvapi::ToDecimal(i);
+      book.Put({.fields = {{.code = RUQ_PB_FIELD_NAME, .text = name},
+                           {.code = RUQ_PB_FIELD_NUMBER, .text = name, .number_kind = 1}}});
+    }
+    for (size_t i = 0; i < files; ++i) {
+      PutPhoneFile(R"(C:\predefinfofolder\)" + std::to_string(i % 10) + "\\" + std::to_string(i),
+                   "contents");
+    }
+  }
+
+  double RoundTripSeconds() {
+    qvsim::On().Always().Run([](auto&) { qvsim::ClearJournal(); });
+    return Seconds([&] {
+      Require(BackUpPlatform(contents_) == QV_OK && StoredPlatformContents() & contents_);
+      Open(kOtherDeviceId);
+      Require(RestorePlatform(contents_) == QV_OK);
+    });
+  }
+
+ private:
+  void TestBody() override {}
+  const DWORD contents_;
+};
+
+void FeaturePhoneItems(benchmark::State& state) {
+  const auto contacts = [](size_t count) {
+    return KelRig("kel-messages", DE_CONTENT_CONTACTS, count, 0).RoundTripSeconds();
+  };
+  const auto files = [](size_t count) {
+    return KelRig("kel-files", DE_CONTENT_SETTINGS, 0, count).RoundTripSeconds();
+  };
+  for (auto _ : state) {
+    state.counters["contacts 5,000 / 500 (limit 12)"] = contacts(5'000) / contacts(500);
+    state.counters["folder files 5,000 / 500 (limit 12)"] = files(5'000) / files(500);
+  }
+}
+BENCHMARK(FeaturePhoneItems)->Iterations(1)->Unit(benchmark::kSecond);
 
 void Photos(benchmark::State& state) {
   Rig rig(128, 2 * kMiB);

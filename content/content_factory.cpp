@@ -3,10 +3,20 @@
 
 #include "content/core/combined/phonebook.h"
 #include "content/core/open.h"
+#include "content/kel/bookmarks/bookmarks.h"
+#include "content/kel/calendar/calendar.h"
+#include "content/kel/messages/sms_requests.h"
+#include "content/kel/notes/notes.h"
 #include "content/kel/phonebook/caller_groups.h"
 #include "content/kel/phonebook/contacts.h"
+#include "content/mav/bookmarks/bookmarks.h"
+#include "content/mav/calendar/calendar.h"
 #include "content/mav/caller_groups.h"
 #include "content/mav/contacts/contacts.h"
+#include "content/mav/file_sync/file_sync.h"
+#include "content/mav/messages/mms.h"
+#include "content/mav/messages/sms.h"
+#include "content/mav/notes/notes.h"
 
 namespace qvapi {
 namespace {
@@ -27,9 +37,19 @@ constexpr ContentClass Serves(DWORD target, Access access) {
 constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CKelPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kMessages),
     Serves<CKelCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kMessages),
+    Serves<CKelRuqSMSContent>(CA_CONTENT_SMS, Access::kMessages),
+    Serves<CKelCalendarContent>(CA_CONTENT_CALENDAR, Access::kMessages),
+    Serves<CKelNotesContent>(CA_CONTENT_NOTES, Access::kMessages),
     Serves<CMavPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kSmartphone),
     Serves<CMavCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kSmartphone),
+    Serves<CMavSmsContent>(CA_CONTENT_SMS, Access::kSmartphone),
+    Serves<CMavMmsContent>(CA_CONTENT_MMS, Access::kSmartphone),
+    Serves<CMavCalendarContent>(CA_CONTENT_CALENDAR, Access::kSmartphone),
+    Serves<CMavNotesContent>(CA_CONTENT_NOTES, Access::kSmartphone),
     Serves<CPhonebookContent>(CA_CONTENT_PHONEBOOK, Access::kNone),
+    Serves<CKelBookmarkContent>(CA_CONTENT_BOOKMARKS, Access::kFileSystem),
+    Serves<CMavBookmarkContent>(CA_CONTENT_BOOKMARKS, Access::kSmartphone),
+    Serves<CMavFileSyncContent>(CA_CONTENT_FILES, Access::kNone),
 };
 
 }  // namespace

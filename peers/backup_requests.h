@@ -11,3 +11,6 @@ inline constexpr DWORD BACKUP_REQUEST_END_BACKUP = 51;
 inline constexpr DWORD BACKUP_REQUEST_START_BACKUP = 52;
 inline constexpr DWORD BACKUP_REQUEST_END_RESTORE = 53;
 inline constexpr DWORD BACKUP_REQUEST_START_RESTORE = 54;
+
+// The service of a feature phone's backup server, which takes its requests by name.
+inline constexpr WCHAR BACKUP_SERVER_MIME_TYPE[] = QVTEXT("application/vnd.qelvo-backup");

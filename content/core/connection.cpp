@@ -196,6 +196,20 @@ Uid CContentConnectionBase::ResolveUidForWrite(const ItemRef& item) const {
   return !item.id && IsTemporaryId(item.item_id) ? 0 : ResolveUid(item);
 }
 
+Uid CContentConnectionBase::ResolveListedUid(const ItemRef& item) const {
+  if (!item.id && !item_table_.Find(item.item_id)) ThrowError(QV_ERR_REQUEST_FAILED);
+  return ResolveUid(item);
+}
+
+Uid CContentConnectionBase::ResolveListedUidOrNew(const ItemRef& item) const {
+  return !item.id && IsTemporaryId(item.item_id) ? 0 : ResolveListedUid(item);
+}
+
+Uid CContentConnectionBase::ResolveUidForRead(const ItemRef& item) const {
+  if (!item.id) folder_table_.Get(item.folder_id);
+  return ResolveListedUid(item);
+}
+
 // ---- Listing and reading.
 
 bool CContentConnectionBase::UsesDatabase(DWORD options) const {

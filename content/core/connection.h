@@ -32,6 +32,9 @@ inline constexpr DWORD kSimMemory = 6;
 inline constexpr DWORD kPhoneMemoryFolder = 1;
 inline constexpr DWORD kSimMemoryFolder = 2;
 
+// A restore may set this bit beside the device type in its write context.
+inline constexpr DWORD kMarkedSource = 0x80000000;
+
 struct WriteOptions {
   DWORD options = CA_WRITE_DEFAULT;
   DWORD context = 0;  // From a restore: the device type of the phone that was backed up.
@@ -230,6 +233,14 @@ class CContentConnectionBase : public CHandleBaseCA {
 
   // The same, but 0 for a new item.
   Uid ResolveUidForWrite(const ItemRef& item) const;
+
+  // ResolveUid, but a local id that names nothing is QV_ERR_REQUEST_FAILED: the item was listed
+  // once, and its table has moved on since.
+  Uid ResolveListedUid(const ItemRef& item) const;
+  Uid ResolveListedUidOrNew(const ItemRef& item) const;  // 0 for a new item.
+
+  // ResolveListedUid, where a local id also needs a folder of the table.
+  Uid ResolveUidForRead(const ItemRef& item) const;
 
  protected:
   // Reaches the phone of device(). Disconnect follows once, whatever this answers, and must leave

@@ -20,15 +20,48 @@ void AddParameter(DeviceProperty& property, const String& parameter) {
 
 }  // namespace
 
-DeviceInformation::DeviceInformation(StringView path) { ThrowIfFailed(parser_.LoadFile(path)); }
+DeviceInformation::DeviceInformation(StringView path, Names names) : names_(names) {
+  ThrowIfFailed(parser_.LoadFile(path));
+}
+
+bool DeviceInformation::Matches(StringView name, StringView wanted) const {
+  return names_ == Names::kExact ? name == wanted : EqualsIgnoreCase(name, wanted);
+}
+
+bool DeviceInformation::IsNamed(const XmlNode& node, StringView name) const {
+  return node.is_element() && Matches(node.name(), name);
+}
+
+// Every element that the path reaches, in the document's order, as its XPath would select them.
+std::vector<XmlNode> DeviceInformation::FindAllAlong(StringView path) const {
+  XmlDocument document;
+  if (Failed(parser_.GetDocument(document))) return {};
+  std::vector<XmlNode> reached = {document};
+  for (const StringView step : Split(path.substr(1), '/')) {
+    std::vector<XmlNode> next;
+    for (const XmlNode& node : reached) {
+      for (const XmlNode& child : node.children()) {
+        if (IsNamed(child, step)) next.push_back(child);
+      }
+    }
+    reached = std::move(next);
+  }
+  return reached;
+}
+
+XmlNode DeviceInformation::FindPath(StringView path) const {
+  if (names_ == Names::kExact) return parser_.FindNode(path);
+  const std::vector<XmlNode> reached = FindAllAlong(path);
+  return reached.empty() ? XmlNode() : reached.front();
+}
 
 bool DeviceInformation::Describes(Layout layout, StringView content_type) const {
-  const XmlNode type = parser_.FindNode(Concat(ContentPath(layout), QVTEXT("/CTType")));
-  return parser_.Text(type) == content_type;
+  const XmlNode type = FindPath(Concat(ContentPath(layout), QVTEXT("/CTType")));
+  return type && Matches(parser_.Text(type), content_type);
 }
 
 DeviceProperties DeviceInformation::ReadProperties(Layout layout) const {
-  const XmlNode content = parser_.FindNode(ContentPath(layout));
+  const XmlNode content = FindPath(ContentPath(layout));
   if (!content) ThrowError(QV_ERR_NOT_SUPPORTED);
   DeviceProperties properties;
   layout == Layout::kNested ? ReadNested(content, properties) : ReadFlat(content, properties);
@@ -38,17 +71,18 @@ DeviceProperties DeviceInformation::ReadProperties(Layout layout) const {
 DeviceProperties DeviceInformation::ReadAllProperties(Layout layout) const {
   DeviceProperties properties;
   if (layout == Layout::kFlat) {
-    ReadFlat(parser_.FindNode(ContentPath(layout)), properties);
+    if (const XmlNode content = FindPath(ContentPath(layout))) ReadFlat(content, properties);
     return properties;
   }
-  for (const XmlNode& content : parser_.SelectNodes(ContentPath(layout))) {
+  for (const XmlNode& content : FindAllAlong(ContentPath(layout))) {
     ReadNested(content, properties);
   }
   return properties;
 }
 
 void DeviceInformation::ReadNested(const XmlNode& content, DeviceProperties& properties) const {
-  for (const XmlNode& element : content.Select(QVTEXT("Property"))) {
+  for (const XmlNode& element : content.children()) {
+    if (!IsNamed(element, QVTEXT("Property"))) continue;
     DeviceProperty property = ReadNestedProperty(element);
     if (!property.name.empty()) properties.push_back(std::move(property));
   }
@@ -57,16 +91,15 @@ void DeviceInformation::ReadNested(const XmlNode& content, DeviceProperties& pro
 DeviceProperty DeviceInformation::ReadNestedProperty(const XmlNode& element) const {
   DeviceProperty property;
   for (const XmlNode& child : element.children()) {
-    const String name = child.name();
-    if (name == kNameElement) {
+    if (IsNamed(child, kNameElement)) {
       property.name = parser_.Text(child);
-    } else if (name == QVTEXT("MaxSize")) {
+    } else if (IsNamed(child, QVTEXT("MaxSize"))) {
       property.max_size = static_cast<DWORD>(LeadingInteger(parser_.Text(child)));
-    } else if (name == kValueElement) {
+    } else if (IsNamed(child, kValueElement)) {
       property.values.push_back(parser_.Text(child));
-    } else if (name == QVTEXT("PropParam")) {
-      for (const XmlNode& value : child.Select(kValueElement)) {
-        AddParameter(property, parser_.Text(value));
+    } else if (IsNamed(child, QVTEXT("PropParam"))) {
+      for (const XmlNode& value : child.children()) {
+        if (IsNamed(value, kValueElement)) AddParameter(property, parser_.Text(value));
       }
     }
   }
@@ -77,9 +110,9 @@ void DeviceInformation::ReadFlat(const XmlNode& content, DeviceProperties& prope
   for (const XmlNode& child : content.children()) {
     const String text = parser_.Text(child);
     if (text.empty()) continue;
-    if (child.name() == kNameElement) {
+    if (IsNamed(child, kNameElement)) {
       properties.push_back({text});
-    } else if (child.name() == QVTEXT("ParamName") && !properties.empty()) {
+    } else if (IsNamed(child, QVTEXT("ParamName")) && !properties.empty()) {
       AddParameter(properties.back(), text);
     }
   }

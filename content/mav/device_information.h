@@ -22,7 +22,11 @@ class DeviceInformation {
     kFlat,    // "PropName" elements, each followed by its "ParamName" elements.
   };
 
-  explicit DeviceInformation(StringView path);
+  // How the names of elements and the MIME type are compared with the document's. Property names
+  // are the reader's to compare.
+  enum class Names { kExact, kAnyAsciiCase };
+
+  explicit DeviceInformation(StringView path, Names names = Names::kExact);
 
   // Whether the first content type of the layout is this MIME type.
   bool Describes(Layout layout, StringView content_type) const;
@@ -34,11 +38,19 @@ class DeviceInformation {
   DeviceProperties ReadAllProperties(Layout layout) const;
 
  private:
+  bool Matches(StringView name, StringView wanted) const;
+  bool IsNamed(const XmlNode& node, StringView name) const;
+
+  // The first element along a path from the root, in the document's order.
+  XmlNode FindPath(StringView path) const;
+  std::vector<XmlNode> FindAllAlong(StringView path) const;
+
   void ReadNested(const XmlNode& content, DeviceProperties& properties) const;
   DeviceProperty ReadNestedProperty(const XmlNode& element) const;
   void ReadFlat(const XmlNode& content, DeviceProperties& properties) const;
 
   CXMLParser parser_;
+  Names names_;
 };
 
 }  // namespace qvapi

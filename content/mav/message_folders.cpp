@@ -5,7 +5,7 @@ namespace {
 
 constexpr StringView kContainerName = QVTEXT("MyFolders");
 constexpr DWORD kUserFolderIdBase = 0xFF00;
-constexpr size_t kMaxUserFolders = 255;  // The ids have room for no more.
+constexpr DWORD kMaxUserFolders = 255;  // The ids have room for no more.
 
 constexpr DWORD kOutboxAttributes = 0x100 | CA_FOLDER_SENDS | CA_FOLDER_HOLDS_ITEMS;
 constexpr DWORD kContainerAttributes =
@@ -40,6 +40,27 @@ const PredefinedMessageFolder* FindHandlerMessageFolder(StringView handler_name)
   return nullptr;
 }
 
+void NumberUserFolders(Folder& root) {
+  DWORD numbered = 0;
+  ForEachFolder(root, [&](Folder& folder) {
+    if (folder.id == 0 && IsUserFolderPath(folder.path) && numbered < kMaxUserFolders) {
+      folder.id = kUserFolderIdBase + ++numbered;
+    }
+  });
+}
+
+String HandlerFolderName(StringView path) {
+  if (path == kUserFoldersName) return String(kContainerName);
+  if (IsUserFolderPath(path)) {
+    return Concat(kContainerName, path.substr(std::size(kUserFoldersName) - 1));
+  }
+  return String(path);
+}
+
+bool IsUserFolderPath(StringView path) {
+  return path.starts_with(kUserFolderPrefix) && path.size() > std::size(kUserFolderPrefix) - 1;
+}
+
 std::optional<Uid> GetHandlerFolderCode(DWORD folder_id) {
   for (const PredefinedMessageFolder& known : kPredefinedMessageFolders) {
     if (known.id == folder_id) return known.smartphone_name ? known.smartphone_uid : known.id;
@@ -56,7 +77,7 @@ Folder GetMessagingFolders(std::span<const StoreFolder> listed, StringView devic
     Folder* folder = nullptr;
     if (const PredefinedMessageFolder* known = FindHandlerMessageFolder(stored.path)) {
       folder = &root.subfolders.emplace_back(PredefinedFolder(*known, stored.path));
-    } else if (IsUserFolder(stored.path) && user_folders.size() < kMaxUserFolders) {
+    } else if (IsUserFolder(stored.path) && user_folders.size() < size_t{kMaxUserFolders}) {
       folder = &user_folders.emplace_back(UserFolder(stored.path, user_folders.size()));
     }
     const auto number = static_cast<DWORD>(stored.number);

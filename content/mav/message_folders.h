@@ -18,4 +18,15 @@ std::optional<Uid> GetHandlerFolderCode(DWORD folder_id);
 Folder GetMessagingFolders(std::span<const StoreFolder> listed, StringView device_id,
                            ContentType type);
 
+// The database knows no ids for the user's folders. These number them as the phone's listing does,
+// in the order of the tree.
+void NumberUserFolders(Folder& root);
+
+// What the handler calls the folder with this path: the container and the user's folders lie in
+// "MyFolders", and the phone's own folders go by their paths.
+String HandlerFolderName(StringView path);
+
+// Whether the path names a folder of the user's, below the container.
+bool IsUserFolderPath(StringView path);
+
 }  // namespace qvapi

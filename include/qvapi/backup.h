@@ -32,6 +32,7 @@ typedef void* DEFINDHANDLE;
 #define DE_CONTENT_SETTINGS 0x4u /* In platform masks only. */
 #define DE_CONTENT_MESSAGES 0x8u
 #define DE_CONTENT_BOOKMARKS 0x10u
+#define DE_CONTENT_APPLICATIONS 0x20u /* In platform masks, for phones with a backup server. */
 #define DE_CONTENT_USER_FILES 0x1000u
 #define DE_CONTENT_DEVICE_IMAGE 0x1000000u /* In platform masks only. */
 

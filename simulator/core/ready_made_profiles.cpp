@@ -68,6 +68,10 @@ const ProfileValues kFilePhone = {
         {"property.BQAPI_MSGServer", "1"},
         {"folder.Messages", R"(C:\predefmessages\)"},
         {"folder.Bookmarks", R"(C:\predefbookmarks\bookmarks\)"},
+        // What its message store and its setting sets keep as files.
+        {"folders.settings", R"(C:\predefhiddenfolder\umo_msg_platform\settings, C:\predefomadm)"},
+        {R"(file.C:\predefhiddenfolder\umo_msg_platform\settings\store.cfg)", "store=1"},
+        {R"(file.C:\predefomadm\account.cfg)", "account=1"},
     },
 };
 

@@ -110,6 +110,7 @@ void PimDataStore::RefreshCopy(const Sink& sink) {
 HRESULT PimDataStore::GetFolders(DWORD, VARIANT* folders) {
   return Serve(Describe("GetFolders"), [&] {
     std::vector<String> texts;
+    if (std::optional<String> lead = copy_.store().FolderListingLead()) texts.push_back(*lead);
     for (const PimFolder& folder : copy_.Folders()) {
       texts.push_back(Concat(folder.path, WCHAR{0}, ToDecimal(folder.number)));
     }

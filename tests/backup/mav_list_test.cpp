@@ -34,6 +34,8 @@ constexpr const char* kStored[] = {
     R"(C:\System\Index\2)",           R"(C:\System\Calendar)",   R"(C:\System\Post\In\New\1)",
     R"(C:\System\marks.db)",          R"(C:\System\a.set)",      R"(C:\System\User\u)",
     R"(C:\System\Apps\x.app)",        R"(E:\System\y.app)"};
+// SMS and MMS, each with its folders, in C:\System\Mail.
+constexpr size_t kMessageStoreFiles = 4;
 constexpr const char* kLeftOut[] = {R"(C:\System\Post\temp1)", R"(C:\System\Capability\c.xml)",
                                     R"(C:\Qelvo\photo.jpg)", R"(C:\other.txt)"};
 
@@ -73,7 +75,8 @@ TEST_F(MavListTest, EveryListedFileIsStoredOnceAndComesBack) {
   EXPECT_THAT(Requests(), ElementsAre(52, 51));
   EXPECT_EQ(StoredSections().size(), 6u);
   EXPECT_EQ(StoredPlatformContents(), 0x100001Fu);
-  EXPECT_EQ(qvsim::Journal("VEXUReadFile").size(), std::size(kStored) + 2);  // The list, twice.
+  // The list, twice, and the files of the message stores, which the full image takes.
+  EXPECT_EQ(qvsim::Journal("VEXUReadFile").size(), std::size(kStored) + 2 + kMessageStoreFiles);
 
   OpenEmptyPhone();
   ASSERT_EQ(RestorePlatform(kAll), QV_OK);

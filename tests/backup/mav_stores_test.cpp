@@ -19,12 +19,55 @@ class MavStoresTest : public BackupTest, public testing::WithParamInterface<cons
     for (const Item& item : client.List().items) contacts.push_back(client.ReadContact(item));
     return contacts;
   }
+
+  // Of each SMS, its folder and its vMessage.
+  static std::vector<std::string> MessagesOf(const WCHAR* device_id) {
+    ContentClient client(device_id, CA_CONTENT_SMS, /*list_folders=*/false);
+    CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+    CAGetFolderInfo2(client.connection(), CA_LIST_PHONE, &root);
+    CAFreeFolderInfoStructure(&root);
+    std::vector<std::string> messages;
+    for (const DWORD folder : {CA_MESSAGE_FOLDER_INBOX, CA_MESSAGE_FOLDER_SENT, 0xFF01u}) {
+      for (const Item& item : client.List(folder).items) {
+        messages.push_back(std::to_string(folder) + " " + client.ReadVersit(item, CA_READ_PHONE));
+      }
+    }
+    return messages;
+  }
+
+  // The phone's texts, in the order of the listing.
+  static std::vector<std::string> TextsOf(const WCHAR* device_id, DWORD content) {
+    ContentClient client(device_id, content);
+    std::vector<std::string> texts;
+    for (const Item& item : client.List().items) {
+      if (content == CA_CONTENT_CALENDAR) {
+        texts.push_back(client.ReadVersit(item, CA_READ_PHONE));
+        continue;
+      }
+      CA_DATA_NOTE note{CA_DATA_NOTE_SIZE};
+      EXPECT_EQ(client.Read(item, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &note), QV_OK);
+      texts.push_back(qvapi::ToUtf8(qvapi::ViewOf(note.text)));
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &note);
+    }
+    return texts;
+  }
 };
 
-TEST_P(MavStoresTest, AnEmptyPhoneGetsTheContactsAndIsToldSo) {
+TEST_P(MavStoresTest, AnEmptyPhoneGetsTheMessagesInTheirFolders) {
+  OpenNewPhone(GetParam());
+  qvsim::AddSamples(phone(), 8, "sms");
+  ASSERT_EQ(BackUpPlatform(0x1F), QV_OK);
+  OpenNewPhone(GetParam(), {}, kOtherDeviceId);
+  ASSERT_EQ(RestorePlatform(0x1F), QV_OK);
+
+  const std::vector<std::string> messages = MessagesOf(kDeviceId);
+  EXPECT_EQ(messages.size(), 8u);
+  EXPECT_EQ(MessagesOf(kOtherDeviceId), messages);
+}
+
+TEST_P(MavStoresTest, AnEmptyPhoneGetsTheStoresAndIsToldSo) {
   OpenNewPhone(GetParam());
   qvsim::AddSamples(phone(), 12);
-  PutPhoneFile(R"(C:\System\Data\Agenda\Calendar)", "entries");
   PutPhoneFile(R"(C:\System\Mail\1)", "message");
   PutPhoneFile(R"(C:\System\Data\Bookmarks.db)", "bookmarks");
   PutPhoneFile(R"(C:\System\Settings\1)", "settings");
@@ -47,6 +90,11 @@ TEST_P(MavStoresTest, AnEmptyPhoneGetsTheContactsAndIsToldSo) {
   const std::vector<Fields> contacts = ContactsOf(kDeviceId);
   EXPECT_EQ(contacts.size(), 12u);
   EXPECT_EQ(ContactsOf(kOtherDeviceId), contacts);
+  for (const DWORD content : {CA_CONTENT_CALENDAR, CA_CONTENT_NOTES}) {
+    const std::vector<std::string> texts = TextsOf(kDeviceId, content);
+    EXPECT_EQ(texts.size(), 12u);
+    EXPECT_EQ(TextsOf(kOtherDeviceId, content), texts) << content;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, MavStoresTest, testing::Values("mav-list", "mav-secure"));

@@ -1,6 +1,7 @@
 #include <future>
 
 #include "platform/owners.h"
+#include "simulator/core/calendar.h"
 #include "simulator/core/installation.h"
 #include "simulator/core/listeners.h"
 #include "simulator/core/samples.h"
@@ -159,6 +160,32 @@ TEST_F(SimulatorTest, SiblingsLoadStartAndEnd) {
     EXPECT_EQ(end(0), QV_OK);
     EXPECT_EQ(end(0), QV_ERR_NOT_INITIALIZED);
   }
+}
+
+TEST_F(SimulatorTest, AFeaturePhonesCalendarKeepsItsEntriesAndIdsInTheNextProcess) {
+  Calendar& calendar = CalendarOf(MakePhone("kel-messages", {{"calendar.todos.capacity", 2}}));
+  const CalendarField text{.id = RUQ_CAL_FIELD_TEXT1, .text = String(QVTEXT("Milk"))};
+  EXPECT_EQ(calendar.Put({.id = 0x80000001, .store = RUQ_CAL_STORE_TODOS, .fields = {text}}),
+            0x80000001u);
+  const DWORD added = calendar.Put({.store = RUQ_CAL_STORE_TODOS, .fields = {{.id = 0x201}}});
+  EXPECT_EQ(added, 1u);
+  EXPECT_EQ(calendar.Put({.store = RUQ_CAL_STORE_NOTES, .fields = {text}}), 2u);
+  try {
+    calendar.Put({.store = RUQ_CAL_STORE_TODOS});
+    ADD_FAILURE() << "a full store took an entry";
+  } catch (const Refusal& refusal) {
+    EXPECT_EQ(refusal.code, RUQ_CAL_STATUS_FULL);
+  }
+
+  ForgetPhones();
+  Calendar& reopened = CalendarOf(phone());
+  EXPECT_THAT(reopened.Ids(RUQ_CAL_STORE_TODOS), testing::ElementsAre(0x80000001u, 1u));
+  const std::optional<CalendarEntry> todo = reopened.Find(0x80000001);
+  ASSERT_TRUE(todo);
+  EXPECT_EQ(todo->Field(RUQ_CAL_FIELD_TEXT1)->text, String(QVTEXT("Milk")));
+  EXPECT_FALSE(reopened.Find(1)->fields.front().text.has_value()) << "a null text became empty";
+  EXPECT_TRUE(reopened.Delete(2));
+  EXPECT_EQ(reopened.Count(RUQ_CAL_STORE_NOTES), 0u);
 }
 
 }  // namespace

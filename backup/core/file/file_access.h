@@ -153,7 +153,8 @@ class CFileAccess {
   // The same, with the failures of the other writes.
   void RewriteAt(uint64_t offset, ByteView bytes) { Store(offset, bytes); }
 
-  // Moves back to an earlier position in a new section, so that what follows overwrites the rest.
+  // Moves back to an earlier position: in a new section, so that what follows overwrites the rest;
+  // in a found one, so that it is read again.
   void TakeBackTo(uint64_t position) { position_ = std::min(position_, position); }
 
  private:

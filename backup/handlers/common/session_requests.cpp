@@ -14,25 +14,29 @@ SessionRequests::Turn::Turn(SessionRequests& requests) : lock_(g_turn) { g_curre
 
 SessionRequests::Turn::~Turn() { g_current = nullptr; }
 
-SessionRequests::SessionRequests(CDEHandlerBase& handler, PhoneFileSystem& files, DWORD operation)
+SessionRequests::SessionRequests(CDEHandlerBase& handler, PhoneFileSystem& files, DWORD operation,
+                                 bool stops_on_cancel)
     : handler_(handler),
       files_(files),
       operation_(operation),
+      stops_on_cancel_(stops_on_cancel),
       turn_(*this),
       listening_(files, OnSessionFileProgress) {}
 
 QVRESULT SessionRequests::Start(StringView mime_type, StringView name) {
   const DWORD code =
       operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_START_BACKUP : BACKUP_REQUEST_START_RESTORE;
-  return Send({.name = String(name), .attributes = code, .mime_type = String(mime_type)},
-              DE_NOTIFY_PHONE_BUSY);
+  return Send(
+      {.name = String(name), .attributes = name.empty() ? code : 0, .mime_type = String(mime_type)},
+      DE_NOTIFY_PHONE_BUSY);
 }
 
 QVRESULT SessionRequests::End(StringView mime_type, StringView name) {
   const DWORD code =
       operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_END_BACKUP : BACKUP_REQUEST_END_RESTORE;
-  return Send({.name = String(name), .attributes = code, .mime_type = String(mime_type)},
-              DE_NOTIFY_PHONE_WAITING);
+  return Send(
+      {.name = String(name), .attributes = name.empty() ? code : 0, .mime_type = String(mime_type)},
+      DE_NOTIFY_PHONE_WAITING);
 }
 
 QVRESULT SessionRequests::Send(const PhoneFileInfo& request, DWORD notify_class) {
@@ -43,10 +47,12 @@ QVRESULT SessionRequests::Send(const PhoneFileInfo& request, DWORD notify_class)
 
 DWORD QVCALL SessionRequests::OnSessionFileProgress(DWORD, DWORD, DWORD, DWORD) {
   SessionRequests* const self = g_current;
-  if (const DWORD notify_class = self ? self->notify_class_.load() : 0) {
+  if (!self) return QV_OK;
+  if (const DWORD notify_class = self->notify_class_.load()) {
     Guard([&] { self->handler_.NotifyProgress(0, self->operation_, notify_class); });
+    return QV_OK;
   }
-  return 0;
+  return self->stops_on_cancel_ && self->handler_.cancelled() ? QV_ERR_CANCELLED : QV_OK;
 }
 
 }  // namespace qvapi

@@ -11,10 +11,13 @@ namespace qvapi {
 // the process at a time: the constructor of a second one waits.
 class SessionRequests {
  public:
-  // `operation` is DE_PLATFORM_BACKUP or DE_PLATFORM_RESTORE.
-  SessionRequests(CDEHandlerBase& handler, PhoneFileSystem& files, DWORD operation);
+  // `operation` is DE_PLATFORM_BACKUP or DE_PLATFORM_RESTORE. With `stops_on_cancel`, the
+  // callback asks the library to stop a transfer once the handler is cancelled.
+  SessionRequests(CDEHandlerBase& handler, PhoneFileSystem& files, DWORD operation,
+                  bool stops_on_cancel = false);
 
-  // Each writes an empty file to the service of that MIME type.
+  // Each writes an empty file to the service of that MIME type. A service that knows its requests
+  // by name gets the name alone; otherwise the attribute word tells the request.
   QVRESULT Start(StringView mime_type, StringView name = {});
   QVRESULT End(StringView mime_type, StringView name = {});
 
@@ -35,6 +38,7 @@ class SessionRequests {
   CDEHandlerBase& handler_;
   PhoneFileSystem& files_;
   const DWORD operation_;
+  const bool stops_on_cancel_;
   std::atomic<DWORD> notify_class_ = 0;  // Of the request that is being written.
   const Turn turn_;
   const CallbackListening listening_;

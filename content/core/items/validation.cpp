@@ -26,17 +26,6 @@ bool IsUncheckedGeneralField(const CA_FIELD_DATA& field) {
          (field.sub_type == 0 || field.sub_type > CA_FIELD_SUB_TYPE_ANNIVERSARY);
 }
 
-bool IsValidSmsStatus(DWORD status) {
-  const DWORD type = status & CA_MESSAGE_TYPE_MASK;
-  const DWORD body = status & CA_MESSAGE_BODY_MASK;
-  const DWORD coding = status & CA_MESSAGE_CODING_MASK;
-  return type >= CA_MESSAGE_TYPE_DELIVER && type <= CA_MESSAGE_TYPE_COMMAND &&
-         (body == CA_MESSAGE_BODY_TEXT || body == CA_MESSAGE_BODY_BINARY) &&
-         (coding == CA_MESSAGE_CODING_GSM7 || coding == CA_MESSAGE_CODING_8BIT ||
-          coding == CA_MESSAGE_CODING_UCS2) &&
-         (status & CA_MESSAGE_STATE_MASK) <= CA_MESSAGE_STATE_DRAFT;
-}
-
 bool IsValidReceivedSms(const CA_DATA_MESSAGE& message, DWORD folder) {
   if (folder == CA_MESSAGE_FOLDER_OUTBOX || folder == CA_MESSAGE_FOLDER_SENT) return false;
   if ((message.status & CA_MESSAGE_STATE_MASK) == CA_MESSAGE_STATE_DRAFT) return false;
@@ -115,6 +104,17 @@ QVRESULT ValidateCallerGroupRecord(const CA_DATA_CALLER_GROUP& group, StringView
   return QV_OK;
 }
 
+bool IsValidSmsStatus(DWORD status) {
+  const DWORD type = status & CA_MESSAGE_TYPE_MASK;
+  const DWORD body = status & CA_MESSAGE_BODY_MASK;
+  const DWORD coding = status & CA_MESSAGE_CODING_MASK;
+  return type >= CA_MESSAGE_TYPE_DELIVER && type <= CA_MESSAGE_TYPE_COMMAND &&
+         (body == CA_MESSAGE_BODY_TEXT || body == CA_MESSAGE_BODY_BINARY) &&
+         (coding == CA_MESSAGE_CODING_GSM7 || coding == CA_MESSAGE_CODING_8BIT ||
+          coding == CA_MESSAGE_CODING_UCS2) &&
+         (status & CA_MESSAGE_STATE_MASK) <= CA_MESSAGE_STATE_DRAFT;
+}
+
 QVRESULT ValidateSmsData(const CA_DATA_MESSAGE& message, DWORD folder) {
   const std::span addresses = ReadableSpan(message.addresses, message.address_count);
   const StringView address = ReadableText(addresses.empty() ? nullptr : addresses.front().address);
@@ -159,6 +159,23 @@ QVRESULT CheckContactReadFormat(ItemData data) {
     if ((contact.*list).count != 0 || (contact.*list).fields) return QV_ERR_INVALID_PARAMETER;
   }
   return QV_OK;
+}
+
+QVRESULT ValidateBookmarkRecord(const CA_DATA_BOOKMARK& bookmark) {
+  return Verdict(!ReadableText(bookmark.url).empty());
+}
+
+QVRESULT CheckBookmarkReadFormat(ItemData data) {
+  if (data.IsVersit()) return CheckEmptyVersitRecord(data);
+  const CA_DATA_BOOKMARK& bookmark = data.As<CA_DATA_BOOKMARK>();
+  return Verdict(!bookmark.title && !bookmark.url && !bookmark.text);
+}
+
+QVRESULT CheckCalendarReadFormat(ItemData data) {
+  if (data.IsVersit()) return CheckEmptyVersitRecord(data);
+  const CA_DATA_CALENDAR& entry = data.As<CA_DATA_CALENDAR>();
+  return Verdict(entry.item_type == 0 && entry.recurrence == 0 && entry.fields.count == 0 &&
+                 !entry.fields.fields);
 }
 
 }  // namespace qvapi

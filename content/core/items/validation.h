@@ -20,6 +20,9 @@ QVRESULT ValidateContactField(const CA_FIELD_DATA& field);
 // that is not of this device's contacts.
 QVRESULT ValidateCallerGroupRecord(const CA_DATA_CALLER_GROUP& group, StringView device_id);
 
+// Whether the status word of an SMS holds one valid value of each of its four groups.
+bool IsValidSmsStatus(DWORD status);
+
 // Whether the message may go into the folder with this CA_MESSAGE_FOLDER_ type word. Only the first
 // address is examined.
 QVRESULT ValidateSmsData(const CA_DATA_MESSAGE& message, DWORD folder);
@@ -31,10 +34,20 @@ QVRESULT CheckSmsAddress(StringView address);
 // The day is not checked against the month.
 QVRESULT ValidateDateTime(const CA_DATA_DATE& date);
 
+// Whether a bookmark may be written: it needs a URL. The title may be null or unreadable, which the
+// copy makes null; the third text is carried as it is.
+QVRESULT ValidateBookmarkRecord(const CA_DATA_BOOKMARK& bookmark);
+
 // Whether the data is a Versit record that a read may fill.
 QVRESULT CheckEmptyVersitRecord(ItemData data);
 
 // The same for a contact in either format. Throws what ItemData::As throws.
 QVRESULT CheckContactReadFormat(ItemData data);
+
+// The same for a bookmark, whose record must have its three texts null.
+QVRESULT CheckBookmarkReadFormat(ItemData data);
+
+// The same for a calendar entry of any of its four sizes: no item type, recurrence or fields.
+QVRESULT CheckCalendarReadFormat(ItemData data);
 
 }  // namespace qvapi

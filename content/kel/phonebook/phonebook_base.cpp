@@ -44,18 +44,4 @@ std::vector<CKelPhonebookBase::WalkedEntry> CKelPhonebookBase::Walk(const WalkSt
   return entries;
 }
 
-Uid CKelPhonebookBase::ResolveListedUid(const ItemRef& item) {
-  if (!item.id && Failed(CheckItemID(item))) ThrowError(QV_ERR_REQUEST_FAILED);
-  return ResolveUid(item);
-}
-
-Uid CKelPhonebookBase::ResolveListedUidOrNew(const ItemRef& item) {
-  return !item.id && IsTemporaryId(item.item_id) ? 0 : ResolveListedUid(item);
-}
-
-Uid CKelPhonebookBase::ResolveUidForRead(const ItemRef& item) {
-  if (!item.id) RequireFolder(item);
-  return ResolveListedUid(item);
-}
-
 }  // namespace qvapi

@@ -32,11 +32,6 @@ class CKelPhonebookBase : public CKelRuqContent {
   // The entries of a memory, each reported to the listeners. Throws the phone's failure, and
   // QV_ERR_CANCELLED.
   std::vector<WalkedEntry> Walk(const WalkStep& step);
-
-  // ResolveUid, but a local id that names nothing is QV_ERR_REQUEST_FAILED.
-  Uid ResolveListedUid(const ItemRef& item);
-  Uid ResolveListedUidOrNew(const ItemRef& item);  // 0 for a new item.
-  Uid ResolveUidForRead(const ItemRef& item);      // A local id needs a known folder too.
 };
 
 }  // namespace qvapi

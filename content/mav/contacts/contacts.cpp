@@ -7,8 +7,6 @@
 namespace qvapi {
 namespace {
 
-// A restore may set this bit beside the device type in its write context.
-constexpr DWORD kMarkedSource = 0x80000000;
 constexpr size_t kLongestPlainFeaturePhoneCard = 1000;
 
 // Feature phones do not tell home from work for these.
@@ -68,19 +66,13 @@ QVRESULT CMavPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, Item
   RequireKnownFolder(item);
   if (item.id && *item.id != MakeId(GetUidFromItemId(*item.id))) return QV_ERR_INVALID_PARAMETER;
 
-  const QVRESULT result = ReadContact(ResolveUid(item), options, data);
+  const Uid uid = ResolveUid(item);
+  const QVRESULT result =
+      ReadStoredOrFromPhone(uid, options, data, [&] { return ReadVersitItem(uid, data); });
   if (Succeeded(result) && data.IsRecord() && device().IsFeaturePhone()) {
     NormalizeContactSubTypes(data.As<CA_DATA_CONTACT>());
   }
   return result;
-}
-
-// The handler is tried even for CA_READ_DATABASE_ONLY, which only decides whose failure is told.
-QVRESULT CMavPhoneBookContent::ReadContact(Uid uid, DWORD options, ItemData data) {
-  const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data);
-  if (!stored) return ReadVersitItem(uid, data);
-  if (Succeeded(*stored)) return *stored;
-  return Succeeded(Guard([&] { return ReadVersitItem(uid, data); })) ? QV_OK : *stored;
 }
 
 QVRESULT CMavPhoneBookContent::CheckItemData(const ItemRef&, ItemData data) {

@@ -19,7 +19,6 @@ class CMavPhoneBookContent final : public CPIMSyncConnBase {
 
  private:
   // ---- contacts.cpp
-  QVRESULT ReadContact(Uid uid, DWORD options, ItemData data);
   Owned<CA_DATA_VERSIT> EncodeContact(CA_DATA_CONTACT& contact, Uid uid) const;
   Owned<CA_DATA_VERSIT> EncodeInDialect(const CA_DATA_CONTACT& contact, Uid uid) const;
   std::optional<Owned<CA_DATA_VERSIT>> Reencode(ByteView text, Uid uid) const;

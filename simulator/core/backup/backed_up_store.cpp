@@ -15,6 +15,17 @@ const BackedUpStore kContacts("contacts", QVTEXT("C:\\System\\Data\\Contacts\\Co
                               QVTEXT("10003a73"));
 const BackedUpStore kGroups("groups", QVTEXT("C:\\System\\Data\\Contacts\\Groups.cdb"),
                             QVTEXT("101f4cce"));
+const BackedUpStore kSms("sms", QVTEXT("C:\\System\\Mail\\Sms.dat"), QVTEXT("2000a1c4"));
+const BackedUpStore kSmsFolders("folders of sms", QVTEXT("C:\\System\\Mail\\SmsFolders.dat"),
+                                QVTEXT("2000a1c5"));
+const BackedUpStore kMms("mms", QVTEXT("C:\\System\\Mail\\Mms.dat"), QVTEXT("2000a1c6"));
+const BackedUpStore kMmsFolders("folders of mms", QVTEXT("C:\\System\\Mail\\MmsFolders.dat"),
+                                QVTEXT("2000a1c7"));
+const BackedUpStore kBookmarks("bookmarks", QVTEXT("C:\\System\\Data\\Bookmarks.db"),
+                               QVTEXT("101fd5f3"));
+const BackedUpStore kCalendar("calendar", QVTEXT("C:\\System\\Data\\Agenda\\Calendar"),
+                              QVTEXT("10005901"));
+const BackedUpStore kNotes("notes", QVTEXT("C:\\System\\Data\\Agenda\\Notes"), QVTEXT("10005907"));
 
 }  // namespace
 
@@ -47,7 +58,7 @@ void BackedUpStore::Load(Phone& phone, ByteView image) const {
     PimItem item = {.uid = number(), .folder = number(), .format = static_cast<DWORD>(number())};
     const ByteView body = TakeFront(image, number());
     item.body.assign(body.begin(), body.end());
-    items.Put(std::move(item));
+    items.Put(std::move(item), PimTable::Uid::kKeep);
   }
   transaction.Commit();
 }

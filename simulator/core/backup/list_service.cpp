@@ -12,7 +12,7 @@ namespace {
 const ProfileValues kListPhone = {
     "mav-list",
     {
-        {"folders.stores", R"(C:\System\Data\Contacts, C:\System\Data\Agenda)"},
+        {"folders.stores", R"(C:\System\Data\Contacts, C:\System\Data\Agenda, C:\System\Mail)"},
         {R"(file.C:\System\backup.xml)",
          R"(<BACKUP>)"
          R"(<CONTACTS><INCLUDE><FOLDER>C:\System\Data\Contacts\</FOLDER></INCLUDE></CONTACTS>)"

@@ -21,7 +21,7 @@ void Reconcile(PimTable& table, const std::vector<PimItem>& current, Visitor&& d
   for (const PimItem& item : current) {
     present.insert(item.uid);
     if (table.Find(item.uid) == item) continue;
-    table.Put(item);
+    table.Put(item, PimTable::Uid::kKeep);
     differs(item, /*deleted=*/false);
   }
   for (const uint64_t uid : table.Uids()) {
@@ -64,14 +64,17 @@ std::vector<PimDifference> HandlerCopy::Refresh() {
 
 void HandlerCopy::RefreshFolders(PhoneDatabase& mirror) {
   mirror.PutFolder({.name = QVTEXT("\\")});
+  const std::vector<PimFolder> folders = store_->Folders();
   std::map<String, uint64_t> numbers;
+  for (const PimFolder& folder : folders) numbers.emplace(folder.path, folder.number);
   std::vector<PimItem> rows;
-  for (const PimFolder& folder : store_->Folders()) {
+  for (const PimFolder& folder : folders) {
+    // A folder may come before its parent, or have none.
     const size_t separator = folder.path.rfind('\\');
-    const uint64_t parent =
-        separator == String::npos ? 0 : numbers[folder.path.substr(0, separator)];
-    mirror.PutFolder({folder.number, folder.path.substr(separator + 1), parent});
-    numbers[folder.path] = folder.number;
+    const auto parent =
+        separator == String::npos ? numbers.end() : numbers.find(folder.path.substr(0, separator));
+    mirror.PutFolder({folder.number, folder.path.substr(separator + 1),
+                      parent == numbers.end() ? 0 : parent->second});
     rows.push_back({folder.number, ToUtf16(folder.path)});
   }
   Reconcile(folders_, rows, [&](const PimItem& row, bool deleted) {

@@ -85,9 +85,9 @@ size_t PimTable::Count() {
       *database_.Integer("SELECT items FROM pim_totals WHERE store = ?", name_));
 }
 
-uint64_t PimTable::Put(PimItem item) {
+uint64_t PimTable::Put(PimItem item, Uid uid) {
   Transaction transaction(database_);
-  if (item.uid == 0) {
+  if (item.uid == 0 && uid == Uid::kChooseForZero) {
     item.uid = static_cast<uint64_t>(
         *database_.Integer("SELECT last_uid + 1 FROM pim_totals WHERE store = ?", name_));
   }
@@ -120,7 +120,9 @@ std::optional<uint64_t> TableStore::Apply(const PimChange& change) {
   const auto lock = phone_.Lock();
   const auto store = [&] {
     Bytes body = ParsePayload([&] { return Accept(change.payload); });
-    return table_.Put({.uid = change.uid, .body = std::move(body), .format = change.format});
+    const bool adds = change.action == PIM_ACTION_ADD_ITEM;
+    return table_.Put({.uid = change.uid, .body = std::move(body), .format = change.format},
+                      adds ? PimTable::Uid::kChooseForZero : PimTable::Uid::kKeep);
   };
   switch (change.action) {
     case PIM_ACTION_ADD_ITEM:

@@ -39,8 +39,11 @@ class PimStore {
   virtual std::vector<PimItem> Items() = 0;
   virtual bool Has(uint64_t uid) = 0;
 
-  // Without the root, and each after its parent.
+  // Without the root.
   virtual std::vector<PimFolder> Folders() { return {}; }
+
+  // An element that the handler's folder listing gives before the folders, if it has one.
+  virtual std::optional<String> FolderListingLead() { return std::nullopt; }
 
   // Answers the uid of the item written or deleted; nothing for a folder.
   virtual std::optional<uint64_t> Apply(const PimChange& change) = 0;
@@ -81,8 +84,10 @@ class PimTable {
   std::optional<PimItem> Find(uint64_t uid);
   size_t Count();
 
-  // Adds or replaces, and answers the uid. For 0 it chooses one that no item has ever had.
-  uint64_t Put(PimItem item);
+  // Adds or replaces, and answers the uid. For 0 it chooses one that no item has ever had, unless
+  // told to keep the item's uid, for the phones that name an item "0".
+  enum class Uid { kChooseForZero, kKeep };
+  uint64_t Put(PimItem item, Uid uid = Uid::kChooseForZero);
   bool Delete(uint64_t uid);
 
  private:

@@ -151,6 +151,26 @@ TEST(Validation, LetsOnlySmartphonesHaveEmptyContacts) {
   EXPECT_EQ(contact.numbers.count, 0);
 }
 
+TEST(Validation, OfACalendarReadWantsAnEmptyRecordOfAnySize) {
+  for (const DWORD size : {CA_DATA_CALENDAR_SIZE_V1, CA_DATA_CALENDAR_SIZE_V2,
+                           CA_DATA_CALENDAR_SIZE_V3, CA_DATA_CALENDAR_SIZE}) {
+    CA_DATA_CALENDAR entry{.size = size};
+    EXPECT_EQ(CheckCalendarReadFormat(entry), QV_OK) << size;
+  }
+  CA_FIELD_DATA field{};
+  const CA_DATA_CALENDAR used[] = {{.size = CA_DATA_CALENDAR_SIZE, .item_type = 1},
+                                   {.size = CA_DATA_CALENDAR_SIZE, .recurrence = 1},
+                                   {.size = CA_DATA_CALENDAR_SIZE, .fields = {1}},
+                                   {.size = CA_DATA_CALENDAR_SIZE, .fields = {0, &field}}};
+  for (CA_DATA_CALENDAR entry : used) EXPECT_EQ(CheckCalendarReadFormat(entry), kRefused);
+  CA_DATA_CALENDAR odd{.size = 100};
+  EXPECT_EQ(Guard([&] { return CheckCalendarReadFormat(odd); }), kRefused);
+  CA_DATA_VERSIT versit{CA_DATA_VERSIT_SIZE};
+  EXPECT_EQ(CheckCalendarReadFormat(versit), QV_OK);
+  versit.length = 1;
+  EXPECT_EQ(CheckCalendarReadFormat(versit), kRefused);
+}
+
 TEST(Validation, OfGroupsWantsMembersOfThisPhone) {
   Owned<CA_DATA_CALLER_GROUP> group;
   EXPECT_EQ(ValidateCallerGroupRecord(*group, QVTEXT("AB")), QV_ERR_INVALID_POINTER);

@@ -149,5 +149,28 @@ TEST(SmartphoneMessageFolders, UserFoldersLieBelowTheirContainer) {
   EXPECT_EQ(work.item_id, CA_ITEM_ID{});
 }
 
+TEST(SmartphoneMessageFolders, TheHandlerNamesTheUsersFoldersByTheirWholePaths) {
+  const std::pair<const WCHAR*, const WCHAR*> cases[] = {
+      {QVTEXT("Inbox"), QVTEXT("Inbox")},
+      {QVTEXT("predefuserfolders"), QVTEXT("MyFolders")},
+      {QVTEXT("predefuserfolders\\A"), QVTEXT("MyFolders\\A")},
+      {QVTEXT("predefuserfolders\\A\\B"), QVTEXT("MyFolders\\A\\B")},
+      {QVTEXT("Predefuserfolders\\A"), QVTEXT("Predefuserfolders\\A")},  // Case matters.
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(HandlerFolderName(path), name) << ToUtf8(path);
+}
+
+TEST(SmartphoneMessageFolders, ATreeFromTheDatabaseNumbersTheUsersFoldersInOrder) {
+  Folder root{.subfolders = {{.id = CA_MESSAGE_FOLDER_INBOX, .path = QVTEXT("Inbox")},
+                             {.id = CA_MESSAGE_FOLDER_USER_FOLDERS, .path = QVTEXT("MyFolders")}}};
+  root.subfolders[1].subfolders = {{.path = QVTEXT("predefuserfolders\\A"),
+                                    .subfolders = {{.path = QVTEXT("predefuserfolders\\A\\B")}}},
+                                   {.path = QVTEXT("predefuserfolders\\C")}};
+  NumberUserFolders(root);
+  std::vector<DWORD> ids;
+  ForEachFolder(root, [&](const Folder& folder) { ids.push_back(folder.id); });
+  EXPECT_THAT(ids, testing::ElementsAre(0, 1, 16, 0xFF01, 0xFF02, 0xFF03));
+}
+
 }  // namespace
 }  // namespace qvapi

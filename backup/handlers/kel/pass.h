@@ -1,0 +1,96 @@
+// What the content steps of a feature phone's own backup share: the phone's two ways in, the
+// notifications and the progress of the step at hand.
+#pragma once
+
+#include "backup/core/handler_base.h"
+#include "frame/message_connection.h"
+#include "frame/phone_file_system.h"
+
+namespace qvapi {
+
+// The first byte of a content's section, and of each part of the other content.
+inline constexpr BYTE kRequestForm = 1;  // Read through numbered requests.
+inline constexpr BYTE kFileForm = 2;     // Kept as the phone's own files.
+
+// A phone status as a result code. Library codes pass unchanged, but a lost phone becomes
+// QV_ERR_DEVICE_DISCONNECTED.
+QVRESULT MapKelStatus(QVRESULT status);
+
+// Whether a result means that the phone is gone.
+constexpr bool IsLostPhone(QVRESULT result) {
+  return result == QV_ERR_DEVICE_NOT_FOUND || result == QV_ERR_CONNECTION_FAILED ||
+         result == QV_ERR_DEVICE_DISCONNECTED;
+}
+
+// Throws a lost phone as QV_ERR_DEVICE_DISCONNECTED, and answers anything else.
+QVRESULT UnlessLost(QVRESULT result);
+
+// One backup or restore pass, on the pass thread.
+class KelPass {
+ public:
+  // `operation` is DE_PLATFORM_BACKUP or DE_PLATFORM_RESTORE.
+  KelPass(CDEHandlerBase& handler, DWORD operation) : handler_(handler), operation_(operation) {}
+
+  CDEHandlerBase& handler() { return handler_; }
+  const BackupDevice& device() const { return handler_.device(); }
+  bool cancelled() const { return handler_.cancelled(); }
+  MessageConnection& connection() { return connection_; }
+  StepProgress& progress() { return progress_; }
+
+  // Sends a request whose answer needs no freeing, and answers the mapped status.
+  QVRESULT Send(DWORD message, void* record = nullptr);
+
+  // Sends a request and keeps its answer, whose status `status` maps.
+  template <class Record>
+  struct Answer : Exchange<Record> {
+    Answer(KelPass& pass, DWORD message, const Record& request)
+        : Exchange<Record>(pass.connection_, message, request),
+          status(UnlessLost(MapKelStatus(this->Exchange<Record>::status()))),
+          raw(this->Exchange<Record>::status()) {}
+    const QVRESULT status;
+    const QVRESULT raw;  // As the phone gave it.
+  };
+
+  // Opened when first needed. A lost phone is thrown.
+  PhoneFileSystem& files();
+  QVRESULT EnsureFileSystem();
+
+  // A content of 0 stands for the one named last.
+  void Report(DWORD notify_class, DWORD part = 0, DWORD value = 0, DWORD content = 0) {
+    handler_.NotifyProgress(content, operation_, notify_class, part, value);
+  }
+  QVRESULT ReportFailure(QVRESULT result, DWORD part = 0) {
+    if (Failed(result)) Report(DE_NOTIFY_FAILURE, part, result);
+    return result;
+  }
+  void ReportProgress(DWORD part) { Report(DE_NOTIFY_PROGRESS, part, progress_.AdvanceProgress()); }
+
+  QVRESULT Connect();
+  void Disconnect();
+
+ private:
+  CDEHandlerBase& handler_;
+  const DWORD operation_;
+  MessageConnection connection_;
+  PhoneFileSystem files_;
+  StepProgress progress_;
+};
+
+// The content steps. Each throws what ends it: a lost phone, a cancel, a failed write of the
+// backup file, a damaged section.
+QVRESULT BackUpContacts(KelPass& pass);
+QVRESULT RestoreContacts(KelPass& pass);
+QVRESULT BackUpCalendar(KelPass& pass);
+QVRESULT RestoreCalendar(KelPass& pass);
+QVRESULT BackUpMessages(KelPass& pass);
+QVRESULT RestoreMessages(KelPass& pass);
+QVRESULT BackUpMessageFiles(KelPass& pass);
+QVRESULT RestoreMessageFiles(KelPass& pass);
+QVRESULT BackUpBookmarks(KelPass& pass);
+QVRESULT RestoreBookmarks(KelPass& pass);
+QVRESULT BackUpBookmarkFiles(KelPass& pass);
+QVRESULT RestoreBookmarkFiles(KelPass& pass);
+QVRESULT BackUpOther(KelPass& pass);
+QVRESULT RestoreOther(KelPass& pass);
+
+}  // namespace qvapi

@@ -1,0 +1,279 @@
+#include "backup/handlers/kel_server/handler.h"
+
+#include "backup/handlers/common/phone_access.h"
+#include "backup/handlers/common/platform_contents.h"
+#include "backup/handlers/common/session_requests.h"
+#include "peers/backup_requests.h"
+
+namespace qvapi {
+namespace {
+
+// The first byte of an object's section, which holds one file record: the object.
+constexpr BYTE kServerObjectForm = 4;
+constexpr DWORD kObjectsInSection = 1;
+
+// A restore that the server refuses with QV_ERR_BACKUP_SERVER_FAILED ran out of phone memory
+// when less than this is left.
+constexpr uint64_t kLeastFreeAfterRestore = 200'000;
+
+struct ServerObject {
+  DWORD content;
+  const GUID& section;
+  DWORD part;  // Value 1 of the notifications about the object.
+  String BackupServerDescription::*name;
+};
+
+// The other content has two objects. The description may leave either out.
+const ServerObject kServerObjects[] = {
+    {DE_CONTENT_CONTACTS, kPlatformContactsSection, 1, &BackupServerDescription::contacts},
+    {DE_CONTENT_CALENDAR, kPlatformCalendarSection, 1, &BackupServerDescription::calendar},
+    {DE_CONTENT_MESSAGES, kPlatformMessagesSection, 1, &BackupServerDescription::messages},
+    {DE_CONTENT_BOOKMARKS, kPlatformBookmarksSection, 1, &BackupServerDescription::bookmarks},
+    {DE_CONTENT_SETTINGS, kPlatformSettingsSection, 1, &BackupServerDescription::settings},
+    {DE_CONTENT_SETTINGS, kPlatformOtherDataSection, 2, &BackupServerDescription::applications},
+};
+
+constexpr DWORD kContentOrder[] = {DE_CONTENT_CONTACTS, DE_CONTENT_CALENDAR, DE_CONTENT_MESSAGES,
+                                   DE_CONTENT_BOOKMARKS, DE_CONTENT_SETTINGS};
+
+constexpr bool IsOtherContent(const ServerObject& object) {
+  return object.content == DE_CONTENT_SETTINGS;
+}
+
+class ServerPass {
+ public:
+  ServerPass(CDEHandlerBase& handler, DWORD operation)
+      : handler_(handler), operation_(operation), server_(handler.device().server) {}
+
+  QVRESULT Run(DWORD asked) {
+    DWORD contents = 0;
+    QVRESULT result = ChooseContents(asked, contents);
+    if (Succeeded(result)) result = OpenSession();
+    if (Failed(result)) return ReportFailure(0, result);
+
+    result = SendRequest(&BackupServerDescription::backup_start,
+                         &BackupServerDescription::restore_start, &SessionRequests::Start);
+    if (Failed(result)) {
+      ReportFailure(0, result);
+    } else {
+      result = CopyContents(contents);
+      const QVRESULT stopped =
+          SendRequest(&BackupServerDescription::backup_stop, &BackupServerDescription::restore_stop,
+                      &SessionRequests::End);
+      if (is_restore()) result = SettleRestore(stopped);
+    }
+    CloseSession();
+    if (handler_.cancelled()) result = QV_ERR_CANCELLED;
+    if (ends_restore_) Report(0, DE_NOTIFY_RESTORE_NOTICE);
+    return result;
+  }
+
+ private:
+  bool is_restore() const { return operation_ == DE_PLATFORM_RESTORE; }
+
+  // Only what the server names. The applications belong to the other content.
+  QVRESULT ChooseContents(DWORD asked, DWORD& contents) const {
+    if (asked & DE_CONTENT_APPLICATIONS && !server_.applications.empty()) {
+      asked |= DE_CONTENT_SETTINGS;
+    }
+    for (const ServerObject& object : kServerObjects) {
+      if ((asked & object.content) && !(server_.*object.name).empty()) contents |= object.content;
+    }
+    return contents ? QV_OK : QV_ERR_NOT_FOUND;
+  }
+
+  QVRESULT OpenSession() {
+    constexpr RetryRule kOpenRule = {kNotReadyToOpen, 2000, 2};
+    Report(0, DE_NOTIFY_OPENING);
+    const QVRESULT result = Guard([&] {
+      ThrowIfFailed(OpenForBackup(files_, handler_.device(), kOpenRule));
+      requests_.emplace(handler_, files_, operation_, true);
+    });
+    if (Failed(result)) files_.Close();
+    Report(0, DE_NOTIFY_OPENED);
+    return result;
+  }
+
+  void CloseSession() {
+    Report(0, DE_NOTIFY_CLOSING);
+    requests_.reset();
+    files_.Close();
+    Report(0, DE_NOTIFY_CLOSED);
+  }
+
+  QVRESULT SendRequest(String BackupServerDescription::*backup,
+                       String BackupServerDescription::*restore,
+                       QVRESULT (SessionRequests::*send)(StringView, StringView)) {
+    const String& name = server_.*(is_restore() ? restore : backup);
+    if (name.empty()) return QV_ERR_OUT_OF_MEMORY;
+    return ((*requests_).*send)(BACKUP_SERVER_MIME_TYPE, name);
+  }
+
+  // The server's answer to the end of a restore is the result, whatever the contents gave.
+  QVRESULT SettleRestore(QVRESULT stopped) {
+    if (stopped == QV_ERR_BACKUP_SERVER_FAILED) {
+      ends_restore_ = false;
+      MemoryValues memory;
+      if (Succeeded(files_.GetMemoryValues(kPhoneMemory.name, memory)) &&
+          memory.free < kLeastFreeAfterRestore) {
+        stopped = QV_ERR_DEVICE_MEMORY_LOW;
+      }
+    }
+    return ReportFailure(0, stopped);
+  }
+
+  QVRESULT CopyContents(DWORD contents) {
+    QVRESULT result = QV_OK;
+    for (const DWORD content : kContentOrder) {
+      if (!(contents & content)) continue;
+      if (Failed(result) || handler_.cancelled()) break;
+      Report(content, DE_NOTIFY_BEGIN);
+      if (is_restore() && content != DE_CONTENT_BOOKMARKS) ends_restore_ = true;
+      const QVRESULT copied = CopyContent(content);
+      if (Succeeded(copied)) {
+        ++stored_;
+        if (is_restore() && content == DE_CONTENT_CONTACTS) {
+          RefreshDataStores(handler_, kPlatformContentTable[0]);
+        }
+      }
+      ReportFailure(content, copied);
+      Report(content, DE_NOTIFY_END);
+      result = CDEHandlerBase::FilterResult(copied);
+    }
+    if (!is_restore() && Succeeded(result) && stored_ == 0) return QV_ERR_NOT_FOUND;
+    return result;
+  }
+
+  // The other content goes on with its second object unless the first ends the pass, and answers
+  // the last failure of the two.
+  QVRESULT CopyContent(DWORD content) {
+    QVRESULT failure = QV_OK;
+    for (const ServerObject& object : kServerObjects) {
+      if (object.content != content) continue;
+      if (Failed(CDEHandlerBase::FilterResult(failure))) break;
+      const QVRESULT result = is_restore() ? RestoreObject(object) : BackupObject(object);
+      if (Failed(result)) failure = result;
+    }
+    return failure;
+  }
+
+  // Empty when the object cannot be asked for.
+  std::optional<PhoneFileInfo> Describe(const ServerObject& object, QVRESULT& result) const {
+    const String& name = server_.*object.name;
+    result = QV_OK;
+    if (name.empty() && IsOtherContent(object)) return std::nullopt;
+    if (name.empty() || server_.service.empty()) result = QV_ERR_OUT_OF_MEMORY;
+    if (Failed(result) || handler_.cancelled()) return std::nullopt;
+    return PhoneFileInfo{.name = name, .mime_type = server_.service};
+  }
+
+  QVRESULT BackupObject(const ServerObject& object) {
+    QVRESULT result = QV_OK;
+    std::optional<PhoneFileInfo> info = Describe(object, result);
+    if (!info) return result;
+    PhoneBuffer data;
+    result = files_.Read(*info, {}, data);
+    if (Failed(result) || data.bytes().empty()) return result;
+    const ByteView bytes = data.bytes();
+    return StoreObject(object, {.folder = info->name,
+                                .name = info->name,
+                                .attributes = info->attributes,
+                                .time = info->modified,
+                                .mime_type = server_.service,
+                                .data = Bytes(bytes.begin(), bytes.end())});
+  }
+
+  QVRESULT StoreObject(const ServerObject& object, const FileRecord& record) {
+    const QVRESULT result = Guard([&] {
+      SectionWriter section(handler_, object.section);
+      if (handler_.cancelled()) return;
+      handler_.MarkServerSection();
+      handler_.WriteByte(kServerObjectForm);
+      handler_.WriteDWord(kObjectsInSection);
+      handler_.WriteFileRecord(record);
+      section.Commit();
+    });
+    ReportFailure(0, result, object.part);
+    Report(0, DE_NOTIFY_PROGRESS, object.part);
+    return result;
+  }
+
+  QVRESULT RestoreObject(const ServerObject& object) {
+    QVRESULT result = QV_OK;
+    std::optional<PhoneFileInfo> info = Describe(object, result);
+    if (!info) return result;
+    FileRecord stored;
+    result = LoadObject(object, stored);
+    if (Succeeded(result)) return files_.Write(*info, {}, stored.data);
+    // A file from a server without applications has no such section.
+    return result == QV_ERR_FILE_READ && object.part == 2 ? QV_OK : result;
+  }
+
+  QVRESULT LoadObject(const ServerObject& object, FileRecord& stored) {
+    QVRESULT result = handler_.FindSection(object.section);
+    if (Failed(result)) return result;
+    if (handler_.cancelled()) {
+      handler_.EndSection();
+      return QV_ERR_CANCELLED;
+    }
+    DWORD count = 0;
+    result = Guard([&] {
+      FieldReader fields = handler_.Fields();
+      if (fields.U8() != kServerObjectForm) ThrowError(QV_ERR_FILE_CORRUPT);
+      count = fields.U32();
+    });
+    if (Failed(result)) {
+      ReportFailure(0, result, object.part);
+    } else {
+      result = ReadObjectRecords(object, count, stored);
+    }
+    Report(0, DE_NOTIFY_PROGRESS, object.part);
+    handler_.EndSection();
+    return result;
+  }
+
+  // The object is the last record that could be read; a backup writes only one.
+  QVRESULT ReadObjectRecords(const ServerObject& object, DWORD count, FileRecord& stored) {
+    QVRESULT result = QV_ERR_NOT_FOUND;
+    for (; count > 0; --count) {
+      FileRecord record;
+      const QVRESULT read = handler_.ReadFileRecord(record);
+      if (Succeeded(read) && record.folder.empty()) break;  // The end of the list.
+      result = ReportFailure(0, read, object.part);
+      if (Succeeded(read)) stored = std::move(record);
+      if (read == QV_ERR_FILE_CORRUPT) break;  // Nothing further can be found.
+    }
+    return result;
+  }
+
+  void Report(DWORD content, DWORD notify_class, DWORD part = 0, DWORD value = 0) {
+    handler_.NotifyProgress(content, operation_, notify_class, part, value);
+  }
+
+  QVRESULT ReportFailure(DWORD content, QVRESULT result, DWORD part = 0) {
+    if (Failed(result)) Report(content, DE_NOTIFY_FAILURE, part, result);
+    return result;
+  }
+
+  CDEHandlerBase& handler_;
+  const DWORD operation_;
+  const BackupServerDescription& server_;
+  PhoneFileSystem files_;
+  std::optional<SessionRequests> requests_;
+  DWORD stored_ = 0;
+  bool ends_restore_ = false;  // The restore has taken a content that the phone must settle.
+};
+
+}  // namespace
+
+QVRESULT CDEHandlerKelBUSRV::Backup(const PassRequest& request) {
+  if (!(request.options & DE_PLATFORM_BACKUP)) return QV_ERR_INVALID_PARAMETER;
+  return ServerPass(*this, DE_PLATFORM_BACKUP).Run(request.content);
+}
+
+QVRESULT CDEHandlerKelBUSRV::Restore(const PassRequest& request) {
+  if (!(request.options & DE_PLATFORM_RESTORE)) return QV_ERR_INVALID_PARAMETER;
+  return ServerPass(*this, DE_PLATFORM_RESTORE).Run(request.content);
+}
+
+}  // namespace qvapi

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "backup/core/handler_base.h"
+
+namespace qvapi {
+
+// The platform handler of the phones that run a backup server of their own. Between a start and a
+// stop request, the server hands out each content as one object, which goes into the content's
+// section whole; a restore writes the objects back. Only one runs in a process at a time.
+class CDEHandlerKelBUSRV final : public CDEHandlerBase {
+ public:
+  using CDEHandlerBase::CDEHandlerBase;
+
+  QVRESULT Backup(const PassRequest& request) override;
+  QVRESULT Restore(const PassRequest& request) override;
+};
+
+}  // namespace qvapi

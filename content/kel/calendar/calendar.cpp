@@ -1,0 +1,85 @@
+// Listing, reading and writing.
+#include "content/kel/calendar/calendar.h"
+
+#include "content/core/items/validation.h"
+#include "content/kel/conversion.h"
+
+namespace qvapi {
+namespace {
+
+// A phone without to-dos answers their listing with one status or another. These say that the
+// phone, or the caller, has gone, and the listing would be incomplete.
+bool EndsListing(QVRESULT todo_listing) {
+  constexpr QVRESULT kLost[] = {QV_ERR_DEVICE_NOT_FOUND,    QV_ERR_CONNECTION_FAILED,
+                                QV_ERR_DEVICE_DISCONNECTED, QV_ERR_CONNECTION_BROKEN,
+                                QV_ERR_DEVICE_BLOCKED,      QV_ERR_CANCELLED,
+                                QV_ERR_OUT_OF_MEMORY};
+  return std::ranges::count(kLost, todo_listing) != 0;
+}
+
+}  // namespace
+
+CalendarTerms CKelCalendarContent::TermsFor(ItemData data) const {
+  return {.client_version = client_version(),
+          .platform_value = device().platform_value,
+          .for_versit = data.IsVersit()};
+}
+
+// ---- Listing.
+
+QVRESULT CKelCalendarContent::ListEntryIds(std::vector<Uid>& uids) {
+  const QVRESULT entries = ListStore(RUQ_CAL_STORE_ENTRIES, uids);
+  if (entries != QV_OK) return MapCalendarResult(entries);
+  const QVRESULT todos = ListStore(RUQ_CAL_STORE_TODOS, uids);
+  return EndsListing(todos) ? todos : QV_OK;
+}
+
+QVRESULT CKelCalendarContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
+  std::vector<Uid> uids;
+  ThrowIfFailed(ListEntryIds(uids));
+  items = AddListedItems(folder.id, uids);
+
+  const auto read = [&](const ListedItem& item, ItemData data) {
+    return ReadEntry(item.uid, data);
+  };
+  // The database's failure to take what was read is not the listing's.
+  MirrorListing(folder.uid(), uids, {.format = DataFormat::kVersit, .read = read});
+  return QV_OK;
+}
+
+// ---- Reading.
+
+QVRESULT CKelCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+  ThrowIfFailed(CheckCalendarReadFormat(data));
+  const Uid uid = ResolveUidForRead(item);
+  if (const auto result = ReadFromDatabase(uid, options, data)) return *result;
+  return ReadEntry(uid, data);
+}
+
+QVRESULT CKelCalendarContent::ReadEntry(Uid uid, ItemData data) {
+  const Exchange answer = RequestEntry(uid);
+  ThrowIfEntryFailed(answer.status());
+  Owned<CA_DATA_CALENDAR> entry =
+      DecodeEntry(AnsweredSpan(answer->fields, answer->field_count), TermsFor(data));
+  ToCallerDates(*entry, data.format());
+  return DeliverRecord(GetContentType(), std::move(entry), data);
+}
+
+// ---- Writing.
+
+QVRESULT CKelCalendarContent::CheckItemData(const ItemRef&, ItemData data) {
+  if (data.IsRecord()) return CheckCalendarRecord(data.As<CA_DATA_CALENDAR>(), client_version());
+  if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
+  return QV_OK;
+}
+
+QVRESULT CKelCalendarContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+  if (!item.id) RequireFolder(item);
+  const Uid uid = ResolveListedUidOrNew(item);
+  if (!data.IsRecord() && !data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);
+  const WrittenRecord<CA_DATA_CALENDAR> entry(GetContentType(), data);
+  const Uid written = SendEntry(uid, EncodeEntry(*entry, EntryIdOf(uid), TermsFor(data)));
+  return CompleteWrite(item, written, data);
+}
+
+}  // namespace qvapi

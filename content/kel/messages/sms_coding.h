@@ -1,0 +1,36 @@
+// How the SMS writers of feature phones code a message: the alphabet of its text and the type of
+// its address. Both of their SMS stores write through this, so that one message comes out alike.
+#pragma once
+
+#include <qvapi/content_items.h>
+
+#include "frame/codecs/sms_address.h"
+
+namespace qvapi {
+
+// Data coding schemes that the writers use.
+inline constexpr uint8_t kSmsSchemeGsm7 = 0x00;
+inline constexpr uint8_t kSmsSchemeUcs2 = 0x08;
+
+// The scheme for a text to be written: GSM 7-bit when every character has a code there, UCS-2
+// otherwise. With `strict` (CA_WRITE_STRICT_ALPHABET) a character that would only be replaced by a
+// similar one counts as having none. A message without text keeps `without_text`.
+//
+// Cutting the coded text into segments (SmsEncodeSubmit) never parts an escape from its extension
+// code, since each segment is decoded alone.
+uint8_t ChooseSmsScheme(StringView text, bool strict, uint8_t without_text = kSmsSchemeGsm7);
+
+// The scheme that a message's status word asks for, before its text is looked at.
+uint8_t SchemeOfStatus(DWORD status);
+
+// Whether a message is marked as binary data, which no writer can put into a text PDU.
+constexpr bool IsBinaryMessage(DWORD status) {
+  return (status & CA_MESSAGE_BODY_MASK) == CA_MESSAGE_BODY_BINARY;
+}
+
+// A recipient or sender as the PDU carries it. A phone number loses its separators and is
+// international when it begins with "+"; anything else, such as an e-mail address, keeps every
+// character and is alphanumeric.
+SmsAddress SmsAddressOf(StringView given);
+
+}  // namespace qvapi

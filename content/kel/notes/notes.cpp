@@ -1,0 +1,123 @@
+#include "content/kel/notes/notes.h"
+
+#include "content/core/capability/cache.h"
+#include "content/core/notes_common.h"
+
+namespace qvapi {
+namespace {
+
+constexpr WCHAR kNoBreakSpace = 0x00A0;
+
+// The phone ends lines with a line feed alone. One that follows a carriage return is left as it
+// is, so that a note read back after a write is the same.
+String ToCallerText(StringView text) {
+  String adjusted;
+  adjusted.reserve(text.size() + text.size() / 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const WCHAR c = text[i];
+    if (c == '\n' && (i == 0 || text[i - 1] != '\r')) adjusted += '\r';
+    adjusted += c == kNoBreakSpace ? WCHAR{' '} : c;
+  }
+  return adjusted;
+}
+
+QVRESULT CheckNoteRecord(const CA_DATA_NOTE& note) {
+  return IsReadableText(note.text) ? QV_OK : QV_ERR_INVALID_PARAMETER;
+}
+
+}  // namespace
+
+// ---- Listing.
+
+QVRESULT CKelNotesContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
+  // A database that fails, rather than having nothing, ends the listing unless it alone was asked.
+  if (UsesDatabase(options) && (options & CA_LIST_DATABASE_ONLY) == 0) {
+    std::vector<Uid> stored;
+    const QVRESULT listed =
+        database().GetDatabaseIDList(folder_table().Get(folder_id).uid(), stored);
+    if (Failed(listed) && listed != QV_ERR_NOT_FOUND) return listed;
+  }
+  return CKelCalendarStoreBase::GetIDList(folder_id, options, items);
+}
+
+QVRESULT CKelNotesContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
+  std::vector<Uid> uids;
+  ThrowIfFailed(MapCalendarResult(ListStore(RUQ_CAL_STORE_NOTES, uids)));
+  items = AddListedItems(folder.id, uids);
+
+  const auto read = [&](const ListedItem& item, ItemData data) { return ReadNote(item.uid, data); };
+  // The database's failure to take what was read is not the listing's.
+  MirrorListing(folder.uid(), uids, {.format = DataFormat::kRecord, .read = read});
+  return QV_OK;
+}
+
+// ---- Reading.
+
+QVRESULT CKelNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+  CheckNoteReadFormat(data);
+  const Uid uid = ResolveUidForRead(item);
+  if (const auto result = ReadFromDatabase(uid, options, data)) return *result;
+  ThrowIfFailed(ReadNote(uid, data));
+  return MirrorItem(0, {uid, data});
+}
+
+QVRESULT CKelNotesContent::ReadNote(Uid uid, ItemData data) {
+  CheckNoteReadFormat(data);
+  const Exchange answer = RequestEntry(uid);
+  ThrowIfEntryFailed(answer.status());
+  Owned<CA_DATA_NOTE> note;
+  for (const RUQ_CAL_FIELD& field : AnsweredSpan(answer->fields, answer->field_count)) {
+    if (field.id != RUQ_CAL_FIELD_TEXT1) continue;
+    note->text = NewBstrOrNull(ToCallerText(ReadableText(field.value.text)));
+    break;
+  }
+  note.MoveInto(data.As<CA_DATA_NOTE>());
+  return QV_OK;
+}
+
+QVRESULT CKelNotesContent::FreeItemData(ItemData data) {
+  if (data.IsVersit()) return QV_ERR_INVALID_PARAMETER;
+  return CKelCalendarStoreBase::FreeItemData(data);
+}
+
+// ---- Writing.
+
+QVRESULT CKelNotesContent::CheckItemData(const ItemRef&, ItemData data) {
+  if (data.IsRecord()) return CheckNoteRecord(data.As<CA_DATA_NOTE>());
+  return data.IsVersit() ? QV_ERR_INVALID_PARAMETER : QV_OK;
+}
+
+QVRESULT CKelNotesContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+  RequireFolder(item);
+  if (!data.IsRecord()) ThrowError(QV_ERR_INVALID_PARAMETER);
+  const CA_DATA_NOTE& note = data.As<CA_DATA_NOTE>();
+  const Uid uid = ResolveListedUidOrNew(item);
+
+  constexpr auto kZero = EntryRequest::FirstWord::kZero;
+  EntryRequest request;
+  request.AddNumber(RUQ_CAL_FIELD_KIND, RUQ_CAL_STORE_NOTES, kZero);
+  request.AddNumber(RUQ_CAL_FIELD_TYPE, 1, kZero);
+  request.AddNumber(RUQ_CAL_FIELD_ENTRY_ID, EntryIdOf(uid), kZero);
+  request.AddText(RUQ_CAL_FIELD_TEXT1, ReadableText(note.text), kZero);
+  return CompleteWrite(item, SendEntry(uid, request), data);
+}
+
+// ---- Capability.
+
+QVRESULT CKelNotesContent::GetContentCapability(DWORD, String& document) {
+  const CapabilityCache cache(CachedDocument::kNotes, CapabilityDeviceParams(*this));
+  document = cache.ReadOrBuild([&] {
+    const Exchange stores(messages(), RUQ_MSG_CAL_GET_STORE_INFO,
+                          RUQ_CAL_STORE_INFO{.size = sizeof(RUQ_CAL_STORE_INFO)});
+    ThrowIfFailed(MapCalendarResult(stores.status()));
+    DWORD max_length = 0;
+    for (const RUQ_CAL_TEXT_LIMIT& limit :
+         AnsweredSpan(stores->note_text_limits, stores->note_text_limit_count)) {
+      if (limit.field_id == RUQ_CAL_LIMIT_TEXT1) max_length = limit.max_length;
+    }
+    return BuildNotesCapability(max_length, stores->max_notes);
+  });
+  return QV_OK;
+}
+
+}  // namespace qvapi

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "content/kel/calendar/calendar_store.h"
+
+namespace qvapi {
+
+// The notes of a feature phone, each one text, in the third store of the calendar messages. They
+// have a record of their own and no Versit form.
+class CKelNotesContent final : public CKelCalendarStoreBase {
+ public:
+  ContentType GetContentType() const override { return ContentType::kNotes; }
+  QVRESULT GetContentCapability(DWORD target, String& document) override;
+
+  QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
+  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  QVRESULT FreeItemData(ItemData data) override;
+  QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
+  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+
+ private:
+  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
+
+  // Into an empty CA_DATA_NOTE.
+  QVRESULT ReadNote(Uid uid, ItemData data);
+};
+
+}  // namespace qvapi

@@ -1,0 +1,110 @@
+#include "content/mav/calendar/calendar.h"
+
+#include "content/core/items/validation.h"
+#include "content/mav/versit_text.h"
+#include "frame/versit_binding.h"
+
+namespace qvapi {
+namespace {
+
+// Older clients know one calendar, and name it as they like.
+constexpr DWORD kFirstVersionWithCalendarFolders = 41;
+
+Owned<CA_DATA_CALENDAR> DecodeEntry(ByteView text) {
+  const CA_DATA_VERSIT versit = VersitView(text);
+  Owned<CA_DATA_CALENDAR> entry;
+  RequireConverted(ConvertFromVersit(VERSIT_KIND_CALENDAR, &versit, entry.get()));
+  return entry;
+}
+
+Owned<CA_DATA_VERSIT> EncodeEntry(const CA_DATA_CALENDAR& entry) {
+  Owned<CA_DATA_VERSIT> text;
+  RequireConverted(ConvertToVersit(VERSIT_KIND_CALENDAR, &entry, text.get()));
+  return text;
+}
+
+}  // namespace
+
+QVRESULT CMavCalendarContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
+  if (client_version() < kFirstVersionWithCalendarFolders) folder_id = 0;
+  return CPIMSyncConnBase::GetIDList(folder_id, options, items);
+}
+
+// ---- Reading
+
+QVRESULT CMavCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+  ThrowIfFailed(CheckCalendarReadFormat(data));
+  const Uid uid = ResolveUid(item);
+  ThrowIfFailed(
+      ReadStoredOrFromPhone(uid, options, data, [&] { return ReadVersitItem(uid, data); }));
+  AdjustReadItem(data);
+  return QV_OK;
+}
+
+// The database holds the phone's own texts, so an entry from there is adjusted as one from the
+// phone is. A text that cannot be rewritten is handed out as the phone gave it.
+void CMavCalendarContent::AdjustReadItem(ItemData data) const {
+  if (data.IsRecord()) {
+    AdjustCalendarReadRecord(data.As<CA_DATA_CALENDAR>(), quirks());
+    return;
+  }
+  if (!quirks().ScalesPriorities()) return;
+
+  CA_DATA_VERSIT& versit = data.As<CA_DATA_VERSIT>();
+  std::optional<Owned<CA_DATA_VERSIT>> mapped;
+  Guard([&] {
+    Owned<CA_DATA_CALENDAR> entry = DecodeEntry(BytesOf(versit));
+    if (MapTodoPriorityFromPhone(*entry)) mapped = EncodeEntry(*entry);
+  });
+  if (!mapped) return;
+  ReleaseRecord(versit);
+  mapped->MoveInto(versit);
+}
+
+// ---- Writing
+
+QVRESULT CMavCalendarContent::CheckItemData(const ItemRef&, ItemData data) {
+  if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
+  return ValidateCalendarRecord(data.As<CA_DATA_CALENDAR>(), quirks());
+}
+
+QVRESULT CMavCalendarContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
+  RequireKnownFolder(item);
+  const Uid uid = ResolveUidForWrite(item);
+  if (data.IsRecord()) {
+    WriteHandlerCalendar(uid, data.As<CA_DATA_CALENDAR>());
+  } else {
+    WriteHandlerCalendar(uid, RequireVersitText(data), options.context & ~kMarkedSource);
+  }
+  return QV_OK;
+}
+
+// The record is the operation buffer's copy, and is adjusted in place.
+void CMavCalendarContent::WriteHandlerCalendar(Uid uid, CA_DATA_CALENDAR& entry) {
+  AdjustCalendarWriteRecord(entry, quirks());
+  WriteHandlerItem(uid, BytesOf(*EncodeEntry(entry)));
+}
+
+// A caller's text goes as it is, unless the phone keeps its entries otherwise, or the text comes
+// from a feature phone's restore and may hold a reminder, which smartphones lack.
+void CMavCalendarContent::WriteHandlerCalendar(Uid uid, ByteView text, DWORD source_device_type) {
+  const bool from_feature_phone =
+      source_device_type == VEXU_DEVICE_KEL && !device().IsFeaturePhone();
+  if (!quirks().RewritesWrittenText() && !from_feature_phone) {
+    WriteHandlerItem(uid, text);
+    return;
+  }
+
+  Owned<CA_DATA_CALENDAR> entry = DecodeEntry(text);
+  if (quirks().RewritesWrittenText()) {
+    AdjustCalendarWriteText(*entry, quirks());
+  } else if (entry->item_type == CA_CALENDAR_ITEM_REMINDER) {
+    entry->item_type = CA_CALENDAR_ITEM_MEETING;
+  } else {
+    WriteHandlerItem(uid, text);
+    return;
+  }
+  WriteHandlerItem(uid, BytesOf(*EncodeEntry(*entry)));
+}
+
+}  // namespace qvapi

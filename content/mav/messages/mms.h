@@ -1,0 +1,27 @@
+#pragma once
+
+#include "content/mav/messages/message_content.h"
+
+namespace qvapi {
+
+// A smartphone's multimedia messages. An item is its PDU, handed over as it is; the record takes
+// its date and one address from the PDU's header. There is no Versit form.
+class CMavMmsContent final : public CMavMessageContent {
+ public:
+  ContentType GetContentType() const override { return ContentType::kMms; }
+
+  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
+  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+
+  // Reaches the phone at once, and leaves the message where it is.
+  QVRESULT UpdateMessageStatus(const ItemRef& item) override;
+
+ protected:
+  bool TrustsDatabaseFailure() const override { return true; }
+
+ private:
+  QVRESULT ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& message) const;
+};
+
+}  // namespace qvapi

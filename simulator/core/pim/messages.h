@@ -1,0 +1,71 @@
+// A smartphone's SMS and MMS: messages in the phone's own folders and in those of its user, which
+// lie in "MyFolders". The public functions are what the phone's user, or the network, does.
+#pragma once
+
+#include "simulator/core/pim/store.h"
+
+namespace qvsim {
+
+// Folder paths match without regard to case. A message that is sent goes straight into "Sent". The
+// profile's "pim.<content>.withheld_folders" leaves some of the phone's own folders out.
+class SmartphoneMessages : public PimStore {
+ public:
+  std::vector<PimItem> Items() override;
+  bool Has(uint64_t uid) override;
+  std::vector<PimFolder> Folders() override;
+  std::optional<uint64_t> Apply(const PimChange& change) override;
+  DatabaseItem Mirrored(const PimItem& item) override;
+
+  // Answers the uid. Refuses with PIM_E_NOT_FOUND for a folder that the phone lacks.
+  uint64_t Put(StringView folder, ByteView body, DWORD format = PIM_FORMAT_DEFAULT);
+
+  // A message arrives in the inbox, unread, and the messaging service tells of it.
+  uint64_t Receive(ByteView body);
+
+  // Like "MyFolders\Work". Answers the folder's number.
+  uint64_t AddFolder(StringView path);
+
+  std::optional<PimItem> Find(uint64_t uid);
+  String FolderPath(uint64_t number);  // Empty for a folder that is gone.
+
+ protected:
+  SmartphoneMessages(Phone& phone, DWORD content_bit, BYTE message_kind);
+
+  // Refuses what is no message of the store's kind.
+  virtual void Check(ByteView body) = 0;
+
+ private:
+  std::optional<uint64_t> FindFolder(StringView path);
+  uint64_t RequireFolder(StringView path);
+  uint64_t Keep(PimItem item);
+  void Replace(const PimChange& change);
+  void CreateFolder(StringView path);
+  void DeleteFolder(StringView path);
+  void RenameFolder(StringView path, StringView new_path);
+
+  Phone& phone_;
+  const PimContent& content_;
+  const BYTE message_kind_;
+  PimTable items_;
+  PimTable folders_;  // The user's, by number, with the path as the body.
+};
+
+// A written vMessage is kept as it came, once it has parsed.
+class SmartphoneSms final : public SmartphoneMessages {
+ public:
+  explicit SmartphoneSms(Phone& phone);
+
+ private:
+  void Check(ByteView body) override;
+};
+
+// A message is its PDU, which must at least begin like one.
+class SmartphoneMms final : public SmartphoneMessages {
+ public:
+  explicit SmartphoneMms(Phone& phone);
+
+ private:
+  void Check(ByteView body) override;
+};
+
+}  // namespace qvsim

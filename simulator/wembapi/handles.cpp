@@ -1,0 +1,101 @@
+// The service's handles, and the reports of new messages that reach their listeners.
+#include <set>
+
+#include "peers/wembapi.h"
+#include "simulator/core/message_notifications.h"
+#include "simulator/wembapi/module.h"
+
+namespace qvsim {
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(Link link) : link_(std::move(link)) {}
+
+  const Link& link() const { return link_; }
+  Listeners<IWEMBAPINotification*>& listeners() { return listeners_; }
+
+  void Subscribe(DWORD state, DWORD notification) {
+    if (state != WEMBAPI_REGISTER && state != WEMBAPI_UNREGISTER) Refuse(QV_ERR_INVALID_PARAMETER);
+    const std::lock_guard lock(mutex_);
+    notifications_.erase(notification);
+    if (state == WEMBAPI_REGISTER) notifications_.insert(notification);
+  }
+
+  void OnNotification(const Phone& phone, DWORD id, const void* record) {
+    if (&phone != &link_.phone() || link_.lost() || !IsSubscribed(id)) return;
+    const auto* report = static_cast<const WEMBAPI_NOTIFICATION*>(record);
+    listeners_.ForEach([&](IWEMBAPINotification* listener) { listener->Notify(report); });
+  }
+
+ private:
+  bool IsSubscribed(DWORD notification) {
+    const std::lock_guard lock(mutex_);
+    return notifications_.contains(notification);
+  }
+
+  const Link link_;
+  Listeners<IWEMBAPINotification*> listeners_;
+  std::mutex mutex_;
+  std::set<DWORD> notifications_;
+};
+
+using Arguments = std::map<std::string, Call::Value>;
+
+HandleTable<Handle> g_handles("messaging handles");
+
+// Of the numbered notifications, only those of new messages are the service's.
+void DeliverNotification(const Phone& phone, DWORD id, const void* record) {
+  if (id != WEMBAPI_NOTIFY_NEW_MESSAGE) return;
+  for (const auto& handle : g_handles.All()) handle->OnNotification(phone, id, record);
+}
+
+struct PhoneWatch {
+  PhoneWatch() {
+    NotificationSinks().Add(DeliverNotification);
+    MessagingLibrary().AtEnd([] { g_handles.Abandon(); });
+  }
+  ~PhoneWatch() { NotificationSinks().Remove(DeliverNotification); }
+} const kPhoneWatch;
+
+template <class Body>
+QVRESULT WithHandle(WEMBAPI_HANDLE handle, const char* name, Arguments arguments, Body body) {
+  return Answer([&] {
+    MessagingLibrary().version();
+    const std::shared_ptr<Handle> open = g_handles.Get(handle);
+    Admit({name, open->link().phone().id(), {}, std::move(arguments)});
+    body(*open);
+  });
+}
+
+}  // namespace
+}  // namespace qvsim
+
+using namespace qvsim;
+
+QVRESULT QVCALL WEMBAPI_OpenHandle(const WCHAR* device_id, DWORD* media, WEMBAPI_HANDLE* handle) {
+  return MessagingLibrary().Serve({__func__, String(ViewOf(device_id))}, [&] {
+    WEMBAPI_HANDLE& opened = Required(handle);
+    const Link link(RequiredText(device_id), Required(media));
+    if (link.phone().IsFeaturePhone()) Refuse(QV_ERR_DEVICE_NOT_SUPPORTED);
+    opened = static_cast<WEMBAPI_HANDLE>(g_handles.Add(std::make_shared<Handle>(link)));
+    *media = link.medium();
+  });
+}
+
+QVRESULT QVCALL WEMBAPI_CloseHandle(WEMBAPI_HANDLE handle) {
+  return WithHandle(handle, __func__, {},
+                    [&](Handle&) { g_handles.Remove(handle)->listeners().Clear(); });
+}
+
+QVRESULT QVCALL WEMBAPI_RegisterNotificationIF(WEMBAPI_HANDLE handle, DWORD state,
+                                               IWEMBAPINotification* listener) {
+  return WithHandle(handle, __func__, {{"state", state}},
+                    [&](Handle& open) { open.listeners().Register(state, listener); });
+}
+
+QVRESULT QVCALL WEMBAPI_RegisterNotification(WEMBAPI_HANDLE handle, DWORD state,
+                                             DWORD notification) {
+  return WithHandle(handle, __func__, {{"state", state}, {"notification", notification}},
+                    [&](Handle& open) { open.Subscribe(state, notification); });
+}

@@ -1,0 +1,517 @@
+#include <cstring>
+
+#include "backup/core/file/sections.h"
+#include "simulator/core/calendar.h"
+#include "simulator/core/phone_settings.h"
+#include "simulator/core/phonebook.h"
+#include "simulator/core/samples.h"
+#include "simulator/core/sms/store.h"
+#include "tests/backup/backup_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using qvsim::On;
+using qvsim::PhonebookEntry;
+using qvsim::PhonebookField;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Not;
+
+constexpr size_t kSectionHeaderSize = 44;
+
+// The phone memory takes the fields of these tests.
+const qvsim::Settings kPhonebook = {
+    {"phonebook.phone.fields", "0x07,100, 0x0B,96, 0x33,0, 0x43,0, 0x46,100, 0x47,100, 0x4A,240"}};
+
+PhonebookField Text(BYTE code, StringView text) { return {.code = code, .text = String(text)}; }
+
+class KelHandlerTest : public BackupTest {
+ protected:
+  explicit KelHandlerTest(std::string_view profile = "kel-messages") {
+    OpenNewPhone(profile, kPhonebook);
+  }
+
+  qvsim::Phonebook& book(StringView device_id = kDeviceId) {
+    return qvsim::PhonebookOf(phone(device_id));
+  }
+
+  void OpenEmptyPhone(std::string_view profile = "kel-messages") {
+    OpenNewPhone(profile, kPhonebook, kOtherDeviceId);
+    qvsim::ClearJournal();
+  }
+
+  // Where the data of a section of the backup file begin, and how long they are.
+  std::pair<size_t, size_t> SectionData(const GUID& section) {
+    const std::string file = *PcFile(kFile);
+    const size_t at =
+        file.find(std::string(reinterpret_cast<const char*>(&section), sizeof section));
+    if (at == std::string::npos) return {0, 0};
+    uint64_t size = 0;
+    std::memcpy(&size, file.data() + at + sizeof section, sizeof size);
+    return {at + kSectionHeaderSize, size - (kSectionHeaderSize - sizeof section)};
+  }
+
+  std::string ContactsData() {
+    const auto [at, size] = SectionData(qvapi::kPlatformContactsSection);
+    return size ? PcFile(kFile)->substr(at, size) : std::string();
+  }
+
+  void ChangeFileByte(size_t offset, char value) {
+    std::string file = *PcFile(kFile);
+    file[offset] = value;
+    PutPcFile(kFile, file);
+  }
+
+  static bool Sent(const char* message) { return !qvsim::Journal(message).empty(); }
+};
+
+TEST_F(KelHandlerTest, AContactIsStoredFieldByFieldWithItsNamesLast) {
+  PhonebookField address = {.code = RUQ_PB_FIELD_POSTAL};
+  address.postal[0] = QVTEXT("S");
+  address.postal[3] = QVTEXT("C");
+  PhonebookField number = Text(RUQ_PB_FIELD_NUMBER, QVTEXT("12"));
+  number.number_kind = RUQ_PB_NUMBER_MOBILE;
+  book().Put(
+      {.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("A B")), Text(RUQ_PB_FIELD_LAST_NAME, QVTEXT("B")),
+                  address, Text(RUQ_PB_FIELD_FIRST_NAME, QVTEXT("A")), number}});
+
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  constexpr uint8_t kExpected[] = {0x01, 0x01, 0x03, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05,
+                                   0x4B, 0x01, 0x00, 0x53, 0x00, 0x4E, 0x01, 0x00, 0x43, 0x00,
+                                   0x0B, 0x03, 0x02, 0x00, 0x31, 0x00, 0x32, 0x00, 0x46, 0x01,
+                                   0x00, 0x41, 0x00, 0x47, 0x01, 0x00, 0x42, 0x00};
+  EXPECT_EQ(ContactsData(), std::string(std::begin(kExpected), std::end(kExpected)));
+  EXPECT_EQ(CheckFile(), QV_OK);
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  const std::vector<PhonebookEntry> restored = book(kOtherDeviceId).All(RUQ_PB_MEMORY_PHONE);
+  ASSERT_EQ(restored.size(), 1u);
+  const PhonebookEntry& contact = restored[0];
+  EXPECT_EQ(contact.Field(RUQ_PB_FIELD_FIRST_NAME)->text, QVTEXT("A"));
+  EXPECT_EQ(contact.Field(RUQ_PB_FIELD_LAST_NAME)->text, QVTEXT("B"));
+  EXPECT_EQ(contact.Field(RUQ_PB_FIELD_NUMBER)->number_kind, RUQ_PB_NUMBER_MOBILE);
+  EXPECT_EQ(contact.Field(RUQ_PB_FIELD_POSTAL)->postal[3], QVTEXT("C"));
+  EXPECT_EQ(contact.Field(RUQ_PB_FIELD_NAME), nullptr);
+}
+
+TEST_F(KelHandlerTest, AMemberJoinsItsGroupUnderTheGroupsNumber) {
+  for (const WORD number : {1, 2, 5}) {
+    book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("group"))},
+                .memory = RUQ_PB_MEMORY_GROUPS,
+                .location = number});
+  }
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("member")),
+                         {.code = RUQ_PB_FIELD_GROUP, .number = 5}}});
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_EQ(book(kOtherDeviceId).All(RUQ_PB_MEMORY_GROUPS).size(), 3u);
+  const auto contacts = book(kOtherDeviceId).All(RUQ_PB_MEMORY_PHONE);
+  ASSERT_EQ(contacts.size(), 1u);
+  ASSERT_NE(contacts[0].Field(RUQ_PB_FIELD_GROUP), nullptr);
+  EXPECT_EQ(contacts[0].Field(RUQ_PB_FIELD_GROUP)->number, 5u);
+}
+
+TEST_F(KelHandlerTest, APictureIsStoredAsItsFileOrAsItsPath) {
+  const PhonebookField picture = book().AddFile(qvsim::ToBytes("jpeg"));
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann")), picture}});
+  const std::string path = qvapi::ToUtf8(*book().FilePath(picture.number));
+  const auto stored = [&] {
+    EXPECT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+    return ContactsData();
+  };
+  EXPECT_NE(stored().find("jpeg"), std::string::npos);
+
+  phone_files().Delete(qvapi::FromUtf8(path));  // A missing file: an empty record.
+  const std::string empty = stored();
+  EXPECT_NE(empty.find(std::string("\x33\x00\x00", 3)), std::string::npos);
+
+  phone_files().DeleteFolder(QVTEXT("C:\\predefcontacts"));  // A missing folder: its path.
+  const std::string marked = stored();
+  EXPECT_NE(marked.find(std::string("\xFE\x33", 2)), std::string::npos);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+  const auto restored = book(kOtherDeviceId).All(RUQ_PB_MEMORY_PHONE);
+  ASSERT_EQ(restored.size(), 1u);
+  ASSERT_NE(restored[0].Field(RUQ_PB_FIELD_PICTURE), nullptr);
+  EXPECT_EQ(restored[0].Field(RUQ_PB_FIELD_PICTURE)->number, 0u);
+}
+
+TEST_F(KelHandlerTest, ADamagedContactsSectionLeavesThePhoneAlone) {
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  const size_t data = SectionData(qvapi::kPlatformContactsSection).first;
+  const std::string original = *PcFile(kFile);
+
+  struct Damage {
+    size_t offset;
+    char value;
+    QVRESULT reported;
+  };
+  const Damage cases[] = {{0, 9, QV_ERR_BAD_FILE_FORMAT},  // The form byte.
+                          {5, 2, QV_ERR_FILE_CORRUPT}};    // The entry count.
+  for (const Damage& damage : cases) {
+    PutPcFile(kFile, original);
+    ChangeFileByte(data + damage.offset, damage.value);
+    qvsim::ClearJournal();
+    EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+    EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x602, 0, damage.reported}));
+    EXPECT_FALSE(Sent("RUQ_MSG_PB_DELETE_ENTRY"));
+    EXPECT_EQ(book().Count(RUQ_PB_MEMORY_PHONE), 1u);
+  }
+}
+
+TEST_F(KelHandlerTest, ACancelDropsTheContactsSection) {
+  for (const StringView name : {QVTEXT("Ann"), QVTEXT("Bob"), QVTEXT("Cy")}) {
+    book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, name)}});
+  }
+  On("RUQ_MSG_PB_READ_ENTRY").Nth(2).Run([&](auto&) { DECancel(session_); });
+  EXPECT_EQ(BackUpPlatform(0x1F), QV_ERR_CANCELLED);
+  EXPECT_EQ(SectionData(qvapi::kPlatformContactsSection).second, 0u);
+}
+
+TEST_F(KelHandlerTest, ALostPhoneEndsThePass) {
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Bob"))}});
+  On("RUQ_MSG_PB_READ_ENTRY").Nth(2).Unplug();
+  EXPECT_EQ(BackUpPlatform(0x1F), QV_ERR_DEVICE_DISCONNECTED);
+  EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, QV_ERR_DEVICE_DISCONNECTED}));
+  EXPECT_EQ(SectionData(qvapi::kPlatformContactsSection).second, 0u);
+}
+
+TEST_F(KelHandlerTest, APhoneWithoutContactsGivesASectionOfItsFormByte) {
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_EQ(ContactsData(), std::string(1, '\x01'));
+}
+
+TEST_F(KelHandlerTest, StatusesMapByTheTable) {
+  // Through the contact count, whose failure the content reports.
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
+  const std::pair<QVRESULT, QVRESULT> cases[] = {{816, QV_ERR_NOT_FOUND},
+                                                 {817, QV_ERR_UNKNOWN},
+                                                 {0x130D, QV_ERR_UNKNOWN},
+                                                 {801, QV_ERR_DEVICE_BLOCKED},
+                                                 {QV_ERR_FILE_READ, QV_ERR_FILE_READ}};
+  for (const auto& [status, result] : cases) {
+    On("RUQ_MSG_PB_GET_ENTRY_COUNT").Fail(status);
+    BackUpPlatform(DE_CONTENT_CONTACTS);
+    EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 1, result})) << status;
+  }
+}
+
+qvsim::CalendarEntry CalendarEntry(BYTE store, StringView text) {
+  RUQ_CAL_DATE start = {.year = 2026, .month = 12, .day = 28, .hour = 9, .second = 30};
+  start.zone_offset = 60;
+  return {.store = store,
+          .fields = {{.id = RUQ_CAL_FIELD_KIND, .number = store},
+                     {.id = RUQ_CAL_FIELD_TEXT1, .text = String(text)},
+                     {.id = RUQ_CAL_FIELD_START, .date = start},
+                     {.id = 0xFF01, .number = 7}}};
+}
+
+TEST_F(KelHandlerTest, EveryCalendarStoreComesBack) {
+  qvsim::Calendar& calendar = qvsim::CalendarOf(phone());
+  calendar.Put(CalendarEntry(RUQ_CAL_STORE_ENTRIES, QVTEXT("meeting")));
+  calendar.Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
+  calendar.Put(CalendarEntry(RUQ_CAL_STORE_NOTES, QVTEXT("note")));
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CALENDAR), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenEmptyPhone();
+  qvsim::Calendar& other = qvsim::CalendarOf(phone(kOtherDeviceId));
+  other.Put(CalendarEntry(RUQ_CAL_STORE_ENTRIES, QVTEXT("replaced")));
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_CALENDAR), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  for (const auto& [store, text] : {std::pair{RUQ_CAL_STORE_ENTRIES, QVTEXT("meeting")},
+                                    std::pair{RUQ_CAL_STORE_TODOS, QVTEXT("to do")},
+                                    std::pair{RUQ_CAL_STORE_NOTES, QVTEXT("note")}}) {
+    const std::vector<DWORD> ids = other.Ids(store);
+    ASSERT_EQ(ids.size(), 1u) << int{store};
+    const qvsim::CalendarEntry entry = *other.Find(ids[0]);
+    EXPECT_EQ(entry.Field(RUQ_CAL_FIELD_TEXT1)->text, String(text));
+    EXPECT_EQ(entry.Field(RUQ_CAL_FIELD_START)->date.second, 30);
+    EXPECT_EQ(entry.Field(RUQ_CAL_FIELD_START)->date.zone_offset, 60u);
+    EXPECT_EQ(entry.Field(0xFF01), nullptr);  // Not a field that the section keeps.
+  }
+}
+
+TEST_F(KelHandlerTest, AnEmptyCalendarStoreHasNoSubSection) {
+  qvsim::CalendarOf(phone()).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CALENDAR), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  const auto [at, size] = SectionData(qvapi::kPlatformCalendarSection);
+  const std::string data = PcFile(kFile)->substr(at, size);
+  EXPECT_EQ(data.substr(0, 6), std::string("\x01\x13\x03\x00\x00\x02", 6));  // Only store 2.
+  EXPECT_EQ(data.find(std::string("\x12\x03\x00\x00", 4)), std::string::npos);
+}
+
+qvsim::SmsSegment Template(WORD location, StringView text) {
+  const qvsim::UserData data = qvsim::EncodeText(text);
+  return {.folder = RUQ_SMS_FOLDER_TEMPLATES,
+          .location = location,
+          .type = RUQ_SMS_TYPE_SUBMIT,
+          .status = RUQ_SMS_STATUS_UNSENT,
+          .scheme = data.scheme,
+          .party = qvsim::AddressField(QVTEXT("+4917612345")),
+          .user_data_length = data.length,
+          .user_data = data.data};
+}
+
+TEST_F(KelHandlerTest, ShortMessagesComeBackIntoTheirFolders) {
+  qvsim::AddSamples(phone(), 6, "messages/sms");
+  qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
+  store.Put(Template(17, QVTEXT("template")));
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  qvsim::SmsStore& restored = qvsim::SmsStoreOf(phone(kOtherDeviceId));
+  const auto names = [](qvsim::SmsStore& from) {
+    std::vector<String> folders;
+    for (const auto& folder : from.Folders()) folders.push_back(folder.name);
+    return folders;
+  };
+  EXPECT_EQ(names(restored), names(store));
+  for (const auto& folder : store.Folders()) {
+    const std::vector<WORD> before = store.Locations(folder.code);
+    const std::vector<WORD> after = restored.Locations(folder.code);
+    ASSERT_EQ(after.size(), before.size()) << int{folder.code};
+    for (size_t i = 0; i < before.size(); ++i) {
+      const qvsim::SmsSegment was = *store.At(folder.code, before[i]);
+      const qvsim::SmsSegment is = *restored.At(folder.code, after[i]);
+      EXPECT_EQ(is.user_data, was.user_data);
+      EXPECT_EQ(is.party, was.party);
+      EXPECT_EQ(is.time_stamp, was.time_stamp);
+      EXPECT_EQ(is.type, was.type);
+      EXPECT_EQ(is.status, folder.code == RUQ_SMS_FOLDER_SENT ? 1 : was.status);
+    }
+  }
+  EXPECT_EQ(restored.Locations(RUQ_SMS_FOLDER_TEMPLATES), std::vector<WORD>{17});
+}
+
+TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
+  qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
+  for (WORD location = 1; location <= 5; ++location) {
+    store.Put(Template(location, QVTEXT("template")));
+  }
+  On("RUQ_MSG_SMS_READ").Nth(4).Fail(0x1405);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x601, 1, QV_ERR_INVALID_PARAMETER}));
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_EQ(qvsim::SmsStoreOf(phone(kOtherDeviceId)).Locations(RUQ_SMS_FOLDER_TEMPLATES),
+            (std::vector<WORD>{1, 2, 3, 5}));
+}
+
+void AddSettings(qvsim::Phone& phone) {
+  qvsim::PhoneSettings& settings = qvsim::SettingsOf(phone);
+  settings.bookmarks = {{.value = 4,
+                         .kind = 2,
+                         .flag = 1,
+                         .title = QVTEXT("News"),
+                         .address = QVTEXT("https://example.org/")}};
+  settings.setting_sets = {{.value = 3,
+                            .a1 = 7,
+                            .a2 = 8,
+                            .a3 = 9,
+                            .run1 = {1, 2},
+                            .run2 = {3},
+                            .b1 = 5,
+                            .text = QVTEXT("Internet"),
+                            .run = {4, 5, 6}}};
+  settings.setting_trailer = {1, 2, 3};
+  settings.list_value = 6;
+  settings.item_lists = {{.flag = 0, .name = QVTEXT("Favourites"), .slots = {4, 7}},
+                         {.flag = 1, .name = QVTEXT("Phone's own"), .slots = {9}}};
+  settings.items = {{4, {.values = {1, 2, 3, 4}, .number = 44, .text = QVTEXT("first")}},
+                    {7, {.values = {5, 6, 7, 8}, .number = 77, .text = QVTEXT("second")}}};
+  settings.active_group = 2;
+  settings.groups = {{2,
+                      {{.id = 3, .value2 = 1, .kind = 1, .number = 30},
+                       {.id = 5, .value2 = 0, .kind = RUQ_GSET_TEXT, .text = QVTEXT("ring")}}}};
+}
+
+// Groups, contacts, entries in all three calendar stores, messages, bookmarks and settings.
+void FillWholePhone(qvsim::Phone& phone) {
+  qvsim::Phonebook& book = qvsim::PhonebookOf(phone);
+  for (const WORD number : {1, 2}) {
+    book.Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("group"))},
+              .memory = RUQ_PB_MEMORY_GROUPS,
+              .location = number});
+  }
+  book.Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann")),
+                       {.code = RUQ_PB_FIELD_GROUP, .number = 2}}});
+  qvsim::Calendar& calendar = qvsim::CalendarOf(phone);
+  for (const BYTE store : {RUQ_CAL_STORE_ENTRIES, RUQ_CAL_STORE_TODOS, RUQ_CAL_STORE_NOTES}) {
+    calendar.Put(CalendarEntry(store, QVTEXT("entry")));
+  }
+  qvsim::AddSamples(phone, 3, "messages/sms");
+  AddSettings(phone);
+}
+
+TEST_F(KelHandlerTest, ALostPhoneKeepsTheContentsBeforeIt) {
+  FillWholePhone(phone());
+  On("RUQ_MSG_SMS_READ").Nth(3).Unplug();
+  EXPECT_EQ(BackUpPlatform(0x1F), QV_ERR_DEVICE_DISCONNECTED);
+  EXPECT_EQ(StoredPlatformContents(), DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR);
+}
+
+TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
+  FillWholePhone(phone());
+  ASSERT_EQ(BackUpPlatform(0x1F), QV_OK);
+  EXPECT_EQ(CheckFile(), QV_OK);
+  EXPECT_EQ(StoredPlatformContents() & 0x1F, 0x1Fu);
+  const Notices notices = log_.Get();
+  ASSERT_GE(notices.size(), 5u);
+  EXPECT_EQ(notices[0], (Notice{0x801, 0, 5}));
+  EXPECT_EQ(notices[1], Notice{0x1301});
+  EXPECT_EQ(notices[2], Notice{0x1401});
+  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN),
+              testing::IsSupersetOf({Notice{0x101, 0, 2}, Notice{0x101, 0, 3}, Notice{0x101, 0, 1},
+                                     Notice{0x101, 0, 15}}));
+  EXPECT_EQ(notices[notices.size() - 2], Notice{0x1501});
+  EXPECT_EQ(notices.back(), Notice{0x1601});
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(0x1F), QV_OK);
+  const Notices restored = log_.Get();
+  EXPECT_THAT(std::vector(restored.end() - 3, restored.end()),
+              ElementsAre(Notice{0x1502}, Notice{0x1602}, Notice{0x1702}));
+  qvsim::Phone& other = phone(kOtherDeviceId);
+  EXPECT_EQ(qvsim::PhonebookOf(other).Count(RUQ_PB_MEMORY_PHONE), 1u);
+  EXPECT_EQ(qvsim::PhonebookOf(other).All(RUQ_PB_MEMORY_GROUPS).size(), 2u);
+  EXPECT_EQ(qvsim::CalendarOf(other).Ids(RUQ_CAL_STORE_NOTES).size(), 1u);
+  EXPECT_EQ(qvsim::SmsStoreOf(other).Locations(RUQ_SMS_FOLDER_INBOX),
+            qvsim::SmsStoreOf(phone()).Locations(RUQ_SMS_FOLDER_INBOX));
+
+  const qvsim::PhoneSettings& was = qvsim::SettingsOf(phone());
+  const qvsim::PhoneSettings& is = qvsim::SettingsOf(other);
+  ASSERT_EQ(is.bookmarks.size(), 1u);
+  EXPECT_EQ(is.bookmarks[0].address, was.bookmarks[0].address);
+  EXPECT_EQ(is.bookmarks[0].flag, 1);
+  ASSERT_EQ(is.setting_sets.size(), 1u);
+  EXPECT_EQ(is.setting_sets[0].text, QVTEXT("Internet"));
+  EXPECT_EQ(is.setting_sets[0].run1, was.setting_sets[0].run1);
+  EXPECT_EQ(is.setting_trailer, was.setting_trailer);
+  // The user's list comes back with its items at the first slots.
+  ASSERT_EQ(is.item_lists.size(), 1u);
+  EXPECT_EQ(is.item_lists[0].slots, (qvsim::Bytes{0, 1}));
+  ASSERT_EQ(is.items.size(), 2u);
+  EXPECT_EQ(is.items.at(1).text, QVTEXT("second"));
+  EXPECT_EQ(is.items.at(1).values, (std::array<BYTE, 4>{5, 9, 7, 0}));
+  EXPECT_EQ(is.active_group, 2);
+  ASSERT_EQ(is.groups.count(2), 1u);
+  ASSERT_EQ(is.groups.at(2).size(), 2u);
+  EXPECT_EQ(is.groups.at(2)[0].number, 30u);
+  EXPECT_EQ(is.groups.at(2)[1].text, QVTEXT("ring"));
+}
+
+class KelFilesTest : public KelHandlerTest {
+ protected:
+  KelFilesTest() : KelHandlerTest("kel-files") {}
+
+  static constexpr char kFolder[] = R"(C:\predefmenuapps\predefmolbaxen\)";
+
+  void Put(const std::string& path) { PutPhoneFile(kFolder + path, path); }
+};
+
+TEST_F(KelFilesTest, AFolderComesBackAsItsBackupHeldIt) {
+  for (const char* path : {"a.jar", "c.txt", R"(sub\b.jar)", R"(sub\deep\d.txt)"}) Put(path);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  const std::string file = *PcFile(kFile);
+  const auto has = [&](std::u16string_view name) {
+    return file.find(std::string(reinterpret_cast<const char*>(name.data()), name.size() * 2)) !=
+           std::string::npos;
+  };
+  EXPECT_TRUE(has(u"c.txt"));
+  EXPECT_TRUE(has(u"b.jar"));
+  EXPECT_FALSE(has(u"a.jar"));
+  EXPECT_FALSE(has(u"d.txt"));
+
+  Put("new.txt");
+  Put(R"(sub\new.jar)");
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  FileTree expected = {{"a.jar", "a.jar"},
+                       {"c.txt", "c.txt"},
+                       {"sub/b.jar", R"(sub\b.jar)"},
+                       {"sub/deep/d.txt", R"(sub\deep\d.txt)"}};
+  EXPECT_EQ(PhoneTree(kFolder), expected);
+}
+
+TEST_F(KelFilesTest, MasksAreCaseSensitiveAndLookAtTheExtension) {
+  for (const char* path : {"a.jar", "b.JAR", "jar", R"(x\keep.txt)"}) Put(path);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  const std::string file = *PcFile(kFile);
+  EXPECT_NE(file.find(std::string("b\0.\0J\0A\0R\0", 10)), std::string::npos);
+  EXPECT_EQ(file.find(std::string("a\0.\0j\0a\0r\0", 10)), std::string::npos);
+}
+
+TEST_F(KelFilesTest, SomeFoldersKeepOnlyTheirWritableSubFolders) {
+  PutPhoneFile(R"(C:\predefmenuapps\predefemail\e.txt)", "e");
+  PutPhoneFile(R"(C:\predefmenuapps\predefemail\marked\m.txt)", "m");
+  PutPhoneFile(R"(C:\predefmenuapps\predefemail\plain\p.txt)", "p");
+  phone_files().SetDetails(QVTEXT("C:\\predefmenuapps\\predefemail\\plain"),
+                           {.attributes = VEXU_ATTRIBUTE_READ});
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  const std::string file = *PcFile(kFile);
+  EXPECT_NE(file.find(std::string("m\0.\0t\0x\0t\0", 10)), std::string::npos);
+  EXPECT_EQ(file.find(std::string("p\0.\0t\0x\0t\0", 10)), std::string::npos);
+
+  // The restore leaves what lies in the folders that the backup did not take.
+  PutPhoneFile(R"(C:\predefmenuapps\predefemail\marked\new.txt)", "new");
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  EXPECT_FALSE(PhoneFile(R"(C:\predefmenuapps\predefemail\marked\new.txt)"));
+  EXPECT_EQ(PhoneFile(R"(C:\predefmenuapps\predefemail\plain\p.txt)"), "p");
+}
+
+TEST_F(KelFilesTest, MessagesAndBookmarksComeBackAsFiles) {
+  PutPhoneFile(R"(C:\predefmessages\1\a.msg)", "a");
+  PutPhoneFile(R"(C:\predefmessages\3\sub\b.msg)", "b");
+  PutPhoneFile(R"(C:\predefmessages\2\draft.msg)", "never stored");
+  PutPhoneFile(R"(C:\predefbookmarks\bookmarks\start.url)", "https://example.org/");
+  PutPhoneFile(R"(C:\predefbookmarks\bookmarks\work\w.url)", "w");
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenEmptyPhone("kel-files");
+  PutPhoneFile(R"(C:\predefmessages\2\old.msg)", "emptied");
+  PutPhoneFile(R"(C:\predefbookmarks\bookmarks\old.url)", "cleared");
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_TRUE(Sent("RUQ_MSG_FT_RELOAD_STORE"));
+  const FileTree messages = {{"1/a.msg", "a"}, {"3/sub/b.msg", "b"}};
+  EXPECT_EQ(PhoneTree(R"(C:\predefmessages)", kOtherDeviceId), messages);
+  const FileTree bookmarks = {{"start.url", "https://example.org/"}, {"work/w.url", "w"}};
+  EXPECT_EQ(PhoneTree(R"(C:\predefbookmarks\bookmarks)", kOtherDeviceId), bookmarks);
+}
+
+TEST_F(KelFilesTest, NumberedMessageFoldersMoveIntoThisPhonesMessages) {
+  PutPhoneFile(R"(C:\predefmessages\1\a.msg)", "a");
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  OpenNewPhone("kel-files", {{"folder.Messages", R"(C:\msgs\)"}}, kOtherDeviceId);
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_EQ(PhoneFile(R"(C:\msgs\1\a.msg)", kOtherDeviceId), "a");
+}
+
+TEST_F(KelFilesTest, AnEmptyMessageSettingsFolderFailsTheMessages) {
+  phone_files().Delete(QVTEXT("C:\\predefhiddenfolder\\umo_msg_platform\\settings\\store.cfg"));
+  PutPhoneFile(R"(C:\predefmessages\1\a.msg)", "a");
+  EXPECT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);  // The session drops the code.
+  EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 2, QV_ERR_NOT_FOUND}));
+  EXPECT_EQ(StoredPlatformContents() & DE_CONTENT_MESSAGES, 0u);
+}
+
+}  // namespace
+}  // namespace qvtest

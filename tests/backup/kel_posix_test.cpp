@@ -1,0 +1,42 @@
+// A feature phone's own backup when the PC's backup file fails.
+#include "platform/posix/testing.h"
+#include "simulator/core/calendar.h"
+#include "simulator/core/phonebook.h"
+#include "tests/backup/backup_fixture.h"
+
+namespace qvtest {
+namespace {
+
+namespace posix = qvapi::posix;
+using testing::Contains;
+
+using KelFaultTest = BackupTest;
+
+TEST_F(KelFaultTest, AFailedWriteDropsTheContentAndAFullDiskTheBackup) {
+  OpenNewPhone("kel-messages");
+  qvsim::PhonebookOf(phone()).Put({.fields = {{.code = RUQ_PB_FIELD_NAME, .text = u"Ann"}}});
+  qvsim::CalendarOf(phone()).Put(
+      {.store = RUQ_CAL_STORE_TODOS,
+       .fields = {{.id = RUQ_CAL_FIELD_KIND, .number = RUQ_CAL_STORE_TODOS},
+                  {.id = RUQ_CAL_FIELD_TEXT1, .text = String(u"to do")}}});
+  const std::pair<DWORD, QVRESULT> cases[] = {{ERROR_DISK_FULL, QV_ERR_OUT_OF_MEMORY},
+                                              {ERROR_ACCESS_DENIED, QV_ERR_REQUEST_FAILED}};
+  for (const auto& [error, failure] : cases) {
+    qvsim::On("RUQ_MSG_PB_SESSION_END").Run([&](auto&) {
+      posix::FailFileCall(posix::Call::kWriteFile, u".qvk", error, {.times = 1});
+    });
+    const QVRESULT result = BackUpPlatform(DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR);
+    EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, failure}));
+    // A full disk ends the backup; another failed write only the content.
+    if (failure == QV_ERR_OUT_OF_MEMORY) {
+      EXPECT_EQ(result, failure);
+    } else {
+      EXPECT_EQ(result, QV_OK);
+      EXPECT_EQ(StoredPlatformContents(), DE_CONTENT_CALENDAR);
+    }
+    posix::ClearFaults();
+  }
+}
+
+}  // namespace
+}  // namespace qvtest

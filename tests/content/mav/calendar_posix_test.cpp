@@ -1,0 +1,136 @@
+// Every kind of calendar entry survives a round trip in a zone with daylight saving.
+#include "peers/vexulink.h"
+#include "platform/posix/testing.h"
+#include "simulator/core/pim/calendar.h"
+#include "tests/content/mav/calendar_records.h"
+#include "tests/content/mav/smartphone_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using testing::SizeIs;
+
+constexpr TIME_ZONE_INFORMATION kCentralEurope = {
+    .Bias = -60,
+    .StandardDate = {.wMonth = 10, .wDay = 5, .wHour = 3},
+    .DaylightDate = {.wMonth = 3, .wDay = 5, .wHour = 2},
+    .DaylightBias = -60,
+};
+
+CA_DATA_DATE Floating(CA_DATA_DATE date) {
+  date.zone_offset = date.period_offset = CA_DATE_FLOATING;
+  return date;
+}
+
+// One of each kind, as a secure phone keeps it: days in floating time, and every other time in UTC.
+std::vector<std::unique_ptr<EntryRecord>> EveryKind(DWORD size) {
+  std::vector<std::unique_ptr<EntryRecord>> entries;
+  const auto add = [&](DWORD item_type, CA_DATA_DATE start, CA_DATA_DATE end,
+                       DWORD recurrence) -> EntryRecord& {
+    auto& entry = *entries.emplace_back(std::make_unique<EntryRecord>(item_type, size));
+    entry->start = start;
+    entry->end = end;
+    entry->recurrence = recurrence;
+    if (recurrence != CA_CALENDAR_RECURRENCE_NONE) entry->repeat_until = Date(2026, 3, 29, 1, 30);
+    entry.Text(CA_FIELD_SUB_TYPE_DESCRIPTION, QVTEXT("Überprüfung"));
+    return entry;
+  };
+  const CA_DATA_DATE day = Floating(Date(2025, 3, 30));
+  add(CA_CALENDAR_ITEM_MEETING, Date(2025, 3, 30, 0, 30), Date(2025, 3, 30, 1, 30),
+      CA_CALENDAR_RECURRENCE_WEEKLY)
+      .Text(CA_FIELD_SUB_TYPE_LOCATION, QVTEXT("Saal 2"))
+      .Exceptions({Date(2025, 4, 6, 0, 30), Date(2025, 10, 26, 1, 30)});
+  add(CA_CALENDAR_ITEM_CALL, Date(2025, 10, 26, 0, 59), Date(2025, 10, 26, 1, 0),
+      CA_CALENDAR_RECURRENCE_DAILY)
+      .Text(CA_FIELD_SUB_TYPE_ITEM_DATA, QVTEXT("+49301234"));
+  add(CA_CALENDAR_ITEM_BIRTHDAY, day, day, CA_CALENDAR_RECURRENCE_YEARLY)
+      .Number(CA_FIELD_SUB_TYPE_ITEM_DATA, 1980);
+  add(CA_CALENDAR_ITEM_MEMO, day, day, CA_CALENDAR_RECURRENCE_MONTHLY);
+  add(CA_CALENDAR_ITEM_REMINDER, Date(2025, 7, 1, 6), Date(2025, 7, 1, 6),
+      CA_CALENDAR_RECURRENCE_NONE);
+  add(CA_CALENDAR_ITEM_TODO, day, day, CA_CALENDAR_RECURRENCE_NONE)
+      .Number(CA_FIELD_SUB_TYPE_TODO_PRIORITY, CA_CALENDAR_TODO_PRIORITY_LOW)
+      .Number(CA_FIELD_SUB_TYPE_TODO_STATUS, CA_CALENDAR_TODO_STATUS_COMPLETED);
+  add(CA_CALENDAR_ITEM_ANNIVERSARY, day, day, CA_CALENDAR_RECURRENCE_YEARLY)
+      .Number(CA_FIELD_SUB_TYPE_ITEM_DATA, 2001);
+
+  const DWORD alarms[] = {CA_CALENDAR_ALARM_NONE, CA_CALENDAR_ALARM_SILENT, CA_CALENDAR_ALARM_TONE};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EntryRecord& entry = *entries[i];
+    entry->alarm_state = alarms[i % std::size(alarms)];
+    if (entry->alarm_state != CA_CALENDAR_ALARM_NONE &&
+        entry->item_type == CA_CALENDAR_ITEM_MEETING) {
+      entry->alarm = Date(2025, 3, 30, 0);
+    }
+  }
+  return entries;
+}
+
+class SmartphoneCalendarInAZone : public SmartphoneTest {
+ protected:
+  SmartphoneCalendarInAZone() { qvapi::posix::SetTimeZone(kCentralEurope); }
+
+  static std::string Read(ContentClient& client, const Item& item, DWORD options, DWORD size) {
+    CA_DATA_CALENDAR entry{.size = size};
+    const QVRESULT result = client.Read(item, options, CA_DATA_FORMAT_RECORD, &entry);
+    if (result != QV_OK) return qvapi::ToUtf8(qvapi::ToHex(DWORD(result)));
+    const std::string text = Describe(entry);
+    CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &entry);
+    return text;
+  }
+};
+
+TEST_F(SmartphoneCalendarInAZone, EveryKindComesBackAsItWent) {
+  Make();
+  for (const DWORD size : kRecordSizes) {
+    const auto entries = EveryKind(size);
+    ContentClient client(kId, CA_CONTENT_CALENDAR);
+    for (const auto& entry : entries) {
+      ASSERT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, &**entry), QV_OK) << Describe(**entry);
+    }
+    const ItemsAnswer stored = client.Commit();
+    ASSERT_THAT(stored.items, SizeIs(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const std::string expected = Describe(**entries[i]);
+      EXPECT_EQ(Read(client, stored.items[i], CA_READ_PHONE, size), expected) << size;
+      EXPECT_EQ(Read(client, stored.items[i], CA_READ_DEFAULT, size), expected) << size;
+
+      // The text, written back as it was read, leaves the phone's entry as it was.
+      const std::string text = client.ReadVersit(stored.items[i], CA_READ_PHONE);
+      ASSERT_EQ(client.WriteVersit(text, stored.items[i]), QV_OK);
+    }
+    client.Commit();
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(Read(client, stored.items[i], CA_READ_PHONE, size), Describe(**entries[i]));
+    }
+  }
+}
+
+// A later list phone keeps local time, which a read hands out as it is.
+TEST_F(SmartphoneCalendarInAZone, LocalTimesDoNotDriftOnLaterListPhones) {
+  Make(Platform(VEXU_DEVICE_MAV_LIST, 30));
+  EntryRecord meeting(CA_CALENDAR_ITEM_MEETING);
+  meeting->start = Date(2025, 7, 1, 8);
+  meeting->end = Date(2025, 7, 1, 9);
+  meeting.Text(CA_FIELD_SUB_TYPE_DESCRIPTION, QVTEXT("Plan"));
+  ContentClient client(kId, CA_CONTENT_CALENDAR);
+  ASSERT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, &*meeting), QV_OK);
+  const Item stored = client.Commit().items.at(0);
+  const std::string local = Read(client, stored, CA_READ_PHONE, CA_DATA_CALENDAR_SIZE);
+  EXPECT_THAT(local, testing::HasSubstr("2025-7-1 10:00:00 local to 2025-7-1 11:00:00 local"));
+
+  for (int round = 0; round < 2; ++round) {
+    CA_DATA_CALENDAR entry{CA_DATA_CALENDAR_SIZE};
+    ASSERT_EQ(client.Read(stored, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &entry), QV_OK);
+    ASSERT_EQ(client.Write(stored, CA_DATA_FORMAT_RECORD, &entry), QV_OK);
+    CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &entry);
+    client.Commit();
+    const std::string text = client.ReadVersit(stored, CA_READ_PHONE);
+    ASSERT_EQ(client.WriteVersit(text, stored), QV_OK);
+    client.Commit();
+  }
+  EXPECT_EQ(Read(client, stored, CA_READ_PHONE, CA_DATA_CALENDAR_SIZE), local);
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,421 @@
+// The SMS and MMS of a smartphone: folders, listings, reading, writing, sending and read marks.
+#include <condition_variable>
+#include <mutex>
+
+#include "peers/vexulink.h"
+#include "peers/wembapi.h"
+#include "tests/content/mav/messages_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using qvsim::Journal;
+using qvsim::On;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+using SmartphoneMessages = SmartphoneMessagesTest;
+
+constexpr DWORD kReceivedUnread = CA_MESSAGE_BODY_TEXT | CA_MESSAGE_CODING_GSM7 |
+                                  CA_MESSAGE_TYPE_DELIVER | CA_MESSAGE_STATE_UNREAD;
+constexpr DWORD kDraft =
+    CA_MESSAGE_BODY_TEXT | CA_MESSAGE_CODING_GSM7 | CA_MESSAGE_TYPE_SUBMIT | CA_MESSAGE_STATE_DRAFT;
+
+std::string TextOf(const CA_DATA_MESSAGE& message) {
+  return ToUtf8({reinterpret_cast<const WCHAR*>(message.data), message.length / sizeof(WCHAR)});
+}
+
+TEST_F(SmartphoneMessages, TheFolderTreeNumbersTheUsersFoldersOnBothPaths) {
+  Make({{"pim.sms.withheld_folders", "Outbox, Sent, Drafts"}});
+  sms().AddFolder(QVTEXT("MyFolders\\Work"));
+  sms().Put(QVTEXT("MyFolders\\Work"), VMessage(kDraft, QVTEXT("kept")));
+  sms().Receive(VMessage(kReceivedUnread, QVTEXT("new")));
+
+  ContentClient client(kId, CA_CONTENT_SMS, /*list_folders=*/false);
+  EXPECT_THAT(Folders(client.connection(), CA_LIST_PHONE),
+              ElementsAre("0 000 \\", "1 701 Inbox", "10 307 predefuserfolders",
+                          "FF01 701 predefuserfolders\\Work"));
+  EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_USER_FOLDERS).result, QV_ERR_NOT_FOUND);
+  EXPECT_THAT(client.List(0xFF01).items, SizeIs(1));
+  const CA_ID_LIST_ENTRY inbox = Item{CA_MESSAGE_FOLDER_INBOX}.Entry();
+  ASSERT_EQ(CADeleteFolder(client.operation(), &inbox), QV_OK);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_INVALID_PARAMETER));
+
+  // The database, which the listing has filled, knows no ids for the user's folders.
+  EXPECT_THAT(Folders(client.connection(), CA_LIST_DATABASE_FIRST),
+              ElementsAre("0 701 \\", "1 701 Inbox", "10 701 MyFolders",
+                          "FF01 701 predefuserfolders\\Work"));
+  EXPECT_THAT(client.List(0xFF01, CA_LIST_DATABASE_ONLY).items, SizeIs(1));
+  EXPECT_THAT(client.List(CA_MESSAGE_FOLDER_INBOX, CA_LIST_DATABASE_ONLY).items, SizeIs(1));
+}
+
+TEST_F(SmartphoneMessages, AFolderBelowAUsersFolderKeepsItsWholePath) {
+  Make();
+  sms().AddFolder(QVTEXT("MyFolders\\A"));
+  sms().AddFolder(QVTEXT("MyFolders\\A\\B"));
+  sms().Put(QVTEXT("MyFolders\\A\\B"), VMessage(kDraft, QVTEXT("deep")));
+  ContentClient client(kId, CA_CONTENT_SMS);
+  Refreshed(client);
+  const FolderRows folders = Folders(client.connection(), CA_LIST_PHONE);
+  EXPECT_EQ(folders.back(), "FF02 701 predefuserfolders\\A\\B");
+  EXPECT_THAT(client.List(0xFF02).items, SizeIs(1));
+
+  const CA_ID_LIST_ENTRY deep = Item{0xFF02}.Entry();
+  ASSERT_EQ(CARenameFolder(client.operation(), &deep, QVTEXT("C")), QV_OK);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
+  EXPECT_EQ(sms().Folders().back().path, QVTEXT("MyFolders\\A\\C"));
+
+  Folders(client.connection(), CA_LIST_PHONE);
+  const CA_ID_LIST_ENTRY outer = Item{0xFF01}.Entry();
+  ASSERT_EQ(CADeleteFolder(client.operation(), &outer), QV_OK);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
+  EXPECT_THAT(Journal("Execute").back().Text("argument"), QVTEXT("MyFolders\\A"));
+  EXPECT_THAT(sms().Items(), IsEmpty());
+}
+
+TEST_F(SmartphoneMessages, ANewFolderTakesMessagesInTheSameCommit) {
+  Make();
+  ContentClient client(kId, CA_CONTENT_SMS);
+  Refreshed(client);
+  CA_ID_LIST_ENTRY folder = Item{CA_MESSAGE_FOLDER_USER_FOLDERS}.Entry();
+  ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\Work")), QV_OK);
+  SmsRecord message(kReceivedUnread, QVTEXT("hello"), QVTEXT("+4912345"), kDate);
+  ASSERT_EQ(client.Write({.folder_id = folder.item_id}, CA_DATA_FORMAT_RECORD, message.get()),
+            QV_OK);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK, QV_OK));
+  EXPECT_THAT(SmsOnPhone(), ElementsAre("MyFolders\\Work: 1411 hello"));
+
+  // The phone refuses a second one of the name.
+  ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\Work")), QV_OK);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_REQUEST_FAILED));
+}
+
+TEST_F(SmartphoneMessages, WhatIsWrittenToTheOutboxIsSentAsANewMessage) {
+  Make();
+  sms().Put(QVTEXT("Drafts"), VMessage(kDraft, QVTEXT("draft")));
+  ContentClient client(kId, CA_CONTENT_SMS);
+  Refreshed(client);
+  const Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
+
+  SmsRecord message(kDraft, QVTEXT("go"), QVTEXT("+4912345"), kDate);
+  ASSERT_EQ(client.Write({CA_MESSAGE_FOLDER_OUTBOX, draft.item_id, draft.id}, CA_DATA_FORMAT_RECORD,
+                         message.get()),
+            QV_OK);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
+  const qvsim::Call executed = Journal("Execute").at(0);
+  EXPECT_EQ(executed.Number("action"), PIM_ACTION_ADD_ITEM);
+  EXPECT_EQ(executed.Text("argument"), QVTEXT("Outbox"));
+  EXPECT_EQ(executed.Number("format"), PIM_FORMAT_SEND);
+  EXPECT_THAT(SmsOnPhone(), ElementsAre("Drafts: 3611 draft", "Sent: 3611 go"));
+
+  // A conversion that gives only part of the message sends nothing.
+  On("ConvertToVersit").Fail(1);
+  client.Write({CA_MESSAGE_FOLDER_OUTBOX}, CA_DATA_FORMAT_RECORD, message.get());
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_REQUEST_FAILED));
+  EXPECT_THAT(sms().Items(), SizeIs(2));
+}
+
+TEST_F(SmartphoneMessages, AReadFromThePhoneMarksAnUnreadSmsAtOnce) {
+  Make();
+  sms().Receive(VMessage(kReceivedUnread, QVTEXT("one")));
+  sms().Receive(VMessage(kReceivedUnread, QVTEXT("two")));
+  ContentClient client(kId, CA_CONTENT_SMS);
+  Refreshed(client);
+  const ItemsAnswer inbox = client.List(CA_MESSAGE_FOLDER_INBOX);
+
+  CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
+  ASSERT_EQ(client.Read(inbox.items.at(0), CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+  EXPECT_EQ(message.status, kReceivedUnread);
+  EXPECT_EQ(TextOf(message), "one");
+  EXPECT_EQ(ToUtf8(message.addresses[0].address), "+4912345");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+  EXPECT_EQ(Journal("Execute").at(0).Number("action"), PIM_ACTION_REPLACE_ITEM);
+
+  // A read mark whose conversion fails leaves the message as it was.
+  On("ConvertToVersit").Fail(QV_ERR_FAILED);
+  ASSERT_EQ(client.Read(inbox.items.at(1), CA_READ_MARK_ONLY, CA_DATA_FORMAT_RECORD, &message),
+            QV_OK);
+  EXPECT_THAT(SmsOnPhone(), ElementsAre("Inbox: 1511 one", "Inbox: 1411 two"));
+  EXPECT_THAT(Journal("Execute"), SizeIs(1));
+}
+
+TEST_F(SmartphoneMessages, ChecksRefuseMessagesThatCannotBeInTheirFolder) {
+  const struct {
+    DWORD folder;
+    DWORD status;
+    StringView address;
+    CA_DATA_DATE date;
+  } cases[] = {
+      {CA_MESSAGE_FOLDER_SENT, kReceivedUnread, QVTEXT("+4912345"), kDate},
+      {CA_MESSAGE_FOLDER_DRAFTS, kReceivedUnread, {}, kDate},
+      {CA_MESSAGE_FOLDER_INBOX, kDraft & ~CA_MESSAGE_STATE_MASK, QVTEXT("+4912345"), kDate},
+      {CA_MESSAGE_FOLDER_DRAFTS, kDraft, QVTEXT("+4912345"), {CA_DATA_DATE_SIZE, 1899, 12, 31}},
+      {CA_MESSAGE_FOLDER_DRAFTS, kDraft, QVTEXT("+4912345"), {CA_DATA_DATE_SIZE}},
+  };
+  Make();
+  ContentClient client(kId, CA_CONTENT_SMS);
+  Refreshed(client);
+  for (const auto& row : cases) {
+    SmsRecord message(row.status, QVTEXT("x"), row.address, row.date);
+    EXPECT_EQ(client.Write({row.folder}, CA_DATA_FORMAT_RECORD, message.get()),
+              QV_ERR_INVALID_PARAMETER)
+        << row.folder;
+  }
+}
+
+TEST_F(SmartphoneMessages, ASecurePhoneWantsALongNumberInTheNameLine) {
+  Make();
+  ContentClient client(kId, CA_CONTENT_SMS);
+  Refreshed(client);
+  const std::string long_number(21, '1');
+  const std::string plain_number(20, '2');
+  const auto vmessage = [](const std::string& number, const std::string& text) {
+    return "BEGIN:VMSG\nVERSION:1.1\nBEGIN:VENV\nBEGIN:VCARD\nVERSION:2.1\nN:\nTEL:" + number +
+           "\nEND:VCARD\nBEGIN:VENV\nBEGIN:VBODY\n" + text +
+           "\nEND:VBODY\nEND:VENV\nEND:VENV\nEND:VMSG\n";
+  };
+  client.WriteVersit(vmessage(long_number, "hi"), {CA_MESSAGE_FOLDER_DRAFTS});
+  client.WriteVersit(vmessage(plain_number, "hi"), {CA_MESSAGE_FOLDER_DRAFTS});
+  // Only the cards before the body count.
+  const std::string in_text =
+      "BEGIN:VMSG\nVERSION:1.1\nBEGIN:VENV\nBEGIN:VBODY\nN:\nTEL:" + long_number +
+      "\nEND:VBODY\nEND:VENV\nEND:VMSG\n";
+  client.WriteVersit(in_text, {CA_MESSAGE_FOLDER_DRAFTS});
+  EXPECT_THAT(client.Commit().results(), Results(3, QV_OK));
+
+  std::vector<std::string> written;
+  for (const qvsim::Call& call : Journal("Execute")) {
+    written.emplace_back(qvsim::AsChars(call.Data("payload")));
+  }
+  std::string moved = vmessage(long_number, "hi");
+  moved.replace(moved.find("N:\nTEL:"), 7 + long_number.size(), "N:" + long_number + "\nTEL:");
+  EXPECT_THAT(written, ElementsAre(moved, vmessage(plain_number, "hi"), in_text));
+}
+
+TEST_F(SmartphoneMessages, AnEarlyListPhoneGetsItsOwnDialectWithTheMessagesUid) {
+  Make(Platform(VEXU_DEVICE_MAV_LIST, 16));
+  const uint64_t uid = sms().Put(QVTEXT("Drafts"), VMessage(kDraft, QVTEXT("draft")));
+  ContentClient client(kId, CA_CONTENT_SMS);
+  Refreshed(client);
+  const Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
+  SmsRecord message(kDraft, QVTEXT("new"), QVTEXT("+4912345"), kDate);
+  client.Write(draft, CA_DATA_FORMAT_RECORD, message.get());
+  client.Write({CA_MESSAGE_FOLDER_OUTBOX}, CA_DATA_FORMAT_RECORD, message.get());
+  client.WriteVersit(std::string(qvsim::AsChars(VMessage(kDraft, QVTEXT("as given")))), draft);
+  EXPECT_THAT(client.Commit().results(), Results(3, QV_OK));
+  EXPECT_THAT(Arguments("ConvertToVersit2", "uid"), ElementsAre(uid, 0, uid));
+  EXPECT_THAT(Journal("ConvertToVersit"), IsEmpty());
+  for (const qvsim::Call& call : Journal("Execute")) {
+    EXPECT_NE(std::string(qvsim::AsChars(call.Data("payload"))).find("X-TARGET"),
+              std::string::npos);
+  }
+
+  phone(kId).Set(Platform(VEXU_DEVICE_MAV_LIST, 17));
+  ContentClient plain(kId, CA_CONTENT_SMS);
+  Refreshed(plain);
+  plain.Write({CA_MESSAGE_FOLDER_DRAFTS}, CA_DATA_FORMAT_RECORD, message.get());
+  EXPECT_THAT(plain.Commit().results(), ElementsAre(QV_OK));
+  EXPECT_THAT(Journal("ConvertToVersit"), SizeIs(1));
+}
+
+TEST_F(SmartphoneMessages, AnIdentifierOfAnotherPhoneIsRefused) {
+  Make();
+  sms().Put(QVTEXT("Drafts"), VMessage(kDraft, QVTEXT("draft")));
+  ContentClient client(kId, CA_CONTENT_SMS);
+  Refreshed(client);
+  Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
+  ++draft.id->device_key;
+  CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
+  EXPECT_EQ(client.Read(draft, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &message),
+            QV_ERR_INVALID_PARAMETER);
+  client.Delete(draft);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_NOT_FOUND));
+}
+
+TEST_F(SmartphoneMessages, OnlyAnSmsReadFallsBackOnThePhoneWhenTheDatabaseFails) {
+  Make();
+  sms().Put(QVTEXT("Drafts"), VMessage(kDraft, QVTEXT("draft")));
+  mms().Put(QVTEXT("Drafts"), Bytes{0x8C, 0x80, 0x84, 0xA3});
+  ContentClient sms_client(kId, CA_CONTENT_SMS);
+  Refreshed(sms_client);
+  ContentClient mms_client(kId, CA_CONTENT_MMS);
+  Refreshed(mms_client);
+  const Item sms_item = sms_client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
+  const Item mms_item = mms_client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
+  CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
+  ASSERT_EQ(sms_client.Read(sms_item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+  EXPECT_EQ(TextOf(message), "draft");
+  CAFreeItemData(sms_client.connection(), CA_DATA_FORMAT_RECORD, &message);
+  EXPECT_THAT(Journal("ReadItem"), IsEmpty());
+
+  On("DBCMD_READ_ITEM").Always().Fail(QV_ERR_BUSY);
+  EXPECT_EQ(sms_client.Read(sms_item, CA_READ_DATABASE_ONLY, CA_DATA_FORMAT_RECORD, &message),
+            QV_OK);
+  EXPECT_EQ(TextOf(message), "draft");
+  CAFreeItemData(sms_client.connection(), CA_DATA_FORMAT_RECORD, &message);
+
+  CA_DATA_MMS multimedia{CA_DATA_MMS_SIZE};
+  EXPECT_EQ(mms_client.Read(mms_item, CA_READ_DATABASE_ONLY, CA_DATA_FORMAT_RECORD, &multimedia),
+            QV_ERR_BUSY);
+  EXPECT_EQ(multimedia.length, 0u);
+  EXPECT_EQ(mms_client.Read(mms_item, CA_READ_DATABASE_FIRST, CA_DATA_FORMAT_RECORD, &multimedia),
+            QV_OK);
+  EXPECT_EQ(multimedia.length, 4u);
+  CAFreeItemData(mms_client.connection(), CA_DATA_FORMAT_RECORD, &multimedia);
+
+  // The folders too.
+  On("DBCMD_CHECK_FOLDER").Always().Fail(QV_ERR_BUSY);
+  EXPECT_THAT(Folders(mms_client.connection(), CA_LIST_DATABASE_ONLY), ElementsAre("0 000 "));
+  EXPECT_THAT(Folders(sms_client.connection(), CA_LIST_DATABASE_ONLY), SizeIs(6));
+}
+
+const Bytes kMms = {0x8C, 0x84, 0x85, 0x04, 0x48, 0x6A, 0x1C, 0x40, 0x89, 0x14, 0x80,
+                    '+',  '4',  '9',  '1',  '2',  '3',  '4',  '5',  '/',  'T',  'Y',
+                    'P',  'E',  '=',  'P',  'L',  'M',  'N',  0x00, 0x84, 0xA3};
+
+struct MmsRead {
+  QVRESULT result;
+  DWORD status = 0;
+  std::vector<std::string> addresses;  // "kind address"
+  std::string date;
+  Bytes pdu;
+};
+
+MmsRead ReadMms(ContentClient& client, const Item& item, DWORD options) {
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+  MmsRead read{client.Read(item, options, CA_DATA_FORMAT_RECORD, &message), message.status};
+  for (BYTE i = 0; i < message.address_count; ++i) {
+    read.addresses.push_back(std::to_string(message.addresses[i].kind) + " " +
+                             ToUtf8(message.addresses[i].address));
+  }
+  const CA_DATA_DATE& date = message.date;
+  read.date = std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
+              std::to_string(date.day) + " " + std::to_string(date.hour) + ":" +
+              std::to_string(date.minute) + ":" + std::to_string(date.second);
+  read.pdu.assign(message.data, message.data + message.length);
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+  return read;
+}
+
+TEST_F(SmartphoneMessages, AnMmsIsItsPduWithTheDateAndOneAddressOfItsHeader) {
+  Make();
+  mms().Put(QVTEXT("Inbox"), kMms, PIM_FORMAT_UNREAD);
+  mms().Put(QVTEXT("Sent"), kMms, PIM_FORMAT_UNREAD);
+  mms().Put(QVTEXT("Sent"), Bytes{0x8C, 0x80, 0x97, 'a', '@', 'b', 0x00, 0x84, 0xA3});
+  ContentClient client(kId, CA_CONTENT_MMS);
+  Refreshed(client);
+
+  const MmsRead received =
+      ReadMms(client, client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0), CA_READ_WITHOUT_DETAILS);
+  EXPECT_EQ(received.result, QV_OK);
+  EXPECT_EQ(received.status, 0x1400u);
+  EXPECT_THAT(received.addresses, ElementsAre("2 +4912345"));
+  EXPECT_EQ(received.date, "2008-7-1 12:0:0");
+  EXPECT_EQ(received.pdu, kMms);
+  EXPECT_THAT(Journal("ReadItem"), SizeIs(1));
+
+  // The database, which the listing has filled, tells the same.
+  const MmsRead stored =
+      ReadMms(client, client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0), CA_READ_DATABASE_ONLY);
+  EXPECT_EQ(stored.result, QV_OK);
+  EXPECT_EQ(stored.status, received.status);
+  EXPECT_EQ(stored.date, received.date);
+  EXPECT_EQ(stored.pdu, kMms);
+  EXPECT_THAT(Journal("ReadItem"), SizeIs(1));
+
+  const ItemsAnswer sent = client.List(CA_MESSAGE_FOLDER_SENT);
+  const MmsRead from_us = ReadMms(client, sent.items.at(0), CA_READ_WITHOUT_DETAILS);
+  EXPECT_EQ(from_us.status, 0x3400u);
+  EXPECT_THAT(from_us.addresses, IsEmpty());
+  EXPECT_THAT(ReadMms(client, sent.items.at(1), CA_READ_WITHOUT_DETAILS).addresses,
+              ElementsAre("1 a@b"));
+  EXPECT_THAT(Journal("Execute"), IsEmpty());
+}
+
+TEST_F(SmartphoneMessages, AnMmsIsSentThroughTheOutboxAndMarkedReadWhereItIs) {
+  Make();
+  mms().Receive(kMms);
+  ContentClient client(kId, CA_CONTENT_MMS);
+  Refreshed(client);
+  const Item received = client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0);
+  EXPECT_EQ(ReadMms(client, received, CA_READ_PHONE).status, 0x1400u);
+  const qvsim::Call mark = Journal("Execute").at(0);
+  EXPECT_EQ(mark.Number("action"), PIM_ACTION_REPLACE_ITEM);
+  EXPECT_EQ(mark.Text("argument"), QVTEXT("Inbox"));
+  EXPECT_EQ(mark.Number("format"), PIM_FORMAT_DEFAULT);
+  EXPECT_EQ(mms().Items().at(0).format, PIM_FORMAT_DEFAULT);
+  EXPECT_EQ(mms().Items().at(0).body, kMms);
+
+  Bytes pdu = kMms;
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE, CA_MESSAGE_STATE_UNREAD};
+  message.length = static_cast<DWORD>(pdu.size());
+  message.data = pdu.data();
+  ASSERT_EQ(client.Write({CA_MESSAGE_FOLDER_OUTBOX}, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+  ASSERT_EQ(client.Write({CA_MESSAGE_FOLDER_DRAFTS}, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK, QV_OK));
+  EXPECT_THAT(Arguments("Execute", "format"),
+              ElementsAre(PIM_FORMAT_DEFAULT, PIM_FORMAT_SEND, PIM_FORMAT_UNREAD));
+  std::vector<String> folders;
+  for (const qvsim::PimItem& item : mms().Items()) folders.push_back(mms().FolderPath(item.folder));
+  EXPECT_THAT(folders, ElementsAre(QVTEXT("Inbox"), QVTEXT("Sent"), QVTEXT("Drafts")));
+
+  message.length = 0;
+  EXPECT_EQ(client.Write({CA_MESSAGE_FOLDER_DRAFTS}, CA_DATA_FORMAT_RECORD, &message),
+            QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(client.WriteVersit("BEGIN:VMSG\nEND:VMSG\n", {CA_MESSAGE_FOLDER_DRAFTS}),
+            QV_ERR_INVALID_PARAMETER);
+}
+
+// What each content's listener has heard.
+struct Reports {
+  std::mutex mutex;
+  std::condition_variable added;
+  std::vector<std::string> sms, mms;
+
+  void Await(const std::vector<std::string>& list, size_t count) {
+    std::unique_lock lock(mutex);
+    added.wait(lock, [&] { return list.size() >= count; });
+  }
+} reports;
+
+template <std::vector<std::string> Reports::*kList>
+QVRESULT QVCALL Hear(void*, DWORD type, DWORD value, CA_ID_LIST_ENTRY* item) {
+  const std::lock_guard lock(reports.mutex);
+  (reports.*kList)
+      .push_back(std::to_string(type) + ":" + std::to_string(value) + " in " +
+                 (item ? std::to_string(item->folder_id) + "/" + std::to_string(item->id_length)
+                       : "none"));
+  reports.added.notify_all();
+  return QV_OK;
+}
+
+TEST_F(SmartphoneMessages, TheMessagingServiceTellsEachContentOfItsOwnNewMessages) {
+  Make();
+  {
+    ContentClient sms_client(kId, CA_CONTENT_SMS);
+    ContentClient mms_client(kId, CA_CONTENT_MMS);
+    Refreshed(sms_client);
+    Refreshed(mms_client);
+    CARegisterNotifyCallback(sms_client.connection(), CA_REGISTER_WITH_DETAILS,
+                             Hear<&Reports::sms>);
+    CARegisterNotifyCallback(mms_client.connection(), CA_REGISTER, Hear<&Reports::mms>);
+    EXPECT_THAT(Arguments("WEMBAPI_RegisterNotification", "notification"),
+                ElementsAre(WEMBAPI_NOTIFY_NEW_MESSAGE, WEMBAPI_NOTIFY_NEW_MESSAGE));
+
+    mms().Receive(kMms);
+    reports.Await(reports.mms, 1);
+    sms().Receive(VMessage(kReceivedUnread, QVTEXT("hi")));
+    reports.Await(reports.sms, 1);
+    EXPECT_THAT(reports.mms, ElementsAre("2:0 in 1/0"));
+    EXPECT_THAT(reports.sms, ElementsAre("2:0 in 1/0"));
+
+    CARegisterNotifyCallback(mms_client.connection(), CA_UNREGISTER, Hear<&Reports::mms>);
+    EXPECT_THAT(Arguments("WEMBAPI_RegisterNotificationIF", "state"),
+                ElementsAre(WEMBAPI_REGISTER, WEMBAPI_REGISTER, WEMBAPI_UNREGISTER));
+  }
+  EXPECT_THAT(Journal("WEMBAPI_CloseHandle"), SizeIs(2));
+}
+
+}  // namespace
+}  // namespace qvtest

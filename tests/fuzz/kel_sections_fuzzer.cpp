@@ -1,0 +1,46 @@
+// Takes its input as the data of a feature phone's sections, and reads it as each kind of content.
+// The readers run before a restore changes the phone, so they must refuse, never overrun.
+#include "backup/handlers/kel/contact_fields.h"
+#include "backup/handlers/kel/phone_files.h"
+#include "backup/handlers/kel/stored_records.h"
+
+using namespace qvapi;
+
+namespace {
+
+// Where the reader finds its input: in a sub-section, or as the whole data.
+struct Reader {
+  DWORD sub_section;  // 0 for none.
+  void (*read)(CFileAccess& file);
+};
+
+const Reader kReaders[] = {
+    {kCallerGroupsPart, [](CFileAccess& file) { ReadStoredContacts(file); }},
+    {kContactEntriesPart, [](CFileAccess& file) { ReadStoredContacts(file); }},
+    {0x312, [](CFileAccess& file) { ReadStoredCalendar(file); }},
+    {0, [](CFileAccess& file) { ReadStoredMessages(file); }},
+    {0, [](CFileAccess& file) { CheckFileRecords(file, file.Fields().U32()); }},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  for (const Reader& reader : kReaders) {
+    TemporaryFile input;
+    CFileAccess file;
+    ThrowIfFailed(input.Create(QVTEXT("fuzz"), QVTEXT(".qvk")));
+    ThrowIfFailed(file.Open(input.path(), CFileAccess::Mode::kCreate));
+    {
+      SectionWriter writer(file, kPlatformContactsSection);
+      if (reader.sub_section) file.BeginSubSection(reader.sub_section);
+      file.WriteBytes({data, size});
+      if (reader.sub_section) file.EndSubSection();
+      writer.Commit();
+    }
+    const SectionReader section(file, kPlatformContactsSection);
+    const uint64_t end = file.GetPosition() + file.GetRemaining();
+    const QVRESULT result = Guard([&] { reader.read(file); });
+    if (Succeeded(result) && file.GetPosition() > end) __builtin_trap();
+  }
+  return 0;
+}
