@@ -1,4 +1,6 @@
 // Bookmarks: a sub-section for each folder that holds some, depth first, named by its path.
+#include <set>
+
 #include "backup/core/file/sections.h"
 #include "backup/core/phone_path.h"
 #include "backup/handlers/content_type/message_folders.h"
@@ -21,20 +23,26 @@ class BookmarkBackup {
  public:
   BookmarkBackup(CDECTHandler& handler, OpenContent& open) : handler_(handler), open_(open) {}
 
-  DWORD Count(const Folder& folder) {
+  // Also notes what the folders below the root hold.
+  DWORD Count(const Folder& folder, bool is_root = true) {
     ItemList items;
     DWORD count = 0;
-    if (Succeeded(Guard([&] { return List(folder, items); }))) count += items.size();
-    for (const Folder& sub : folder.subfolders) count += Count(sub);
+    if (Succeeded(Guard([&] { return List(folder, items); }))) {
+      for (const ItemRef& item : items) {
+        if (!is_root && item.id) below_root_.insert(KeyOf(*item.id));
+      }
+      count += static_cast<DWORD>(items.size());
+    }
+    for (const Folder& sub : folder.subfolders) count += Count(sub, false);
     return count;
   }
 
-  QVRESULT Write(const Folder& folder) {
-    QVRESULT result = WriteFolder(folder);
+  QVRESULT Write(const Folder& folder, bool is_root = true) {
+    QVRESULT result = WriteFolder(folder, is_root);
     for (const Folder& sub : folder.subfolders) {
       result = handler_.CheckStepResult(result);
       if (result != QV_OK) break;
-      result = Write(sub);
+      result = Write(sub, false);
     }
     return handler_.cancelled() ? QV_ERR_CANCELLED : result;
   }
@@ -46,9 +54,15 @@ class BookmarkBackup {
     return open_.connection->GetIDList(folder.id, handler_.platform().list_options, items);
   }
 
-  QVRESULT WriteFolder(const Folder& folder) {
+  QVRESULT WriteFolder(const Folder& folder, bool is_root) {
     ItemList items;
     QVRESULT result = Guard([&] { return List(folder, items); });
+    // A smartphone lists under its root the bookmarks of every folder.
+    if (is_root) {
+      std::erase_if(items, [&](const ItemRef& item) {
+        return item.id && below_root_.count(KeyOf(*item.id));
+      });
+    }
     if (Failed(result)) {
       if (!IsMissingFolder(result))
         handler_.Report(DE_CONTENT_BOOKMARKS, DE_NOTIFY_FAILURE, 0, result);
@@ -94,9 +108,14 @@ class BookmarkBackup {
     return QV_OK;
   }
 
+  static std::string KeyOf(const CA_ITEM_ID& id) {
+    return std::string(reinterpret_cast<const char*>(&id), sizeof(id));
+  }
+
   CDECTHandler& handler_;
   OpenContent& open_;
   DWORD stored_ = 0;
+  std::set<std::string> below_root_;
 };
 
 QVRESULT BackUpBookmarkFolders(CDECTHandler& handler) {

@@ -16,6 +16,8 @@ QVRESULT BackUpNotes(CDECTHandler& handler) {
     open = handler.Open(CA_CONTENT_NOTES, DE_CONTENT_CALENDAR, &part);
   });
   if (Failed(result)) return result;
+  result = Refresh(handler, *open.connection, DE_CONTENT_CALENDAR, DE_SUB_NOTES);
+  if (Failed(result)) return result;
   Folder root;
   ItemList notes;
   result = open.connection->GetFolderInfo(root);
@@ -115,13 +117,17 @@ QVRESULT BackUpCalendar(CDECTHandler& handler, DWORD parts) {
 }
 
 QVRESULT RestoreCalendar(CDECTHandler& handler, DWORD parts) {
-  const bool stored = handler.info().ct.content & DE_CONTENT_CALENDAR;
+  // A part that the file does not hold is passed over in silence.
+  const auto stored = [&](DWORD part) {
+    return (handler.info().ct.content & DE_CONTENT_CALENDAR) && (handler.info().ct.sub & part);
+  };
   const std::array<ContentPart, 2> table = {{
-      {DE_SUB_CALENDAR_ENTRIES, [&] { return stored ? RestoreEntries(handler) : QV_OK; }},
+      {DE_SUB_CALENDAR_ENTRIES,
+       [&] { return stored(DE_SUB_CALENDAR_ENTRIES) ? RestoreEntries(handler) : QV_OK; }},
       {DE_SUB_NOTES,
        [&] {
-         return stored ? FromSection(handler, kNotesSection, [&] { return RestoreNotes(handler); })
-                       : QV_OK;
+         if (!stored(DE_SUB_NOTES)) return QV_OK;
+         return FromSection(handler, kNotesSection, [&] { return RestoreNotes(handler); });
        }},
   }};
   return RunParts(handler, DE_CONTENT_CALENDAR, parts, table,

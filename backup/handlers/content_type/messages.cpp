@@ -312,8 +312,10 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   QVRESULT result = OpenFor(handler, kind.target, DE_CONTENT_MESSAGES, kind.part, open, access);
   if (Failed(result)) return result;
   open.buffer->Start();
+  // A smartphone knows its folders only once its copy of the phone's data is up to date.
+  result = Refresh(handler, *open.connection, DE_CONTENT_MESSAGES, kind.part);
   Folder root;
-  result = Guard([&] { return open.connection->GetFolderInfo(root); });
+  if (Succeeded(result)) result = Guard([&] { return open.connection->GetFolderInfo(root); });
   if (Failed(result)) return result;
 
   std::vector<String> user_names;

@@ -1,0 +1,86 @@
+// Every content of a phone, backed up by content type and restored onto an empty phone.
+#include <qvapi/content.h>
+
+#include "simulator/core/samples.h"
+#include "tests/backup/backup_fixture.h"
+#include "tests/support/content_client.h"
+
+namespace qvtest {
+namespace {
+
+using testing::IsEmpty;
+
+constexpr DWORD kAllContents =
+    DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
+constexpr DWORD kAllParts = DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS | DE_SUB_MMS;
+
+class ContentRoundTripTest : public BackupTest {
+ protected:
+  QVRESULT Run(DWORD options, DWORD clear = 0) {
+    log_.Clear();
+    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                    .ct_content = kAllContents,
+                                    .ct_sub = kAllParts,
+                                    .clear_first = clear};
+    return options == DE_CONTENT_BACKUP ? DEBackup(session_, options, &what, path_.c_str())
+                                        : DERestore(session_, options, &what, path_.c_str());
+  }
+
+  // The number of items in each folder of a content, by the folders' names. Nothing for a
+  // content that the phone does not serve.
+  std::map<std::string, size_t> Counts(const WCHAR* device_id, DWORD content) {
+    std::map<std::string, size_t> counts;
+    DWORD media = QV_MEDIA_ANY;
+    CAHANDLE probe = nullptr;
+    if (QVOpenCA(device_id, &media, content, &probe) != QV_OK) return counts;
+    QVCloseCA(probe);
+    ContentClient client(device_id, content);
+    CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+    if (CAGetFolderInfo(client.connection(), &root) != QV_OK) return counts;
+    std::vector<std::pair<DWORD, std::string>> folders;
+    const auto walk = [&](const CA_FOLDER_INFO& folder, const auto& self) -> void {
+      folders.emplace_back(folder.folder_id, qvapi::ToUtf8(qvapi::ViewOf(folder.name)));
+      for (DWORD i = 0; i < folder.subfolder_count; ++i) self(folder.subfolders[i], self);
+    };
+    walk(root, walk);
+    CAFreeFolderInfoStructure(&root);
+    for (const auto& [id, name] : folders) {
+      const size_t count = client.List(id).items.size();
+      if (count) counts[name] += count;
+    }
+    return counts;
+  }
+};
+
+TEST_F(ContentRoundTripTest, EveryContentArrives) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    qvsim::AddSamples(MakePhone(profile, {}, source), 3);
+    Open(source.c_str());
+    ASSERT_EQ(Run(DE_CONTENT_BACKUP), QV_OK);
+    // Only a feature phone's messages may be missing, while their files cannot be reached.
+    for (const Notice& failure : log_.failures()) {
+      EXPECT_EQ(failure.value2, QV_ERR_DEVICE_NOT_SUPPORTED) << failure;
+      EXPECT_EQ(std::string(profile), "kel-files");
+    }
+    EXPECT_EQ(CheckFile(), QV_OK);
+
+    OpenNewPhone(profile, {}, target.c_str());
+    ASSERT_EQ(Run(DE_CONTENT_RESTORE), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+    for (const DWORD content :
+         {CA_CONTENT_CONTACTS, CA_CONTENT_CALLER_GROUPS, CA_CONTENT_CALENDAR, CA_CONTENT_NOTES,
+          CA_CONTENT_SMS, CA_CONTENT_MMS, CA_CONTENT_BOOKMARKS}) {
+      SCOPED_TRACE(content);
+      auto expected = Counts(source.c_str(), content);
+      expected.erase("predefoutbox");
+      expected.erase("Outbox");
+      EXPECT_EQ(Counts(target.c_str(), content), expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qvtest
