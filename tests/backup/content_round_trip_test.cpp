@@ -1,6 +1,7 @@
 // Every content of a phone, backed up by content type and restored onto an empty phone.
 #include <qvapi/content.h>
 
+#include "simulator/core/pim/messages.h"
 #include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
 #include "tests/support/content_client.h"
@@ -76,9 +77,39 @@ TEST_F(ContentRoundTripTest, EveryContentArrives) {
       SCOPED_TRACE(content);
       auto expected = Counts(source.c_str(), content);
       expected.erase("predefoutbox");
-      expected.erase("Outbox");
       EXPECT_EQ(Counts(target.c_str(), content), expected);
     }
+  }
+}
+
+TEST_F(ContentRoundTripTest, MessagesStayInTheirOwnFoldersAndAreNeverSent) {
+  qvsim::Phone& source = MakePhone("mav-secure");
+  qvsim::AddSamples(source, 8, "sms");
+  auto& sms = source.Store<qvsim::SmartphoneSms>();
+  const qvsim::PimItem sample = sms.Items().at(0);
+  sms.AddFolder(QVTEXT("MyFolders\\Work"));
+  sms.Put(QVTEXT("MyFolders\\Work"), sample.body);
+  sms.Put(QVTEXT("Outbox"), sample.body);
+  Open();
+  log_.Clear();
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = DE_CONTENT_MESSAGES,
+                                  .ct_sub = DE_SUB_SMS,
+                                  .clear_first = 1};
+  ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  auto expected = Counts(kDeviceId, CA_CONTENT_SMS);
+  EXPECT_EQ(expected.erase("predefoutbox"), 1u);  // Backed up, and never written back.
+  EXPECT_EQ(expected.count("Work"), 1u);
+  EXPECT_EQ(expected.count("Kept"), 1u);
+  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    log_.Clear();
+    ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+    EXPECT_EQ(Counts(kOtherDeviceId, CA_CONTENT_SMS), expected);
   }
 }
 
