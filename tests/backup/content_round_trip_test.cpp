@@ -4,6 +4,7 @@
 #include "simulator/core/pim/messages.h"
 #include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
+#include "tests/backup/qvk_builder.h"
 #include "tests/support/content_client.h"
 
 namespace qvtest {
@@ -110,6 +111,67 @@ TEST_F(ContentRoundTripTest, MessagesStayInTheirOwnFoldersAndAreNeverSent) {
     ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
     EXPECT_THAT(log_.failures(), IsEmpty());
     EXPECT_EQ(Counts(kOtherDeviceId, CA_CONTENT_SMS), expected);
+  }
+}
+
+// The calendar entries that a backup holds, as Versit objects.
+std::vector<std::string> StoredEntries(const String& path) {
+  std::vector<std::string> entries;
+  DWORD count = 0;
+  DEFINDHANDLE find = nullptr;
+  EXPECT_EQ(DEItemFindBegin(path.c_str(), DE_CONTENT_CALENDAR, nullptr, &count, &find), QV_OK);
+  for (DWORD i = 0; i < count; ++i) {
+    DE_ITEM_DATA data{DE_ITEM_DATA_SIZE};
+    EXPECT_EQ(DEItemFindGetItem(find, i, &data), QV_OK);
+    entries.emplace_back(reinterpret_cast<char*>(data.data), static_cast<size_t>(data.length));
+    DEFreeItemDataStructure(&data);
+  }
+  DEItemFindEnd(find);
+  return entries;
+}
+
+TEST_F(ContentRoundTripTest, ACalendarInFoldersGoesIntoASingleCalendar) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    qvsim::AddSamples(MakePhone(profile, {}, source), 5, "calendar");
+    Open(source.c_str());
+    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                    .ct_content = DE_CONTENT_CALENDAR,
+                                    .ct_sub = DE_SUB_CALENDAR_ENTRIES,
+                                    .clear_first = 0x10000};
+    ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
+    const std::vector<std::string> entries = StoredEntries(path_);
+    ASSERT_GE(entries.size(), 5u);
+
+    QvkBuilder file;
+    file.Holds(DE_CONTENT_CALENDAR, DE_SUB_CALENDAR_ENTRIES);
+    auto& calendar = file.Add(kCalendarGuid, 5);
+    calendar.Sub(1)
+        .Text("Calendar")
+        .U32(3)
+        .Versit(entries[0])
+        .Versit(entries[1])
+        .Versit(entries[2]);
+    calendar.Sub(2).Text("Work").U32(2).Versit(entries[3]).Versit(entries[4]);
+    PutPcFile("folders.qvk", file.Build());
+
+    qvsim::AddSamples(MakePhone(profile, {}, target), 2, "calendar");
+    Open(target.c_str());
+    log_.Clear();
+    ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, PcPath("folders.qvk").c_str()), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+    EXPECT_EQ(Counts(target.c_str(), CA_CONTENT_CALENDAR),
+              (std::map<std::string, size_t>{{"\\", 5}}));
+    DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
+    ASSERT_EQ(DEGetOperationResult(session_, &result), QV_OK);
+    ASSERT_EQ(result.count, 1u);
+    EXPECT_EQ(result.items[0].content, DE_CONTENT_CALENDAR);
+    EXPECT_EQ(result.items[0].sub, DE_SUB_CALENDAR_ENTRIES);
+    EXPECT_EQ(result.items[0].handled, 5u);
+    EXPECT_EQ(result.items[0].restored, 5u);
+    DEFreeOperationResultStructure(&result);
   }
 }
 
