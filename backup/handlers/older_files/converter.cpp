@@ -30,6 +30,7 @@ constexpr DWORD kFileIndexVersion = 1;
 constexpr DWORD kConvertedMessageFolder = CA_MESSAGE_FOLDER_ARCHIVE;
 constexpr uint64_t kUnixEpochAsFileTime = 11644473600ULL * 10000000ULL;
 constexpr DWORD kOperation = DE_CONTENT_RESTORE;
+constexpr DWORD kCopyPiece = 256 * 1024;  // Of a user file, on its way into the backup file.
 
 struct Section {
   GUID guid;
@@ -156,9 +157,12 @@ void WriteUserFiles(CFileAccess& out, CKpxFile& source, const Section& section) 
   out.BeginSubSection(kUserFileDataId);
   for (const KPXElement& file : section.items) {
     offsets.push_back(out.GetPosition());
-    const Bytes data = source.ReadData(file.data_offset, file.length);
-    heads.push_back(HeadOf(data));
-    out.WriteBytes(data);
+    heads.push_back(HeadOf(source.ReadData(file.data_offset, std::min<DWORD>(file.length, 4))));
+    for (DWORD done = 0; done < file.length;) {
+      const DWORD piece = std::min<DWORD>(file.length - done, kCopyPiece);
+      out.WriteBytes(source.ReadData(file.data_offset + done, piece));
+      done += piece;
+    }
   }
   ThrowIfFailed(out.EndSubSection());
   out.BeginSubSection(kUserFileIndexId);
