@@ -38,7 +38,7 @@ void WriteMessageRecord(CFileAccess& file, const CA_DATA_MMS& message) {
   out.U32(kStoredMessageSize).U32(message.status).U8(static_cast<uint8_t>(count));
   for (size_t i = 0; i < count; ++i) {
     const CA_MESSAGE_ADDRESS& address = message.addresses[i];
-    out.U32(address.size).U32(address.kind);
+    out.U32(kStoredAddressSize).U32(address.kind);
     PutString(out, ViewOf(address.address));
   }
   ByteWriter date;

@@ -16,6 +16,7 @@ namespace qvapi {
 inline constexpr DWORD kStoredVersitSize = 16;
 inline constexpr DWORD kStoredNoteSize = 8;
 inline constexpr DWORD kStoredMessageSize = 44;
+inline constexpr DWORD kStoredAddressSize = 12;
 inline constexpr size_t kStoredDateSize = 20;
 
 // Whether a reader keeps the data of a record or only notes where it lies.
