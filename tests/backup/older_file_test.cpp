@@ -1,6 +1,10 @@
 // Older content files are converted into backup files before a restore.
 #include <qvapi/content.h>
 
+#include "frame/bytes.h"
+#include "simulator/core/pim/calendar.h"
+#include "simulator/core/pim/messages.h"
+#include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
 #include "tests/support/content_client.h"
 
@@ -133,6 +137,41 @@ TEST_F(OlderFileTest, IsConvertedBesideItselfAndRestored) {
   EXPECT_EQ(time, 126444736000000000u);
   DEFreeItemInfoStructure(&info);
   EXPECT_EQ(DEItemFindEnd(find), QV_OK);
+}
+
+TEST_F(OlderFileTest, EveryContentOfItArrives) {
+  // A calendar entry and a message as a phone writes them.
+  qvsim::Phone& samples = MakePhone("mav-secure", {}, kOtherDeviceId);
+  qvsim::AddSamples(samples, 1, "calendar/smartphone");
+  qvsim::AddSamples(samples, 1, "sms/smartphone");
+  const std::string entry(
+      qvapi::AsChars(samples.Store<qvsim::SmartphoneCalendar>().Items().at(0).body));
+  const std::string message(
+      qvapi::AsChars(samples.Store<qvsim::SmartphoneSms>().Items().at(0).body));
+  const std::string index =
+      std::string(5, '\0') + KpxBuilder::Wide("\\vImages\\vTrips\\vholiday.jpg\n");
+  PutPcFile("phone.kpx", KpxBuilder(3)
+                             .Folder("Contacts")
+                             .File("C:\\old\\1.vcf", kCard1)
+                             .File("C:\\old\\3.vcs", entry)
+                             .File("C:\\old\\4.vmg", message)
+                             .File("C:\\old\\0.jpg", "JPEG!", 1'000'000'000)
+                             .File("C:\\old\\InfoIndex.dat", index)
+                             .Build());
+
+  OpenNewPhone("mav-secure", {{"memories", "C"}});  // Without a card, which would take the file.
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR |
+                                                DE_CONTENT_MESSAGES | DE_CONTENT_USER_FILES,
+                                  .ct_sub = DE_MEMORY_PHONE | DE_SUB_CALENDAR_ENTRIES | DE_SUB_SMS};
+  ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, PcPath("phone.kpx").c_str()), QV_OK);
+  EXPECT_THAT(log_.failures(), testing::IsEmpty());
+  EXPECT_THAT(ContactNames(), ElementsAre("Ann"));
+  EXPECT_EQ(phone().Store<qvsim::SmartphoneCalendar>().Items().size(), 1u);
+  const auto messages = phone().Store<qvsim::SmartphoneSms>().Items();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(phone().Store<qvsim::SmartphoneSms>().FolderPath(messages[0].folder), QVTEXT("Drafts"));
+  EXPECT_EQ(PhoneFile(R"(C:\Data\Images\Trips\holiday.jpg)"), "JPEG!");
 }
 
 TEST_F(OlderFileTest, AVersionTwoFileReadsItsTextsAsUtf8) {
