@@ -5,6 +5,8 @@
 #include "content/core/open.h"
 #include "content/kel/bookmarks/bookmarks.h"
 #include "content/kel/calendar/calendar.h"
+#include "content/kel/messages/mms_content.h"
+#include "content/kel/messages/sms_content.h"
 #include "content/kel/messages/sms_requests.h"
 #include "content/kel/notes/notes.h"
 #include "content/kel/phonebook/caller_groups.h"
@@ -40,6 +42,8 @@ constexpr std::initializer_list<ContentClass> kContentClasses = {
     Serves<CKelRuqSMSContent>(CA_CONTENT_SMS, Access::kMessages),
     Serves<CKelCalendarContent>(CA_CONTENT_CALENDAR, Access::kMessages),
     Serves<CKelNotesContent>(CA_CONTENT_NOTES, Access::kMessages),
+    Serves<CKelFtSMSContent>(CA_CONTENT_SMS, Access::kFileSystem),
+    Serves<CKelFtMMSContent>(CA_CONTENT_MMS, Access::kFileSystem),
     Serves<CMavPhoneBookContent>(CA_CONTENT_CONTACTS, Access::kSmartphone),
     Serves<CMavCallerGroupContent>(CA_CONTENT_CALLER_GROUPS, Access::kSmartphone),
     Serves<CMavSmsContent>(CA_CONTENT_SMS, Access::kSmartphone),

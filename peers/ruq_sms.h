@@ -182,13 +182,13 @@ QV_ASSERT_OFFSET(RUQ_SMS_MESSAGE, user_data, 84);
 
 // The values that a send carries in its fields of unknown meaning.
 inline constexpr BYTE RUQ_SMS_SEND_RESERVED1 = 2;
-inline constexpr BYTE RUQ_SMS_SEND_RESERVED2 = 1;
+inline constexpr BYTE RUQ_SMS_SEND_RESERVED3 = 1;
 
 struct RUQ_SMS_SEND {
   DWORD size;
   BYTE reserved1;  // RUQ_SMS_SEND_RESERVED1
   BYTE reserved2;
-  BYTE reserved3;  // RUQ_SMS_SEND_RESERVED2
+  BYTE reserved3;  // RUQ_SMS_SEND_RESERVED3
   BYTE reserved4[2];
   BYTE first_octet;
   BYTE reserved5;

@@ -185,29 +185,24 @@ std::optional<Uid> CContentConnectionBase::ParseId(const CA_ITEM_ID& id) const {
   return ParseItemId(id, device_id(), GetContentType());
 }
 
-Uid CContentConnectionBase::ResolveUid(const ItemRef& item) const {
-  if (!item.id) return item_table_.Get(item.item_id).uid;
+Uid CContentConnectionBase::ResolveUid(const ItemRef& item, QVRESULT unknown) const {
+  if (!item.id) {
+    const std::optional<CItemIDData> listed = item_table_.Find(item.item_id);
+    if (!listed) ThrowError(unknown);
+    return listed->uid;
+  }
   const std::optional<Uid> uid = ParseId(*item.id);
   if (!uid) ThrowError(QV_ERR_NOT_FOUND);
   return *uid;
 }
 
-Uid CContentConnectionBase::ResolveUidForWrite(const ItemRef& item) const {
-  return !item.id && IsTemporaryId(item.item_id) ? 0 : ResolveUid(item);
+Uid CContentConnectionBase::ResolveUidForWrite(const ItemRef& item, QVRESULT unknown) const {
+  return !item.id && IsTemporaryId(item.item_id) ? 0 : ResolveUid(item, unknown);
 }
 
-Uid CContentConnectionBase::ResolveListedUid(const ItemRef& item) const {
-  if (!item.id && !item_table_.Find(item.item_id)) ThrowError(QV_ERR_REQUEST_FAILED);
-  return ResolveUid(item);
-}
-
-Uid CContentConnectionBase::ResolveListedUidOrNew(const ItemRef& item) const {
-  return !item.id && IsTemporaryId(item.item_id) ? 0 : ResolveListedUid(item);
-}
-
-Uid CContentConnectionBase::ResolveUidForRead(const ItemRef& item) const {
+Uid CContentConnectionBase::ResolveUidForRead(const ItemRef& item, QVRESULT unknown) const {
   if (!item.id) folder_table_.Get(item.folder_id);
-  return ResolveListedUid(item);
+  return ResolveUid(item, unknown);
 }
 
 // ---- Listing and reading.

@@ -228,19 +228,14 @@ class CContentConnectionBase : public CHandleBaseCA {
   std::optional<Uid> ParseId(const CA_ITEM_ID& id) const;
 
   // The uid of the reference's identifier, or else of its local id. Throws QV_ERR_NOT_FOUND for a
-  // foreign identifier and QV_ERR_INVALID_PARAMETER for an unknown local id.
-  Uid ResolveUid(const ItemRef& item) const;
+  // foreign identifier, and `unknown` for a local id that the item table does not hold.
+  Uid ResolveUid(const ItemRef& item, QVRESULT unknown = QV_ERR_INVALID_PARAMETER) const;
 
   // The same, but 0 for a new item.
-  Uid ResolveUidForWrite(const ItemRef& item) const;
+  Uid ResolveUidForWrite(const ItemRef& item, QVRESULT unknown = QV_ERR_INVALID_PARAMETER) const;
 
-  // ResolveUid, but a local id that names nothing is QV_ERR_REQUEST_FAILED: the item was listed
-  // once, and its table has moved on since.
-  Uid ResolveListedUid(const ItemRef& item) const;
-  Uid ResolveListedUidOrNew(const ItemRef& item) const;  // 0 for a new item.
-
-  // ResolveListedUid, where a local id also needs a folder of the table.
-  Uid ResolveUidForRead(const ItemRef& item) const;
+  // The same as ResolveUid, where a local id also needs a folder of the table.
+  Uid ResolveUidForRead(const ItemRef& item, QVRESULT unknown = QV_ERR_INVALID_PARAMETER) const;
 
  protected:
   // Reaches the phone of device(). Disconnect follows once, whatever this answers, and must leave

@@ -75,7 +75,8 @@ typedef void* CACHANGELOGHANDLE;
 
 #define CA_REGISTER 0x10u
 #define CA_UNREGISTER 0x20u
-/* For SMS and MMS on a smartphone, also reports messages as they arrive. Else as CA_REGISTER. */
+/* As CA_REGISTER. For SMS and MMS on a smartphone, both have the messaging service report messages
+ * as they arrive, and with this one CARegisterNotifyIF answers a failure to reach that service. */
 #define CA_REGISTER_WITH_DETAILS 0x40u
 
 /* What a connection reports. Of reports that come faster than the listeners return, only the

@@ -1,6 +1,4 @@
 // The library's procedures: connections, their listeners, and the way of a request to its Message.
-#include <set>
-
 #include "simulator/core/message_notifications.h"
 #include "simulator/ruqapi/message.h"
 #include "simulator/ruqapi/module.h"
@@ -14,13 +12,7 @@ class Connection {
 
   const Link& link() const { return link_; }
   Listeners<IRuqNotify*>& listeners() { return listeners_; }
-
-  void Subscribe(DWORD state, DWORD notification) {
-    if (state != RUQ_REGISTER && state != RUQ_UNREGISTER) Refuse(QV_ERR_INVALID_PARAMETER);
-    const std::lock_guard lock(mutex_);
-    notifications_.erase(notification);
-    if (state == RUQ_REGISTER) notifications_.insert(notification);
-  }
+  Subscriptions& subscriptions() { return subscriptions_; }
 
   void OnEvent(const PhoneEvent& event) {
     if (!link_.Concerns(event) || event.status != QV_ERR_DEVICE_DISCONNECTED) return;
@@ -28,20 +20,14 @@ class Connection {
   }
 
   void OnNotification(const Phone& phone, DWORD id, const void* record) {
-    if (&phone != &link_.phone() || link_.lost() || !IsSubscribed(id)) return;
+    if (&phone != &link_.phone() || link_.lost() || !subscriptions_.Contains(id)) return;
     listeners_.ForEach([&](IRuqNotify* listener) { listener->Notify(id, record); });
   }
 
  private:
-  bool IsSubscribed(DWORD notification) {
-    const std::lock_guard lock(mutex_);
-    return notifications_.contains(notification);
-  }
-
   const Link link_;
   Listeners<IRuqNotify*> listeners_;
-  std::mutex mutex_;
-  std::set<DWORD> notifications_;
+  Subscriptions subscriptions_;
 };
 
 HandleTable<Connection> g_connections("message connections");
@@ -129,7 +115,7 @@ QVRESULT QVCALL RuqRegisterNotificationIF(RUQ_CONNECTION connection, DWORD state
 QVRESULT QVCALL RuqRegisterNotification(RUQ_CONNECTION connection, DWORD state,
                                         DWORD notification) {
   return WithConnection(connection, __func__, {{"state", state}, {"notification", notification}},
-                        [&](Connection& open) { open.Subscribe(state, notification); });
+                        [&](Connection& open) { open.subscriptions().Set(state, notification); });
 }
 
 QVRESULT QVCALL RuqMsgSupportQuery(RUQ_CONNECTION connection, DWORD message, DWORD* answer) {

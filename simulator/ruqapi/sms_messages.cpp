@@ -124,19 +124,26 @@ Arguments DescribeRead(const RUQ_SMS_MESSAGE& request) {
   return {{"folder", request.folder}, {"location", request.location}};
 }
 
-Arguments DescribeWrite(const RUQ_SMS_MESSAGE& request) {
-  return {{"folder", request.folder},
-          {"origin", request.origin},
-          {"storage", request.storage},
-          {"type", request.type},
-          {"first_octet", request.first_octet},
+// What a write and a send both carry of their segment.
+template <class Record>
+Arguments DescribeSegment(const Record& request) {
+  return {{"first_octet", request.first_octet},
           {"scheme", request.scheme},
           {"reference", request.reference},
           {"user_data_length", request.user_data_length},
           {"user_data_size", request.user_data_size},
           {"user_data", Copy(request.user_data, request.user_data_size)},
-          {"party", Copy(request.slots[0].field, request.slots[0].length)},
-          {"time_stamp", Copy(request.time_stamp, request.time_stamp_length)}};
+          {"party", Copy(request.slots[0].field, request.slots[0].length)}};
+}
+
+Arguments DescribeWrite(const RUQ_SMS_MESSAGE& request) {
+  Arguments arguments = DescribeSegment(request);
+  arguments.insert({{"folder", request.folder},
+                    {"origin", request.origin},
+                    {"storage", request.storage},
+                    {"type", request.type},
+                    {"time_stamp", Copy(request.time_stamp, request.time_stamp_length)}});
+  return arguments;
 }
 
 // The templates keep the places that a write names.
@@ -209,18 +216,13 @@ void FreeMessage(RUQ_SMS_MESSAGE& answer) {
 }
 
 Arguments DescribeSend(const RUQ_SMS_SEND& request) {
-  return {{"first_octet", request.first_octet},
-          {"scheme", request.scheme},
-          {"reference", request.reference},
-          {"user_data_length", request.user_data_length},
-          {"user_data_size", request.user_data_size},
-          {"user_data", Copy(request.user_data, request.user_data_size)},
-          {"party", Copy(request.slots[0].field, request.slots[0].length)},
-          {"centre", Copy(request.slots[1].field, request.slots[1].length)}};
+  Arguments arguments = DescribeSegment(request);
+  arguments.emplace("centre", Copy(request.slots[1].field, request.slots[1].length));
+  return arguments;
 }
 
 void Send(Phone& phone, RUQ_SMS_SEND& request) {
-  if (request.reserved1 != RUQ_SMS_SEND_RESERVED1 || request.reserved3 != RUQ_SMS_SEND_RESERVED2 ||
+  if (request.reserved1 != RUQ_SMS_SEND_RESERVED1 || request.reserved3 != RUQ_SMS_SEND_RESERVED3 ||
       request.validity_count != 1 || !request.validity) {
     Refuse(RUQ_SMS_STATUS_BAD_RECORD);
   }

@@ -1,6 +1,4 @@
 // The service's handles, and the reports of new messages that reach their listeners.
-#include <set>
-
 #include "peers/wembapi.h"
 #include "simulator/core/message_notifications.h"
 #include "simulator/wembapi/module.h"
@@ -14,30 +12,18 @@ class Handle {
 
   const Link& link() const { return link_; }
   Listeners<IWEMBAPINotification*>& listeners() { return listeners_; }
-
-  void Subscribe(DWORD state, DWORD notification) {
-    if (state != WEMBAPI_REGISTER && state != WEMBAPI_UNREGISTER) Refuse(QV_ERR_INVALID_PARAMETER);
-    const std::lock_guard lock(mutex_);
-    notifications_.erase(notification);
-    if (state == WEMBAPI_REGISTER) notifications_.insert(notification);
-  }
+  Subscriptions& subscriptions() { return subscriptions_; }
 
   void OnNotification(const Phone& phone, DWORD id, const void* record) {
-    if (&phone != &link_.phone() || link_.lost() || !IsSubscribed(id)) return;
+    if (&phone != &link_.phone() || link_.lost() || !subscriptions_.Contains(id)) return;
     const auto* report = static_cast<const WEMBAPI_NOTIFICATION*>(record);
     listeners_.ForEach([&](IWEMBAPINotification* listener) { listener->Notify(report); });
   }
 
  private:
-  bool IsSubscribed(DWORD notification) {
-    const std::lock_guard lock(mutex_);
-    return notifications_.contains(notification);
-  }
-
   const Link link_;
   Listeners<IWEMBAPINotification*> listeners_;
-  std::mutex mutex_;
-  std::set<DWORD> notifications_;
+  Subscriptions subscriptions_;
 };
 
 using Arguments = std::map<std::string, Call::Value>;
@@ -97,5 +83,5 @@ QVRESULT QVCALL WEMBAPI_RegisterNotificationIF(WEMBAPI_HANDLE handle, DWORD stat
 QVRESULT QVCALL WEMBAPI_RegisterNotification(WEMBAPI_HANDLE handle, DWORD state,
                                              DWORD notification) {
   return WithHandle(handle, __func__, {{"state", state}, {"notification", notification}},
-                    [&](Handle& open) { open.Subscribe(state, notification); });
+                    [&](Handle& open) { open.subscriptions().Set(state, notification); });
 }

@@ -431,14 +431,14 @@ TEST_F(KelFilesTest, AFolderComesBackAsItsBackupHeldIt) {
   for (const char* path : {"a.jar", "c.txt", R"(sub\b.jar)", R"(sub\deep\d.txt)"}) Put(path);
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
   const std::string file = *PcFile(kFile);
-  const auto has = [&](std::u16string_view name) {
+  const auto has = [&](qvapi::StringView name) {
     return file.find(std::string(reinterpret_cast<const char*>(name.data()), name.size() * 2)) !=
            std::string::npos;
   };
-  EXPECT_TRUE(has(u"c.txt"));
-  EXPECT_TRUE(has(u"b.jar"));
-  EXPECT_FALSE(has(u"a.jar"));
-  EXPECT_FALSE(has(u"d.txt"));
+  EXPECT_TRUE(has(QVTEXT("c.txt")));
+  EXPECT_TRUE(has(QVTEXT("b.jar")));
+  EXPECT_FALSE(has(QVTEXT("a.jar")));
+  EXPECT_FALSE(has(QVTEXT("d.txt")));
 
   Put("new.txt");
   Put(R"(sub\new.jar)");

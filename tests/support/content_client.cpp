@@ -89,6 +89,21 @@ ContactRecord::ContactRecord(const Fields& fields) {
   }
 }
 
+MessageRecord::MessageRecord(DWORD status, qvapi::StringView text, qvapi::StringView address,
+                             CA_DATA_DATE date)
+    : text_(text) {
+  record_.status = status;
+  record_.length = static_cast<DWORD>(text_.size() * sizeof(WCHAR));
+  record_.data = text_.empty() ? nullptr : reinterpret_cast<BYTE*>(text_.data());
+  if (!address.empty()) {
+    address_ = qvapi::Bstr(address);
+    entry_ = {CA_MESSAGE_ADDRESS_SIZE, CA_MESSAGE_ADDRESS_NUMBER, address_.get()};
+    record_.address_count = 1;
+    record_.addresses = &entry_;
+  }
+  record_.date = date;
+}
+
 BSTR ContactRecord::Keep(std::string_view text) {
   return texts_.emplace_back(qvapi::FromUtf8(text)).get();
 }

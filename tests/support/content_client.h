@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/owners.h"
+#include "tests/support/signal.h"
 
 namespace qvtest {
 
@@ -53,6 +54,25 @@ class ContactRecord {
   std::deque<CA_PICTURE_DATA> pictures_;
 };
 
+// The date of the messages that tests write, unless they say otherwise.
+inline constexpr CA_DATA_DATE kNoon = {CA_DATA_DATE_SIZE, 2010, 5, 1, 12, 0, 0};
+
+// A message's record that owns what it points to.
+class MessageRecord {
+ public:
+  explicit MessageRecord(DWORD status, qvapi::StringView text = {}, qvapi::StringView address = {},
+                         CA_DATA_DATE date = kNoon);
+  MessageRecord(const MessageRecord&) = delete;
+
+  CA_DATA_MESSAGE* get() { return &record_; }
+
+ private:
+  qvapi::String text_;
+  qvapi::Bstr address_;
+  CA_MESSAGE_ADDRESS entry_{};
+  CA_DATA_MESSAGE record_{CA_DATA_MESSAGE_SIZE};
+};
+
 // An entry of an ID list or of a commit's results, and a reference. By default, a new item's.
 struct Item {
   DWORD folder_id = 0;
@@ -70,6 +90,17 @@ struct ItemsAnswer {
 
   QVRESULT result = QV_OK;
   std::vector<Item> items;
+};
+
+// A listener that cancels each listing at its first report of progress, and then raises `asked`.
+// It answers on a thread of the library, so a listing goes on for a while before it ends.
+struct ListingCanceller final : ICANotify {
+  QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+    if (type != CA_NOTIFY_PROGRESS) return QV_OK;
+    asked.Raise();
+    return QV_ERR_CANCELLED;
+  }
+  Signal asked;
 };
 
 // A connection with one operation. What prepares a test throws when it fails; the rest answers the

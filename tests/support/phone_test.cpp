@@ -59,6 +59,14 @@ PhoneTest::~PhoneTest() {
   qvsim::UseClock(nullptr);
 }
 
+std::vector<std::string> PhoneTest::RequestNames(std::string_view prefix) {
+  std::vector<std::string> names;
+  for (const std::string& name : qvsim::JournalNames()) {
+    if (name.starts_with(prefix)) names.push_back(name.substr(prefix.size()));
+  }
+  return names;
+}
+
 qvsim::Phone& PhoneTest::MakePhone(std::string_view profile, const qvsim::Settings& overrides,
                                    StringView device_id) {
   return *qvsim::CreatePhone(device_id, qvsim::Profile::Named(profile).With(overrides));

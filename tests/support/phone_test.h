@@ -55,6 +55,9 @@ class PhoneTest : public testing::Test {
   String MakePcFolder(std::string_view path);  // Answers its PcPath.
   FILETIME PcFileTime(std::string_view path);
 
+  // The names of the calls so far that begin with `prefix`, oldest first, without it.
+  static std::vector<std::string> RequestNames(std::string_view prefix);
+
   // Exempts one of the simulator's counts from the final check.
   void AllowOutstanding(std::string what) { allowed_.insert(std::move(what)); }
 

@@ -24,6 +24,10 @@ bool IsEmptyDate(const CA_DATA_DATE& date) {
           date.zone_offset | date.period_offset) == 0;
 }
 
+bool IsEmptyDateTime(const CA_DATA_DATE& date) {
+  return date.size == CA_DATA_DATE_SIZE && IsEmptyDate(date);
+}
+
 SYSTEMTIME DateToSystemTime(const CA_DATA_DATE& date) {
   return {.wYear = date.year,
           .wMonth = date.month,

@@ -165,6 +165,17 @@ QVRESULT ValidateBookmarkRecord(const CA_DATA_BOOKMARK& bookmark) {
   return Verdict(!ReadableText(bookmark.url).empty());
 }
 
+QVRESULT ValidateBookmarkData(ItemData data, QVRESULT other_formats) {
+  switch (data.format()) {
+    case DataFormat::kRecord:
+      return ValidateBookmarkRecord(data.As<CA_DATA_BOOKMARK>());
+    case DataFormat::kVersit:
+      return ValidateVersitItem(ContentType::kBookmarks, data.As<CA_DATA_VERSIT>());
+    default:
+      return other_formats;
+  }
+}
+
 QVRESULT CheckBookmarkReadFormat(ItemData data) {
   if (data.IsVersit()) return CheckEmptyVersitRecord(data);
   const CA_DATA_BOOKMARK& bookmark = data.As<CA_DATA_BOOKMARK>();

@@ -38,6 +38,9 @@ QVRESULT ValidateDateTime(const CA_DATA_DATE& date);
 // copy makes null; the third text is carried as it is.
 QVRESULT ValidateBookmarkRecord(const CA_DATA_BOOKMARK& bookmark);
 
+// Whether a bookmark record or Versit text may be written. Other formats get `other_formats`.
+QVRESULT ValidateBookmarkData(ItemData data, QVRESULT other_formats);
+
 // Whether the data is a Versit record that a read may fill.
 QVRESULT CheckEmptyVersitRecord(ItemData data);
 

@@ -183,14 +183,7 @@ QVRESULT CKelBookmarkContent::ReadItem(const ItemRef& item, DWORD options, ItemD
 }
 
 QVRESULT CKelBookmarkContent::CheckItemData(const ItemRef&, ItemData data) {
-  switch (data.format()) {
-    case DataFormat::kRecord:
-      return ValidateBookmarkRecord(data.As<CA_DATA_BOOKMARK>());
-    case DataFormat::kVersit:
-      return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
-    default:
-      return QV_OK;  // The write refuses it.
-  }
+  return ValidateBookmarkData(data, QV_OK);  // The write refuses other formats.
 }
 
 // A new bookmark gets a new file even when the reference carries an identifier, as a restore's

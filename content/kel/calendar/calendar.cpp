@@ -75,7 +75,7 @@ QVRESULT CKelCalendarContent::CheckItemData(const ItemRef&, ItemData data) {
 
 QVRESULT CKelCalendarContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   if (!item.id) RequireFolder(item);
-  const Uid uid = ResolveListedUidOrNew(item);
+  const Uid uid = ResolveUidForWrite(item);
   if (!data.IsRecord() && !data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);
   const WrittenRecord<CA_DATA_CALENDAR> entry(GetContentType(), data);
   const Uid written = SendEntry(uid, EncodeEntry(*entry, EntryIdOf(uid), TermsFor(data)));

@@ -93,7 +93,7 @@ Uid CKelCalendarStoreBase::SendEntry(Uid uid, const EntryRequest& request) {
 }
 
 QVRESULT CKelCalendarStoreBase::DeleteItem(const ItemRef& item) {
-  const Uid uid = ResolveListedUid(item);
+  const Uid uid = ResolveUid(item);
   if (!item.id) RequireFolder(item);
   RUQ_CAL_DELETE request{.size = sizeof request, .entry_id = EntryIdOf(uid)};
   return MapCalendarResult(messages().Send(RUQ_MSG_CAL_DELETE_ENTRY, &request));

@@ -277,7 +277,7 @@ std::array<DWORD, 4> RecurrenceOf(const CA_DATA_CALENDAR& entry) {
 }
 
 void AddAlarm(const CA_DATA_CALENDAR& entry, EntryRequest& request) {
-  if (IsEmptyDate(entry.alarm)) return;
+  if (IsEmptyDateTime(entry.alarm)) return;
   const bool silent = entry.alarm_state == CA_CALENDAR_ALARM_SILENT;
   request.AddDate(silent ? RUQ_CAL_FIELD_SILENT_ALARM : RUQ_CAL_FIELD_ALARM, entry.alarm);
 }
@@ -349,7 +349,7 @@ EntryRequest EncodeTodo(const CA_DATA_CALENDAR& todo, DWORD entry_id, const Cale
   request.AddNumber(RUQ_CAL_FIELD_ENTRY_ID, entry_id);
   request.AddNumber(RUQ_CAL_FIELD_TYPE, 1);
   request.AddNumber(RUQ_CAL_FIELD_KIND, RUQ_CAL_STORE_TODOS);
-  if (!IsEmptyDate(todo.start)) {
+  if (!IsEmptyDateTime(todo.start)) {
     request.AddDate(RUQ_CAL_FIELD_START, todo.start);
     request.AddDate(RUQ_CAL_FIELD_END, todo.start);
   }
@@ -392,8 +392,8 @@ bool HasReadableValue(const CA_FIELD_DATA& field) {
 }
 
 QVRESULT CheckTodo(const CA_DATA_CALENDAR& todo, std::span<const CA_FIELD_DATA> fields) {
-  if (!IsEmptyDate(todo.start)) ThrowIfFailed(ValidateDateTime(todo.start));
-  if (!IsEmptyDate(todo.alarm)) ThrowIfFailed(ValidateDateTime(todo.alarm));
+  if (!IsEmptyDateTime(todo.start)) ThrowIfFailed(ValidateDateTime(todo.start));
+  if (!IsEmptyDateTime(todo.alarm)) ThrowIfFailed(ValidateDateTime(todo.alarm));
   if (fields.empty()) return QV_ERR_INVALID_PARAMETER;
   return Verdict(std::ranges::all_of(fields, [](const CA_FIELD_DATA& field) {
     return field.sub_type != CA_FIELD_SUB_TYPE_DESCRIPTION || HasReadableValue(field);
@@ -408,7 +408,7 @@ bool NeedsValue(const CA_FIELD_DATA& field, DWORD item_type) {
 
 QVRESULT CheckEntry(const CA_DATA_CALENDAR& entry, std::span<const CA_FIELD_DATA> fields,
                     DWORD recurrence_kind) {
-  if (IsEmptyDate(entry.start) || IsEmptyDate(entry.end) || fields.empty()) {
+  if (IsEmptyDateTime(entry.start) || IsEmptyDateTime(entry.end) || fields.empty()) {
     return QV_ERR_INVALID_PARAMETER;
   }
   for (const CA_FIELD_DATA& field : fields) {
@@ -423,9 +423,9 @@ QVRESULT CheckEntry(const CA_DATA_CALENDAR& entry, std::span<const CA_FIELD_DATA
   }
   ThrowIfFailed(ValidateDateTime(entry.start));
   ThrowIfFailed(ValidateDateTime(entry.end));
-  if (!IsEmptyDate(entry.alarm)) ThrowIfFailed(ValidateDateTime(entry.alarm));
-  return Verdict(recurrence_kind == 0 || IsEmptyDate(entry.repeat_until) ||
-                 entry.repeat_until.size == CA_DATA_DATE_SIZE);
+  if (!IsEmptyDateTime(entry.alarm)) ThrowIfFailed(ValidateDateTime(entry.alarm));
+  // An empty repeat-until has its size word too.
+  return Verdict(recurrence_kind == 0 || entry.repeat_until.size == CA_DATA_DATE_SIZE);
 }
 
 }  // namespace

@@ -42,13 +42,22 @@ DWORD TypeOfStored(BYTE type) {
   return type == RUQ_SMS_TYPE_SUBMIT ? CA_MESSAGE_TYPE_SUBMIT : 0;
 }
 
+// The data coding scheme of a stored segment. Some phones answer 2 for UCS-2, which a PDU would
+// read as 7-bit.
+BYTE SchemeOfStored(BYTE scheme) {
+  constexpr BYTE kOtherUcs2Scheme = 0x02;
+  return scheme == kOtherUcs2Scheme ? kSmsSchemeUcs2 : scheme;
+}
+
 DWORD CodingOfStored(BYTE scheme) {
-  constexpr BYTE kClass2Scheme = 0x02;  // Some phones answer it for UCS-2.
-  if (scheme == kSmsSchemeGsm7) return CA_MESSAGE_CODING_GSM7 | CA_MESSAGE_BODY_TEXT;
-  if (scheme == kClass2Scheme || scheme == kSmsSchemeUcs2) {
-    return CA_MESSAGE_CODING_UCS2 | CA_MESSAGE_BODY_TEXT;
+  switch (SchemeOfStored(scheme)) {
+    case kSmsSchemeGsm7:
+      return CA_MESSAGE_CODING_GSM7 | CA_MESSAGE_BODY_TEXT;
+    case kSmsSchemeUcs2:
+      return CA_MESSAGE_CODING_UCS2 | CA_MESSAGE_BODY_TEXT;
+    default:
+      return 0;
   }
-  return 0;
 }
 
 BYTE StorageOf(DWORD flags, bool received) {
@@ -127,7 +136,8 @@ String TextOf(const RUQ_SMS_MESSAGE& answer) {
   const ByteView data = AnsweredSpan(answer.user_data, answer.user_data_size & 0xFFFF);
   const bool has_header = answer.first_octet & RUQ_SMS_HAS_HEADER;
   const size_t header_size = has_header && !data.empty() ? size_t{data[0]} + 1 : 0;
-  return SmsDecodeUserData(header_size, answer.scheme, answer.user_data_length, data).text;
+  const BYTE scheme = SchemeOfStored(answer.scheme);
+  return SmsDecodeUserData(header_size, scheme, answer.user_data_length, data).text;
 }
 
 // ---- Writing.
@@ -380,7 +390,7 @@ QVRESULT CKelRuqSMSContent::SendMessage(const PreparedMessage& prepared, DWORD o
   SegmentResults results;
   for (const SmsSegment& segment : prepared.segments) {
     RUQ_SMS_SEND request{.reserved1 = RUQ_SMS_SEND_RESERVED1,
-                         .reserved3 = RUQ_SMS_SEND_RESERVED2,
+                         .reserved3 = RUQ_SMS_SEND_RESERVED3,
                          .first_octet = static_cast<BYTE>(prepared.first_octet | report),
                          .scheme = prepared.scheme,
                          .reference = prepared.reference,
@@ -419,8 +429,9 @@ QVRESULT CKelRuqSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteO
 
   const PreparedMessage prepared = Prepare(*message, options);
   if (type == CA_MESSAGE_TYPE_DELIVER) return StoreMessage(prepared, folder_number, true);
-  if (folder_number != CA_MESSAGE_FOLDER_OUTBOX)
+  if (folder_number != CA_MESSAGE_FOLDER_OUTBOX) {
     return StoreMessage(prepared, folder_number, false);
+  }
 
   const QVRESULT sent = SendMessage(prepared, options.options);
   // The copy is a courtesy: its failure does not make the message unsent.

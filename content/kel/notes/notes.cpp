@@ -91,7 +91,7 @@ QVRESULT CKelNotesContent::WriteItem(ItemRef& item, ItemData data, const WriteOp
   RequireFolder(item);
   if (!data.IsRecord()) ThrowError(QV_ERR_INVALID_PARAMETER);
   const CA_DATA_NOTE& note = data.As<CA_DATA_NOTE>();
-  const Uid uid = ResolveListedUidOrNew(item);
+  const Uid uid = ResolveUidForWrite(item);
 
   constexpr auto kZero = EntryRequest::FirstWord::kZero;
   EntryRequest request;

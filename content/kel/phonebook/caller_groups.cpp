@@ -115,7 +115,7 @@ QVRESULT CKelCallerGroupContent::DeliverGroup(const StoredGroup& stored, ItemDat
 
 QVRESULT CKelCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireGroupRecord(data);
-  const Uid uid = ResolveUidForRead(item);
+  const Uid uid = ResolveUidForRead(item, kUnlisted);
   if (const auto result = ReadFromDatabase(uid, options, data)) {
     if (*result == QV_OK && data.IsRecord()) {
       StampGroupMemberIds(data.As<CA_DATA_CALLER_GROUP>(), device_id());
@@ -140,7 +140,7 @@ QVRESULT CKelCallerGroupContent::CheckItemData(const ItemRef&, ItemData data) {
 QVRESULT CKelCallerGroupContent::WriteItem(ItemRef& item, ItemData data,
                                            const WriteOptions& options) {
   const bool restoring = options.context != 0;
-  WORD number = NumberOf(ResolveListedUidOrNew(item));
+  WORD number = NumberOf(ResolveUidForWrite(item, kUnlisted));
   RequireFolder(item);
   const WrittenRecord<CA_DATA_CALLER_GROUP> group(GetContentType(), data);
   const StringView name = DerefText(group->name);
@@ -256,7 +256,7 @@ void CKelCallerGroupContent::ChangeMember(const std::function<QVRESULT()>& reque
 
 QVRESULT CKelCallerGroupContent::DeleteItem(const ItemRef& item) {
   RUQ_PB_DELETE request{.size = sizeof request,
-                        .location = NumberOf(ResolveListedUid(item)),
+                        .location = NumberOf(ResolveUid(item, kUnlisted)),
                         .memory = RUQ_PB_MEMORY_GROUPS};
   RequireFolder(item);
   return MapStatus(messages().Send(RUQ_MSG_PB_DELETE_ENTRY, &request));

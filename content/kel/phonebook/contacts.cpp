@@ -135,7 +135,7 @@ QVRESULT CKelPhoneBookContent::ListFromPhone(const CFolderIDData& folder, ItemLi
 
 QVRESULT CKelPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckContactReadFormat(data));
-  const Uid uid = ResolveUidForRead(item);
+  const Uid uid = ResolveUidForRead(item, kUnlisted);
   if (const auto result = ReadFromDatabase(uid, options, data)) return *result;
   if (uid == 0) return QV_ERR_NOT_FOUND;
 

@@ -93,7 +93,7 @@ std::optional<Uid> CKelPhoneBookContent::SendFields(DWORD message, const EntryAd
 }
 
 QVRESULT CKelPhoneBookContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
-  const Uid old_uid = ResolveListedUidOrNew(item);
+  const Uid old_uid = ResolveUidForWrite(item, kUnlisted);
   const EntryAddress address = AddressForWrite(item, old_uid);
   const WrittenRecord<CA_DATA_CONTACT> contact(GetContentType(), data);
   EncodedEntry entry(*contact, StatusOf(address.memory), FieldLimitOf(device()));
@@ -142,7 +142,7 @@ QVRESULT CKelPhoneBookContent::SendDeletion(DWORD message, const EntryAddress& a
 }
 
 QVRESULT CKelPhoneBookContent::DeleteItem(const ItemRef& item) {
-  const Uid uid = ResolveListedUidOrNew(item);
+  const Uid uid = ResolveUidForWrite(item, kUnlisted);
   if (uid == 0) return QV_OK;
   const EntryAddress address = AddressOf(uid);
   if (address.unique_id == RUQ_PB_ALL_ENTRIES) return QV_ERR_INVALID_PARAMETER;
@@ -153,7 +153,7 @@ QVRESULT CKelPhoneBookContent::DeleteItem(const ItemRef& item) {
 
 Uid CKelPhoneBookContent::ResolveUidForField(const ItemRef& item) {
   if (!item.id && IsTemporaryId(item.item_id)) ThrowError(QV_ERR_INVALID_PARAMETER);
-  return ResolveListedUid(item);
+  return ResolveUid(item, kUnlisted);
 }
 
 QVRESULT CKelPhoneBookContent::WriteField(const ItemRef& item, const CA_FIELD_DATA& field) {

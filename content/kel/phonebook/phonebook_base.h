@@ -10,6 +10,10 @@ class CKelPhonebookBase : public CKelRuqContent {
  protected:
   using CKelRuqContent::CKelRuqContent;
 
+  // What a reference answers whose local id the item table no longer holds: the item was listed
+  // once, and the table has moved on since.
+  static constexpr QVRESULT kUnlisted = QV_ERR_REQUEST_FAILED;
+
   // The result code for an answer of the phone.
   virtual QVRESULT MapStatus(QVRESULT status) const;
 

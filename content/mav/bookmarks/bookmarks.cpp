@@ -34,24 +34,11 @@ QVRESULT CMavBookmarkContent::ReadItem(const ItemRef& item, DWORD options, ItemD
   ThrowIfFailed(CheckBookmarkReadFormat(data));
   RequireKnownFolder(item);
   const Uid uid = ResolveUid(item);
-  if (options == CA_READ_DEFAULT) options = CA_READ_DATABASE_FIRST;
-  if (!UsesDatabase(options)) return ReadVersitItem(uid, data);
-
-  const QVRESULT stored = database().ReadItemFromDatabase(uid, data);
-  if (Succeeded(stored)) return stored;
-  if ((options & CA_READ_DATABASE_ONLY) == 0) return ReadVersitItem(uid, data);
-  return Succeeded(Guard([&] { return ReadVersitItem(uid, data); })) ? QV_OK : stored;
+  return ReadStoredOrFromPhone(uid, options, data, [&] { return ReadVersitItem(uid, data); });
 }
 
 QVRESULT CMavBookmarkContent::CheckItemData(const ItemRef&, ItemData data) {
-  switch (data.format()) {
-    case DataFormat::kRecord:
-      return ValidateBookmarkRecord(data.As<CA_DATA_BOOKMARK>());
-    case DataFormat::kVersit:
-      return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
-    default:
-      return QV_ERR_INVALID_PARAMETER;
-  }
+  return ValidateBookmarkData(data, QV_ERR_INVALID_PARAMETER);
 }
 
 QVRESULT CMavBookmarkContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {

@@ -42,7 +42,8 @@ QVRESULT CMavCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemD
 }
 
 // The database holds the phone's own texts, so an entry from there is adjusted as one from the
-// phone is. A text that cannot be rewritten is handed out as the phone gave it.
+// phone is. A text that the converter cannot read is handed out as the phone gave it; a to-do whose
+// priorities cannot be rewritten is not handed out, for written back it would change its priority.
 void CMavCalendarContent::AdjustReadItem(ItemData data) const {
   if (data.IsRecord()) {
     AdjustCalendarReadRecord(data.As<CA_DATA_CALENDAR>(), quirks());
@@ -51,13 +52,15 @@ void CMavCalendarContent::AdjustReadItem(ItemData data) const {
   if (!quirks().ScalesPriorities()) return;
 
   CA_DATA_VERSIT& versit = data.As<CA_DATA_VERSIT>();
+  std::optional<Owned<CA_DATA_CALENDAR>> entry;
+  if (Failed(Guard([&] { entry = DecodeEntry(BytesOf(versit)); })) ||
+      !MapTodoPriorityFromPhone(**entry)) {
+    return;
+  }
   std::optional<Owned<CA_DATA_VERSIT>> mapped;
-  Guard([&] {
-    Owned<CA_DATA_CALENDAR> entry = DecodeEntry(BytesOf(versit));
-    if (MapTodoPriorityFromPhone(*entry)) mapped = EncodeEntry(*entry);
-  });
-  if (!mapped) return;
+  const QVRESULT encoded = Guard([&] { mapped = EncodeEntry(**entry); });
   ReleaseRecord(versit);
+  ThrowIfFailed(encoded);
   mapped->MoveInto(versit);
 }
 

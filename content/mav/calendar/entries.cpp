@@ -47,11 +47,6 @@ constexpr DWORD kRecurrenceKindMask = 0xFF;
 
 // ---- Dates
 
-// The empty date has its size word; an all-zero record is a date that fails the checks.
-bool IsEmptyDateTime(const CA_DATA_DATE& date) {
-  return date.size == CA_DATA_DATE_SIZE && IsEmptyDate(date);
-}
-
 bool IsMidnight(const CA_DATA_DATE& date) {
   return date.hour == 0 && date.minute == 0 && date.second == 0;
 }

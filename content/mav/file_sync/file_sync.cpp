@@ -22,7 +22,8 @@ bool IsWritableFolder(DWORD folder_id) {
   return folder_id == kPlaylistFolder || folder_id == kAlbumFolder;
 }
 
-// An item that a write adds has a local id of none of the listings.
+// An item that a write adds has a local id of none of the listings. Reads and deletes look every
+// local id up.
 bool IsNewItem(const ItemRef& item) { return !item.id && item.item_id >= 0x10000; }
 
 template <class Details>
@@ -61,7 +62,6 @@ void CMavFileSyncContent::RequireDatabase() const {
 }
 
 Uid CMavFileSyncContent::ResolveFileUid(const ItemRef& item) const {
-  if (IsNewItem(item)) return 0;
   if (!item.id) return ResolveUid(item);
   const std::optional<Uid> uid = ParseId(*item.id);
   if (!uid) ThrowError(QV_ERR_INVALID_PARAMETER);
@@ -143,7 +143,7 @@ QVRESULT CMavFileSyncContent::WriteItem(ItemRef& item, ItemData data, const Writ
   if (!data.IsRecord()) return QV_ERR_NOT_SUPPORTED;
   if (!IsWritableFolder(item.folder_id)) return QV_ERR_FOLDER_PROTECTED;
   const String folder = folder_table().Get(item.folder_id).path;
-  const Uid uid = ResolveFileUid(item);
+  const Uid uid = IsNewItem(item) ? 0 : ResolveFileUid(item);
   const Bytes text = BuildPlaylistText(data.As<CA_DATA_FILE>());
   WriteHandlerItem(uid, text, PIM_FORMAT_NONE, folder);
   return QV_OK;

@@ -61,7 +61,12 @@ String CMavMessageContent::HandlerFolderOf(DWORD folder_id) {
 Uid CMavMessageContent::ResolveMessageUid(const ItemRef& item, Purpose purpose) {
   if (item.id) {
     const std::optional<Uid> uid = ParseId(*item.id);
-    if (!uid) ThrowError(purpose == Purpose::kRead ? QV_ERR_INVALID_PARAMETER : QV_ERR_NOT_FOUND);
+    if (purpose == Purpose::kRead) {
+      // A read takes only an identifier that is the content's own to the last byte.
+      if (!uid || *item.id != MakeId(*uid)) ThrowError(QV_ERR_INVALID_PARAMETER);
+    } else if (!uid) {
+      ThrowError(QV_ERR_NOT_FOUND);
+    }
     return *uid;
   }
   if (purpose != Purpose::kMark) RequireKnownFolder(item);

@@ -33,7 +33,7 @@ class CMavMessageContent : public CPIMSyncConnBase, private IWEMBAPINotification
   // The uid that the reference names, 0 for a new item when writing. Without an identifier, reads
   // and writes need a known folder, and the item table must hold a uid: QV_ERR_REQUEST_FAILED when
   // it holds 0. An identifier of another phone or content is QV_ERR_INVALID_PARAMETER to a read,
-  // and QV_ERR_NOT_FOUND to the others.
+  // which also refuses one whose reserved word is not 0, and QV_ERR_NOT_FOUND to the others.
   Uid ResolveMessageUid(const ItemRef& item, Purpose purpose);
 
   // The handler's name of a known folder; QV_ERR_INVALID_PARAMETER for another.

@@ -69,7 +69,9 @@ QVRESULT CMavSmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData d
   return ReadStoredOrFromPhone(uid, options, data, [&] { return ReadFromPhone(uid, data); });
 }
 
+// Uid 0 is the content's root, which the phone is not asked for.
 QVRESULT CMavSmsContent::ReadFromPhone(Uid uid, ItemData data) const {
+  if (uid == 0) return QV_ERR_INVALID_PARAMETER;
   const QVRESULT result = ReadVersitItem(uid, data);
   if (Succeeded(result) && data.IsRecord()) UpdateDateTimeStamp(data.As<CA_DATA_MESSAGE>().date);
   return result;

@@ -104,9 +104,12 @@ QVRESULT CMavNotesContent::ReadNoteFromHandler(Uid uid, CA_DATA_NOTE& note) cons
 
 // ---- Writing
 
+// A note without a text is told so before a wrong size word.
 QVRESULT CMavNotesContent::CheckItemData(const ItemRef&, ItemData data) {
   if (!data.IsRecord()) return QV_ERR_INVALID_PARAMETER;
-  return IsReadableText(data.As<CA_DATA_NOTE>().text) ? QV_OK : QV_ERR_INVALID_POINTER;
+  const auto* note = static_cast<const CA_DATA_NOTE*>(data.untyped());
+  if (!IsReadable(note, sizeof *note) || !IsReadableText(note->text)) return QV_ERR_INVALID_POINTER;
+  return note->size == CA_DATA_NOTE_SIZE ? QV_OK : QV_ERR_INVALID_PARAMETER;
 }
 
 // A note that the phone keeps under the uid 0 is replaced like any other.

@@ -63,9 +63,10 @@ String TakeText(ByteView& bytes) {
 
 void PutField(Bytes& bytes, const PhonebookField& field) {
   for (const uint32_t number :
-       {uint32_t{field.code}, uint32_t{field.number_kind}, field.number, uint32_t{field.position},
-        uint32_t{field.preferred}, uint32_t{field.date.year}, uint32_t{field.date.month},
-        uint32_t{field.date.day}, uint32_t{field.date.hour}, uint32_t{field.date.minute}}) {
+       {uint32_t{field.code}, uint32_t{field.number_kind}, uint32_t{field.number},
+        uint32_t{field.position}, uint32_t{field.preferred}, uint32_t{field.date.year},
+        uint32_t{field.date.month}, uint32_t{field.date.day}, uint32_t{field.date.hour},
+        uint32_t{field.date.minute}}) {
     AppendLittleEndian(bytes, number);
   }
   PutText(bytes, field.text);

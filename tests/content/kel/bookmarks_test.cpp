@@ -144,6 +144,15 @@ TEST_F(KelBookmarksTest, NewBookmarksAreNamedAndIdentifiedByTheirFiles) {
   }
 }
 
+TEST_F(KelBookmarksTest, OnlyRecordsAndVersitTextsAreWritten) {
+  Connect();
+  std::string bytes = "http://a/";
+  CA_DATA_RAW raw{CA_DATA_RAW_SIZE, DWORD(bytes.size()), reinterpret_cast<BYTE*>(bytes.data())};
+  EXPECT_EQ(client().Write({}, CA_DATA_FORMAT_RAW, &raw), QV_OK);  // The write refuses it.
+  EXPECT_THAT(client().Commit().results(), ElementsAre(QV_ERR_INVALID_PARAMETER));
+  EXPECT_THAT(PhoneTree(kRoot, kId), IsEmpty());
+}
+
 TEST_F(KelBookmarksTest, NamesSkipTheFilesThatAFolderHas) {
   for (const char* name : {"bm.bmk", "bm000.bmk", "bm002.bmk"}) PutBookmark(name, "", "http://x/");
   Connect();
@@ -161,6 +170,21 @@ TEST_F(KelBookmarksTest, NamesSkipTheFilesThatAFolderHas) {
   EXPECT_TRUE(PhoneFile(Path("bm004.bmk"), kId));
 }
 
+TEST_F(KelBookmarksTest, ARewriteKeepsItsFileAndIdentifier) {
+  PutBookmark("bm.bmk", "Old", "http://old/");
+  Connect();
+  const Item listed = client().List().items.at(0);
+  // By the identifier and by the local id alone.
+  EXPECT_EQ(WriteRecord(client(), listed, "New", "http://new/"), QV_OK);
+  EXPECT_EQ(WriteRecord(client(), listed.ByLocalId(), "Newer", "http://newer/"), QV_OK);
+  const ItemsAnswer committed = client().Commit();
+  EXPECT_THAT(committed.results(), ElementsAre(QV_OK, QV_OK));
+  EXPECT_EQ(committed.items[0].HexId(), listed.HexId());
+  EXPECT_EQ(committed.items[1].HexId(), listed.HexId());
+  EXPECT_THAT(PhoneTree(kRoot, kId), ElementsAre(testing::Key("bm.bmk")));
+  EXPECT_EQ(Read(client().List().items.at(0)), (Bookmark{"Newer", "http://newer/"}));
+  EXPECT_EQ(Read({0, 0, listed.id}, CA_READ_DATABASE_ONLY), (Bookmark{"Newer", "http://newer/"}));
+}
 TEST_F(KelBookmarksTest, AFolderCreatedInTheCommitTakesItsBookmarks) {
   Connect();
   const DWORD tools = BufferFolder(QVTEXT("Work\\Tools"));
@@ -263,17 +287,10 @@ TEST_F(KelBookmarksTest, ACancelledListingLeavesTheDatabaseAlone) {
   ASSERT_THAT(client().List().items, SizeIs(100));
   for (size_t i = 0; i < names.size(); i += 2) phone_files(kId).Delete(qvapi::FromUtf8(names[i]));
 
-  struct Canceller final : ICANotify {
-    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
-      if (type != CA_NOTIFY_PROGRESS) return QV_OK;
-      heard.Raise();
-      return QV_ERR_CANCELLED;
-    }
-    Signal heard;
-  } canceller;
+  ListingCanceller canceller;
   ASSERT_EQ(CARegisterNotifyIF(client().connection(), CA_REGISTER, &canceller), QV_OK);
   // The listener answers on a thread of its own, so the rest of the folder gives it time.
-  On("VEXUFindNextFile").Nth(2).Run([&](const qvsim::Call&) { canceller.heard.Await(); });
+  On("VEXUFindNextFile").Nth(2).Run([&](const qvsim::Call&) { canceller.asked.Await(); });
   const ItemsAnswer cancelled = client().List();
   EXPECT_EQ(cancelled.result, QV_ERR_CANCELLED);
   EXPECT_THAT(cancelled.items, testing::Not(IsEmpty()));
@@ -301,7 +318,16 @@ TEST_F(KelBookmarksTest, AReferenceNamesTheFileOfItsIdentifier) {
   ASSERT_EQ(client().Delete({work_folder, work.item_id, work.id}), QV_OK);
   EXPECT_THAT(client().Commit().results(), ElementsAre(QV_OK));
   EXPECT_THAT(PhoneTree(kRoot, kId), ElementsAre(testing::Key("bm.bmk")));
-  EXPECT_EQ(Read(client().List(0).items.at(0)), (Bookmark{"Root", "http://root/"}));
+  const Item root = client().List(0).items.at(0);
+  EXPECT_EQ(Read(root), (Bookmark{"Root", "http://root/"}));
+
+  // A local id of no listing adds a bookmark, as a restore does, and the entry names its new file.
+  EXPECT_EQ(WriteRecord(client(), {0, 0x7777, root.id}, "", "http://new/"), QV_OK);
+  const Item added = client().Commit().items.at(0);
+  EXPECT_EQ(added.result, QV_OK);
+  EXPECT_NE(added.HexId(), root.HexId());
+  EXPECT_EQ(Read(root), (Bookmark{"Root", "http://root/"}));
+  EXPECT_EQ(Read({0, 0, added.id}), (Bookmark{"", "http://new/"}));
 }
 
 TEST_F(KelBookmarksTest, AFailureBelowTheRootFailsTheWholeTree) {

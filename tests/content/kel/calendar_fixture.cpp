@@ -36,7 +36,7 @@ std::vector<std::string> FieldsOf(const CA_DATA_CALENDAR& entry) {
   std::vector<std::string> fields;
   for (const CA_FIELD_DATA& field : std::span(entry.fields.fields, entry.fields.count)) {
     char sub_type[16];
-    std::snprintf(sub_type, sizeof sub_type, "0x%X=", field.sub_type);
+    std::snprintf(sub_type, sizeof sub_type, "0x%X=", static_cast<unsigned>(field.sub_type));
     const bool text = field.sub_type == CA_FIELD_SUB_TYPE_DESCRIPTION ||
                       field.sub_type == CA_FIELD_SUB_TYPE_LOCATION ||
                       field.sub_type == CA_FIELD_SUB_TYPE_DETAILS ||

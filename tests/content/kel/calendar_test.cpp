@@ -229,6 +229,30 @@ TEST_F(CalendarContentTest, AnEntryThePhoneLacksIsNotFoundButItsDeletionSucceeds
   EXPECT_THAT(client.List(0, CA_LIST_DATABASE_ONLY).items, IsEmpty());
 }
 
+TEST_F(CalendarContentTest, ALocalIdThatTheLatestListingLacksIsRefusedAndNothingIsSent) {
+  Make();
+  Seed(0, RUQ_CAL_STORE_TODOS, 1, {PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Kept"))});
+  const DWORD gone =
+      Seed(0, RUQ_CAL_STORE_TODOS, 1, {PhoneText(RUQ_CAL_FIELD_TEXT1, QVTEXT("Gone"))});
+  ContentClient client(kId, CA_CONTENT_CALENDAR);
+  const Item second = client.List().items.at(1).ByLocalId();
+  CalendarRecord todo(CA_CALENDAR_ITEM_TODO);
+  todo.Text(CA_FIELD_SUB_TYPE_DESCRIPTION, "Again");
+  ASSERT_EQ(client.Write(second, CA_DATA_FORMAT_RECORD, todo.get()), QV_OK);
+  ASSERT_EQ(client.Delete(second), QV_OK);
+
+  ASSERT_TRUE(calendar().Delete(gone));
+  ASSERT_THAT(client.List().items, SizeIs(1));
+  qvsim::ClearJournal();
+  EXPECT_EQ(Description(client, second, CA_READ_PHONE),
+            "failed " + std::to_string(QV_ERR_INVALID_PARAMETER));
+  EXPECT_THAT(client.Commit().results(),
+              ElementsAre(QV_ERR_INVALID_PARAMETER, QV_ERR_INVALID_PARAMETER));
+  EXPECT_THAT(Journal(kRead), IsEmpty());
+  EXPECT_THAT(Journal(kWrite), IsEmpty());
+  EXPECT_THAT(Journal(kDelete), IsEmpty());
+}
+
 using CalendarRoundTripTest = CalendarRoundTripFixture;
 
 TEST_F(CalendarRoundTripTest, EveryKindOfEntryComesBackAsItWasInEachRecordSize) {

@@ -40,6 +40,13 @@ TEST_F(KelNotesTest, LinesAndSpacesTakeThePCsFormOnceAndStayThatWay) {
   ASSERT_THAT(listed.items, SizeIs(2));
   EXPECT_EQ(ReadText(client, listed.items[0], CA_READ_PHONE), "a\r\nb c");
   EXPECT_EQ(ReadText(client, listed.items[1], CA_READ_PHONE), "null");
+  for (const DWORD options : {CA_READ_DEFAULT, CA_READ_PHONE}) {
+    // Whatever the caller left in the record is neither kept nor released.
+    qvapi::String left = QVTEXT("left");
+    CA_DATA_NOTE note{CA_DATA_NOTE_SIZE, left.data()};
+    ASSERT_EQ(client.Read(listed.items[1], options, CA_DATA_FORMAT_RECORD, &note), QV_OK);
+    EXPECT_EQ(note.text, nullptr) << options;
+  }
 
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(WriteText(client, listed.items[0], ReadText(client, listed.items[0], CA_READ_PHONE)),

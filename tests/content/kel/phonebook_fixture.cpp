@@ -23,13 +23,4 @@ std::vector<std::string> PhonebookTest::Names(BYTE memory) {
   return names;
 }
 
-std::vector<std::string> PhonebookTest::Requests() {
-  constexpr std::string_view kPrefix = "RUQ_MSG_PB_";
-  std::vector<std::string> requests;
-  for (const std::string& name : qvsim::JournalNames()) {
-    if (name.starts_with(kPrefix)) requests.push_back(name.substr(kPrefix.size()));
-  }
-  return requests;
-}
-
 }  // namespace qvtest

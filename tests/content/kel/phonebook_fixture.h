@@ -24,7 +24,7 @@ class PhonebookTest : public PhoneTest {
   std::vector<std::string> Names(BYTE memory = RUQ_PB_MEMORY_PHONE);
 
   // The phonebook messages in the journal, without their common prefix.
-  static std::vector<std::string> Requests();
+  static std::vector<std::string> Requests() { return RequestNames("RUQ_MSG_PB_"); }
 
   static Fields Named(std::string name) { return {{CA_FIELD_SUB_TYPE_NAME, std::move(name)}}; }
 };

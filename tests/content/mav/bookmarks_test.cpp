@@ -146,6 +146,10 @@ TEST_F(MavBookmarksTest, ADatabaseReadThatFailsStillAsksTheHandler) {
   EXPECT_EQ(client_->Read(item, CA_READ_DATABASE_ONLY, CA_DATA_FORMAT_RECORD, &bookmark), QV_OK);
   EXPECT_EQ(qvapi::ToUtf8(qvapi::ViewOf(bookmark.title)), "Top");
   CAFreeItemData(client_->connection(), CA_DATA_FORMAT_RECORD, &bookmark);
+  On("DBCMD_READ_ITEM").Fail(QV_ERR_FAILED);
+  On("ReadItem").Fail(QV_ERR_ACCESS_DENIED);
+  EXPECT_EQ(client_->Read(item, CA_READ_DATABASE_ONLY, CA_DATA_FORMAT_RECORD, &bookmark),
+            QV_ERR_FAILED);
 
   // Unlike a feature phone, a smartphone takes only its two formats.
   CA_DATA_RAW raw{CA_DATA_RAW_SIZE};

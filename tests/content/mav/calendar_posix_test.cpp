@@ -69,15 +69,6 @@ std::vector<std::unique_ptr<EntryRecord>> EveryKind(DWORD size) {
 class SmartphoneCalendarInAZone : public SmartphoneTest {
  protected:
   SmartphoneCalendarInAZone() { qvapi::posix::SetTimeZone(kCentralEurope); }
-
-  static std::string Read(ContentClient& client, const Item& item, DWORD options, DWORD size) {
-    CA_DATA_CALENDAR entry{.size = size};
-    const QVRESULT result = client.Read(item, options, CA_DATA_FORMAT_RECORD, &entry);
-    if (result != QV_OK) return qvapi::ToUtf8(qvapi::ToHex(DWORD(result)));
-    const std::string text = Describe(entry);
-    CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &entry);
-    return text;
-  }
 };
 
 TEST_F(SmartphoneCalendarInAZone, EveryKindComesBackAsItWent) {
@@ -92,8 +83,8 @@ TEST_F(SmartphoneCalendarInAZone, EveryKindComesBackAsItWent) {
     ASSERT_THAT(stored.items, SizeIs(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) {
       const std::string expected = Describe(**entries[i]);
-      EXPECT_EQ(Read(client, stored.items[i], CA_READ_PHONE, size), expected) << size;
-      EXPECT_EQ(Read(client, stored.items[i], CA_READ_DEFAULT, size), expected) << size;
+      EXPECT_EQ(ReadDescribed(client, stored.items[i], CA_READ_PHONE, size), expected) << size;
+      EXPECT_EQ(ReadDescribed(client, stored.items[i], CA_READ_DEFAULT, size), expected) << size;
 
       // The text, written back as it was read, leaves the phone's entry as it was.
       const std::string text = client.ReadVersit(stored.items[i], CA_READ_PHONE);
@@ -101,7 +92,8 @@ TEST_F(SmartphoneCalendarInAZone, EveryKindComesBackAsItWent) {
     }
     client.Commit();
     for (size_t i = 0; i < entries.size(); ++i) {
-      EXPECT_EQ(Read(client, stored.items[i], CA_READ_PHONE, size), Describe(**entries[i]));
+      EXPECT_EQ(ReadDescribed(client, stored.items[i], CA_READ_PHONE, size),
+                Describe(**entries[i]));
     }
   }
 }
@@ -116,7 +108,7 @@ TEST_F(SmartphoneCalendarInAZone, LocalTimesDoNotDriftOnLaterListPhones) {
   ContentClient client(kId, CA_CONTENT_CALENDAR);
   ASSERT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, &*meeting), QV_OK);
   const Item stored = client.Commit().items.at(0);
-  const std::string local = Read(client, stored, CA_READ_PHONE, CA_DATA_CALENDAR_SIZE);
+  const std::string local = ReadDescribed(client, stored, CA_READ_PHONE, CA_DATA_CALENDAR_SIZE);
   EXPECT_THAT(local, testing::HasSubstr("2025-7-1 10:00:00 local to 2025-7-1 11:00:00 local"));
 
   for (int round = 0; round < 2; ++round) {
@@ -129,7 +121,7 @@ TEST_F(SmartphoneCalendarInAZone, LocalTimesDoNotDriftOnLaterListPhones) {
     ASSERT_EQ(client.WriteVersit(text, stored), QV_OK);
     client.Commit();
   }
-  EXPECT_EQ(Read(client, stored, CA_READ_PHONE, CA_DATA_CALENDAR_SIZE), local);
+  EXPECT_EQ(ReadDescribed(client, stored, CA_READ_PHONE, CA_DATA_CALENDAR_SIZE), local);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/owners.h"
 #include "simulator/core/versit/items.h"
+#include "tests/support/content_client.h"
 
 namespace qvtest {
 
@@ -112,6 +113,17 @@ inline std::string Describe(const CA_DATA_CALENDAR& entry) {
   if (entry.size >= CA_DATA_CALENDAR_SIZE_V3 && entry.rule.size != 0) {
     text += " rule " + std::to_string(entry.rule.type) + "/" + std::to_string(entry.rule.values[0]);
   }
+  return text;
+}
+
+// The description of what a read into a record of that size gives, or the failure in hexadecimal.
+inline std::string ReadDescribed(ContentClient& client, const Item& item, DWORD options,
+                                 DWORD size = CA_DATA_CALENDAR_SIZE) {
+  CA_DATA_CALENDAR entry{.size = size};
+  const QVRESULT result = client.Read(item, options, CA_DATA_FORMAT_RECORD, &entry);
+  if (result != QV_OK) return qvapi::ToUtf8(qvapi::ToHex(DWORD(result)));
+  const std::string text = Describe(entry);
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &entry);
   return text;
 }
 

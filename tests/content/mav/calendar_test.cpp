@@ -30,17 +30,6 @@ class SmartphoneCalendar : public SmartphoneTest {
     return entries;
   }
 
-  // The description of what a read gives, or the failure in hexadecimal.
-  static std::string Read(ContentClient& client, const Item& item, DWORD options,
-                          DWORD size = CA_DATA_CALENDAR_SIZE) {
-    CA_DATA_CALENDAR entry{.size = size};
-    const QVRESULT result = client.Read(item, options, CA_DATA_FORMAT_RECORD, &entry);
-    if (result != QV_OK) return qvapi::ToUtf8(qvapi::ToHex(DWORD(result)));
-    const std::string text = Describe(entry);
-    CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &entry);
-    return text;
-  }
-
   static uint32_t PriorityOf(const CalendarEntry& entry) {
     for (const auto& field : entry.fields) {
       if (field.sub_type == CA_FIELD_SUB_TYPE_TODO_PRIORITY) return std::get<uint32_t>(field.value);
@@ -81,8 +70,8 @@ TEST_F(SmartphoneCalendar, AnEntrySurvivesInEveryRecordSize) {
     const Item stored = client.Commit().items.at(0);
     ASSERT_EQ(stored.result, QV_OK);
     const std::string expected = Describe(*meeting);
-    EXPECT_EQ(Read(client, stored, CA_READ_PHONE, size), expected) << size;
-    EXPECT_EQ(Read(client, stored, CA_READ_DATABASE_ONLY, size), expected) << size;
+    EXPECT_EQ(ReadDescribed(client, stored, CA_READ_PHONE, size), expected) << size;
+    EXPECT_EQ(ReadDescribed(client, stored, CA_READ_DATABASE_ONLY, size), expected) << size;
   }
   EXPECT_THAT(calendar().Items(), SizeIs(4));
 }
@@ -104,7 +93,7 @@ TEST_F(SmartphoneCalendar, ListsAndRefusesAsTheOtherContentsDo) {
   Item wrong = listed.items[0];
   wrong.item_id = 0;
   ++wrong.id->device_key;
-  EXPECT_EQ(Read(client, wrong, CA_READ_PHONE), "80100025");
+  EXPECT_EQ(ReadDescribed(client, wrong, CA_READ_PHONE), "80100025");
   CA_ID_LIST_ENTRY short_id = listed.items[0].Entry();
   short_id.id_length = 12;
   CA_DATA_CALENDAR entry{CA_DATA_CALENDAR_SIZE};
@@ -152,10 +141,22 @@ TEST_F(SmartphoneCalendar, AKeyboardPhoneScalesPriorities) {
   const std::vector<Item> items = client.List().items;
   ASSERT_THAT(items, SizeIs(2));
   for (const DWORD options : {CA_READ_PHONE, CA_READ_DATABASE_FIRST}) {
-    EXPECT_THAT(Read(client, items[0], options), testing::HasSubstr(" 771=2")) << options;
-    EXPECT_THAT(Read(client, items[1], options), testing::HasSubstr(" 771=3")) << options;
+    qvsim::ClearJournal();
+    EXPECT_THAT(ReadDescribed(client, items[0], options), testing::HasSubstr(" 771=2")) << options;
+    EXPECT_THAT(ReadDescribed(client, items[1], options), testing::HasSubstr(" 771=3")) << options;
     const std::string text = client.ReadVersit(items[1], options);
     EXPECT_EQ(PriorityOf(qvsim::versit::ReadCalendarEntry(text)), 3u) << options;
+    // The database's copy is the phone's own, and is read as such.
+    EXPECT_EQ(Journal("ReadItem").empty(), options == CA_READ_DATABASE_FIRST) << options;
+  }
+
+  // A to-do whose text cannot be rewritten is not handed out with the phone's priorities.
+  for (const QVRESULT conversion : {QVRESULT(1), QV_ERR_OUT_OF_MEMORY}) {
+    On("ConvertToVersit").Fail(conversion);
+    CA_DATA_VERSIT versit{CA_DATA_VERSIT_SIZE};
+    EXPECT_EQ(client.Read(items[0], CA_READ_PHONE, CA_DATA_FORMAT_VERSIT, &versit),
+              conversion == 1 ? QV_ERR_REQUEST_FAILED : conversion);
+    EXPECT_EQ(versit.data, nullptr);
   }
 
   for (const Item& item : items) {
@@ -235,9 +236,18 @@ TEST_F(SmartphoneCalendar, TheRecordChecksFollowThePhoneAndTheClient) {
   meeting->recurrence = 5;
   EXPECT_EQ(check(meeting), QV_ERR_INVALID_PARAMETER);
   meeting->recurrence = CA_CALENDAR_RECURRENCE_DAILY;
+  meeting->repeat_until = {};
+  EXPECT_EQ(check(meeting), QV_ERR_INVALID_PARAMETER);
+  meeting->repeat_until = Date(0, 0, 0);
   meeting.Exceptions({Date(2025, 13, 1)});
   EXPECT_EQ(check(meeting), QV_ERR_INVALID_PARAMETER);
   meeting.Exceptions({});
+  CA_CALENDAR_PERIOD period{0, Date(2025, 2, 1, 9), Date(2025, 13, 1, 10)};
+  meeting->extras = {CA_CALENDAR_EXTRAS_SIZE, {}, 1, &period};
+  EXPECT_EQ(check(meeting), QV_ERR_INVALID_PARAMETER);
+  period.end = Date(2025, 2, 1, 10);
+  EXPECT_EQ(check(meeting), QV_OK);
+  meeting->extras = {};
   meeting->start = Date(0, 0, 0);
   EXPECT_EQ(check(meeting), QV_ERR_INVALID_PARAMETER);
 
@@ -270,7 +280,7 @@ TEST_F(SmartphoneCalendar, PhonesKeepTheirOwnTimes) {
   ContentClient client(kId, CA_CONTENT_CALENDAR);
   const Item item = client.List().items.at(0);
   for (const DWORD options : {CA_READ_PHONE, CA_READ_DATABASE_ONLY}) {
-    EXPECT_THAT(Read(client, item, options), testing::HasSubstr("until 2025-4-9 0:00:00"));
+    EXPECT_THAT(ReadDescribed(client, item, options), testing::HasSubstr("until 2025-4-9 0:00:00"));
   }
 
   // Later list phones keep local time, which is UTC here.

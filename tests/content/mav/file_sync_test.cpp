@@ -123,11 +123,14 @@ TEST_F(FileSyncTest, WhatCannotBeAPlaylistIsRefused) {
   EXPECT_EQ(client_->List(4).result, QV_ERR_INVALID_PARAMETER);
 }
 
-TEST_F(FileSyncTest, AnIdentifierOfAnotherDeviceNamesNothing) {
+TEST_F(FileSyncTest, AReferenceNamesOnlyAListedFileOfThisDevice) {
   files().Put({QVTEXT("X"), QVTEXT("T"), {}});
   Item item = client_->List(kPlaylists).items.at(0);
-  item.id->device_key ^= 1;
   CA_DATA_FILE read{CA_DATA_FILE_SIZE};
+  // Only a write takes a local id of no listing for a new item.
+  EXPECT_EQ(client_->Read({kPlaylists, 0x10000}, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &read),
+            QV_ERR_INVALID_PARAMETER);
+  item.id->device_key ^= 1;
   EXPECT_EQ(client_->Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &read),
             QV_ERR_INVALID_PARAMETER);
   EXPECT_EQ(client_->Delete(item), QV_OK);
@@ -150,6 +153,15 @@ TEST_F(FileSyncTest, ADamagedBodyReadsWithoutDetails) {
   EXPECT_EQ(read.details.playlist, nullptr);
   EXPECT_EQ(CAFreeItemData(client_->connection(), CA_DATA_FORMAT_RECORD, &read), QV_OK);
   EXPECT_EQ(read.size, 0u);
+}
+
+TEST_F(FileSyncTest, FoldersCannotBeChanged) {
+  CA_ID_LIST_ENTRY folder{CA_ID_LIST_ENTRY_SIZE, kPlaylists};
+  EXPECT_EQ(CACreateFolder(client_->operation(), &folder, QVTEXT("New")), QV_ERR_NOT_SUPPORTED);
+  ASSERT_EQ(CADeleteFolder(client_->operation(), &folder), QV_OK);
+  ASSERT_EQ(CARenameFolder(client_->operation(), &folder, QVTEXT("New")), QV_OK);
+  EXPECT_THAT(client_->Commit().results(), ElementsAre(QV_ERR_NOT_SUPPORTED, QV_ERR_NOT_SUPPORTED));
+  EXPECT_THAT(Journal("RunOperation"), IsEmpty());
 }
 
 }  // namespace

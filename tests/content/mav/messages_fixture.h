@@ -9,38 +9,11 @@ namespace qvtest {
 using qvapi::ToUtf8;
 using qvsim::Bytes;
 
-// An SMS record that owns what it points to.
-class SmsRecord {
- public:
-  SmsRecord(DWORD status, StringView text, StringView address, CA_DATA_DATE date)
-      : text_(text), address_(address) {
-    record_.status = status;
-    record_.length = static_cast<DWORD>(text_.size() * sizeof(WCHAR));
-    record_.data = reinterpret_cast<BYTE*>(text_.data());
-    if (!address.empty()) {
-      entry_ = {CA_MESSAGE_ADDRESS_SIZE, CA_MESSAGE_ADDRESS_NUMBER, address_.get()};
-      record_.address_count = 1;
-      record_.addresses = &entry_;
-    }
-    record_.date = date;
-  }
-
-  CA_DATA_MESSAGE* get() { return &record_; }
-
- private:
-  String text_;
-  qvapi::Bstr address_;
-  CA_MESSAGE_ADDRESS entry_{};
-  CA_DATA_MESSAGE record_{CA_DATA_MESSAGE_SIZE};
-};
-
 // A folder of a tree, flattened: "id attributes path".
 using FolderRows = std::vector<std::string>;
 
 class SmartphoneMessagesTest : public SmartphoneTest {
  protected:
-  static constexpr CA_DATA_DATE kDate = {CA_DATA_DATE_SIZE, 2010, 5, 1, 12, 0, 0};
-
   qvsim::SmartphoneSms& sms() { return phone(kId).Store<qvsim::SmartphoneSms>(); }
   qvsim::SmartphoneMms& mms() { return phone(kId).Store<qvsim::SmartphoneMms>(); }
 

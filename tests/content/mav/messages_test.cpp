@@ -1,4 +1,5 @@
 // The SMS and MMS of a smartphone: folders, listings, reading, writing, sending and read marks.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -80,7 +81,7 @@ TEST_F(SmartphoneMessages, ANewFolderTakesMessagesInTheSameCommit) {
   Refreshed(client);
   CA_ID_LIST_ENTRY folder = Item{CA_MESSAGE_FOLDER_USER_FOLDERS}.Entry();
   ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\Work")), QV_OK);
-  SmsRecord message(kReceivedUnread, QVTEXT("hello"), QVTEXT("+4912345"), kDate);
+  MessageRecord message(kReceivedUnread, QVTEXT("hello"), QVTEXT("+4912345"), kNoon);
   ASSERT_EQ(client.Write({.folder_id = folder.item_id}, CA_DATA_FORMAT_RECORD, message.get()),
             QV_OK);
   EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK, QV_OK));
@@ -89,6 +90,15 @@ TEST_F(SmartphoneMessages, ANewFolderTakesMessagesInTheSameCommit) {
   // The phone refuses a second one of the name.
   ASSERT_EQ(CACreateFolder(client.operation(), &folder, QVTEXT("predefuserfolders\\Work")), QV_OK);
   EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_REQUEST_FAILED));
+
+  // The handler has room for a name of 258 characters, and a longer one is never cut.
+  const String longest(258, 'n');
+  for (const String& name : {longest, longest + QVTEXT("n")}) {
+    const String path = QVTEXT("predefuserfolders\\") + name;
+    ASSERT_EQ(CACreateFolder(client.operation(), &folder, path.c_str()), QV_OK);
+  }
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK, QV_ERR_INVALID_PARAMETER));
+  EXPECT_EQ(Journal("Execute").back().Text("argument"), QVTEXT("MyFolders\\") + longest);
 }
 
 TEST_F(SmartphoneMessages, WhatIsWrittenToTheOutboxIsSentAsANewMessage) {
@@ -98,7 +108,7 @@ TEST_F(SmartphoneMessages, WhatIsWrittenToTheOutboxIsSentAsANewMessage) {
   Refreshed(client);
   const Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
 
-  SmsRecord message(kDraft, QVTEXT("go"), QVTEXT("+4912345"), kDate);
+  MessageRecord message(kDraft, QVTEXT("go"), QVTEXT("+4912345"), kNoon);
   ASSERT_EQ(client.Write({CA_MESSAGE_FOLDER_OUTBOX, draft.item_id, draft.id}, CA_DATA_FORMAT_RECORD,
                          message.get()),
             QV_OK);
@@ -132,10 +142,24 @@ TEST_F(SmartphoneMessages, AReadFromThePhoneMarksAnUnreadSmsAtOnce) {
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
   EXPECT_EQ(Journal("Execute").at(0).Number("action"), PIM_ACTION_REPLACE_ITEM);
 
-  // A read mark whose conversion fails leaves the message as it was.
-  On("ConvertToVersit").Fail(QV_ERR_FAILED);
-  ASSERT_EQ(client.Read(inbox.items.at(1), CA_READ_MARK_ONLY, CA_DATA_FORMAT_RECORD, &message),
-            QV_OK);
+  // A read mark whose conversion either way fails, or gives only part of the message, leaves the
+  // message as it was. The read itself converts first.
+  const struct {
+    const char* call;
+    unsigned nth;
+    QVRESULT answer;
+  } failures[] = {
+      {"ConvertFromVersit", 2, QV_ERR_FAILED},
+      {"ConvertFromVersit", 2, 1},
+      {"ConvertToVersit", 1, QV_ERR_FAILED},
+      {"ConvertToVersit", 1, 1},
+  };
+  for (const auto& row : failures) {
+    On(row.call).Nth(row.nth).Fail(row.answer);
+    ASSERT_EQ(client.Read(inbox.items.at(1), CA_READ_MARK_ONLY, CA_DATA_FORMAT_RECORD, &message),
+              QV_OK)
+        << row.call << " " << row.answer;
+  }
   EXPECT_THAT(SmsOnPhone(), ElementsAre("Inbox: 1511 one", "Inbox: 1411 two"));
   EXPECT_THAT(Journal("Execute"), SizeIs(1));
 }
@@ -147,9 +171,9 @@ TEST_F(SmartphoneMessages, ChecksRefuseMessagesThatCannotBeInTheirFolder) {
     StringView address;
     CA_DATA_DATE date;
   } cases[] = {
-      {CA_MESSAGE_FOLDER_SENT, kReceivedUnread, QVTEXT("+4912345"), kDate},
-      {CA_MESSAGE_FOLDER_DRAFTS, kReceivedUnread, {}, kDate},
-      {CA_MESSAGE_FOLDER_INBOX, kDraft & ~CA_MESSAGE_STATE_MASK, QVTEXT("+4912345"), kDate},
+      {CA_MESSAGE_FOLDER_SENT, kReceivedUnread, QVTEXT("+4912345"), kNoon},
+      {CA_MESSAGE_FOLDER_DRAFTS, kReceivedUnread, {}, kNoon},
+      {CA_MESSAGE_FOLDER_INBOX, kDraft & ~CA_MESSAGE_STATE_MASK, QVTEXT("+4912345"), kNoon},
       {CA_MESSAGE_FOLDER_DRAFTS, kDraft, QVTEXT("+4912345"), {CA_DATA_DATE_SIZE, 1899, 12, 31}},
       {CA_MESSAGE_FOLDER_DRAFTS, kDraft, QVTEXT("+4912345"), {CA_DATA_DATE_SIZE}},
   };
@@ -157,7 +181,7 @@ TEST_F(SmartphoneMessages, ChecksRefuseMessagesThatCannotBeInTheirFolder) {
   ContentClient client(kId, CA_CONTENT_SMS);
   Refreshed(client);
   for (const auto& row : cases) {
-    SmsRecord message(row.status, QVTEXT("x"), row.address, row.date);
+    MessageRecord message(row.status, QVTEXT("x"), row.address, row.date);
     EXPECT_EQ(client.Write({row.folder}, CA_DATA_FORMAT_RECORD, message.get()),
               QV_ERR_INVALID_PARAMETER)
         << row.folder;
@@ -199,7 +223,7 @@ TEST_F(SmartphoneMessages, AnEarlyListPhoneGetsItsOwnDialectWithTheMessagesUid) 
   ContentClient client(kId, CA_CONTENT_SMS);
   Refreshed(client);
   const Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
-  SmsRecord message(kDraft, QVTEXT("new"), QVTEXT("+4912345"), kDate);
+  MessageRecord message(kDraft, QVTEXT("new"), QVTEXT("+4912345"), kNoon);
   client.Write(draft, CA_DATA_FORMAT_RECORD, message.get());
   client.Write({CA_MESSAGE_FOLDER_OUTBOX}, CA_DATA_FORMAT_RECORD, message.get());
   client.WriteVersit(std::string(qvsim::AsChars(VMessage(kDraft, QVTEXT("as given")))), draft);
@@ -219,17 +243,33 @@ TEST_F(SmartphoneMessages, AnEarlyListPhoneGetsItsOwnDialectWithTheMessagesUid) 
   EXPECT_THAT(Journal("ConvertToVersit"), SizeIs(1));
 }
 
-TEST_F(SmartphoneMessages, AnIdentifierOfAnotherPhoneIsRefused) {
+TEST_F(SmartphoneMessages, OnlyTheIdentifierOfOneOfTheContentsMessagesIsTaken) {
   Make();
   sms().Put(QVTEXT("Drafts"), VMessage(kDraft, QVTEXT("draft")));
   ContentClient client(kId, CA_CONTENT_SMS);
   Refreshed(client);
-  Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
-  ++draft.id->device_key;
-  CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
-  EXPECT_EQ(client.Read(draft, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &message),
-            QV_ERR_INVALID_PARAMETER);
-  client.Delete(draft);
+  const Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
+  const struct {
+    const char* change;
+    void (*apply)(CA_ITEM_ID&);
+  } foreign[] = {
+      {"device", [](CA_ITEM_ID& id) { ++id.device_key; }},
+      {"content", [](CA_ITEM_ID& id) { id.content_type = CA_CONTENT_MMS; }},
+      {"reserved word", [](CA_ITEM_ID& id) { id.reserved = 1; }},
+      {"root's uid", [](CA_ITEM_ID& id) { std::ranges::fill(id.uid, 0); }},
+  };
+  for (const auto& row : foreign) {
+    Item other = draft;
+    row.apply(*other.id);
+    CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
+    EXPECT_EQ(client.Read(other, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &message),
+              QV_ERR_INVALID_PARAMETER)
+        << row.change;
+  }
+  EXPECT_THAT(Journal("ReadItem"), IsEmpty());
+  Item other = draft;
+  ++other.id->device_key;
+  client.Delete(other);
   EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_NOT_FOUND));
 }
 
@@ -333,6 +373,63 @@ TEST_F(SmartphoneMessages, AnMmsIsItsPduWithTheDateAndOneAddressOfItsHeader) {
   EXPECT_THAT(Journal("Execute"), IsEmpty());
 }
 
+TEST_F(SmartphoneMessages, AnMmsWithoutADateInItsHeaderIsDatedNow) {
+  Make();
+  clock_.SetNow(UtcTime(2011, 2, 3, 4, 5, 6));
+  const Bytes undated[] = {
+      {0x8C, 0x80, 0x97, 'a', '@', 'b', 0x00, 0x84, 0xA3},  // A header without a date.
+      {0x01, 0x02, 0x03},                                   // No header at all.
+  };
+  for (const Bytes& pdu : undated) mms().Put(QVTEXT("Drafts"), pdu);
+  ContentClient client(kId, CA_CONTENT_MMS);
+  Refreshed(client);
+  const ItemsAnswer drafts = client.List(CA_MESSAGE_FOLDER_DRAFTS);
+  ASSERT_THAT(drafts.items, SizeIs(2));
+  for (size_t i = 0; i < 2; ++i) {
+    const MmsRead read = ReadMms(client, drafts.items[i], CA_READ_WITHOUT_DETAILS);
+    EXPECT_EQ(read.result, QV_OK);
+    EXPECT_EQ(read.date, "2011-2-3 4:5:6");
+    EXPECT_EQ(read.pdu, undated[i]);
+    EXPECT_EQ(read.addresses.size(), i == 0 ? 1u : 0u);
+  }
+}
+
+TEST_F(SmartphoneMessages, AnMmsReadEmptiesTheRecordBeforeItFillsIt) {
+  Make();
+  mms().Put(QVTEXT("Sent"), kMms);
+  mms().Put(QVTEXT("Sent"), {});  // The phone gives no PDU, and the record no more.
+  ContentClient client(kId, CA_CONTENT_MMS);
+  Refreshed(client);
+  const ItemsAnswer listed = client.List(CA_MESSAGE_FOLDER_SENT);
+  const Item sent = listed.items.at(0);
+
+  // What the caller left in the address fields is not the library's to release.
+  CA_MESSAGE_ADDRESS left{CA_MESSAGE_ADDRESS_SIZE, CA_MESSAGE_ADDRESS_NUMBER, nullptr};
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+  message.address_count = 1;
+  message.addresses = &left;
+  ASSERT_EQ(
+      client.Read(listed.items.at(1), CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message),
+      QV_OK);
+  ASSERT_EQ(message.address_count, 0);
+  ASSERT_EQ(message.addresses, nullptr);
+  EXPECT_EQ(message.date.size, CA_DATA_DATE_SIZE);
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+
+  // A stored message whose header the database cannot parse is refused empty, or read from the
+  // phone as if the database had not been asked.
+  On("TUBAPI_ParseDataObject").Always().Fail(QV_ERR_BAD_FILE_FORMAT);
+  const MmsRead stored = ReadMms(client, sent, CA_READ_DATABASE_ONLY);
+  EXPECT_EQ(stored.result, QV_ERR_BAD_FILE_FORMAT);
+  EXPECT_EQ(stored.status, 0u);
+  EXPECT_THAT(stored.pdu, IsEmpty());
+  EXPECT_EQ(stored.date, "0-0-0 0:0:0");
+  const MmsRead read = ReadMms(client, sent, CA_READ_DATABASE_FIRST);
+  EXPECT_EQ(read.result, QV_OK);
+  EXPECT_EQ(read.status, 0x3500u);
+  EXPECT_EQ(read.pdu, kMms);
+}
+
 TEST_F(SmartphoneMessages, AnMmsIsSentThroughTheOutboxAndMarkedReadWhereItIs) {
   Make();
   mms().Receive(kMms);
@@ -367,11 +464,17 @@ TEST_F(SmartphoneMessages, AnMmsIsSentThroughTheOutboxAndMarkedReadWhereItIs) {
             QV_ERR_INVALID_PARAMETER);
 }
 
-// What each content's listener has heard.
+// What each content's listener has heard from the messaging service, whose reports name no item.
 struct Reports {
   std::mutex mutex;
   std::condition_variable added;
   std::vector<std::string> sms, mms;
+
+  void Clear() {
+    const std::lock_guard lock(mutex);
+    sms.clear();
+    mms.clear();
+  }
 
   void Await(const std::vector<std::string>& list, size_t count) {
     std::unique_lock lock(mutex);
@@ -381,17 +484,18 @@ struct Reports {
 
 template <std::vector<std::string> Reports::*kList>
 QVRESULT QVCALL Hear(void*, DWORD type, DWORD value, CA_ID_LIST_ENTRY* item) {
+  if (type == CA_NOTIFY_PROGRESS || (item && item->id_length != 0)) return QV_OK;
   const std::lock_guard lock(reports.mutex);
   (reports.*kList)
       .push_back(std::to_string(type) + ":" + std::to_string(value) + " in " +
-                 (item ? std::to_string(item->folder_id) + "/" + std::to_string(item->id_length)
-                       : "none"));
+                 (item ? std::to_string(item->folder_id) : "none"));
   reports.added.notify_all();
   return QV_OK;
 }
 
 TEST_F(SmartphoneMessages, TheMessagingServiceTellsEachContentOfItsOwnNewMessages) {
   Make();
+  reports.Clear();
   {
     ContentClient sms_client(kId, CA_CONTENT_SMS);
     ContentClient mms_client(kId, CA_CONTENT_MMS);
@@ -403,18 +507,38 @@ TEST_F(SmartphoneMessages, TheMessagingServiceTellsEachContentOfItsOwnNewMessage
     EXPECT_THAT(Arguments("WEMBAPI_RegisterNotification", "notification"),
                 ElementsAre(WEMBAPI_NOTIFY_NEW_MESSAGE, WEMBAPI_NOTIFY_NEW_MESSAGE));
 
+    // A listing returns once the content's listener has heard all that was posted to it.
     mms().Receive(kMms);
     reports.Await(reports.mms, 1);
+    sms_client.List(CA_MESSAGE_FOLDER_INBOX);
+    EXPECT_THAT(reports.sms, IsEmpty());
     sms().Receive(VMessage(kReceivedUnread, QVTEXT("hi")));
     reports.Await(reports.sms, 1);
-    EXPECT_THAT(reports.mms, ElementsAre("2:0 in 1/0"));
-    EXPECT_THAT(reports.sms, ElementsAre("2:0 in 1/0"));
+    mms_client.List(CA_MESSAGE_FOLDER_INBOX);
+    EXPECT_THAT(reports.mms, ElementsAre("2:0 in 1"));
+    EXPECT_THAT(reports.sms, ElementsAre("2:0 in 1"));
 
     CARegisterNotifyCallback(mms_client.connection(), CA_UNREGISTER, Hear<&Reports::mms>);
     EXPECT_THAT(Arguments("WEMBAPI_RegisterNotificationIF", "state"),
                 ElementsAre(WEMBAPI_REGISTER, WEMBAPI_REGISTER, WEMBAPI_UNREGISTER));
   }
   EXPECT_THAT(Journal("WEMBAPI_CloseHandle"), SizeIs(2));
+}
+
+QVRESULT QVCALL Ignore(void*, DWORD, DWORD, CA_ID_LIST_ENTRY*) { return QV_OK; }
+
+TEST_F(SmartphoneMessages, AMessagingServiceThatFailedToOpenIsOpenedAtTheNextRegistration) {
+  Make();
+  ContentClient client(kId, CA_CONTENT_MMS);
+  On("WEMBAPI_OpenHandle").Fail(QV_ERR_DEVICE_NOT_FOUND);
+  ASSERT_EQ(CARegisterNotifyCallback(client.connection(), CA_REGISTER, Ignore), QV_OK);
+  EXPECT_THAT(Journal("WEMBAPI_RegisterNotificationIF"), IsEmpty());
+
+  ASSERT_EQ(CARegisterNotifyCallback(client.connection(), CA_REGISTER, Ignore), QV_OK);
+  ASSERT_EQ(CARegisterNotifyCallback(client.connection(), CA_UNREGISTER, Ignore), QV_OK);
+  EXPECT_THAT(Journal("WEMBAPI_OpenHandle"), SizeIs(2));
+  EXPECT_THAT(Arguments("WEMBAPI_RegisterNotificationIF", "state"),
+              ElementsAre(WEMBAPI_REGISTER, WEMBAPI_UNREGISTER));
 }
 
 }  // namespace

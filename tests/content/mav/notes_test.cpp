@@ -119,12 +119,38 @@ TEST_F(SmartphoneNotes, BytesThatAreNotUtf8ReadAsNoText) {
   const Item item = client.List().items.at(0);
   EXPECT_EQ(Read(client, item), "(none)");
 
-  CA_DATA_VERSIT versit{CA_DATA_VERSIT_SIZE};
-  EXPECT_EQ(client.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_VERSIT, &versit),
+  // A note has no Versit form, and nothing is read into its record as if it had.
+  struct {
+    CA_DATA_NOTE note;
+    BYTE behind[16];
+  } padded{{CA_DATA_NOTE_SIZE}, {}};
+  std::fill(std::begin(padded.behind), std::end(padded.behind), 0xA5);
+  EXPECT_EQ(client.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_VERSIT, &padded.note),
             QV_ERR_INVALID_PARAMETER);
+  EXPECT_THAT(padded.behind, testing::Each(0xA5));
   EXPECT_THAT(Journal("DBCMD_READ_ITEM"), IsEmpty());
-  CA_DATA_NOTE without_text{CA_DATA_NOTE_SIZE};
-  EXPECT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, &without_text), QV_ERR_INVALID_POINTER);
+}
+
+// A missing text is told before a wrong size.
+TEST_F(SmartphoneNotes, ARecordWithoutTextIsToldSoFirst) {
+  Make();
+  ContentClient client(kId, CA_CONTENT_NOTES);
+  const qvapi::Bstr text(QVTEXT("a"));
+  const struct {
+    DWORD size;
+    BSTR text;
+    QVRESULT result;
+  } cases[] = {{CA_DATA_NOTE_SIZE, nullptr, QV_ERR_INVALID_POINTER},
+               {CA_DATA_NOTE_SIZE + 4, nullptr, QV_ERR_INVALID_POINTER},
+               {CA_DATA_NOTE_SIZE + 4, text.get(), QV_ERR_INVALID_PARAMETER}};
+  for (const auto& row : cases) {
+    struct {
+      CA_DATA_NOTE note;
+      DWORD more;
+    } record{{row.size, row.text}, 0};
+    EXPECT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, &record.note), row.result) << row.size;
+  }
+  EXPECT_THAT(client.Commit().items, IsEmpty());
 }
 
 TEST_F(SmartphoneNotes, TheCapabilityIsTheSameForEveryPhone) {

@@ -2,20 +2,6 @@
 
 namespace qvtest {
 
-MessageRecord::MessageRecord(DWORD status, StringView text, StringView address, CA_DATA_DATE date)
-    : text_(text) {
-  record_.status = status;
-  record_.length = static_cast<DWORD>(text_.size() * sizeof(WCHAR));
-  record_.data = text_.empty() ? nullptr : reinterpret_cast<BYTE*>(text_.data());
-  if (!address.empty()) {
-    address_ = qvapi::Bstr(address);
-    entry_ = {CA_MESSAGE_ADDRESS_SIZE, CA_MESSAGE_ADDRESS_NUMBER, address_.get()};
-    record_.address_count = 1;
-    record_.addresses = &entry_;
-  }
-  record_.date = date;
-}
-
 void SmsRequestsTest::Make(const qvsim::Settings& overrides) {
   MakePhone("kel-messages", overrides, kId);
 }
@@ -62,15 +48,6 @@ QVRESULT SmsRequestsTest::Write(ContentClient& client, const Item& item, Message
                                 DWORD options) {
   CA_ID_LIST_ENTRY entry = item.Entry();
   return CAWriteItem(client.operation(), &entry, options, CA_DATA_FORMAT_RECORD, message.get());
-}
-
-std::vector<std::string> SmsRequestsTest::Requests() {
-  constexpr std::string_view kPrefix = "RUQ_MSG_SMS_";
-  std::vector<std::string> requests;
-  for (const std::string& name : qvsim::JournalNames()) {
-    if (name.starts_with(kPrefix)) requests.push_back(name.substr(kPrefix.size()));
-  }
-  return requests;
 }
 
 }  // namespace qvtest

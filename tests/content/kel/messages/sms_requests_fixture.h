@@ -7,25 +7,6 @@
 
 namespace qvtest {
 
-// The date of the messages that tests write, unless they say otherwise.
-inline constexpr CA_DATA_DATE kNoon = {CA_DATA_DATE_SIZE, 2010, 5, 1, 12, 0, 0};
-
-// A client's message record that owns what it points to.
-class MessageRecord {
- public:
-  explicit MessageRecord(DWORD status, StringView text = {}, StringView address = {},
-                         CA_DATA_DATE date = kNoon);
-  MessageRecord(const MessageRecord&) = delete;
-
-  CA_DATA_MESSAGE* get() { return &record_; }
-
- private:
-  String text_;
-  qvapi::Bstr address_;
-  CA_MESSAGE_ADDRESS entry_{};
-  CA_DATA_MESSAGE record_{CA_DATA_MESSAGE_SIZE};
-};
-
 // What a read has handed out, in UTF-8.
 struct ReadMessage {
   QVRESULT result = QV_OK;
@@ -63,7 +44,7 @@ class SmsRequestsTest : public PhoneTest {
                         DWORD options = CA_WRITE_DEFAULT);
 
   // The message library's requests of this family, without their common prefix.
-  static std::vector<std::string> Requests();
+  static std::vector<std::string> Requests() { return RequestNames("RUQ_MSG_SMS_"); }
 };
 
 }  // namespace qvtest

@@ -135,19 +135,28 @@ TEST_F(SmsRequestsTest, ReadsTheHeadingOfAMessageFromItsFirstSegment) {
 
   const Item item = client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0);
   EXPECT_THAT(client.ReadVersit(item, kReachPhone), testing::HasSubstr("Grüße"));
-  CA_DATA_RAW raw{CA_DATA_RAW_SIZE};
-  EXPECT_EQ(client.Read(item, kReachPhone, CA_DATA_FORMAT_RAW, &raw), QV_ERR_INVALID_PARAMETER);
+  // The database has the message too, but only the message's own records take it.
+  for (const DWORD options : {kReachPhone, DWORD{CA_READ_DATABASE_FIRST}}) {
+    CA_DATA_RAW raw{CA_DATA_RAW_SIZE};
+    EXPECT_EQ(client.Read(item, options, CA_DATA_FORMAT_RAW, &raw), QV_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(raw.data, nullptr);
+  }
+}
+
+TEST_F(SmsRequestsTest, ASegmentThatThePhoneCallsScheme2IsUcs2) {
+  Make();
+  qvsim::SmsSegment segment = Segment(QVTEXT("Grüße"), {});
+  ASSERT_EQ(segment.scheme, 8);
+  segment.scheme = 2;
+  store().Put(segment);
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const ReadMessage read = Read(client, client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0));
+  EXPECT_EQ(read.status & CA_MESSAGE_CODING_MASK, CA_MESSAGE_CODING_UCS2);
+  EXPECT_EQ(read.text, "Grüße");
 }
 
 TEST_F(SmsRequestsTest, AListenerCanCancelAListing) {
-  struct Canceller final : ICANotify {
-    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
-      if (type != CA_NOTIFY_PROGRESS) return QV_OK;
-      asked.Raise();
-      return QV_ERR_CANCELLED;
-    }
-    Signal asked;
-  } canceller;
+  ListingCanceller canceller;
   Make();
   constexpr size_t kMessages = 100;
   for (size_t i = 0; i < kMessages; ++i) Put(QVTEXT("one"));
@@ -194,6 +203,36 @@ TEST_F(SmsRequestsTest, MirrorsAListingUnderTheFoldersUid) {
       client.ReadVersit(stored.items[0], CA_READ_DATABASE_ONLY).find("kept") != std::string::npos,
       true);
   EXPECT_THAT(Requests(), IsEmpty());
+}
+
+TEST_F(SmsRequestsTest, ReadsTheFolderThatTheIdentifierNamesAndStoresTheMessageThere) {
+  Make();
+  store().CreateFolder(QVTEXT("Work"));
+  Put(QVTEXT("in the inbox"), {.location = 1});
+  Put(QVTEXT("at work"), {.folder = RUQ_SMS_FIRST_USER_FOLDER, .location = 1});
+  ContentClient client(kId, CA_CONTENT_SMS);
+  ASSERT_EQ(client.List(CA_MESSAGE_FOLDER_INBOX).items.size(), 1u);
+  const Item work = client.List(0xFF06).items.at(0);
+
+  // The phone has a newer text under the same identifier since the listing.
+  store().Delete(RUQ_SMS_FIRST_USER_FOLDER, 1);
+  Put(QVTEXT("changed"), {.folder = RUQ_SMS_FIRST_USER_FOLDER, .location = 1});
+  {
+    // A connection that has not listed the folders does not know where to keep the message.
+    ContentClient unaware(kId, CA_CONTENT_SMS, /*list_folders=*/false);
+    EXPECT_EQ(Read(unaware, work).text, "changed");
+  }
+  EXPECT_THAT(client.ReadVersit(work, CA_READ_DATABASE_ONLY), testing::HasSubstr("at work"));
+
+  // The same location of the reference's folder holds another message.
+  const Item elsewhere{.folder_id = CA_MESSAGE_FOLDER_INBOX, .id = work.id};
+  EXPECT_EQ(Read(client, elsewhere).text, "changed");
+
+  // What was read stays in its folder in the database.
+  const ItemsAnswer stored = client.List(0xFF06, CA_LIST_DATABASE_ONLY);
+  ASSERT_EQ(stored.items.size(), 1u);
+  EXPECT_THAT(client.ReadVersit(stored.items[0], CA_READ_DATABASE_ONLY),
+              testing::HasSubstr("changed"));
 }
 
 TEST_F(SmsRequestsTest, TellsOfAMessageOnceItsLastSegmentHasCome) {

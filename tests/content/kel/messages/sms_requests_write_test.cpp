@@ -77,12 +77,41 @@ TEST_F(SmsRequestsWriteTest, SendsFromTheOutboxAndKeepsACopy) {
   EXPECT_THAT(Journal(kSend), testing::SizeIs(2));
   EXPECT_THAT(Journal(kWrite), IsEmpty());
 
+  // The copy is not the message: when it cannot be stored, the message has still gone.
+  qvsim::ClearJournal();
+  const size_t sent = store().Sent().size();
+  On(kWrite).Fail(RUQ_SMS_STATUS_FULL);
+  EXPECT_EQ(WriteOne(CA_MESSAGE_FOLDER_OUTBOX, MessageRecord(kToSend, text, QVTEXT("12345"))),
+            QV_OK);
+  EXPECT_EQ(store().Sent().size(), sent + 2);
+
   // A short one needs no reference.
   qvsim::ClearJournal();
   EXPECT_EQ(WriteOne(CA_MESSAGE_FOLDER_OUTBOX, MessageRecord(kToSend, QVTEXT("hi"), QVTEXT("1"))),
             QV_OK);
   EXPECT_THAT(Segments(kSend), ElementsAre("11/2/2"));
   EXPECT_THAT(Journal("RUQ_MSG_SMS_GET_REFERENCE"), IsEmpty());
+}
+
+TEST_F(SmsRequestsWriteTest, AMessageBeyondTheRecordsGoesNowhere) {
+  struct Case {
+    String text;
+    const WCHAR* address;
+  };
+  const Case cases[] = {
+      {String(0x8000, 'a'), QVTEXT("12345")},           // 65,536 bytes.
+      {String(20'000, WCHAR{0x416}), QVTEXT("12345")},  // 299 segments of UCS-2.
+      {QVTEXT("hi"), QVTEXT("12+34")},                  // A "+" that no address can carry.
+  };
+  Make();
+  for (const Case& c : cases) {
+    qvsim::ClearJournal();
+    EXPECT_EQ(WriteOne(CA_MESSAGE_FOLDER_OUTBOX, MessageRecord(kToSend, c.text, c.address)),
+              QV_ERR_INVALID_PARAMETER)
+        << c.text.size() << " " << qvapi::ToUtf8(c.address);
+    EXPECT_THAT(Journal(kSend), IsEmpty());
+    EXPECT_THAT(Journal(kWrite), IsEmpty());
+  }
 }
 
 TEST_F(SmsRequestsWriteTest, NothingGoesWithoutAServiceCentre) {

@@ -1,0 +1,66 @@
+// Listing and reading a folder of that many short messages kept as files, a third of them long,
+// through the exports. Ten times the messages should cost at most twelve times the time: a folder
+// is walked once for a listing, and a read finds its files without walking it again.
+#include <benchmark/benchmark.h>
+
+#include "simulator/core/file_messages.h"
+#include "simulator/core/installation.h"
+#include "tests/support/content_client.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+using qvtest::ContentClient;
+using qvtest::Item;
+
+constexpr WCHAR kDeviceId[] = QVTEXT("AB");
+constexpr BYTE kInbox = 1;
+
+class Phone {
+ public:
+  explicit Phone(int64_t messages) {
+    qvsim::RegisterModules();
+    const auto phone = qvsim::CreatePhone(kDeviceId, qvsim::Profile::Named("kel-files"));
+    qvsim::PutSampleMessages(qvsim::FileMessagesOf(*phone), kInbox, 0,
+                             static_cast<size_t>(messages));
+  }
+  ~Phone() { qvsim::ForgetPhones(); }
+
+ private:
+  qvtest::Sandbox sandbox_;
+};
+
+// Every listing reads the folder anew; the first one fills the database as well.
+void List(benchmark::State& state) {
+  const Phone phone(state.range(0));
+  ContentClient client(kDeviceId, CA_CONTENT_SMS);
+  for (auto _ : state) {
+    if (std::ssize(client.List(kInbox).items) != state.range(0)) {
+      state.SkipWithError("a short listing");
+    }
+  }
+}
+
+void Read(benchmark::State& state) {
+  const Phone phone(state.range(0));
+  ContentClient client(kDeviceId, CA_CONTENT_SMS);
+  const std::vector<Item> items = client.List(kInbox).items;
+  for (auto _ : state) {
+    for (const Item& item : items) {
+      CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
+      // From the phone, without marking the message read.
+      const QVRESULT result =
+          client.Read(item, CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message);
+      if (result != QV_OK) {
+        state.SkipWithError(("a read failed with " + std::to_string(result)).c_str());
+        return;
+      }
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+    }
+  }
+}
+
+BENCHMARK(List)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Read)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

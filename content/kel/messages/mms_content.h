@@ -1,0 +1,32 @@
+#pragma once
+
+#include "content/kel/messages/file_messages.h"
+
+namespace qvapi {
+
+// The multimedia messages of a feature phone that keeps each as a file. The PDU is handed on as the
+// phone keeps it; only its header is checked.
+//
+// A uid is MessageUid(folder, message id). Only the record form serves.
+class CKelFtMMSContent final : public CKelFtCommon {
+ public:
+  CKelFtMMSContent() : CKelFtCommon(MessageKind::kMms) {}
+
+  ContentType GetContentType() const override { return ContentType::kMms; }
+
+  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
+  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+
+ private:
+  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
+  FindPlan PlanFind(DWORD folder_number) const override;
+
+  std::vector<ListedMessage> ListMessages(DWORD folder_number, bool report_progress);
+
+  // With `check_header`, a PDU whose header does not decode is refused.
+  Owned<CA_DATA_MMS> ReadFile(DWORD folder_number, StringView name, bool check_header);
+  Owned<CA_DATA_MMS> ReadByMessageId(DWORD folder_number, Uid uid);
+};
+
+}  // namespace qvapi
