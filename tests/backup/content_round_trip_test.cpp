@@ -11,6 +11,7 @@ namespace qvtest {
 namespace {
 
 using testing::IsEmpty;
+using testing::Not;
 
 constexpr DWORD kAllContents =
     DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
@@ -62,11 +63,7 @@ TEST_F(ContentRoundTripTest, EveryContentArrives) {
     qvsim::AddSamples(MakePhone(profile, {}, source), 3);
     Open(source.c_str());
     ASSERT_EQ(Run(DE_CONTENT_BACKUP), QV_OK);
-    // Only a feature phone's messages may be missing, while their files cannot be reached.
-    for (const Notice& failure : log_.failures()) {
-      EXPECT_EQ(failure.value2, QV_ERR_DEVICE_NOT_SUPPORTED) << failure;
-      EXPECT_EQ(std::string(profile), "kel-files");
-    }
+    EXPECT_THAT(log_.failures(), IsEmpty());
     EXPECT_EQ(CheckFile(), QV_OK);
 
     OpenNewPhone(profile, {}, target.c_str());
@@ -78,6 +75,7 @@ TEST_F(ContentRoundTripTest, EveryContentArrives) {
       SCOPED_TRACE(content);
       auto expected = Counts(source.c_str(), content);
       expected.erase("predefoutbox");
+      EXPECT_THAT(expected, Not(IsEmpty()));  // Both families serve every content.
       EXPECT_EQ(Counts(target.c_str(), content), expected);
     }
   }
