@@ -1,6 +1,7 @@
 // Every content of a phone, backed up by content type and restored onto an empty phone.
 #include <qvapi/content.h>
 
+#include "simulator/core/file_messages.h"
 #include "simulator/core/pim/messages.h"
 #include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
@@ -81,35 +82,80 @@ TEST_F(ContentRoundTripTest, EveryContentArrives) {
   }
 }
 
-TEST_F(ContentRoundTripTest, MessagesStayInTheirOwnFoldersAndAreNeverSent) {
-  qvsim::Phone& source = MakePhone("mav-secure");
-  qvsim::AddSamples(source, 8, "sms");
-  auto& sms = source.Store<qvsim::SmartphoneSms>();
+// Short messages in the inbox, the outbox and two folders of the user's.
+void PutMessages(qvsim::Phone& phone) {
+  if (phone.IsFeaturePhone()) {
+    qvsim::FileMessageStore& store = qvsim::FileMessagesOf(phone);
+    const BYTE work = store.CreateFolder(QVTEXT("Work"));
+    const BYTE kept = store.CreateFolder(QVTEXT("Kept"));
+    size_t index = 0;
+    for (const BYTE folder :
+         {BYTE{CA_MESSAGE_FOLDER_INBOX}, BYTE{CA_MESSAGE_FOLDER_OUTBOX}, work, kept, kept}) {
+      qvsim::PutSampleMessages(store, folder, index++, 1);
+    }
+    return;
+  }
+  qvsim::AddSamples(phone, 8, "sms");
+  auto& sms = phone.Store<qvsim::SmartphoneSms>();
   const qvsim::PimItem sample = sms.Items().at(0);
   sms.AddFolder(QVTEXT("MyFolders\\Work"));
   sms.Put(QVTEXT("MyFolders\\Work"), sample.body);
   sms.Put(QVTEXT("Outbox"), sample.body);
+}
+
+TEST_F(ContentRoundTripTest, MessagesStayInTheirOwnFoldersAndAreNeverSent) {
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = DE_CONTENT_MESSAGES,
+                                  .ct_sub = DE_SUB_SMS,
+                                  .clear_first = 1};
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    PutMessages(MakePhone(profile, {}, source));
+    Open(source.c_str());
+    log_.Clear();
+    ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+
+    std::map<std::string, size_t> expected = Counts(source.c_str(), CA_CONTENT_SMS);
+    ASSERT_EQ(expected.count("Work"), 1u);
+    ASSERT_EQ(expected.count("Kept"), 1u);
+    // Backed up, and never written back: the phone would send it.
+    const size_t outbox = std::erase_if(expected, [](const auto& folder) {
+      return folder.first == "predefoutbox" || folder.first == "Outbox";
+    });
+    EXPECT_EQ(outbox, 1u);
+    OpenNewPhone(profile, {}, target.c_str());
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      log_.Clear();
+      ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
+      EXPECT_THAT(log_.failures(), IsEmpty());
+      EXPECT_EQ(Counts(target.c_str(), CA_CONTENT_SMS), expected);
+    }
+  }
+}
+
+TEST_F(ContentRoundTripTest, AFeaturePhoneThatCannotMakeFoldersTakesTheirMessagesIntoFolder4) {
+  PutMessages(MakePhone("kel-files"));
   Open();
-  log_.Clear();
   const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
                                   .ct_content = DE_CONTENT_MESSAGES,
                                   .ct_sub = DE_SUB_SMS,
                                   .clear_first = 1};
   ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
-  EXPECT_THAT(log_.failures(), IsEmpty());
+  const std::map<std::string, size_t> stored = Counts(kDeviceId, CA_CONTENT_SMS);
 
-  auto expected = Counts(kDeviceId, CA_CONTENT_SMS);
-  EXPECT_EQ(expected.erase("predefoutbox"), 1u);  // Backed up, and never written back.
-  EXPECT_EQ(expected.count("Work"), 1u);
-  EXPECT_EQ(expected.count("Kept"), 1u);
-  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    log_.Clear();
-    ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
-    EXPECT_THAT(log_.failures(), IsEmpty());
-    EXPECT_EQ(Counts(kOtherDeviceId, CA_CONTENT_SMS), expected);
-  }
+  OpenNewPhone("kel-files", {{"messages.user_folders", "0"}}, kOtherDeviceId);
+  log_.Clear();
+  ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  std::map<std::string, size_t> arrived = Counts(kOtherDeviceId, CA_CONTENT_SMS);
+  EXPECT_EQ(arrived.count("Work") + arrived.count("Kept"), 0u);
+  ContentClient client(kOtherDeviceId, CA_CONTENT_SMS);
+  EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_ARCHIVE).items.size(),
+            stored.at("Work") + stored.at("Kept"));
 }
 
 // The calendar entries that a backup holds, as Versit objects.
