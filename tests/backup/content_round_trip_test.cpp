@@ -158,6 +158,50 @@ TEST_F(ContentRoundTripTest, AFeaturePhoneThatCannotMakeFoldersTakesTheirMessage
             stored.at("Work") + stored.at("Kept"));
 }
 
+TEST_F(ContentRoundTripTest, BookmarksJoinTheFoldersThatThePhoneHasAlready) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    qvsim::AddSamples(MakePhone(profile, {}, source), 6, "bookmarks");
+    Open(source.c_str());
+    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                    .ct_content = DE_CONTENT_BOOKMARKS};
+    ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
+    const std::map<std::string, size_t> stored = Counts(source.c_str(), CA_CONTENT_BOOKMARKS);
+    ASSERT_GE(stored.size(), 2u);  // The root and a folder of its own.
+
+    OpenNewPhone(profile, {}, target.c_str());
+    for (size_t round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      log_.Clear();
+      ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
+      EXPECT_THAT(log_.failures(), IsEmpty());
+      std::map<std::string, size_t> expected = stored;
+      for (auto& [folder, count] : expected) count *= round;
+      EXPECT_EQ(Counts(target.c_str(), CA_CONTENT_BOOKMARKS), expected);
+    }
+  }
+}
+
+TEST_F(ContentRoundTripTest, BookmarksThatAreAllRefusedAreReportedAndNothingIsCommitted) {
+  qvsim::AddSamples(MakePhone("mav-secure"), 4, "bookmarks");
+  Open();
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = DE_CONTENT_BOOKMARKS};
+  ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
+
+  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
+  qvsim::On("ValidateVersitData").Always().Fail(QV_ERR_INVALID_PARAMETER);
+  log_.Clear();
+  ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
+  ASSERT_EQ(log_.failures().size(), 1u);
+  EXPECT_EQ(log_.failures()[0].value2, QV_ERR_INVALID_PARAMETER) << log_.failures()[0];
+  DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
+  EXPECT_EQ(DEGetOperationResult(session_, &result), QV_ERR_NOT_FOUND);
+  EXPECT_THAT(Counts(kOtherDeviceId, CA_CONTENT_BOOKMARKS), IsEmpty());
+}
+
 // The calendar entries that a backup holds, as Versit objects.
 std::vector<std::string> StoredEntries(const String& path) {
   std::vector<std::string> entries;

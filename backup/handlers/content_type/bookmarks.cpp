@@ -180,27 +180,29 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
     if (result != QV_OK) return result;
   }
 
+  // A refused folder or bookmark is skipped alone; when all are, the last refusal is the answer.
+  QVRESULT refusal = QV_OK;
   DWORD buffered = 0;
   for (StoredFolder<VersitRecord>& folder : stored) {
     if (handler.cancelled()) return QV_ERR_CANCELLED;
     ItemRef target;
     result = CreateBookmarkFolder(handler, open, folder.name, target);
     if (Failed(result) && result != QV_ERR_FOLDER_EXISTS) {
-      result = handler.CheckStepResult(result);
-      if (result != QV_OK) return result;
+      if (const QVRESULT ends = handler.CheckStepResult(result); ends != QV_OK) return ends;
+      refusal = result;
       continue;
     }
     for (VersitRecord& record : folder.records) {
       ItemRef reference{.folder_id = target.item_id};
       CA_DATA_VERSIT data = VersitData(record);
       const QVRESULT written = open.buffer->WriteItem(reference, 0, ItemData(data));
+      if (const QVRESULT ends = handler.CheckStepResult(written); ends != QV_OK) return ends;
+      if (Failed(written)) refusal = written;
       buffered += Succeeded(written);
-      result = handler.CheckStepResult(written);
-      if (result != QV_OK) return result;
     }
   }
   if (handler.cancelled()) return QV_ERR_CANCELLED;
-  if (buffered == 0) return QV_OK;
+  if (buffered == 0) return refusal;
   CommitResults results;
   return handler.CommitRestore(open, DE_CONTENT_BOOKMARKS, 0, results);
 }
