@@ -312,5 +312,35 @@ TEST_F(ContentTypeTest, ContactsMoveAcrossFamilies) {
   EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Ann", "Bob"));
 }
 
+TEST_F(ContentTypeTest, ANoteTooLongForItsRecordIsReportedAndLeftOut) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String phone = qvapi::FromUtf8(profile);
+    OpenNewPhone(profile, {}, phone.c_str());
+    {
+      ContentClient notes(phone.c_str(), CA_CONTENT_NOTES);
+      for (const size_t length : {size_t{70000}, size_t{5}}) {
+        const qvapi::Bstr text(String(length, 'n'));
+        CA_DATA_NOTE note{CA_DATA_NOTE_SIZE, text.get()};
+        ASSERT_EQ(notes.Write({}, CA_DATA_FORMAT_RECORD, &note), QV_OK);
+      }
+      ASSERT_EQ(notes.Commit().result, QV_OK);
+      ASSERT_EQ(notes.List().items.size(), 2u);
+    }
+    ASSERT_EQ(BackUpContents(DE_CONTENT_CALENDAR, DE_SUB_NOTES), QV_OK);
+    EXPECT_THAT(log_.failures(),
+                ElementsAre(Notice{0x604, DE_SUB_NOTES, QV_ERR_INVALID_PARAMETER}));
+    DWORD count = 0;
+    DEFINDHANDLE find = nullptr;
+    ASSERT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_CALENDAR, nullptr, &count, &find), QV_OK);
+    EXPECT_EQ(count, 1u);
+    DE_ITEM_DATA data{DE_ITEM_DATA_SIZE};
+    ASSERT_EQ(DEItemFindGetItem(find, 0, &data), QV_OK);
+    EXPECT_EQ(data.length, 5 * sizeof(WCHAR));
+    DEFreeItemDataStructure(&data);
+    DEItemFindEnd(find);
+  }
+}
+
 }  // namespace
 }  // namespace qvtest
