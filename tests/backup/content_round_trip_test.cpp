@@ -260,6 +260,13 @@ TEST_F(ContentRoundTripTest, ACalendarInFoldersGoesIntoASingleCalendar) {
     EXPECT_EQ(result.items[0].handled, 5u);
     EXPECT_EQ(result.items[0].restored, 5u);
     DEFreeOperationResultStructure(&result);
+
+    // Without the clearing bit such a calendar is not cleared, on either family.
+    DE_BACKUP_OPTIONS keep = what;
+    keep.clear_first = 1;
+    ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &keep, PcPath("folders.qvk").c_str()), QV_OK);
+    EXPECT_EQ(Counts(target.c_str(), CA_CONTENT_CALENDAR),
+              (std::map<std::string, size_t>{{"\\", 10}}));
   }
 }
 

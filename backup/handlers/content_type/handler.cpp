@@ -16,9 +16,8 @@ constexpr QVRESULT kSmartphoneFatal[] = {QV_ERR_INVALID_STRING, QV_ERR_CANCELLED
                                          QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_BLOCKED,
                                          QV_ERR_OUT_OF_MEMORY};
 
-// Clearing needs any word on feature phones, and this bit for most smartphone contents.
+// Clearing needs any word on feature phones, and kClearBit for most smartphone contents.
 constexpr DWORD kAnyClearWord = 0xFFFFFFFF;
-constexpr DWORD kClearBit = 0x10000;
 
 // Type designators of phones whose items the contents write with care for their origin.
 constexpr StringView kMarkedSources[] = {QVTEXT("QK-61"), QVTEXT("QK-62"), QVTEXT("QK-63"),

@@ -15,6 +15,10 @@ namespace qvapi {
 inline constexpr DWORD kContactsPart = 0x1000;
 inline constexpr DWORD kCallerGroupsPart = 8;
 
+// The bit of the clearing word that most smartphone contents, and a calendar kept in folders on
+// either family, need to be cleared.
+inline constexpr DWORD kClearBit = 0x10000;
+
 // Where the two families differ. Everything else is common.
 struct ContentTypePlatform {
   bool feature_phone;
