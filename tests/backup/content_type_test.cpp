@@ -6,6 +6,7 @@
 #include "simulator/core/pim/contacts.h"
 #include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
+#include "tests/backup/qvk_builder.h"
 #include "tests/support/content_client.h"
 
 namespace qvtest {
@@ -339,6 +340,36 @@ TEST_F(ContentTypeTest, ANoteTooLongForItsRecordIsReportedAndLeftOut) {
     EXPECT_EQ(data.length, 5 * sizeof(WCHAR));
     DEFreeItemDataStructure(&data);
     DEItemFindEnd(find);
+  }
+}
+
+TEST_F(ContentTypeTest, OnlyTheClearingBitClearsTheGroupsOfAFileWithoutThem) {
+  QvkBuilder file;
+  file.Holds(DE_CONTENT_CONTACTS, 0);
+  file.Add(kContactsGuid, 0).U32(0);  // No contacts, and no section of groups.
+  PutPcFile("no groups.qvk", file.Build());
+  const String path = PcPath("no groups.qvk");
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String phone = qvapi::FromUtf8(profile);
+    OpenNewPhone(profile, {}, phone.c_str());
+    AddContacts({"Ann"}, phone.c_str());
+    AddGroup("Friends", {0}, phone.c_str());
+    for (const DWORD clear : {DWORD{1}, kClearAll}) {
+      SCOPED_TRACE(clear);
+      log_.Clear();
+      const DE_BACKUP_OPTIONS what = {
+          .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = DE_CONTENT_CONTACTS, .clear_first = clear};
+      ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path.c_str()), QV_OK);
+      EXPECT_THAT(ContactNames(phone.c_str()), ElementsAre("Ann"));
+      if (clear == kClearAll) {
+        EXPECT_THAT(log_.failures(), IsEmpty());  // The groups' clearing succeeded.
+        EXPECT_THAT(Groups(phone.c_str()), IsEmpty());
+      } else {
+        EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x608, 0, QV_ERR_NOT_FOUND}));
+        EXPECT_THAT(Groups(phone.c_str()), ElementsAre(std::pair("Friends", Named{"Ann"})));
+      }
+    }
   }
 }
 

@@ -366,17 +366,17 @@ QVRESULT RestoreContacts(CDECTHandler& handler, DWORD) {
     });
     // After any other failure of the contacts the phone's groups are left alone.
     if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
-      QVRESULT groups = QV_OK;
+      // Without a section of groups, only the clearing bit clears the phone's.
+      std::optional<QVRESULT> groups;
       if (handler.HasSection(kCallerGroupsSection)) {
         groups = FromSection(handler, kCallerGroupsSection,
                              [&] { return RestoreCallerGroups(handler, GroupSource::kFile); });
-      } else if (handler.ClearsFirst(false)) {
+      } else if (handler.clear_word() & kClearBit) {
         groups = RestoreCallerGroups(handler, GroupSource::kClearOnly);
       }
-      if (handler.CheckStepResult(groups) != QV_OK) {
-        result = groups;
-      } else if (result == QV_ERR_NOT_FOUND && Succeeded(groups) &&
-                 handler.HasSection(kCallerGroupsSection)) {
+      if (groups && handler.CheckStepResult(*groups) != QV_OK) {
+        result = *groups;
+      } else if (result == QV_ERR_NOT_FOUND && groups && Succeeded(*groups)) {
         result = QV_OK;
       }
     }
