@@ -54,6 +54,15 @@ class ContentRoundTripTest : public BackupTest {
     }
     return counts;
   }
+
+  // The Versit objects of a content, sorted.
+  std::vector<std::string> Objects(const WCHAR* device_id, DWORD content) {
+    ContentClient client(device_id, content);
+    std::vector<std::string> objects;
+    for (const Item& item : client.List().items) objects.push_back(client.ReadVersit(item));
+    std::sort(objects.begin(), objects.end());
+    return objects;
+  }
 };
 
 TEST_F(ContentRoundTripTest, EveryContentArrives) {
@@ -79,6 +88,8 @@ TEST_F(ContentRoundTripTest, EveryContentArrives) {
       EXPECT_THAT(expected, Not(IsEmpty()));  // Both families serve every content.
       EXPECT_EQ(Counts(target.c_str(), content), expected);
     }
+    EXPECT_EQ(Objects(target.c_str(), CA_CONTENT_CALENDAR),
+              Objects(source.c_str(), CA_CONTENT_CALENDAR));
   }
 }
 
