@@ -347,11 +347,18 @@ QVRESULT QVCALL DEGetFileDevIMEI(DEHANDLE unused, const WCHAR* path, BSTR* imei)
  * Answers QV_OK, QV_ERR_FILE_CORRUPT, or QV_ERR_FILE_OLD_FORMAT for a file without a checksum. */
 QVRESULT QVCALL DECheckFileIntegrity(const WCHAR* path, const void* reserved);
 
-/* Listing the items of a backup file is not offered, so no find is ever open. DEItemFindBegin
- * checks its arguments, which are a content (contacts, calendar, messages, bookmarks or user files)
- * and a `*find` that is null on entry, and answers QV_ERR_NOT_SUPPORTED, QV_ERR_INVALID_PARAMETER
- * for another content, or QV_ERR_INVALID_HANDLE when `*find` is set. The other three answer
- * QV_ERR_INVALID_HANDLE. */
+/* Lists the items that a backup file holds of one content: contacts, calendar, messages, bookmarks
+ * or user files. `*find` is null on entry and `*count` gets the number of items, which are numbered
+ * from 0. A find needs no session and no phone; end it with DEItemFindEnd.
+ *
+ * DEItemFindBegin answers QV_OK, QV_ERR_INVALID_PARAMETER for another content,
+ * QV_ERR_INVALID_HANDLE when `*find` is set, QV_ERR_NOT_FOUND when the file holds no such item, or
+ * the file's own failure (QV_ERR_FILE_CORRUPT, QV_ERR_FILE_READ, ...).
+ * DEItemFindGetInfo fills `info` (DE_ITEM_INFO_SIZE or DE_ITEM_INFO_SIZE_V1), to be released with
+ * DEFreeItemInfoStructure. It answers QV_ERR_NOT_FOUND for a number beyond the count.
+ * DEItemFindGetItem gives the item's stored bytes, to be released with DEFreeItemDataStructure; an
+ * item without data answers QV_ERR_FILE_READ.
+ * All three others answer QV_ERR_INVALID_HANDLE for a find that is not open. */
 QVRESULT QVCALL DEItemFindBegin(const WCHAR* path, DWORD content, const void* reserved,
                                 DWORD* count, DEFINDHANDLE* find);
 QVRESULT QVCALL DEItemFindGetInfo(DEFINDHANDLE find, DWORD index, DE_ITEM_INFO* info);
