@@ -158,21 +158,14 @@ TEST_F(FileMmsTest, AnEmailAddressKeepsEveryCharacter) {
 
 TEST_F(FileMmsTest, ACancelledListingDoesNotStopTheNextRead) {
   const qvsim::Bytes pdu = Hex("8C 84 84 A3");
-  for (int i = 0; i < 3; ++i) store().Put({.kind = qvsim::kMmsKind, .folder = 1}, pdu);
+  for (int i = 0; i < 50; ++i) store().Put({.kind = qvsim::kMmsKind, .folder = 1}, pdu);
   ContentClient client(kId, CA_CONTENT_MMS);
   const Item first = client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0);
 
-  struct Canceller final : ICANotify {
-    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
-      if (type != CA_NOTIFY_PROGRESS) return QV_OK;
-      heard.Raise();
-      return QV_ERR_CANCELLED;
-    }
-    Signal heard;
-  } canceller;
+  ListingCanceller canceller;
   ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_REGISTER, &canceller), QV_OK);
-  // The listener answers on a thread of its own, so the next file waits for it.
-  qvsim::On("VEXUFindNextFile").Nth(2).Run([&](const qvsim::Call&) { canceller.heard.Await(); });
+  // The listener answers on a thread of its own, so the rest of the folder gives it time.
+  qvsim::On("VEXUFindNextFile").Nth(2).Run([&](const qvsim::Call&) { canceller.asked.Await(); });
   EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_INBOX).result, QV_ERR_CANCELLED);
   ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_UNREGISTER, &canceller), QV_OK);
 
