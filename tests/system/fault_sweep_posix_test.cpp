@@ -24,6 +24,14 @@ constexpr unsigned kMostCalls = 3000;
 // Far more than the operations write on the PC.
 constexpr uint64_t kMostBytes = 64 << 20;
 
+// A refused release leaves its object counted whatever the library does, so the error spares it;
+// unplugging does not.
+bool IsRelease(std::string_view call) {
+  constexpr std::string_view kReleases[] = {"Close", "Uninit", "Terminate", "Unregister", "Free"};
+  return std::any_of(std::begin(kReleases), std::end(kReleases),
+                     [&](std::string_view release) { return call.find(release) != call.npos; });
+}
+
 enum class Fault { kError, kUnplug, kFullDisk };
 
 // What a run told its caller: its result, and the failures of its entries and notifications.
@@ -64,6 +72,7 @@ class FaultSweepTest : public PhoneTest {
   // The sweep's own folder of the PC; it starts empty for each run.
   static constexpr char kWork[] = "work";
   static constexpr char kBackup[] = "work/Phone.qvk";
+  static constexpr char kBesideBackup[] = "work/Phone";
 
   // The library stays initialised for the whole sweep: the operations are what it fails.
   FaultSweepTest();
@@ -74,6 +83,7 @@ class FaultSweepTest : public PhoneTest {
   // ---- For the rows ---------------------------------------------------------------------------
 
   String BackupPath() const { return PcPath(kBackup); }
+  bool HasPcFolder(std::string_view path) const { return fs::is_directory(sandbox_.root() / path); }
 
   // A session of the backup family on that phone, initialised and terminated around it.
   Outcome WithBackupSession(const WCHAR* device_id,
@@ -145,8 +155,7 @@ void FaultSweepTest::Prepare(const Operation& operation) {
   MakePcFolder(kWork);
   operation.prepare(*this);
   phone_before_ = PhoneFiles();
-  other_phone_before_ =
-      qvsim::FindPhone(kOtherDeviceId) ? PhoneFiles(kOtherDeviceId) : FileTree();
+  other_phone_before_ = qvsim::FindPhone(kOtherDeviceId) ? PhoneFiles(kOtherDeviceId) : FileTree();
   backup_before_ = PcFile(kBackup).value_or("");
   qvsim::ClearJournal();
 }
@@ -162,7 +171,8 @@ bool FaultSweepTest::RunWithFault(const Operation& operation, Fault fault, uint6
   std::atomic<bool> met = false;
   qvsim::On().Nth(static_cast<unsigned>(position)).Run([&met, fault](const qvsim::Call& call) {
     met = true;
-    if (fault == Fault::kError) qvsim::Refuse(kInjectedError);
+    if (fault == Fault::kError && !IsRelease(call.name)) qvsim::Refuse(kInjectedError);
+    if (fault == Fault::kError) return;
     if (const auto phone = qvsim::FindPhone(call.device_id)) phone->Unplug();
   });
   outcome = operation.run(*this);
@@ -289,7 +299,8 @@ void PrepareUserFilesBackup(FaultSweepTest& test) {
 }
 
 void CheckUserFilesBackup(FaultSweepTest& test, const Outcome& outcome) {
-  EXPECT_EQ(Summary(test.PhoneFiles()), Summary(test.phone_before_)) << "A backup changed the phone.";
+  EXPECT_EQ(Summary(test.PhoneFiles()), Summary(test.phone_before_))
+      << "A backup changed the phone.";
   if (!outcome.clean()) return;
   EXPECT_EQ(DECheckFileIntegrity(test.BackupPath().c_str(), nullptr), QV_OK);
   EXPECT_EQ(Summary(test.RestoredElsewhere(DE_MEMORY_CARD)), Summary(UserFileTree()))
@@ -330,8 +341,18 @@ void CheckUserFilesRestore(FaultSweepTest& test, const Outcome& outcome) {
     EXPECT_TRUE(whole) << path << " holds " << contents.size() << " bytes that were not backed up.";
   }
   if (!outcome.clean()) return;
+  // A file whose folder the phone refuses goes to the PC, beside the backup.
+  std::multimap<std::string, std::string> on_pc;
+  const bool any_beside = test.HasPcFolder(FaultSweepTest::kBesideBackup);
+  for (const auto& [path, contents] :
+       any_beside ? test.PcTree(FaultSweepTest::kBesideBackup) : FaultSweepTest::FileTree()) {
+    on_pc.emplace(path.substr(path.rfind('/') + 1), contents);
+  }
   for (const auto& [path, contents] : backed_up) {
-    EXPECT_TRUE(restored.contains(path) && restored.at(path) == contents)
+    const auto [first, last] = on_pc.equal_range(path.substr(path.rfind('/') + 1));
+    const bool beside =
+        std::any_of(first, last, [&](const auto& file) { return file.second == contents; });
+    EXPECT_TRUE((restored.contains(path) && restored.at(path) == contents) || beside)
         << path << " is missing after a clean restore.";
   }
 }
