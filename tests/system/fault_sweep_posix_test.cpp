@@ -2,13 +2,17 @@
 // fills. Whatever the fault, nothing is lost that the operation did not tell of, nothing else
 // changes, the simulator gets back all it handed out, and the operation then succeeds.
 #include <qvapi/core.h>
+#include <qvapi/file_export.h>
+#include <qvapi/folder_sync.h>
 
 #include <atomic>
 
+#include "platform/owners.h"
 #include "platform/posix/testing.h"
 #include "simulator/core/listeners.h"
 #include "simulator/core/phone.h"
 #include "tests/backup/mav_secure_fixture.h"
+#include "tests/transfer/sync_fixture.h"
 
 namespace qvtest {
 namespace {
@@ -27,7 +31,8 @@ constexpr uint64_t kMostBytes = 64 << 20;
 // A refused release leaves its object counted whatever the library does, so the error spares it;
 // unplugging does not.
 bool IsRelease(std::string_view call) {
-  constexpr std::string_view kReleases[] = {"Close", "Uninit", "Terminate", "Unregister", "Free"};
+  constexpr std::string_view kReleases[] = {"Close",      "Uninit", "Terminate",
+                                            "Unregister", "Free",   "Disconnect"};
   return std::any_of(std::begin(kReleases), std::end(kReleases),
                      [&](std::string_view release) { return call.find(release) != call.npos; });
 }
@@ -67,7 +72,8 @@ class FaultSweepTest : public PhoneTest {
   // The rows are functions of their own, and reach the phones through the fixture.
   using PhoneTest::FileTree, PhoneTest::kDeviceId, PhoneTest::kOtherDeviceId;
   using PhoneTest::MakePhone, PhoneTest::phone, PhoneTest::phone_files, PhoneTest::PcFile,
-      PhoneTest::PutPhoneFile, PhoneTest::PutPcFile, PhoneTest::PcTree, PhoneTest::PcPath;
+      PhoneTest::PutPhoneFile, PhoneTest::PutPcFile, PhoneTest::PcTree, PhoneTest::PcPath,
+      PhoneTest::PhoneTree, PhoneTest::PhoneFile, PhoneTest::MakePcFolder;
 
   // The sweep's own folder of the PC; it starts empty for each run.
   static constexpr char kWork[] = "work";
@@ -83,6 +89,7 @@ class FaultSweepTest : public PhoneTest {
   // ---- For the rows ---------------------------------------------------------------------------
 
   String BackupPath() const { return PcPath(kBackup); }
+  fs::path PhonesFolder() const { return sandbox_.simulator_home(); }
   bool HasPcFolder(std::string_view path) const { return fs::is_directory(sandbox_.root() / path); }
 
   // A session of the backup family on that phone, initialised and terminated around it.
@@ -106,17 +113,22 @@ class FaultSweepTest : public PhoneTest {
   void Heal();
   void ExpectBalanced(size_t handles_before);
 
+  const qvapi::ComApartment apartment_;               // File export reads its settings through COM.
   std::map<std::string, int64_t> counts_of_library_;  // What its initialisation holds.
 };
 
 FaultSweepTest::FaultSweepTest() {
   EXPECT_EQ(QVInitialize(QVAPI_VERSION, 0, 0), QV_OK);
   EXPECT_EQ(DEAPI_Initialize(DEAPI_VERSION, 0), 1u);
+  EXPECT_EQ(IEAPI_Initialize(IEAPI_VERSION, 0), 1u);
+  EXPECT_EQ(FSyncAPI_Initialize(FSYNCAPI_VERSION, 0), 1u);
   qvsim::Settle();
   counts_of_library_ = qvsim::Outstanding();
 }
 
 FaultSweepTest::~FaultSweepTest() {
+  EXPECT_EQ(FSyncAPI_Terminate(0), 0u);
+  EXPECT_EQ(IEAPI_Terminate(0), 0u);
   EXPECT_EQ(DEAPI_Terminate(0), 0u);
   EXPECT_EQ(QVUnInitialize(0), QV_OK);
 }
@@ -312,7 +324,8 @@ void PrepareUserFilesRestore(FaultSweepTest& test) {
   PrepareUserFilesBackup(test);
   ASSERT_TRUE(BackUpUserFiles(test).clean());
   test.MakePhone("mav-secure", {}, FaultSweepTest::kOtherDeviceId);
-  test.PutPhoneFile(R"(E:\Images\mine.jpg)", "the user's own");
+  test.phone_files(FaultSweepTest::kOtherDeviceId)
+      .Put(QVTEXT("E:\\Images\\mine.jpg"), qvsim::ToBytes("the user's own"));
 }
 
 // The folder of a path of PhoneFiles, and its name without a suffix such as "_(1)".
@@ -357,9 +370,329 @@ void CheckUserFilesRestore(FaultSweepTest& test, const Outcome& outcome) {
   }
 }
 
+// ---- A smartphone's secure backup ---------------------------------------------------------------
+
+constexpr DWORD kAllPlatformContents = 0x1F;
+
+// The failure of the contacts' and the messages' owners is notified; that of the others (the
+// application here) only leaves their content out of what the file calls complete.
+constexpr DWORD kReportedContents = DE_CONTENT_CONTACTS | DE_CONTENT_MESSAGES;
+
+DWORD ContentOf(const WCHAR* uid) {
+  if (uid == StringView(kContactsOwner)) return DE_CONTENT_CONTACTS;
+  return uid == StringView(kMessagesOwner) ? DE_CONTENT_MESSAGES : DE_CONTENT_SETTINGS;
+}
+
+// Data of each type of owner, and the files of an application.
+struct OwnedData {
+  const WCHAR* uid;
+  DWORD data_type;
+  std::string data;
+};
+const OwnedData kOwnedData[] = {
+    {kContactsOwner, 6, "active"},
+    {kContactsOwner, 3, "passive"},
+    {kMessagesOwner, 3, Pattern(30'000)},
+    {kApplication, 8, "program"},
+};
+const FaultSweepTest::FileTree kApplicationFiles = {
+    {R"(C:\App\Files\Résumé.txt)", "text"},
+    {R"(C:\App\Files\large)", Pattern(20'000)},
+};
+
+const qvsim::Settings kSecureOwners = {
+    {"owners.stores", uint64_t{0}},
+    {"owners", "10003a73, 1000484b, 2000aaaa"},
+    {"owner.10003a73.type", 3},
+    {"owner.2000aaaa.type", uint64_t{0}},
+    {"owner.2000aaaa.has_files", 3},
+    {"owner.2000aaaa.package", "Café & co"},
+    {"owner.2000aaaa.public_folders", R"(C:\App\Files, E:\App)"},
+};
+
+// Each owner's data, by its UID and type.
+FaultSweepTest::FileTree OwnersData(FaultSweepTest& test, const WCHAR* device_id) {
+  FaultSweepTest::FileTree data;
+  for (const OwnedData& owned : kOwnedData) {
+    const qvsim::Bytes bytes =
+        qvsim::OwnerData(test.phone(device_id), owned.uid, QVTEXT("C"), owned.data_type).Get();
+    data[qvapi::ToUtf8(owned.uid) + "/" + std::to_string(owned.data_type)] = {bytes.begin(),
+                                                                              bytes.end()};
+  }
+  return data;
+}
+
+FaultSweepTest::FileTree ExpectedOwnersData() {
+  FaultSweepTest::FileTree data;
+  for (const OwnedData& owned : kOwnedData) {
+    data[qvapi::ToUtf8(owned.uid) + "/" + std::to_string(owned.data_type)] = owned.data;
+  }
+  return data;
+}
+
+FaultSweepTest::FileTree ExpectedApplicationFiles() {
+  FaultSweepTest::FileTree files;
+  for (const auto& [path, contents] : kApplicationFiles) {
+    files["C/" + path.substr(3)] = contents;
+  }
+  for (auto it = files.begin(); it != files.end();) {
+    auto node = files.extract(it++);
+    std::replace(node.key().begin(), node.key().end(), '\\', '/');
+    files.insert(std::move(node));
+  }
+  return files;
+}
+
+void MakeSecurePhone(FaultSweepTest& test, const WCHAR* device_id) {
+  test.MakePhone("mav-secure", kSecureOwners, device_id);
+}
+
+void PrepareSecureBackup(FaultSweepTest& test) {
+  MakeSecurePhone(test, FaultSweepTest::kDeviceId);
+  for (const OwnedData& owned : kOwnedData) {
+    qvsim::OwnerData(test.phone(), owned.uid, QVTEXT("C"), owned.data_type)
+        .Put(qvsim::ToBytes(owned.data));
+  }
+  for (const auto& [path, contents] : kApplicationFiles) test.PutPhoneFile(path, contents);
+}
+
+Outcome SecureBackUp(FaultSweepTest& test) {
+  return test.WithBackupSession(FaultSweepTest::kDeviceId, [&](DEHANDLE session) {
+    const DE_BACKUP_OPTIONS what = {DE_BACKUP_OPTIONS_SIZE, kAllPlatformContents, 0};
+    return DEBackup(session, DE_PLATFORM_BACKUP, &what, test.BackupPath().c_str());
+  });
+}
+
+Outcome SecureRestore(FaultSweepTest& test) {
+  return test.WithBackupSession(FaultSweepTest::kOtherDeviceId, [&](DEHANDLE session) {
+    const DE_BACKUP_OPTIONS what = {DE_BACKUP_OPTIONS_SIZE, kAllPlatformContents, 0};
+    return DERestore(session, DE_PLATFORM_RESTORE, &what, test.BackupPath().c_str());
+  });
+}
+
+// What a restore onto the other phone brought there: the data of the owners of these contents,
+// and the application's files with the other contents.
+void ExpectSecureContents(FaultSweepTest& test, const WCHAR* device_id, DWORD contents) {
+  FaultSweepTest::FileTree data = OwnersData(test, device_id);
+  FaultSweepTest::FileTree expected = ExpectedOwnersData();
+  for (const OwnedData& owned : kOwnedData) {
+    if (!(contents & ContentOf(owned.uid))) {
+      const std::string key = qvapi::ToUtf8(owned.uid) + "/" + std::to_string(owned.data_type);
+      data.erase(key);
+      expected.erase(key);
+    }
+  }
+  EXPECT_EQ(Summary(data), Summary(expected));
+  if (!(contents & DE_CONTENT_SETTINGS)) return;
+  FaultSweepTest::FileTree files = test.PhoneFiles(device_id);
+  std::erase_if(files, [](const auto& file) { return !file.first.starts_with("C/App/Files/"); });
+  EXPECT_EQ(Summary(files), Summary(ExpectedApplicationFiles()));
+}
+
+void CheckSecureBackup(FaultSweepTest& test, const Outcome& outcome) {
+  EXPECT_EQ(Summary(test.PhoneFiles()), Summary(test.phone_before_))
+      << "A backup changed the phone.";
+  EXPECT_EQ(Summary(OwnersData(test, FaultSweepTest::kDeviceId)), Summary(ExpectedOwnersData()));
+  if (!outcome.clean()) return;
+  EXPECT_EQ(DECheckFileIntegrity(test.BackupPath().c_str(), nullptr), QV_OK);
+  // The owners whose failures go unreported leave their content out of the file's.
+  DE_FILE_INFO info = {DE_FILE_INFO_SIZE};
+  ASSERT_EQ(DEGetFileInfo(nullptr, test.BackupPath().c_str(), &info), QV_OK);
+  const DWORD stored = info.platform_content;
+  DEFreeFileInfoStructure(&info);
+  EXPECT_EQ(stored & kReportedContents, kReportedContents) << "A clean backup left owners out.";
+  qvsim::ForgetPhones();
+  std::filesystem::remove_all(test.PhonesFolder() / qvapi::ToUtf8(FaultSweepTest::kOtherDeviceId));
+  MakeSecurePhone(test, FaultSweepTest::kOtherDeviceId);
+  const Outcome restored = SecureRestore(test);
+  EXPECT_TRUE(restored.clean()) << "restoring the backup elsewhere: " << restored;
+  ExpectSecureContents(test, FaultSweepTest::kOtherDeviceId, stored);
+}
+
+void PrepareSecureRestore(FaultSweepTest& test) {
+  PrepareSecureBackup(test);
+  ASSERT_TRUE(SecureBackUp(test).clean());
+  MakeSecurePhone(test, FaultSweepTest::kOtherDeviceId);
+  test.phone_files(FaultSweepTest::kOtherDeviceId)
+      .Put(QVTEXT("E:\\Images\\mine.jpg"), qvsim::ToBytes("the user's own"));
+}
+
+void CheckSecureRestore(FaultSweepTest& test, const Outcome& outcome) {
+  EXPECT_TRUE(test.PcFile(FaultSweepTest::kBackup) == test.backup_before_)
+      << "A restore changed the backup.";
+  const FaultSweepTest::FileTree restored = test.PhoneFiles(FaultSweepTest::kOtherDeviceId);
+  EXPECT_EQ(restored.at("E/Images/mine.jpg"), "the user's own");
+  if (outcome.clean())
+    ExpectSecureContents(test, FaultSweepTest::kOtherDeviceId, kReportedContents);
+}
+
+// ---- A move by file export ----------------------------------------------------------------------
+
+constexpr char kExportFolder[] = "work/out";
+const FaultSweepTest::FileTree kImages = {
+    {"a.jpg", Pattern(25'000)},
+    {"b.jpg", "small"},
+    {"c.jpg", ""},
+};
+
+void PrepareMove(FaultSweepTest& test) {
+  test.MakePhone("mav-secure");
+  for (const auto& [name, contents] : kImages)
+    test.PutPhoneFile("C:\\Data\\Images\\" + name, contents);
+  test.PutPhoneFile(R"(C:\Data\Other\keep.txt)", "not asked for");
+  test.MakePcFolder(kExportFolder);
+}
+
+Outcome MoveImages(FaultSweepTest& test) {
+  Outcome outcome;
+  DWORD media = QV_MEDIA_ANY;
+  IEHANDLE session = nullptr;
+  outcome.result = QVOpenIE(FaultSweepTest::kDeviceId, &media, QVTEXT("Sweep"), &session, nullptr);
+  if (QV_FAILED(outcome.result)) return outcome;
+  const String log = test.PcPath("work/logs/log.xml");
+  const IE_OPTIONS options = {.size = sizeof(IE_OPTIONS), .pc_log_path = log.c_str()};
+  IEHANDLE find = nullptr;
+  outcome.result = IEFindFileBegin(session, QVTEXT("\\\\C:\\Data\\Images\\"), &options, &find);
+  if (QV_SUCCEEDED(outcome.result)) {
+    const String target = test.PcPath(kExportFolder);
+    IE_FILE_INFO info{};
+    QVRESULT next;
+    while ((next = IEFindFileNext(find, &info)) == QV_OK) {
+      target.copy(info.target_folder, std::size(info.target_folder) - 1);
+      const QVRESULT fetched = IEFetchFile(find, &info, IE_FETCH_MOVE | IE_FETCH_TO_FOLDER);
+      if (QV_FAILED(fetched)) outcome.failures.push_back(fetched);
+      IEFreeIEFileInfoStructure(session, &info);
+    }
+    if (next != QV_ERR_NO_MORE_ITEMS) outcome.result = next;
+    const QVRESULT ended = IEFindFileEnd(&find);
+    if (QV_SUCCEEDED(outcome.result)) outcome.result = ended;
+  }
+  EXPECT_EQ(QVCloseIE(session), QV_OK);
+  return outcome;
+}
+
+void CheckMove(FaultSweepTest& test, const Outcome& outcome) {
+  const FaultSweepTest::FileTree on_pc = test.PcTree(kExportFolder);
+  const FaultSweepTest::FileTree on_phone = test.PhoneTree(R"(C:\Data\Images)");
+  EXPECT_EQ(test.PhoneFile(R"(C:\Data\Other\keep.txt)"), "not asked for");
+  for (const auto& [name, contents] : kImages) {
+    // A file leaves the phone only once it is whole on the PC.
+    const bool whole_on_pc = on_pc.contains(name) && on_pc.at(name) == contents;
+    const bool on_the_phone = on_phone.contains(name) && on_phone.at(name) == contents;
+    EXPECT_TRUE(whole_on_pc || on_the_phone) << name << " is lost.";
+    if (outcome.clean()) {
+      EXPECT_TRUE(whole_on_pc && !on_phone.contains(name)) << name;
+    }
+  }
+  for (const auto& [name, contents] : on_phone) EXPECT_TRUE(kImages.contains(name)) << name;
+}
+
+// ---- A folder synchronisation
+// ---------------------------------------------------------------------
+
+constexpr char kSyncFolder[] = "work/sync";
+const FaultSweepTest::FileTree kPcOnly = {{"pc.txt", "from the PC"},
+                                          {"sub/deep.bin", Pattern(9'000)}};
+const FaultSweepTest::FileTree kPhoneOnly = {{"phone.txt", "from the phone"},
+                                             {"Photos/p.jpg", Pattern(12'000)}};
+
+FaultSweepTest::FileTree SyncedUnion() {
+  FaultSweepTest::FileTree all = kPcOnly;
+  all.insert(kPhoneOnly.begin(), kPhoneOnly.end());
+  return all;
+}
+
+void PrepareSync(FaultSweepTest& test) {
+  test.MakePhone("mav-secure");
+  for (const auto& [path, contents] : kPcOnly)
+    test.PutPcFile(std::string(kSyncFolder) + "/" + path, contents);
+  for (const auto& [path, contents] : kPhoneOnly) {
+    std::string phone_path = "C:\\Data\\" + path;
+    std::replace(phone_path.begin(), phone_path.end(), '/', '\\');
+    test.PutPhoneFile(phone_path, contents);
+  }
+  test.PutPhoneFile(R"(E:\Elsewhere\keep.txt)", "not asked for");
+}
+
+// Keeps the failures that the run tells of. Any thread may call it.
+class SyncFailures final : public IFolderSyncNotify {
+ public:
+  DWORD QVCALL OnNotify(DWORD code, DWORD, void*) override {
+    if (code == FOLDERSYNC_NOTIFY_FILE_FAILED || code == FOLDERSYNC_NOTIFY_FOLDER_FAILED) {
+      const std::lock_guard lock(mutex_);
+      failures_.push_back(QV_ERR_FAILED);
+    }
+    return QV_OK;
+  }
+  std::vector<QVRESULT> Get() const {
+    const std::lock_guard lock(mutex_);
+    return failures_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<QVRESULT> failures_;
+};
+
+Outcome Synchronize(FaultSweepTest& test) {
+  Outcome outcome;
+  FOLDERSYNC_HANDLE session = nullptr;
+  outcome.result = QVOpenFolderSync(0, &session);
+  if (QV_FAILED(outcome.result)) return outcome;
+  SyncFailures failures;
+  FolderSyncRegisterNotificationIF(session, FOLDERSYNC_REGISTER, &failures);
+  FOLDERSYNC_ITEM pc = nullptr, phone = nullptr;
+  outcome.result = FolderSyncItemCreate(session, FOLDERSYNC_ITEM_COMPUTER, nullptr,
+                                        test.PcPath(kSyncFolder).c_str(), &pc);
+  if (QV_SUCCEEDED(outcome.result)) {
+    outcome.result = FolderSyncItemCreate(session, FOLDERSYNC_ITEM_DEVICE,
+                                          FaultSweepTest::kDeviceId, QVTEXT("C:\\Data"), &phone);
+  }
+  if (QV_SUCCEEDED(outcome.result)) {
+    outcome.result = FolderSyncSynchronize(session, pc, phone, 0, 0, nullptr);
+  }
+  if (phone) FolderSyncItemClose(phone);
+  if (pc) FolderSyncItemClose(pc);
+  FolderSyncRegisterNotificationIF(session, FOLDERSYNC_UNREGISTER, &failures);
+  EXPECT_EQ(QVCloseFolderSync(session), QV_OK);
+  outcome.failures = failures.Get();
+  return outcome;
+}
+
+// The synchronised files, without the listing logs.
+FaultSweepTest::FileTree SyncedFiles(FaultSweepTest::FileTree files) {
+  std::erase_if(files, [](const auto& file) {
+    return file.first.ends_with(".log") || file.first.ends_with(".xml") ||
+           file.first.find(SyncTest::LogName()) != std::string::npos;
+  });
+  return files;
+}
+
+void CheckSync(FaultSweepTest& test, const Outcome& outcome) {
+  EXPECT_EQ(test.PhoneFile(R"(E:\Elsewhere\keep.txt)"), "not asked for");
+  const FaultSweepTest::FileTree pc = SyncedFiles(test.PcTree(kSyncFolder));
+  const FaultSweepTest::FileTree phone = SyncedFiles(test.PhoneTree(R"(C:\Data)"));
+  // Each file stays where it came from, and whatever arrived on the other side is whole.
+  for (const auto& [path, contents] : SyncedUnion()) {
+    const bool from_pc = kPcOnly.contains(path);
+    const auto& origin = from_pc ? pc : phone;
+    const auto& other = from_pc ? phone : pc;
+    EXPECT_TRUE(origin.contains(path) && origin.at(path) == contents) << path << " is lost.";
+    if (other.contains(path)) {
+      EXPECT_EQ(other.at(path).size(), contents.size()) << path << " arrived in part.";
+    } else {
+      EXPECT_FALSE(outcome.clean()) << path << " did not arrive.";
+    }
+  }
+}
+
 constexpr Operation kOperations[] = {
     {"user files backup", PrepareUserFilesBackup, BackUpUserFiles, CheckUserFilesBackup, true},
     {"user files restore", PrepareUserFilesRestore, RestoreUserFiles, CheckUserFilesRestore, true},
+    {"secure backup", PrepareSecureBackup, SecureBackUp, CheckSecureBackup, true},
+    {"secure restore", PrepareSecureRestore, SecureRestore, CheckSecureRestore, true},
+    {"export move", PrepareMove, MoveImages, CheckMove, true},
+    {"folder sync", PrepareSync, Synchronize, CheckSync, true},
 };
 
 struct SweepCase {
