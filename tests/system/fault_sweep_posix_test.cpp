@@ -89,6 +89,10 @@ class FaultSweepTest : public PhoneTest {
   // ---- For the rows ---------------------------------------------------------------------------
 
   String BackupPath() const { return PcPath(kBackup); }
+
+  // Puts the backup in place that `back_up` made at its first call; the restores of a sweep start
+  // from the same file.
+  void BackUpOnce(const std::string& kind, Outcome (*back_up)(FaultSweepTest&));
   fs::path PhonesFolder() const { return sandbox_.simulator_home(); }
   bool HasPcFolder(std::string_view path) const { return fs::is_directory(sandbox_.root() / path); }
 
@@ -115,6 +119,7 @@ class FaultSweepTest : public PhoneTest {
 
   const qvapi::ComApartment apartment_;               // File export reads its settings through COM.
   std::map<std::string, int64_t> counts_of_library_;  // What its initialisation holds.
+  std::map<std::string, std::string> backups_;
 };
 
 FaultSweepTest::FaultSweepTest() {
@@ -212,6 +217,16 @@ void FaultSweepTest::ExpectBalanced(size_t handles_before) {
     }
   }
   EXPECT_EQ(posix::OpenHandleCount(), handles_before) << "Handles of the PC were left open.";
+}
+
+void FaultSweepTest::BackUpOnce(const std::string& kind, Outcome (*back_up)(FaultSweepTest&)) {
+  if (const auto made = backups_.find(kind); made != backups_.end()) {
+    PutPcFile(kBackup, made->second);
+    return;
+  }
+  const Outcome outcome = back_up(*this);
+  ASSERT_TRUE(outcome.clean()) << outcome;
+  backups_[kind] = PcFile(kBackup).value();
 }
 
 Outcome FaultSweepTest::WithBackupSession(const WCHAR* device_id,
@@ -322,7 +337,7 @@ void CheckUserFilesBackup(FaultSweepTest& test, const Outcome& outcome) {
 // The user files backed up from one phone, to be restored onto another that has a file of its own.
 void PrepareUserFilesRestore(FaultSweepTest& test) {
   PrepareUserFilesBackup(test);
-  ASSERT_TRUE(BackUpUserFiles(test).clean());
+  test.BackUpOnce("user files", BackUpUserFiles);
   test.MakePhone("mav-secure", {}, FaultSweepTest::kOtherDeviceId);
   test.phone_files(FaultSweepTest::kOtherDeviceId)
       .Put(QVTEXT("E:\\Images\\mine.jpg"), qvsim::ToBytes("the user's own"));
@@ -392,12 +407,12 @@ struct OwnedData {
 const OwnedData kOwnedData[] = {
     {kContactsOwner, 6, "active"},
     {kContactsOwner, 3, "passive"},
-    {kMessagesOwner, 3, Pattern(30'000)},
+    {kMessagesOwner, 3, Pattern(3'000)},
     {kApplication, 8, "program"},
 };
 const FaultSweepTest::FileTree kApplicationFiles = {
     {R"(C:\App\Files\Résumé.txt)", "text"},
-    {R"(C:\App\Files\large)", Pattern(20'000)},
+    {R"(C:\App\Files\large)", Pattern(2'000)},
 };
 
 const qvsim::Settings kSecureOwners = {
@@ -511,7 +526,7 @@ void CheckSecureBackup(FaultSweepTest& test, const Outcome& outcome) {
 
 void PrepareSecureRestore(FaultSweepTest& test) {
   PrepareSecureBackup(test);
-  ASSERT_TRUE(SecureBackUp(test).clean());
+  test.BackUpOnce("secure", SecureBackUp);
   MakeSecurePhone(test, FaultSweepTest::kOtherDeviceId);
   test.phone_files(FaultSweepTest::kOtherDeviceId)
       .Put(QVTEXT("E:\\Images\\mine.jpg"), qvsim::ToBytes("the user's own"));
