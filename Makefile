@@ -41,7 +41,7 @@ windows: windows-packages
 
 tsan: linux-packages
 	$(call build,tsan)
-	$(call run_tests,tsan)
+	$(call run_tests,tsan) --exclude-regex FaultSweep  # single-threaded, and slow there
 
 fuzz: linux-packages clang-packages
 	$(call build,fuzz,fuzzers)

@@ -15,14 +15,18 @@ String UpperCase(StringView drive) {
 
 bool Contains(StringView text, StringView part) { return text.find(part) != StringView::npos; }
 
-// The letter of the first top-level folder of each memory type.
+// The letter of the first top-level folder of each memory type. A root that cannot be listed to
+// its end is thrown: without its drives, a backup would take nothing and call that a success.
 std::map<String, String> DrivesByMemoryType(PhoneFileSystem& files) {
   std::map<String, String> drives;
   PhoneFind find;
-  if (Failed(files.Find(kPhoneRoot, find))) return drives;
-  for (PhoneFolderInfo folder; Succeeded(find.NextFolder(folder));) {
+  ThrowIfFailed(files.Find(kPhoneRoot, find));
+  PhoneFolderInfo folder;
+  QVRESULT next;
+  while (Succeeded(next = find.NextFolder(folder))) {
     drives.try_emplace(folder.memory_type, UpperCase(folder.name.substr(0, 1)));
   }
+  if (next != QV_ERR_NO_MORE_ITEMS) ThrowError(next);
   return drives;
 }
 
