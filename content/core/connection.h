@@ -131,6 +131,10 @@ class CContentConnectionBase : public CHandleBaseCA {
   // `data` is still the caller's, so nothing in it can be trusted (see items/validation.h).
   virtual QVRESULT CheckItemData(const ItemRef& item, ItemData data) = 0;
   virtual QVRESULT CheckFieldData(const ItemRef& item, const CA_FIELD_DATA& field);
+  // Whether a write would keep every field of `data` that the phone is meant to hold:
+  // QV_ERR_DEVICE_NOT_SUPPORTED when the phone would take the item without some of them. By
+  // default every field is kept.
+  virtual QVRESULT CheckFieldsKept(ItemData /*data*/) { return QV_OK; }
 
   // A folder's creation was buffered. By default the table gets it, with its id as the type word.
   virtual QVRESULT AddPendingFolder(DWORD temporary_id, StringView path);

@@ -55,6 +55,26 @@ class ContentRoundTripTest : public BackupTest {
     return counts;
   }
 
+  // The fields of every contact, sorted; `keep` chooses the fields that count.
+  std::vector<Fields> Contacts(const WCHAR* device_id,
+                               const std::function<bool(const Field&)>& keep = {}) {
+    const auto before = [](const Field& a, const Field& b) {
+      return std::tie(a.sub_type, a.value) < std::tie(b.sub_type, b.value);
+    };
+    ContentClient client(device_id, CA_CONTENT_CONTACTS);
+    std::vector<Fields> contacts;
+    for (const Item& item : client.List().items) {
+      Fields fields = client.ReadContact(item);
+      if (keep) std::erase_if(fields, std::not_fn(keep));
+      std::ranges::sort(fields, before);
+      contacts.push_back(std::move(fields));
+    }
+    std::ranges::sort(contacts, [&](const Fields& a, const Fields& b) {
+      return std::ranges::lexicographical_compare(a, b, before);
+    });
+    return contacts;
+  }
+
   // The Versit objects of a content, sorted.
   std::vector<std::string> Objects(const WCHAR* device_id, DWORD content) {
     ContentClient client(device_id, content);
@@ -78,7 +98,21 @@ TEST_F(ContentRoundTripTest, EveryContentArrives) {
 
     OpenNewPhone(profile, {}, target.c_str());
     ASSERT_EQ(Run(DE_CONTENT_RESTORE), QV_OK);
-    EXPECT_THAT(log_.failures(), IsEmpty());
+    // A feature phone takes no picture from a PC: such a contact arrives without it, and says so.
+    const bool keeps_pictures = std::string_view(profile) != "kel-files";
+    const auto kept = [&](const Field& field) {
+      return keeps_pictures || field.sub_type != CA_FIELD_SUB_TYPE_PICTURE;
+    };
+    const std::vector<Fields> contacts = Contacts(source.c_str());
+    const auto pictures = std::ranges::count_if(contacts, [&](const Fields& fields) {
+      return std::ranges::count(fields, DWORD{CA_FIELD_SUB_TYPE_PICTURE}, &Field::sub_type) != 0;
+    });
+    ASSERT_GT(pictures, 0);
+    std::vector<QVRESULT> reported;
+    for (const Notice& failure : log_.failures()) reported.push_back(failure.value2);
+    EXPECT_EQ(reported,
+              std::vector<QVRESULT>(keeps_pictures ? 0 : pictures, QV_ERR_DEVICE_NOT_SUPPORTED));
+    EXPECT_EQ(Contacts(target.c_str()), Contacts(source.c_str(), kept));
     for (const DWORD content :
          {CA_CONTENT_CONTACTS, CA_CONTENT_CALLER_GROUPS, CA_CONTENT_CALENDAR, CA_CONTENT_NOTES,
           CA_CONTENT_SMS, CA_CONTENT_MMS, CA_CONTENT_BOOKMARKS}) {

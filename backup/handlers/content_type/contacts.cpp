@@ -214,6 +214,18 @@ QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
   return result;
 }
 
+namespace {
+
+// A record that the phone takes without some of its fields (a feature phone's contact loses its
+// picture) is still written, and the loss is reported with its code, not left to be found later.
+void ReportFieldsLeftOut(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
+                         DWORD part, CA_DATA_VERSIT& data) {
+  const QVRESULT kept = Guard([&] { return connection.CheckFieldsKept(ItemData(data)); });
+  if (kept == QV_ERR_DEVICE_NOT_SUPPORTED) handler.Report(content, DE_NOTIFY_FAILURE, part, kept);
+}
+
+}  // namespace
+
 QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   // Everything is read before the phone is touched, so a damaged section changes nothing.
   std::vector<VersitRecord> records = ReadCountedList(handler, &ReadVersitRecord);
@@ -247,10 +259,12 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
       CA_DATA_VERSIT data = VersitData(record);
       result = open.buffer->WriteItem(reference, 0, ItemData(data));
       entry.failed = Failed(result);
-      if (entry.failed)
+      if (entry.failed) {
         refusal = result;
-      else
+      } else {
         ++buffered;
+        ReportFieldsLeftOut(handler, *open.connection, content, part, data);
+      }
     }
     record.data = {};
     if (content == DE_CONTENT_CONTACTS) index.push_back(entry);

@@ -1,4 +1,6 @@
 // Writing and deleting contacts and their fields.
+#include <algorithm>
+
 #include "content/core/items/validation.h"
 #include "content/kel/conversion.h"
 #include "content/kel/phonebook/contacts.h"
@@ -57,6 +59,18 @@ QVRESULT CKelPhoneBookContent::CheckItemData(const ItemRef& item, ItemData data)
   RequireFolder(item);
   if (data.IsRecord()) return ValidateContactData(data.As<CA_DATA_CONTACT>(), GetStoreFormat());
   return data.IsVersit() ? ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>()) : QV_OK;
+}
+
+// A picture is set on the phone itself: an entry written from here never carries one.
+QVRESULT CKelPhoneBookContent::CheckFieldsKept(ItemData data) {
+  const WrittenRecord<CA_DATA_CONTACT> contact(GetContentType(), data);
+  const auto has_picture = [](const CA_FIELD_DATA& field) {
+    const CA_PICTURE_DATA* picture =
+        field.sub_type == CA_FIELD_SUB_TYPE_PICTURE ? field.value.picture : nullptr;
+    return picture && picture->data && picture->length > 0;
+  };
+  return std::ranges::any_of(FieldsOf(contact->general), has_picture) ? QV_ERR_DEVICE_NOT_SUPPORTED
+                                                                      : QV_OK;
 }
 
 // ---- Committing.
