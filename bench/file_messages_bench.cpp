@@ -60,7 +60,7 @@ void Read(benchmark::State& state) {
   }
 }
 
-BENCHMARK(List)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Read)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(List)->Arg(500)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Read)->Arg(500)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
