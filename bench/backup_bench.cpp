@@ -221,8 +221,7 @@ void Photos(benchmark::State& state) {
   for (auto _ : state) {
     const double backup = BestSeconds([&] { rig.RunBackup(); });
     const double loop = BestSeconds([&] { rig.RunPlainLoop(); });
-    state.counters["backup / (tar + loop)"] =
-        backup / (BestSeconds([&] { rig.RunTar(); }) + loop);
+    state.counters["backup / (tar + loop)"] = backup / (BestSeconds([&] { rig.RunTar(); }) + loop);
     state.counters["check / loop"] = BestSeconds([&] { rig.RunCheck(); }) / loop;
   }
 }

@@ -58,8 +58,8 @@ void Measure(benchmark::State& state, const Folders& folders, Tool tool) {
   for (auto _ : state) {
     if (!(folders.*tool)()) state.SkipWithError("the run failed");
   }
-  state.counters["processor_ms"] = benchmark::Counter(
-      (qvbench::ProcessorSeconds() - start) * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["processor_ms"] = benchmark::Counter((qvbench::ProcessorSeconds() - start) * 1000,
+                                                      benchmark::Counter::kAvgIterations);
   if (tool == &Folders::Synchronize) state.counters["peak_MiB"] = qvbench::PeakMiB();
 }
 
