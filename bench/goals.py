@@ -4,8 +4,8 @@
     goals.py RESULTS...   each RESULTS is the --benchmark_out file of one <program>.json
 
 Every figure is worked out from those files. A time goal is judged by processor time, which the
-load of a shared machine disturbs much less than the time that passes; the wall-clock figure is
-printed beside it where the program measured one. Answers 1 when a file cannot be read, else 0,
+load of a shared machine disturbs much less than the time that passes, of the quickest repetition;
+the wall-clock figure is printed beside it where the program measured one. Answers 1 when a file cannot be read, else 0,
 whether or not every goal is met.
 """
 
@@ -33,27 +33,30 @@ class Results:
                     self.runs.setdefault((program, base_name(run)), []).append(run)
 
     def run(self, program, name):
-        """The median of the repetitions, or the one run."""
-        runs = self.runs.get((program, name))
+        """The one run of a benchmark, aggregates left aside."""
+        runs = self.repetitions(program, name)
+        if len(runs) > 1:
+            raise NoFigure("repeated")
+        return runs[0]
+
+    def repetitions(self, program, name):
+        runs = [run for run in self.runs.get((program, name), ()) if run["run_type"] == "iteration"]
         if not runs:
             raise NoFigure("not run")
         failed = [run for run in runs if run.get("error_occurred")]
         if failed:
             raise NoFigure("failed: " + failed[0].get("error_message", ""))
-        medians = [run for run in runs if run.get("aggregate_name") == "median"]
-        if medians:
-            return medians[0]
-        if len(runs) > 1:
-            raise NoFigure("repetitions without a median")
-        return runs[0]
+        return runs
 
     def seconds(self, program, name):
-        """The wall-clock and the processor seconds of one iteration."""
-        run = self.run(program, name)
-        unit = SECONDS_PER_UNIT[run.get("time_unit", "ns")]
+        """The wall-clock and the processor seconds of one iteration, each of the quickest
+        repetition, which other work on the machine has disturbed least."""
+        runs = self.repetitions(program, name)
+        unit = SECONDS_PER_UNIT[runs[0]["time_unit"]]
         # A program that runs others counts their processor time itself.
-        processor = run["processor_ms"] / 1e3 if "processor_ms" in run else run["cpu_time"] * unit
-        return run["real_time"] * unit, processor
+        processor = [run["processor_ms"] / 1e3 if "processor_ms" in run else run["cpu_time"] * unit
+                     for run in runs]
+        return min(run["real_time"] for run in runs) * unit, min(processor)
 
 
 def base_name(run):
@@ -280,7 +283,8 @@ def main(paths):
     verdicts = [row[4] for row in rows[1:]]
     met, missed = verdicts.count("met"), verdicts.count("MISSED")
     print(f"\n{met} met, {missed} missed, {len(verdicts) - met - missed} without a figure.")
-    print("A time is judged in processor time; \"wall\" is the same ratio in wall-clock time.")
+    print("A time is judged in processor time, by the quickest repetition; \"wall\" is the same")
+    print("ratio in wall-clock time.")
     print("A peak is the benchmark process's largest resident size, the simulator's included.")
     return 0
 

@@ -85,7 +85,7 @@ void ListAndRead(benchmark::State& state, DWORD content, qvsim::Bytes (*make)(in
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(500)->Arg(5'000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+  benchmark->Arg(500)->Arg(5'000)->Iterations(1)->Repetitions(3)->DisplayAggregatesOnly();
   benchmark->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 }
 
