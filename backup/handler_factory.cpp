@@ -2,10 +2,12 @@
 
 #include <map>
 
+#include "backup/handlers/content_type/handler.h"
 #include "backup/handlers/kel/handler.h"
 #include "backup/handlers/kel_server/handler.h"
 #include "backup/handlers/mav_list/handler.h"
 #include "backup/handlers/mav_secure/handler.h"
+#include "backup/handlers/older_files/converter.h"
 #include "backup/handlers/user_files/handler.h"
 
 namespace qvapi {
@@ -18,11 +20,18 @@ std::unique_ptr<CDEHandlerBase> Create(const HandlerContext& context) {
   return std::make_unique<Handler>(context);
 }
 
+template <const ContentTypePlatform& kPlatform>
+std::unique_ptr<CDEHandlerBase> CreateContentType(const HandlerContext& context) {
+  return std::make_unique<CDECTHandler>(context, kPlatform);
+}
+
 }  // namespace
 
 std::unique_ptr<CDEHandlerBase> CreateHandler(HandlerKind kind, const HandlerContext& context) {
   // One row for each handler: {its kind, Create<its class>}.
   const std::map<HandlerKind, Creator> creators = {
+      {HandlerKind::kContentKel, CreateContentType<kFeaturePhoneContentTypes>},
+      {HandlerKind::kContentMav, CreateContentType<kSmartphoneContentTypes>},
       {HandlerKind::kKel, Create<CDEHandlerKel>},
       {HandlerKind::kBackupServer, Create<CDEHandlerKelBUSRV>},
       {HandlerKind::kMavList, Create<CDEHandlerMav>},
@@ -37,8 +46,12 @@ std::unique_ptr<UserFilesHandler> CreateUserFilesHandler(const HandlerContext& c
   return std::make_unique<CDEHandlerUF>(context);
 }
 
-std::optional<String> ConvertOlderFile(const String&, const HandlerContext&) {
-  ThrowError(QV_ERR_NOT_SUPPORTED);
+std::optional<String> ConvertOlderFile(const String& path, const HandlerContext& context) {
+  String converted;
+  if (Failed(Guard([&] { converted = ConvertBeforeRestore(path, context.sink); }))) {
+    return std::nullopt;
+  }
+  return converted;
 }
 
 }  // namespace qvapi

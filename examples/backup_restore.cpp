@@ -1,115 +1,82 @@
-// Backs up one phone's user files, checks the file, and restores it onto another phone.
+// Moves a user's contacts, groups, calendar, notes, messages and bookmarks from one phone to
+// another, of either family, through a content-type backup, and counts them on the way.
 //
-//   backup_restore <device id> <other device id> <backup file>
+//   backup_restore <old device id> <new device id> <backup file>
 #include <qvapi/backup.h>
+#include <qvapi/content.h>
 #include <qvapi/core.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 
+#include "console.h"
+
 namespace {
 
-using Text = std::basic_string<WCHAR>;
+// The sub-bits under which a backup file lists contacts and caller groups.
+constexpr DWORD kContactsPart = 0x1000;
+constexpr DWORD kGroupsPart = 0x8;
 
-Text Widen(const char* text) {
-  const std::u16string units = std::filesystem::path(text).u16string();
-  return {units.begin(), units.end()};
-}
+struct Content {
+  const char* name;
+  DWORD on_phone;  // CA_CONTENT_
+  DWORD in_file;   // DE_CONTENT_
+  DWORD part;      // Its sub-bit in the file.
+};
 
-std::string Narrow(const WCHAR* text) {
-  const Text units = text ? text : Text();
-  return std::filesystem::path(std::u16string(units.begin(), units.end())).string();
-}
+constexpr Content kContents[] = {
+    {"contacts", CA_CONTENT_CONTACTS, DE_CONTENT_CONTACTS, kContactsPart},
+    {"caller groups", CA_CONTENT_CALLER_GROUPS, DE_CONTENT_CONTACTS, kGroupsPart},
+    {"calendar", CA_CONTENT_CALENDAR, DE_CONTENT_CALENDAR, DE_SUB_CALENDAR_ENTRIES},
+    {"notes", CA_CONTENT_NOTES, DE_CONTENT_CALENDAR, DE_SUB_NOTES},
+    {"SMS", CA_CONTENT_SMS, DE_CONTENT_MESSAGES, DE_SUB_SMS},
+    {"MMS", CA_CONTENT_MMS, DE_CONTENT_MESSAGES, DE_SUB_MMS},
+    {"bookmarks", CA_CONTENT_BOOKMARKS, DE_CONTENT_BOOKMARKS, 0},
+};
 
-const char* NameOf(QVRESULT result) {
-#define NAME(code) \
-  case code:       \
-    return #code
-  switch (result) {
-    NAME(QV_ERR_INIT_FAILED);
-    NAME(QV_ERR_NOT_INITIALIZED);
-    NAME(QV_ERR_FAILED);
-    NAME(QV_ERR_INVALID_PARAMETER);
-    NAME(QV_ERR_OUT_OF_MEMORY);
-    NAME(QV_ERR_CANCELLED);
-    NAME(QV_ERR_DEVICE_NOT_SUPPORTED);
-    NAME(QV_ERR_NOT_SUPPORTED);
-    NAME(QV_ERR_NOT_FOUND);
-    NAME(QV_ERR_REQUEST_FAILED);
-    NAME(QV_ERR_INVALID_STRING);
-    NAME(QV_ERR_DEVICE_NOT_FOUND);
-    NAME(QV_ERR_DEVICE_BLOCKED);
-    NAME(QV_ERR_DEVICE_DISCONNECTED);
-    NAME(QV_ERR_FILE_SYSTEM_UNAVAILABLE);
-    NAME(QV_ERR_DEVICE_MEMORY_LOW);
-    NAME(QV_ERR_BAD_FILE_NAME);
-    NAME(QV_ERR_FILE_NOT_FOUND);
-    NAME(QV_ERR_ACCESS_DENIED);
-    NAME(QV_ERR_FILE_PROTECTED);
-    NAME(QV_ERR_FILE_BUSY);
-    NAME(QV_ERR_BAD_FILE_FORMAT);
-    NAME(QV_ERR_FILE_OLD_FORMAT);
-    NAME(QV_ERR_FILE_CORRUPT);
-    NAME(QV_ERR_PATH_NOT_FOUND);
-    default:
-      return "another failure";
+const char* NameOf(DWORD content, DWORD part) {
+  for (const Content& each : kContents) {
+    if (each.in_file == content && each.part == part) return each.name;
   }
-#undef NAME
+  return content == DE_CONTENT_CONTACTS ? "contacts" : "";
 }
 
-void PrintFailure(const std::string& what, QVRESULT result) {
-  std::fprintf(stderr, "%s: %s (0x%08X)\n", what.c_str(), NameOf(result), unsigned{result});
-}
-
-struct Failure {};
-
-void Check(const char* what, QVRESULT result) {
-  if (QV_SUCCEEDED(result)) return;
-  PrintFailure(what, result);
-  throw Failure();
-}
-
-const char* MemoryName(DWORD bits) {
-  if (bits & DE_MEMORY_CARD) return "memory card";
-  if (bits & DE_MEMORY_MASS) return "mass memory";
-  return bits & DE_MEMORY_SECOND_PHONE ? "second memory" : "phone memory";
-}
-
-// Draws a bar for each memory. It runs on the session's thread: read its fields only once the
+// Draws a bar for each content. It runs on the session's thread: read its fields only once the
 // session is closed.
 struct Progress final : IDENotify {
-  DWORD DENotify(DWORD code, DWORD, DWORD value1, DWORD value2, WCHAR* text) override {
-    const bool about_file = value1 & (DE_VALUE_FILE | DE_VALUE_FILE_TO_PC);
+  DWORD DENotify(DWORD code, DWORD content, DWORD part, DWORD value, WCHAR*) override {
     switch (DE_NOTIFY_CLASS(code)) {
       case DE_NOTIFY_PROGRESS:
-        if (!about_file) DrawBar(value1, value2);
+        DrawBar(NameOf(content, part), value);
         break;
       case DE_NOTIFY_FAILURE:
-        // An empty memory is reported too, and is no harm.
-        if (value2 == QV_ERR_NOT_FOUND && !about_file) break;
-        PrintFailure(text ? Narrow(text) : MemoryName(value1), value2);
+        // An empty content is reported too, and is no harm.
+        if (value == QV_ERR_NOT_FOUND) break;
+        EndBar();
+        std::fprintf(stderr, "  %s failed with 0x%08X\n", NameOf(content, part),
+                     static_cast<unsigned>(value));
         failed = true;
         break;
       case DE_NOTIFY_END:
-        if (about_file) files += "  " + Narrow(text) + "\n";
-        if (!about_file && std::exchange(drawing, false)) std::puts("");
+        EndBar();
         break;
     }
     return 0;
   }
 
-  void DrawBar(DWORD memory, DWORD percent) {
+  void DrawBar(const char* name, DWORD percent) {
     constexpr int kWidth = 40;
     const std::string bar(percent * kWidth / 100, '#');
-    std::printf("\r  %-14s[%-*s] %3u%%", MemoryName(memory), kWidth, bar.c_str(),
-                unsigned{percent});
+    std::printf("\r  %-14s[%-*s] %3u%%", name, kWidth, bar.c_str(), static_cast<unsigned>(percent));
     std::fflush(stdout);
     drawing = true;
   }
+  void EndBar() {
+    if (std::exchange(drawing, false)) std::puts("");
+  }
 
-  std::string files;
   bool failed = false;
   bool drawing = false;
 };
@@ -118,7 +85,7 @@ class Session {
  public:
   Session(const char* device_id, Progress& progress) {
     DWORD media = QV_MEDIA_ANY;
-    Check("QVOpenDE", QVOpenDE(Widen(device_id).c_str(), &media, nullptr, &handle_));
+    Check("QVOpenDE", QVOpenDE(FromArgument(device_id).c_str(), &media, nullptr, &handle_));
     DERegisterNotifyIF(handle_, DE_REGISTER, &progress);
   }
   Session(const Session&) = delete;
@@ -127,80 +94,115 @@ class Session {
 
   DEHANDLE handle() const { return handle_; }
 
-  // Prints the phone's name after `heading`, and answers the sub-bits of what it offers.
-  DWORD Introduce(const char* heading) const {
+  void Introduce(const char* heading) const {
     DE_DEVICE_INFO info = {DE_DEVICE_INFO_SIZE};
-    const QVRESULT result = DEGetDeviceInfo(handle_, &info);
-    const std::string name = Narrow(info.name);
-    const DWORD offered = info.ct_sub;
+    Check("DEGetDeviceInfo", DEGetDeviceInfo(handle_, &info));
+    std::printf("%s %s\n", heading, Printable(info.name).c_str());
     DEFreeDeviceInfoStructure(&info);
-    Check("DEGetDeviceInfo", result);
-    std::printf("%s %s\n", heading, name.c_str());
-    return offered;
   }
 
  private:
   DEHANDLE handle_ = nullptr;
 };
 
-DE_BACKUP_OPTIONS UserFiles(DWORD memories) {
-  return {.size = DE_BACKUP_OPTIONS_SIZE, .ct_content = DE_CONTENT_USER_FILES, .ct_sub = memories};
-}
+constexpr DE_BACKUP_OPTIONS kEverything = {
+    .size = DE_BACKUP_OPTIONS_SIZE,
+    .ct_content =
+        DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS,
+    .ct_sub = DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS | DE_SUB_MMS};
 
-void BackUp(const char* device_id, const Text& path, Progress& progress) {
-  const Session phone(device_id, progress);
-  const DE_BACKUP_OPTIONS what = UserFiles(phone.Introduce("Backing up"));
-  Check("DEBackup", DEBackup(phone.handle(), DE_CONTENT_BACKUP, &what, path.c_str()));
-}
-
-// Answers the memories that the file holds.
-DWORD CheckFile(const Text& path) {
-  Check("DECheckFileIntegrity", DECheckFileIntegrity(path.c_str(), nullptr));
-  DE_FILE_INFO info = {DE_FILE_INFO_SIZE};
-  Check("DEGetFileInfo", DEGetFileInfo(nullptr, path.c_str(), &info));
-  std::printf("The backup of %s is intact\n", Narrow(info.name).c_str());
-  for (DWORD i = 0; i < info.section_count; ++i) {
-    const DE_FILE_SECTION_INFO& section = info.sections[i];
-    std::printf("  %-14s%u files, %.0f KB\n", MemoryName(section.sub), unsigned{section.flags},
-                static_cast<double>(section.total_bytes) / 1000);
+bool Copy(const char* device_id, const char* heading, DWORD options, const Text& path) {
+  Progress progress;
+  {
+    const Session phone(device_id, progress);
+    phone.Introduce(heading);
+    const QVRESULT result = options == DE_CONTENT_BACKUP
+                                ? DEBackup(phone.handle(), options, &kEverything, path.c_str())
+                                : DERestore(phone.handle(), options, &kEverything, path.c_str());
+    Check(options == DE_CONTENT_BACKUP ? "DEBackup" : "DERestore", result);
   }
-  const DWORD memories = info.ct_sub;
-  DEFreeFileInfoStructure(&info);
-  return memories;
+  return !progress.failed;
 }
 
-void Restore(const char* device_id, const Text& path, DWORD memories, Progress& progress) {
-  const Session phone(device_id, progress);
-  phone.Introduce("Restoring onto");
-  const DE_BACKUP_OPTIONS what = UserFiles(memories);
-  Check("DERestore", DERestore(phone.handle(), DE_CONTENT_RESTORE, &what, path.c_str()));
+// Gathers the items of a folder and of all of its subfolders. A folder may list those of its
+// subfolders too, so an item is known by its identifier.
+void ListFolder(CAHANDLE connection, const CA_FOLDER_INFO& folder, std::set<std::string>& items) {
+  CA_ID_LIST list = {CA_ID_LIST_SIZE};
+  if (QV_SUCCEEDED(CAGetIDList(connection, folder.folder_id, CA_LIST_DEFAULT, &list))) {
+    for (DWORD i = 0; i < list.count; ++i) {
+      const CA_ID_LIST_ENTRY& entry = list.entries[i];
+      items.insert(
+          entry.id ? std::string(reinterpret_cast<const char*>(entry.id->uid), sizeof entry.id->uid)
+                   : std::to_string(entry.item_id));
+    }
+    CAFreeIdListStructure(&list);
+  }
+  for (DWORD i = 0; i < folder.subfolder_count; ++i) {
+    ListFolder(connection, folder.subfolders[i], items);
+  }
 }
 
-bool CopyPhone(const char* source, const char* target, const Text& path) try {
-  Progress backup, restore;
-  BackUp(source, path, backup);
-  Restore(target, path, CheckFile(path), restore);
-  if (backup.failed || restore.failed) return false;
-  std::printf("These files have arrived\n%s", restore.files.c_str());
-  return true;
-} catch (const Failure&) {
-  return false;
+// Nothing for a content that the phone does not serve.
+DWORD CountOnPhone(const char* device_id, DWORD content) {
+  DWORD media = QV_MEDIA_ANY;
+  CAHANDLE connection = nullptr;
+  if (QV_FAILED(QVOpenCA(FromArgument(device_id).c_str(), &media, content, &connection))) return 0;
+  std::set<std::string> items;
+  CA_FOLDER_INFO root = {CA_FOLDER_INFO_SIZE};
+  if (QV_SUCCEEDED(CAGetFolderInfo(connection, &root))) {
+    ListFolder(connection, root, items);
+    CAFreeFolderInfoStructure(&root);
+  }
+  QVCloseCA(connection);
+  return static_cast<DWORD>(items.size());
+}
+
+DWORD CountInFile(const Text& path, const Content& content) {
+  DWORD items = 0, count = 0;
+  DEFINDHANDLE find = nullptr;
+  if (QV_FAILED(DEItemFindBegin(path.c_str(), content.in_file, nullptr, &items, &find))) return 0;
+  for (DWORD i = 0; i < items; ++i) {
+    DE_ITEM_INFO info = {DE_ITEM_INFO_SIZE};
+    if (QV_SUCCEEDED(DEItemFindGetInfo(find, i, &info)) && info.sub == content.part) ++count;
+    DEFreeItemInfoStructure(&info);
+  }
+  DEItemFindEnd(find);
+  return count;
+}
+
+// Answers whether everything arrived.
+bool PrintTable(const char* old_phone, const char* new_phone, const Text& path) {
+  bool arrived = true;
+  std::printf("%-14s%10s%10s%10s\n", "", "old phone", "file", "new phone");
+  for (const Content& content : kContents) {
+    const DWORD before = CountOnPhone(old_phone, content.on_phone);
+    const DWORD after = CountOnPhone(new_phone, content.on_phone);
+    std::printf("%-14s%10u%10u%10u\n", content.name, static_cast<unsigned>(before),
+                static_cast<unsigned>(CountInFile(path, content)), static_cast<unsigned>(after));
+    arrived = arrived && before == after;
+  }
+  return arrived;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fputs("usage: backup_restore <device id> <other device id> <backup file>\n", stderr);
+    std::fputs("usage: backup_restore <old device id> <new device id> <backup file>\n", stderr);
     return 2;
   }
-  if (const QVRESULT result = QVInitialize(QVAPI_VERSION, 0, 0); QV_FAILED(result)) {
-    PrintFailure("QVInitialize", result);
-    return 1;
-  }
+  Check("QVInitialize", QVInitialize(QVAPI_VERSION, 0, 0));
   DEAPI_Initialize(DEAPI_VERSION, 0);
-  const Text path = Widen(std::filesystem::absolute(argv[3]).string().c_str());
-  const bool copied = CopyPhone(argv[1], argv[2], path);
+  CAAPI_Initialize(CAAPI_VERSION, 0);
+  const Text path = FromArgument(std::filesystem::absolute(argv[3]).string().c_str());
+
+  bool copied = Copy(argv[1], "Backing up", DE_CONTENT_BACKUP, path);
+  Check("DECheckFileIntegrity", DECheckFileIntegrity(path.c_str(), nullptr));
+  std::puts("The backup is intact");
+  copied = Copy(argv[2], "Restoring onto", DE_CONTENT_RESTORE, path) && copied;
+  copied = PrintTable(argv[1], argv[2], path) && copied;
+
+  CAAPI_Terminate(0);
   DEAPI_Terminate(0);
   QVUnInitialize(0);
   return copied ? 0 : 1;

@@ -26,6 +26,7 @@ inline constexpr DWORD RUQ_NTF_SMS_MESSAGE_EVENT = 0x20E;  // RUQ_SMS_EVENT
 inline constexpr DWORD RUQ_NTF_SMS_STORE_EVENT = 0x140C;   // A record that means nothing.
 
 // The phone's statuses whose meaning is known.
+inline constexpr QVRESULT RUQ_SMS_STATUS_EMPTY_PLACE = 3;  // A listed template place, unused.
 inline constexpr QVRESULT RUQ_SMS_STATUS_BAD_RECORD = 0x202;
 inline constexpr QVRESULT RUQ_SMS_STATUS_BAD_VALUE = 0x208;
 inline constexpr QVRESULT RUQ_SMS_STATUS_NOT_SENT = 0x1402;
@@ -145,6 +146,13 @@ struct RUQ_SMS_ADDRESS {
 };
 QV_ASSERT_SIZE(RUQ_SMS_ADDRESS, 12);
 
+// A run of bytes that the phone keeps with a message; its meaning is the phone's own.
+struct RUQ_SMS_BYTES {
+  DWORD length;
+  BYTE* bytes;
+};
+QV_ASSERT_SIZE(RUQ_SMS_BYTES, 8);
+
 // A write stores one segment where the phone chooses; a read answers the segment at `location`.
 struct RUQ_SMS_MESSAGE {
   DWORD size;  // Its size in a read, 0 in a write.
@@ -162,11 +170,11 @@ struct RUQ_SMS_MESSAGE {
   BYTE time_stamp_length;
   BYTE reserved3;
   BYTE* time_stamp;  // Of a received message: seven octets of TS 23.040.
-  DWORD reserved4[2];
+  RUQ_SMS_BYTES kept1;
   CA_DATA_DATE* date;  // Of a message to be sent, when it has one.
   DWORD reserved5;
   RUQ_SMS_ADDRESS slots[2];
-  DWORD reserved6[2];
+  RUQ_SMS_BYTES kept2;
   WORD user_data_length;  // Septets, header included, or octets, header left out.
   WORD reserved7;
   DWORD user_data_size;
@@ -175,8 +183,10 @@ struct RUQ_SMS_MESSAGE {
 QV_ASSERT_SIZE(RUQ_SMS_MESSAGE, 88);
 QV_ASSERT_OFFSET(RUQ_SMS_MESSAGE, type, 16);
 QV_ASSERT_OFFSET(RUQ_SMS_MESSAGE, time_stamp, 24);
+QV_ASSERT_OFFSET(RUQ_SMS_MESSAGE, kept1, 28);
 QV_ASSERT_OFFSET(RUQ_SMS_MESSAGE, date, 36);
 QV_ASSERT_OFFSET(RUQ_SMS_MESSAGE, slots, 44);
+QV_ASSERT_OFFSET(RUQ_SMS_MESSAGE, kept2, 68);
 QV_ASSERT_OFFSET(RUQ_SMS_MESSAGE, user_data_length, 76);
 QV_ASSERT_OFFSET(RUQ_SMS_MESSAGE, user_data, 84);
 

@@ -1,6 +1,10 @@
 #include <qvapi/backup.h>
 
+#include <map>
+#include <mutex>
+
 #include "backup/core/file/file_info.h"
+#include "backup/core/handler_factory.h"
 #include "backup/core/session/session.h"
 #include "frame/family.h"
 #include "frame/memory.h"
@@ -161,7 +165,31 @@ QVRESULT QVCALL DECheckFileIntegrity(const WCHAR* path, const void* reserved) {
   });
 }
 
-// ---- Item finds. None can begin, so no handle is one.
+// ---- Item finds. A handle is the address of a find in this list.
+
+namespace {
+
+std::mutex& ItemFindLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::map<DEFINDHANDLE, std::unique_ptr<CDEItemFind>>& ItemFinds() {
+  static std::map<DEFINDHANDLE, std::unique_ptr<CDEItemFind>> finds;
+  return finds;
+}
+
+template <class Body>
+QVRESULT WithItemFind(DEFINDHANDLE handle, Body&& body) {
+  return Guard([&] {
+    const std::lock_guard lock(ItemFindLock());
+    const auto found = ItemFinds().find(handle);
+    if (found == ItemFinds().end()) return QV_ERR_INVALID_HANDLE;
+    return body(*found->second);
+  });
+}
+
+}  // namespace
 
 QVRESULT QVCALL DEItemFindBegin(const WCHAR* path, DWORD content, const void* reserved,
                                 DWORD* count, DEFINDHANDLE* find) {
@@ -169,25 +197,46 @@ QVRESULT QVCALL DEItemFindBegin(const WCHAR* path, DWORD content, const void* re
                                         DE_CONTENT_MESSAGES, DE_CONTENT_BOOKMARKS,
                                         DE_CONTENT_USER_FILES};
   return Guard([&] {
-    DerefText(path);
+    const String name(DerefText(path));
     RequireUnset(reserved);
     Deref(count);
     RequireUnset(Deref(find), QV_ERR_INVALID_HANDLE);
     if (!std::ranges::count(kContents, content)) return QV_ERR_INVALID_PARAMETER;
-    *find = nullptr;
-    return QV_ERR_NOT_SUPPORTED;
+    *count = 0;
+    std::unique_ptr<CDEItemFind> listed =
+        BeginItemFind(name, content, BackupFamily().client_version());
+    const DEFINDHANDLE handle = listed.get();
+    const DWORD items = listed->count();
+    {
+      const std::lock_guard lock(ItemFindLock());
+      ItemFinds().emplace(handle, std::move(listed));
+    }
+    *count = items;
+    *find = handle;
+    return QV_OK;
   });
 }
 
-QVRESULT QVCALL DEItemFindGetInfo(DEFINDHANDLE, DWORD, DE_ITEM_INFO*) {
-  return QV_ERR_INVALID_HANDLE;
+QVRESULT QVCALL DEItemFindGetInfo(DEFINDHANDLE handle, DWORD index, DE_ITEM_INFO* info) {
+  return WithItemFind(handle, [&](CDEItemFind& find) { return find.GetInfo(index, Deref(info)); });
 }
 
-QVRESULT QVCALL DEItemFindGetItem(DEFINDHANDLE, DWORD, DE_ITEM_DATA*) {
-  return QV_ERR_INVALID_HANDLE;
+QVRESULT QVCALL DEItemFindGetItem(DEFINDHANDLE handle, DWORD index, DE_ITEM_DATA* data) {
+  return WithItemFind(handle, [&](CDEItemFind& find) {
+    if (Deref(data).size == 0) return QV_ERR_INVALID_PARAMETER;
+    return find.GetItem(index, *data);
+  });
 }
 
-QVRESULT QVCALL DEItemFindEnd(DEFINDHANDLE) { return QV_ERR_INVALID_HANDLE; }
+QVRESULT QVCALL DEItemFindEnd(DEFINDHANDLE handle) {
+  std::unique_ptr<CDEItemFind> ended;
+  return WithItemFind(handle, [&](CDEItemFind&) {
+    const auto found = ItemFinds().find(handle);
+    ended = std::move(found->second);
+    ItemFinds().erase(found);
+    return QV_OK;
+  });
+}
 
 // ---- Withdrawn.
 

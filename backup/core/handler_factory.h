@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "backup/core/item_find.h"
 #include "backup/core/user_files_handler.h"
 
 namespace qvapi {
@@ -24,5 +25,9 @@ std::unique_ptr<UserFilesHandler> CreateUserFilesHandler(const HandlerContext& c
 // Makes a backup file of an older content file and answers its path, or nothing when the file
 // cannot be converted. Throws QV_ERR_NOT_SUPPORTED when there is no converter.
 std::optional<String> ConvertOlderFile(const String& path, const HandlerContext& context);
+
+// Opens the file and lists its items of the DE_CONTENT_ `kind`. Throws the failure to open, and
+// QV_ERR_NOT_FOUND when it holds none.
+std::unique_ptr<CDEItemFind> BeginItemFind(const String& path, DWORD kind, DWORD client_version);
 
 }  // namespace qvapi

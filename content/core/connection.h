@@ -25,7 +25,7 @@ struct ConnectionSettings {
 };
 
 // The memories of a feature phone's contacts, which are the type words of their folders.
-inline constexpr DWORD kPhoneMemory = 5;
+inline constexpr DWORD kPhoneContactsMemory = 5;
 inline constexpr DWORD kSimMemory = 6;
 
 // The local ids, and the uids, of those memories' folders. The first repeats the root.

@@ -33,7 +33,7 @@ DWORD LocalIdOf(const CContentConnectionBase& content, const Folder& folder, DWO
 
 DWORD TypeWordOf(const CContentConnectionBase& content, const Folder& folder) {
   if (IsFeaturePhoneContacts(content) && folder.id <= kSimMemoryFolder) {
-    return folder.id == kSimMemoryFolder ? kSimMemory : kPhoneMemory;
+    return folder.id == kSimMemoryFolder ? kSimMemory : kPhoneContactsMemory;
   }
   if (Is(content, ContentType::kBookmarks, StoreFormat::kSmartphone)) {
     return LowWord(GetUidFromItemId(folder.item_id));

@@ -9,6 +9,25 @@ namespace {
 // From this version of the connectivity library, contacts take the newer access paths unasked.
 constexpr DWORD kNewAccessConnectivityVersion = 40;
 
+// Answers the failure of the content to open, after which another may be tried, and throws the
+// failure to find one.
+QVRESULT TryOpen(const CDeviceHandler& device, DWORD options, ContentFactory create,
+                 ConnectionOwner& opened) {
+  const DWORD target = options & CA_OPEN_TARGET_MASK;
+  AccessTable table;
+  ThrowIfFailed(device.GetContentAccessTable(table, options));
+  ConnectionOwner connection(create(target, AccessFor(target, table)));
+  if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
+
+  const QVRESULT result = connection->Open(
+      device,
+      {.client_version = ContentFamily().client_version(), .access_word = table.access_word});
+  if (Succeeded(result)) opened = std::move(connection);
+  return result;
+}
+
+}  // namespace
+
 Access AccessFor(DWORD target, const AccessTable& table) {
   switch (target) {
     case CA_CONTENT_CONTACTS:
@@ -34,25 +53,6 @@ Access AccessFor(DWORD target, const AccessTable& table) {
       ThrowError(QV_ERR_INVALID_PARAMETER);
   }
 }
-
-// Answers the failure of the content to open, after which another may be tried, and throws the
-// failure to find one.
-QVRESULT TryOpen(const CDeviceHandler& device, DWORD options, ContentFactory create,
-                 ConnectionOwner& opened) {
-  const DWORD target = options & CA_OPEN_TARGET_MASK;
-  AccessTable table;
-  ThrowIfFailed(device.GetContentAccessTable(table, options));
-  ConnectionOwner connection(create(target, AccessFor(target, table)));
-  if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
-
-  const QVRESULT result = connection->Open(
-      device,
-      {.client_version = ContentFamily().client_version(), .access_word = table.access_word});
-  if (Succeeded(result)) opened = std::move(connection);
-  return result;
-}
-
-}  // namespace
 
 ConnectionOwner OpenConnection(StringView device_id, DWORD& media, DWORD options,
                                ContentFactory create) {

@@ -12,6 +12,9 @@ std::shared_ptr<CContentConnectionBase> CreateContent(DWORD target, Access acces
 
 using ContentFactory = decltype(&CreateContent);
 
+// How the table reaches the CA_CONTENT_ `target`. Throws QV_ERR_INVALID_PARAMETER for no content.
+Access AccessFor(DWORD target, const AccessTable& table);
+
 // All that QVOpenCA does but the handle, so no Terminate can close the connection under its owner.
 // Throws that function's codes.
 ConnectionOwner OpenConnection(StringView device_id, DWORD& media, DWORD options,

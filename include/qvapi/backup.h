@@ -274,7 +274,7 @@ DWORD QVCALL DEGetAPIVersion(void);
 QVRESULT QVCALL QVOpenDE(const WCHAR* device_id, DWORD* media, const void* reserved,
                          DEHANDLE* session);
 
-/* Cancels a running operation, waits for it, and closes the session. */
+/* Cancels a running operation, waits for it, and closes the session. Answers QV_OK. */
 QVRESULT QVCALL QVCloseDE(DEHANDLE session);
 
 /* Reads what the phone is and what it offers. Free the record afterwards, also after a failure.
@@ -331,23 +331,42 @@ QVRESULT QVCALL DEGetOperationResult(DEHANDLE session, DE_OPERATION_RESULT* resu
  * QV_ERR_BAD_FILE_NAME, QV_ERR_ACCESS_DENIED, QV_ERR_BAD_FILE_FORMAT, or QV_ERR_FILE_OLD_FORMAT for
  * an older content file. */
 
+/* Reads what a backup file holds, and of which phone. Free the record with
+ * DEFreeFileInfoStructure.
+ *
+ * Answers QV_OK, QV_ERR_INVALID_PARAMETER for a wrong size, or a failure of the file. */
 QVRESULT QVCALL DEGetFileInfo(DEHANDLE unused, const WCHAR* path, DE_FILE_INFO* info);
 
-/* The id of the phone that was backed up. `*imei` is null on entry; free it with SysFreeString. */
+/* The id of the phone that was backed up. `*imei` is null on entry; free it with SysFreeString.
+ *
+ * Answers QV_OK, QV_ERR_INVALID_PARAMETER when `*imei` is set, or a failure of the file. */
 QVRESULT QVCALL DEGetFileDevIMEI(DEHANDLE unused, const WCHAR* path, BSTR* imei);
 
-/* Answers QV_OK, QV_ERR_FILE_CORRUPT, or QV_ERR_FILE_OLD_FORMAT for a file without a checksum. */
+/* Tests a backup file against its checksum.
+ *
+ * Answers QV_OK, QV_ERR_FILE_CORRUPT, or QV_ERR_FILE_OLD_FORMAT for a file without a checksum. */
 QVRESULT QVCALL DECheckFileIntegrity(const WCHAR* path, const void* reserved);
 
-/* Lists the items of one content: contacts, calendar, messages, bookmarks or user files. `*find` is
- * null on entry. Items are numbered from 0. */
+/* Lists the items that a backup file holds of one content: contacts, calendar, messages, bookmarks
+ * or user files. `*find` is null on entry and `*count` gets the number of items, which are numbered
+ * from 0. A find needs no session and no phone; end it with DEItemFindEnd.
+ *
+ * DEItemFindBegin answers QV_OK, QV_ERR_INVALID_PARAMETER for another content,
+ * QV_ERR_INVALID_HANDLE when `*find` is set, QV_ERR_NOT_FOUND when the file holds no such item, or
+ * the file's own failure (QV_ERR_FILE_CORRUPT, QV_ERR_FILE_READ, ...).
+ * DEItemFindGetInfo fills `info` (DE_ITEM_INFO_SIZE or DE_ITEM_INFO_SIZE_V1), to be released with
+ * DEFreeItemInfoStructure. It answers QV_ERR_NOT_FOUND for a number beyond the count.
+ * DEItemFindGetItem gives the item's stored bytes, to be released with DEFreeItemDataStructure; an
+ * item without data answers QV_ERR_FILE_READ.
+ * All three others answer QV_ERR_INVALID_HANDLE for a find that is not open. */
 QVRESULT QVCALL DEItemFindBegin(const WCHAR* path, DWORD content, const void* reserved,
                                 DWORD* count, DEFINDHANDLE* find);
 QVRESULT QVCALL DEItemFindGetInfo(DEFINDHANDLE find, DWORD index, DE_ITEM_INFO* info);
 QVRESULT QVCALL DEItemFindGetItem(DEFINDHANDLE find, DWORD index, DE_ITEM_DATA* data);
 QVRESULT QVCALL DEItemFindEnd(DEFINDHANDLE find);
 
-/* ---- Releasing what the library put into a record. The record is zeroed, its size too. */
+/* ---- Releasing what the library put into a record. The record is zeroed, its size too. Each
+ * answers QV_OK. */
 
 QVRESULT QVCALL DEFreeDeviceInfoStructure(DE_DEVICE_INFO* info);
 QVRESULT QVCALL DEFreeFileInfoStructure(DE_FILE_INFO* info);

@@ -162,13 +162,15 @@ DWORD QVCALL CAGetAPIVersion(void);
 QVRESULT QVCALL QVOpenCA(const WCHAR* device_id, DWORD* media, DWORD options, CAHANDLE* connection);
 
 /* Closes the connection and ends its operations; what they had buffered is dropped. Its searches
- * answer QV_ERR_NOT_INITIALIZED from now on, and must still be ended. */
+ * answer QV_ERR_NOT_INITIALIZED from now on, and must still be ended. Answers QV_OK. */
 QVRESULT QVCALL QVCloseCA(CAHANDLE connection);
 
 /* Adds or removes a listener; `state` is CA_REGISTER, CA_REGISTER_WITH_DETAILS or CA_UNREGISTER.
  * A connection has places for three callbacks and three interfaces, and a fourth replaces the
  * third. Interfaces are called first. A report that is being delivered may still reach a listener
  * that was just removed.
+ *
+ * Answers QV_OK, or QV_ERR_INVALID_PARAMETER for another state.
  *
  * With CA_REGISTER_WITH_DETAILS, CARegisterNotifyIF answers the failure to get those details. The
  * interface is registered all the same, and hears of changes. */
@@ -186,8 +188,9 @@ QVRESULT QVCALL CARegisterNotifyIF(CAHANDLE connection, DWORD state, ICANotify* 
 QVRESULT QVCALL CAGetFolderInfo(CAHANDLE connection, CA_FOLDER_INFO* root);
 QVRESULT QVCALL CAGetFolderInfo2(CAHANDLE connection, DWORD options, CA_FOLDER_INFO* root);
 
-/* `options` is CA_FOLDER_DETAILS_ALL. A content that keeps no details fills in nothing, or answers
- * QV_ERR_DEVICE_NOT_SUPPORTED. */
+/* Fills in what a folder, named by its identifier or its local id, keeps besides its name: its
+ * colour and its owner. `options` is CA_FOLDER_DETAILS_ALL. A content that keeps no details fills
+ * in nothing, or answers QV_ERR_DEVICE_NOT_SUPPORTED. */
 QVRESULT QVCALL CAGetFolderDetails(CAHANDLE connection, CA_ITEM_ID folder, DWORD folder_id,
                                    DWORD options, CA_FOLDER_DETAILS* details);
 
@@ -218,14 +221,17 @@ QVRESULT QVCALL CAFreeIdListStructure(CA_ID_LIST* list);
  * gone. The buffering functions check and copy what they are given, so the caller may reuse it at
  * once; after a failure nothing is buffered. */
 
-/* `options` is 0. A connection can have several operations. */
+/* Begins an operation: a buffer of changes that a commit makes on the phone. `options` is 0. A
+ * connection can have several operations. Answers QV_OK or QV_ERR_DEVICE_DISCONNECTED. */
 QVRESULT QVCALL CABeginOperation(CAHANDLE connection, DWORD options, CAOPERATIONHANDLE* operation);
 
-/* Drops what is still buffered. */
+/* Ends the operation and drops what is still buffered. Answers QV_OK. */
 QVRESULT QVCALL CAEndOperation(CAOPERATIONHANDLE operation);
 
 /* Adds or removes a listener to the operation's commits; `state` is CA_REGISTER or CA_UNREGISTER.
- * Callbacks are called first. It waits for a report that is being delivered. */
+ * Callbacks are called first. It waits for a report that is being delivered.
+ *
+ * Answers QV_OK, or QV_ERR_INVALID_PARAMETER for another state. */
 QVRESULT QVCALL CARegisterOperationCallback(CAOPERATIONHANDLE operation, DWORD state,
                                             CAOperationCallback callback);
 QVRESULT QVCALL CARegisterOperationNotifyIF(CAOPERATIONHANDLE operation, DWORD state,
@@ -238,7 +244,8 @@ QVRESULT QVCALL CARegisterOperationNotifyIF(CAOPERATIONHANDLE operation, DWORD s
 QVRESULT QVCALL CAReadItem(CAOPERATIONHANDLE operation, const CA_ID_LIST_ENTRY* item, DWORD options,
                            DWORD format, void* data);
 
-/* Takes the connection, not the operation. */
+/* Releases what CAReadItem or CAFindNext put into `data`, a record of the CA_DATA_FORMAT_
+ * `format`. It takes the connection, not the operation. */
 QVRESULT QVCALL CAFreeItemData(CAHANDLE connection, DWORD format, void* data);
 
 /* Buffers a write into the folder `item->folder_id`. Unless the latest listing gave out
@@ -303,7 +310,7 @@ QVRESULT QVCALL CAFindBegin(CAHANDLE connection, DWORD options, const CA_FIND_CR
 /* Fills in the next hit as CAReadItem does, or answers QV_ERR_NO_MORE_ITEMS. */
 QVRESULT QVCALL CAFindNext(CAFINDHANDLE search, DWORD format, void* data);
 
-/* The handle is invalid afterwards, whatever the answer. */
+/* Ends the search. The handle is invalid afterwards, whatever the answer. */
 QVRESULT QVCALL CAFindEnd(CAFINDHANDLE search);
 
 /* ---- The change log. */
@@ -320,7 +327,7 @@ QVRESULT QVCALL CAChangeLogReadNext(CACHANGELOGHANDLE reader, CA_CHANGE_LOG_ITEM
 /* Drops the changes and hands out the `since` for the next time. The handle stays valid. */
 QVRESULT QVCALL CAChangeLogReadEnd(CACHANGELOGHANDLE reader, FILETIME* next_since);
 
-/* Empties the record, keeping its size. */
+/* Empties the record, keeping its size. Answers QV_OK. */
 QVRESULT QVCALL CAFreeChangeLogItem(CACHANGELOGHANDLE reader, CA_CHANGE_LOG_ITEM* item);
 
 /* ---- Capabilities. */

@@ -136,14 +136,15 @@ QVRESULT QVCALL QVCloseIE(IEHANDLE session);
 QVRESULT QVCALL IEFindFileBegin(IEHANDLE session, const WCHAR* folder, const IE_OPTIONS* options,
                                 IEHANDLE* find);
 
-/* Adds a filter that IEFindFileNext asks. CIEFilter objects are asked after these. */
+/* Adds a filter that IEFindFileNext asks. CIEFilter objects are asked after these.
+ * Answers QV_OK. */
 QVRESULT QVCALL IESetFindFileFilter(IEHANDLE find, IEFindFileFilterCallback filter);
 
 /* Overwrites the whole record with the next file, to be freed with IEFreeIEFileInfoStructure. At
  * the end it answers QV_ERR_NO_MORE_ITEMS and leaves the record alone. */
 QVRESULT QVCALL IEFindFileNext(IEHANDLE find, IE_FILE_INFO* info);
 
-/* Goes back to before the first file. The phone is not listed again. */
+/* Goes back to before the first file. The phone is not listed again. Answers QV_OK. */
 QVRESULT QVCALL IEFindFileRestart(IEHANDLE find);
 
 /* Writes the logs, ends the find and sets `*find` to null. It does all that even when it answers
@@ -159,10 +160,11 @@ QVRESULT QVCALL IEFindFileEnd(IEHANDLE* find);
  * or the code of the copy, or of the deletion, after whose failure the copy stays. */
 QVRESULT QVCALL IEFetchFile(IEHANDLE find, IE_FILE_INFO* info, DWORD flags);
 
-/* Ends the running transfer of the find's session, from another thread. */
+/* Ends the running transfer of the find's session, from another thread. Answers what the phone's
+ * file system answers to the cancel. */
 QVRESULT QVCALL IECancelOperation(IEHANDLE find);
 
-/* Frees the record's three texts and sets them to null. `info` may be null. */
+/* Frees the record's three texts and sets them to null. `info` may be null. Answers QV_OK. */
 QVRESULT QVCALL IEFreeIEFileInfoStructure(IEHANDLE handle, IE_FILE_INFO* info);
 
 /* Only listeners of a session are ever called: callbacks first, then CIENotify objects, then

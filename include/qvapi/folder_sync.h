@@ -182,7 +182,8 @@ DWORD QVCALL QVGetFolderSyncAPIVersion(void);
 /* Answers QV_OK, QV_ERR_INIT_FAILED, or QV_ERR_FAILED when the computer's name cannot be read. */
 QVRESULT QVCALL QVOpenFolderSync(DWORD reserved, FOLDERSYNC_HANDLE* session);
 
-/* Drops the notifications that are still queued. The session's items can then only be closed. */
+/* Closes the session, and drops the notifications that are still queued. The session's items can
+ * then only be closed. Answers QV_OK. */
 QVRESULT QVCALL QVCloseFolderSync(FOLDERSYNC_HANDLE session);
 
 /* Registrations on a session. Each answers QV_OK, or QV_ERR_INVALID_PARAMETER for an unknown state.
@@ -234,11 +235,15 @@ QVRESULT QVCALL FolderSyncCancelOperation(FOLDERSYNC_HANDLE session);
  * for the reserved type 3. */
 QVRESULT QVCALL FolderSyncItemCreate(FOLDERSYNC_HANDLE session, DWORD type, const WCHAR* device_id,
                                      const WCHAR* root, FOLDERSYNC_ITEM* item);
+
+/* Closes the item, also after its session. Answers QV_OK. */
 QVRESULT QVCALL FolderSyncItemClose(FOLDERSYNC_ITEM item);
 
+/* Gives the item's FOLDERSYNC_ITEM_ type. Answers QV_OK. */
 QVRESULT QVCALL FolderSyncItemGetItemType(FOLDERSYNC_ITEM item, DWORD* type);
 
-/* Release `path` with FolderSyncItemFreeBuffer. */
+/* Hands out the item's root folder. Release `path` with FolderSyncItemFreeBuffer.
+ * Answers QV_OK. */
 QVRESULT QVCALL FolderSyncItemGetRootFolderPath(FOLDERSYNC_ITEM item, BSTR* path);
 
 /* Where a file or folder entry of either item lies, or would lie, in this item. Release `path` with
@@ -246,12 +251,14 @@ QVRESULT QVCALL FolderSyncItemGetRootFolderPath(FOLDERSYNC_ITEM item, BSTR* path
  * QV_ERR_INVALID_POINTER for one without a parent. */
 QVRESULT QVCALL FolderSyncItemGetAbsolutePath(FOLDERSYNC_ITEM item, const void* entry, BSTR* path);
 
-/* Frees the text and sets the pointer to null. */
+/* Frees the text and sets the pointer to null. Answers QV_OK. */
 QVRESULT QVCALL FolderSyncItemFreeBuffer(BSTR* buffer);
 
 /* Call-outs that are asked before a PC item deletes. An item holds one of each callback and one
- * interface, which serves files and folders and is asked in place of the callbacks. A phone item
- * answers QV_ERR_DEVICE_NOT_SUPPORTED. */
+ * interface, which serves files and folders and is asked in place of the callbacks.
+ *
+ * Answers QV_OK, QV_ERR_INVALID_PARAMETER for an unknown state, or QV_ERR_DEVICE_NOT_SUPPORTED for
+ * a phone item. */
 QVRESULT QVCALL FolderSyncItemRegisterFilePreDeleteCallback(FOLDERSYNC_ITEM item, DWORD state,
                                                             FolderSyncPreDeleteCallback callback);
 QVRESULT QVCALL FolderSyncItemRegisterFolderPreDeleteCallback(FOLDERSYNC_ITEM item, DWORD state,

@@ -22,6 +22,7 @@ class CDENotify {
   CDENotify(const CDENotify&);
   CDENotify& operator=(const CDENotify&);
 
+  /* Answers 0 unless overridden. */
   virtual DWORD DENotify(DWORD code, DWORD content, DWORD value1, DWORD value2, WCHAR* text);
 
   QVRESULT StartListeningDE(void* session);
@@ -35,6 +36,7 @@ class CIENotify {
   CIENotify(const CIENotify&);
   CIENotify& operator=(const CIENotify&);
 
+  /* Answers 0 unless overridden. */
   virtual DWORD OperationState(DWORD state, DWORD value, const WCHAR* text);
 
   QVRESULT StartListeningIE(void* handle);
@@ -48,7 +50,7 @@ class CIEFilter {
   CIEFilter(const CIEFilter&);
   CIEFilter& operator=(const CIEFilter&);
 
-  /* Answers 0 to keep the file. */
+  /* Answers 0 to keep the file; so does the default. */
   virtual DWORD Filter(void* find, const WCHAR* folder, const VEXUAPI_FILE_INFO* file,
                        const IE_OPTIONS* options);
 
@@ -63,6 +65,7 @@ class CPIMNotify {
   CPIMNotify(const CPIMNotify&);
   CPIMNotify& operator=(const CPIMNotify&);
 
+  /* Does nothing unless overridden. */
   virtual void PIMNotify(DWORD operation, DWORD value, BYTE* data);
 
   QVRESULT StartListeningPIM(void* handle);

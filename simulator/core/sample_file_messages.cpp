@@ -1,5 +1,6 @@
 // Sample messages of a feature phone that keeps its messages as files: short and long, in the GSM
-// alphabet and in UCS-2, in the inbox, among the sent and in a folder of the user's.
+// alphabet and in UCS-2, and multimedia ones, in the inbox, among the sent and in a folder of the
+// user's.
 #include "simulator/core/file_messages.h"
 #include "simulator/core/samples.h"
 
@@ -146,7 +147,15 @@ void AddSamples(Phone& phone, size_t count) {
   // The outbox stays empty: the phone would send what lay there.
   const BYTE folders[] = {kInbox, kSent, user_folder};
   for (size_t index = 0; index < count; ++index) {
-    PutSampleMessages(store, folders[index % std::size(folders)], index, 1);
+    const BYTE folder = folders[index % std::size(folders)];
+    PutSampleMessages(store, folder, index, 1);
+    const bool received = folder != kSent;
+    store.Put({.kind = kMmsKind,
+               .folder = folder,
+               .seconds = static_cast<uint32_t>(0x390d71c0 + index * 3'600),
+               .status = static_cast<BYTE>(received ? 5 : 2),
+               .address = QVTEXT("+447700900123")},
+              SampleMmsPdu(index, received));
   }
 }
 

@@ -17,4 +17,8 @@ struct SampleMaker {
 // Of every content, or of those whose names begin with `content`.
 void AddSamples(Phone& phone, size_t count, std::string_view content = {});
 
+// A multimedia message with a date, its sender (received) or its recipient, and a text part; the
+// same one for each index. Phones of both families keep their sample MMS so.
+Bytes SampleMmsPdu(size_t index, bool received);
+
 }  // namespace qvsim

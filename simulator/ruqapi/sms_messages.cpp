@@ -74,11 +74,11 @@ void FreeFolders(RUQ_SMS_FOLDERS& answer) {
 }
 
 Arguments DescribeCreation(const RUQ_SMS_CREATE_FOLDER& request) {
-  return {{"name", String(qvapi::ViewOf(request.name))}};
+  return {{"name", String(qvapi::ViewOf(request.name))}, {"code", request.code}};
 }
 
 void CreateFolder(Phone& phone, RUQ_SMS_CREATE_FOLDER& request) {
-  request.code = StoreOf(phone).CreateFolder(RequiredText(request.name));
+  request.code = StoreOf(phone).CreateFolder(RequiredText(request.name), request.code);
 }
 
 Arguments DescribeDeletion(const RUQ_SMS_DELETE_FOLDER& request) {
@@ -91,9 +91,19 @@ void DeleteFolder(Phone& phone, RUQ_SMS_DELETE_FOLDER& request) {
 
 // ---- Locations.
 
+// Some phones list the first places of the templates whether they are used or not.
+bool IsEmptyPlace(Phone& phone, BYTE folder, WORD location) {
+  return folder == RUQ_SMS_FOLDER_TEMPLATES && location >= 1 &&
+         location <= phone.profile().Word("sms.template_places") &&
+         !StoreOf(phone).At(folder, location);
+}
+
 void ListLocations(Phone& phone, RUQ_SMS_LOCATIONS& request) {
   if (request.selection != RUQ_SMS_ALL_LOCATIONS) Refuse(RUQ_SMS_STATUS_BAD_RECORD);
-  const std::vector<WORD> locations = StoreOf(phone).Locations(request.folder);
+  std::vector<WORD> locations = StoreOf(phone).Locations(request.folder);
+  for (WORD place = 1; place <= phone.profile().Word("sms.template_places"); ++place) {
+    if (IsEmptyPlace(phone, request.folder, place)) locations.push_back(place);
+  }
   request.location_count = static_cast<WORD>(locations.size());
   request.locations = LendArray(locations);
 }
@@ -139,9 +149,13 @@ Arguments DescribeSegment(const Record& request) {
 Arguments DescribeWrite(const RUQ_SMS_MESSAGE& request) {
   Arguments arguments = DescribeSegment(request);
   arguments.insert({{"folder", request.folder},
+                    {"location", request.location},
                     {"origin", request.origin},
                     {"storage", request.storage},
                     {"type", request.type},
+                    {"centre_kind", request.slots[1].kind},
+                    {"kept1", Copy(request.kept1.bytes, request.kept1.length)},
+                    {"kept2", Copy(request.kept2.bytes, request.kept2.length)},
                     {"time_stamp", Copy(request.time_stamp, request.time_stamp_length)}});
   return arguments;
 }
@@ -166,7 +180,9 @@ void Write(Phone& phone, RUQ_SMS_MESSAGE& request) {
                      .party = FieldOf(request.slots[0]),
                      .user_data_length = request.user_data_length,
                      .user_data = UserDataOf(request.scheme, request.user_data_length,
-                                             request.user_data_size, request.user_data)};
+                                             request.user_data_size, request.user_data),
+                     .kept1 = Copy(request.kept1.bytes, request.kept1.length),
+                     .kept2 = Copy(request.kept2.bytes, request.kept2.length)};
   if (request.slots[1].kind == RUQ_SMS_SLOT_CENTRE) segment.centre = FieldOf(request.slots[1]);
   if (received) {
     segment.time_stamp = Copy(request.time_stamp, request.time_stamp_length);
@@ -185,6 +201,7 @@ void Read(Phone& phone, RUQ_SMS_MESSAGE& request) {
     Refuse(RUQ_SMS_STATUS_BAD_RECORD);
   }
   const auto found = StoreOf(phone).At(KnownFolder(phone, request.folder), request.location);
+  if (IsEmptyPlace(phone, request.folder, request.location)) Refuse(RUQ_SMS_STATUS_EMPTY_PLACE);
   if (!found) Refuse(RUQ_SMS_STATUS_NO_LOCATION);
   const SmsSegment& segment = *found;
   request.type = segment.type;
@@ -205,6 +222,8 @@ void Read(Phone& phone, RUQ_SMS_MESSAGE& request) {
   request.user_data_length = segment.user_data_length;
   request.user_data_size = static_cast<DWORD>(segment.user_data.size());
   request.user_data = LendArray(segment.user_data);
+  request.kept1 = {static_cast<DWORD>(segment.kept1.size()), LendArray(segment.kept1)};
+  request.kept2 = {static_cast<DWORD>(segment.kept2.size()), LendArray(segment.kept2)};
 }
 
 void FreeMessage(RUQ_SMS_MESSAGE& answer) {
@@ -213,6 +232,8 @@ void FreeMessage(RUQ_SMS_MESSAGE& answer) {
   TakeBackArray(answer.date, one);
   for (RUQ_SMS_ADDRESS& slot : answer.slots) TakeBackArray(slot.field, slot.length);
   TakeBackArray(answer.user_data, answer.user_data_size);
+  TakeBackArray(answer.kept1.bytes, answer.kept1.length);
+  TakeBackArray(answer.kept2.bytes, answer.kept2.length);
 }
 
 Arguments DescribeSend(const RUQ_SMS_SEND& request) {
@@ -246,7 +267,8 @@ Arguments DescribeDelete(const RUQ_SMS_DELETE& request) {
 }
 
 void Delete(Phone& phone, RUQ_SMS_DELETE& request) {
-  if (!StoreOf(phone).Delete(KnownFolder(phone, request.folder), request.location)) {
+  if (IsEmptyPlace(phone, KnownFolder(phone, request.folder), request.location)) return;
+  if (!StoreOf(phone).Delete(request.folder, request.location)) {
     Refuse(RUQ_SMS_STATUS_NO_LOCATION);
   }
 }

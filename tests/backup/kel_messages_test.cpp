@@ -1,4 +1,5 @@
 #include <cstring>
+#include <map>
 
 #include "backup/core/file/sections.h"
 #include "simulator/core/calendar.h"
@@ -244,6 +245,19 @@ TEST_F(KelHandlerTest, EveryCalendarStoreComesBack) {
   }
 }
 
+// A store that cannot be listed is reported, unless the phone says that it is empty.
+TEST_F(KelHandlerTest, AnUnlistedCalendarStoreIsReported) {
+  qvsim::CalendarOf(phone()).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
+  const std::pair<QVRESULT, Notices> cases[] = {
+      {0x1307, {}}, {0x1306, {}}, {0x1405, {Notice{0x601, 1, QV_ERR_INVALID_PARAMETER}}}};
+  for (const auto& [status, reported] : cases) {
+    SCOPED_TRACE(status);
+    On("RUQ_MSG_CAL_LIST_IDS").Nth(1).Fail(status);
+    ASSERT_EQ(BackUpPlatform(DE_CONTENT_CALENDAR), QV_OK);
+    EXPECT_EQ(log_.failures(), reported);
+  }
+}
+
 TEST_F(KelHandlerTest, AnEmptyCalendarStoreHasNoSubSection) {
   qvsim::CalendarOf(phone()).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_CALENDAR), QV_OK);
@@ -276,6 +290,7 @@ TEST_F(KelHandlerTest, ShortMessagesComeBackIntoTheirFolders) {
   OpenEmptyPhone();
   ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
   EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_EQ(log_.Get(DE_NOTIFY_BEGIN).at(0), (Notice{0x102, 0, 1}));  // At least one step.
   qvsim::SmsStore& restored = qvsim::SmsStoreOf(phone(kOtherDeviceId));
   const auto names = [](qvsim::SmsStore& from) {
     std::vector<String> folders;
@@ -300,6 +315,81 @@ TEST_F(KelHandlerTest, ShortMessagesComeBackIntoTheirFolders) {
   EXPECT_EQ(restored.Locations(RUQ_SMS_FOLDER_TEMPLATES), std::vector<WORD>{17});
 }
 
+TEST_F(KelHandlerTest, AMessageGoesBackWithEveryRunOfItsRecord) {
+  qvsim::SmsSegment kept = Template(17, QVTEXT("template"));
+  kept.centre = qvsim::AddressField(QVTEXT("+491710760000"));
+  kept.kept1 = {1, 2, 3};
+  kept.kept2 = {4, 5};
+  qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
+  store.Put(kept);
+  qvsim::SmsSegment sent = Template(0, QVTEXT("sent"));
+  sent.folder = RUQ_SMS_FOLDER_SENT;
+  sent.status = RUQ_SMS_STATUS_SENT;
+  store.Put(sent);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  std::map<uint64_t, qvsim::Call> writes;
+  for (const qvsim::Call& call : qvsim::Journal("RUQ_MSG_SMS_WRITE")) {
+    writes.emplace(call.Number("folder"), call);
+  }
+  ASSERT_EQ(writes.size(), 2u);
+  const qvsim::Call& placed = writes.at(RUQ_SMS_FOLDER_TEMPLATES);
+  EXPECT_EQ(placed.Number("location"), 17u);
+  EXPECT_EQ(placed.Number("centre_kind"), RUQ_SMS_SLOT_CENTRE);
+  EXPECT_EQ(placed.Data("kept1"), kept.kept1);
+  EXPECT_EQ(placed.Data("kept2"), kept.kept2);
+  EXPECT_EQ(placed.Data("party"), kept.party);
+  EXPECT_EQ(placed.Data("user_data"), kept.user_data);
+  EXPECT_EQ(writes.at(RUQ_SMS_FOLDER_SENT).Number("location"), 0u);
+  EXPECT_EQ(writes.at(RUQ_SMS_FOLDER_SENT).Number("storage"), 1u);
+  const auto restored = qvsim::SmsStoreOf(phone(kOtherDeviceId)).At(RUQ_SMS_FOLDER_TEMPLATES, 17);
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->kept1, kept.kept1);
+  EXPECT_EQ(restored->kept2, kept.kept2);
+  EXPECT_EQ(restored->centre, kept.centre);
+}
+
+// The stored folder number is asked for; the messages follow the number that the phone gives.
+TEST_F(KelHandlerTest, AUserFolderKeepsItsMessagesUnderTheNumberThePhoneGives) {
+  qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
+  store.CreateFolder(QVTEXT("First"));
+  const BYTE code = store.CreateFolder(QVTEXT("Second"));
+  store.DeleteFolder(RUQ_SMS_FIRST_USER_FOLDER);
+  qvsim::SmsSegment message = Template(0, QVTEXT("kept"));
+  message.folder = code;
+  store.Put(message);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+
+  for (const auto& [renumbered, device] :
+       {std::pair(false, kOtherDeviceId), std::pair(true, QVTEXT("353918057312706"))}) {
+    SCOPED_TRACE(renumbered);
+    OpenNewPhone("kel-messages", {{"sms.folders_renumbered", renumbered ? "1" : "0"}}, device);
+    qvsim::ClearJournal();
+    ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+    const auto creates = qvsim::Journal("RUQ_MSG_SMS_CREATE_FOLDER");
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(creates[0].Number("code"), code);
+    const BYTE given = renumbered ? RUQ_SMS_FIRST_USER_FOLDER : code;
+    EXPECT_EQ(qvsim::SmsStoreOf(phone(device)).Locations(given).size(), 1u);
+  }
+}
+
+TEST_F(KelHandlerTest, ADamagedMessagesSectionLeavesThePhoneAlone) {
+  qvsim::SmsStoreOf(phone()).Put(Template(1, QVTEXT("template")));
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  // The named folders counted there run past the section's end.
+  ChangeFileByte(SectionData(qvapi::kPlatformMessagesSection).first + 1, 0x7F);
+  qvsim::ClearJournal();
+  EXPECT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x602, 0, QV_ERR_FILE_CORRUPT}));
+  EXPECT_FALSE(Sent("RUQ_MSG_SMS_DELETE"));
+  EXPECT_EQ(qvsim::SmsStoreOf(phone()).Locations(RUQ_SMS_FOLDER_TEMPLATES).size(), 1u);
+}
+
 TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
   qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
   for (WORD location = 1; location <= 5; ++location) {
@@ -313,6 +403,22 @@ TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
   ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
   EXPECT_EQ(qvsim::SmsStoreOf(phone(kOtherDeviceId)).Locations(RUQ_SMS_FOLDER_TEMPLATES),
             (std::vector<WORD>{1, 2, 3, 5}));
+}
+
+TEST_F(KelHandlerTest, AnEmptyTemplatePlaceIsSkippedSilently) {
+  qvsim::Settings listing = kPhonebook;
+  listing.emplace_back("sms.template_places", 4);
+  OpenNewPhone("kel-messages", listing, QVTEXT("353918057312706"));
+  qvsim::SmsStore& store = qvsim::SmsStoreOf(phone(QVTEXT("353918057312706")));
+  store.Put(Template(2, QVTEXT("second")));
+  store.Put(Template(4, QVTEXT("fourth")));
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_EQ(qvsim::SmsStoreOf(phone(kOtherDeviceId)).Locations(RUQ_SMS_FOLDER_TEMPLATES),
+            (std::vector<WORD>{2, 4}));
 }
 
 void AddSettings(qvsim::Phone& phone) {
@@ -368,6 +474,19 @@ TEST_F(KelHandlerTest, ALostPhoneKeepsTheContentsBeforeIt) {
   EXPECT_EQ(StoredPlatformContents(), DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR);
 }
 
+// The phone's own status drops the messages section, and the contents after it are stored.
+TEST_F(KelHandlerTest, AFolderThatCannotBeListedDropsOnlyTheMessages) {
+  FillWholePhone(phone());
+  On("RUQ_MSG_SMS_LIST_LOCATIONS").Nth(1).Fail(RUQ_SMS_STATUS_NO_FOLDER);
+  ASSERT_EQ(BackUpPlatform(0x1F), QV_OK);
+  EXPECT_EQ(StoredPlatformContents() & 0x1F, 0x1Fu & ~DWORD{DE_CONTENT_MESSAGES});
+  const Notices failures = log_.failures();
+  ASSERT_GE(failures.size(), 2u);
+  EXPECT_THAT(std::vector(failures.begin(), failures.begin() + 2),
+              ElementsAre(Notice{0x601, 1, RUQ_SMS_STATUS_NO_FOLDER},
+                          Notice{0x601, 0, RUQ_SMS_STATUS_NO_FOLDER}));
+}
+
 TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
   FillWholePhone(phone());
   ASSERT_EQ(BackUpPlatform(0x1F), QV_OK);
@@ -378,9 +497,12 @@ TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
   EXPECT_EQ(notices[0], (Notice{0x801, 0, 5}));
   EXPECT_EQ(notices[1], Notice{0x1301});
   EXPECT_EQ(notices[2], Notice{0x1401});
-  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN),
-              testing::IsSupersetOf({Notice{0x101, 0, 2}, Notice{0x101, 0, 3}, Notice{0x101, 0, 1},
-                                     Notice{0x101, 0, 15}}));
+  // The contents 1, 2, 8, 0x10 and 4 begin in this order, each with its number of steps.
+  std::vector<DWORD> steps;
+  for (const Notice& begin : log_.Get(DE_NOTIFY_BEGIN)) {
+    if (begin.value1 == 0) steps.push_back(begin.value2);
+  }
+  EXPECT_THAT(steps, ElementsAre(2, 3, 1, 1, 15));
   EXPECT_EQ(notices[notices.size() - 2], Notice{0x1501});
   EXPECT_EQ(notices.back(), Notice{0x1601});
 
@@ -447,6 +569,52 @@ TEST_F(KelFilesTest, AFolderComesBackAsItsBackupHeldIt) {
                        {"c.txt", "c.txt"},
                        {"sub/b.jar", R"(sub\b.jar)"},
                        {"sub/deep/d.txt", R"(sub\deep\d.txt)"}};
+  EXPECT_EQ(PhoneTree(kFolder), expected);
+}
+
+// The mirror delete knows the restored files whatever the case of their stored folders.
+TEST_F(KelFilesTest, AFolderStoredInOtherCaseKeepsItsFiles) {
+  for (const char* path : {"c.txt", R"(sub\b.jar)"}) Put(path);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  std::string file = *PcFile(kFile);
+  const auto utf16 = [](std::u16string_view text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  };
+  const std::string lower = utf16(u"predefmolbaxen"), upper = utf16(u"PREDEFMOLBAXEN");
+  for (size_t at = file.find(lower); at != std::string::npos; at = file.find(lower, at)) {
+    file.replace(at, lower.size(), upper);
+  }
+  PutPcFile(kFile, file);
+
+  Put("new.txt");
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  FileTree expected = {{"c.txt", "c.txt"}, {"sub/b.jar", R"(sub\b.jar)"}};
+  EXPECT_EQ(PhoneTree(kFolder), expected);
+}
+
+// A list that an empty record ends before its count deletes nothing.
+TEST_F(KelFilesTest, AFolderListThatEndsEarlyDeletesNothing) {
+  for (const char* path : {"c.txt", R"(sub\b.jar)"}) Put(path);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  std::string file = *PcFile(kFile);
+  const std::u16string_view name = u"b.jar";
+  const size_t name_at =
+      file.find(std::string(reinterpret_cast<const char*>(name.data()), name.size() * 2)) - 2;
+  // The folder string of that record ends where its name begins.
+  size_t folder_at = std::string::npos;
+  for (uint16_t length = 1; length < 200 && folder_at == std::string::npos; ++length) {
+    const size_t at = name_at - 2 - size_t{length} * 2;
+    uint16_t stored = 0;
+    std::memcpy(&stored, file.data() + at, sizeof stored);
+    if (stored == length) folder_at = at;
+  }
+  ASSERT_NE(folder_at, std::string::npos);
+  file[folder_at] = file[folder_at + 1] = 0;
+  PutPcFile(kFile, file);
+
+  Put("new.txt");
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  FileTree expected = {{"c.txt", "c.txt"}, {"new.txt", "new.txt"}, {"sub/b.jar", R"(sub\b.jar)"}};
   EXPECT_EQ(PhoneTree(kFolder), expected);
 }
 

@@ -151,10 +151,19 @@ TEST_F(KelServerTest, AnUnnamedApplicationsObjectIsSkipped) {
 }
 
 TEST_F(KelServerTest, AContentThatTheServerDoesNotNameIsNotFound) {
-  OpenEmptyPhone({{"property.0x808004.Backup#BackupContent", "Settings=settings.obj"}});
-  EXPECT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);  // The session drops the code.
-  EXPECT_THAT(ServerCalls(), IsEmpty());
-  EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, QV_ERR_NOT_FOUND}));
+  // The applications count only when they are asked for by their own bit.
+  const std::pair<const char*, DWORD> cases[] = {{"Settings=settings.obj", DE_CONTENT_CONTACTS},
+                                                 {"Applications=apps.obj", DE_CONTENT_SETTINGS}};
+  const WCHAR* const devices[] = {kOtherDeviceId, QVTEXT("111111111111111")};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    OpenNewPhone("kel-server", {{"property.0x808004.Backup#BackupContent", cases[i].first}},
+                 devices[i]);
+    qvsim::ClearJournal();
+    EXPECT_EQ(BackUpPlatform(cases[i].second), QV_OK);  // The session drops the code.
+    EXPECT_THAT(ServerCalls(), IsEmpty());
+    EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, QV_ERR_NOT_FOUND}));
+  }
 }
 
 // The description of the server phone, for an older smartphone.

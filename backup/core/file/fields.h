@@ -26,6 +26,7 @@ class FieldReader {
       : file_(file), position_(position), end_(end), failure_(failure) {}
 
   uint64_t remaining() const { return position_ < end_ ? end_ - position_ : 0; }
+  uint64_t position() const { return position_; }
 
   // Throws unless `count` elements of at least `element_size` bytes can still follow.
   void Require(uint64_t count, size_t element_size = 1) const;
@@ -38,6 +39,12 @@ class FieldReader {
   FILETIME Time();
   String Text();
   Bytes Take(uint64_t count);
+
+  // Steps over what must still follow.
+  void Skip(uint64_t count) {
+    Require(count);
+    position_ += count;
+  }
 
  private:
   template <size_t kSize>

@@ -1,5 +1,7 @@
 #include "backup/handlers/kel/handler.h"
 
+#include <algorithm>
+
 #include "backup/handlers/kel/pass.h"
 #include "peers/ruq_backup.h"
 
@@ -154,7 +156,7 @@ class KelRun {
       SectionWriter section(handler(), *PlatformSectionOf(content.bit));
       const QVRESULT result = content.back_up(pass_);
       pass_.handler().ThrowIfCancelled();
-      if (Failed(result)) return result;
+      if (result != QV_OK) return result;  // A phone's own status drops the section too.
       section.Commit();
       ++stored_;
       return QV_OK;
@@ -177,7 +179,9 @@ class KelRun {
       pass_.Report(DE_NOTIFY_FAILURE, 0, result, content.bit);
       return CDEHandlerBase::FilterResult(result);
     }
-    pass_.Report(DE_NOTIFY_BEGIN, 0, handler().GetSubSectionIds(content.bit), content.bit);
+    DWORD steps = handler().GetSubSectionIds(content.bit);
+    if (content.bit == DE_CONTENT_MESSAGES) steps = std::max<DWORD>(steps, 1);  // Form 1 has none.
+    pass_.Report(DE_NOTIFY_BEGIN, 0, steps, content.bit);
     result = Guard([&] { return content.restore(pass_); });
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
     if (Succeeded(result)) ++restored_;

@@ -154,7 +154,8 @@ QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
     // A damaged sub-section is refused before anything is written.
     const DWORD count = file.Fields().U32();
     const uint64_t records = file.GetPosition();
-    CheckFileRecords(file, count);
+    // A list that ends before its count may have lost files: nothing is deleted after it.
+    const bool whole = CheckFileRecords(file, count) == count;
     file.TakeBackTo(records);
 
     std::vector<String> written;
@@ -163,7 +164,7 @@ QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
           return RestoreStoredFile(pass, record, row.restore_mode, written);
         });
     pass.handler().ThrowIfCancelled();
-    if (Succeeded(restored) && !written.empty() && row.mirrored) {
+    if (Succeeded(restored) && !written.empty() && row.mirrored && whole) {
       const std::vector<String> folders = CoveredFolders(pass, row);
       Guard([&] { RemoveUnrestoredFiles(pass, folders, written, row.kept_masks); });
     }

@@ -59,8 +59,9 @@ class KelPass {
   void Report(DWORD notify_class, DWORD part = 0, DWORD value = 0, DWORD content = 0) {
     handler_.NotifyProgress(content, operation_, notify_class, part, value);
   }
+  // Also a phone's own status, where a step answers one.
   QVRESULT ReportFailure(QVRESULT result, DWORD part = 0) {
-    if (Failed(result)) Report(DE_NOTIFY_FAILURE, part, result);
+    if (result != QV_OK) Report(DE_NOTIFY_FAILURE, part, result);
     return result;
   }
   void ReportProgress(DWORD part) { Report(DE_NOTIFY_PROGRESS, part, progress_.AdvanceProgress()); }

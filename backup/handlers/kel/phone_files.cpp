@@ -182,13 +182,14 @@ void RemoveUnrestoredFiles(KelPass& pass, std::span<const String> folders,
   }
 }
 
-void CheckFileRecords(CFileAccess& file, DWORD count) {
-  for (; count > 0; --count) {
+DWORD CheckFileRecords(CFileAccess& file, DWORD count) {
+  for (DWORD held = 0; held < count; ++held) {
     FileRecord record;
     const QVRESULT result = file.ReadFileRecord(record);
     if (result == QV_ERR_FILE_CORRUPT) ThrowError(result);
-    if (Succeeded(result) && record.folder.empty()) return;  // The end of the list.
+    if (Succeeded(result) && record.folder.empty()) return held;  // The end of the list.
   }
+  return count;
 }
 
 QVRESULT ForEachStoredFile(KelPass& pass, DWORD count, DWORD part,

@@ -45,8 +45,9 @@ void RemoveUnrestoredFiles(KelPass& pass, std::span<const String> folders,
                            std::span<const String> written, MaskList masks);
 
 // Checks that the `count` records that follow lie within the section, and moves past them.
-// Throws QV_ERR_FILE_CORRUPT otherwise.
-void CheckFileRecords(CFileAccess& file, DWORD count);
+// Throws QV_ERR_FILE_CORRUPT otherwise. Answers the number of files that the list holds, which is
+// less than `count` when an empty record ends it early.
+DWORD CheckFileRecords(CFileAccess& file, DWORD count);
 
 // Reads `count` stored files, which the caller has checked, and hands each to `restore` while it
 // and FilterResult answer 0. An empty folder ends the list. Answers the last result.

@@ -1,5 +1,6 @@
 // The short messages of phones that reach them by numbered requests, copied as the phone's records,
 // folder by folder. The user's folders are recreated by name.
+#include <algorithm>
 #include <map>
 
 #include "backup/handlers/kel/pass.h"
@@ -18,13 +19,14 @@ constexpr BYTE kKeepsLocations = RUQ_SMS_FOLDER_TEMPLATES;  // Its messages keep
 constexpr BYTE kSentFolder = RUQ_SMS_FOLDER_SENT;
 constexpr BYTE kReceivedFolder = RUQ_SMS_FOLDER_INBOX;
 
-// An empty place among the templates, which the phone lists.
-constexpr QVRESULT kEmptyTemplate = 3;
 constexpr QVRESULT kFolderAlreadyGone = RUQ_SMS_STATUS_NOT_SENT;
 
 // ---- Backup.
 
+// The file counts these runs in a byte: a longer run keeps its first 255 bytes, so that the
+// records behind it still read.
 void WriteRun8(CFileAccess& file, ByteView bytes) {
+  bytes = bytes.first(std::min<size_t>(bytes.size(), 0xFF));
   file.WriteByte(static_cast<BYTE>(bytes.size()));
   if (!bytes.empty()) file.WriteBytes(bytes);
 }
@@ -47,7 +49,7 @@ void WriteMessage(CFileAccess& file, const RUQ_SMS_MESSAGE& message) {
                       .U8(message.reference)
                       .view());
   WriteRun8(file, Run(message.time_stamp, message.time_stamp_length));
-  WriteRun8(file, {});
+  WriteRun8(file, Run(message.kept1.bytes, message.kept1.length));
   file.WriteByte(message.date != nullptr);
   if (const CA_DATA_DATE* date = message.date) {
     file.WriteBytes(ByteWriter()
@@ -65,7 +67,7 @@ void WriteMessage(CFileAccess& file, const RUQ_SMS_MESSAGE& message) {
   WriteRun32(file, Run(message.slots[0].field, message.slots[0].length));
   file.WriteByte(message.slots[1].kind);
   WriteRun32(file, Run(message.slots[1].field, message.slots[1].length));
-  WriteRun32(file, {});
+  WriteRun32(file, Run(message.kept2.bytes, message.kept2.length));
   file.WriteWord(message.user_data_length);
   WriteRun32(file, Run(message.user_data, message.user_data_size));
 }
@@ -85,7 +87,7 @@ WORD BackUpFolder(KelPass& pass, BYTE code, std::span<const WORD> locations) {
       WriteMessage(file, *message);
       ++written;
       pass.ReportProgress(kMessagesPart);
-    } else if (!(code == kKeepsLocations && message.raw == kEmptyTemplate)) {
+    } else if (!(code == kKeepsLocations && message.raw == RUQ_SMS_STATUS_EMPTY_PLACE)) {
       pass.ReportFailure(message.status, kMessagesPart);
       ThrowIfFailed(CDEHandlerBase::FilterResult(message.status));
     }
@@ -124,7 +126,8 @@ QVRESULT BackUpSms(KelPass& pass) {
     const RUQ_SMS_LOCATIONS request = {
         .size = sizeof request, .folder = folder.code, .selection = RUQ_SMS_ALL_LOCATIONS};
     const KelPass::Answer<RUQ_SMS_LOCATIONS> locations(pass, RUQ_MSG_SMS_LIST_LOCATIONS, request);
-    if (Failed(locations.status)) return locations.status;
+    // The phone's own status: the section is dropped, but the pass goes on.
+    if (Failed(locations.status)) return locations.raw;
     const auto places = AnsweredSpan(locations->locations, locations->location_count);
     if (places.empty()) continue;
     BackUpFolder(pass, folder.code, places);
@@ -146,7 +149,7 @@ QVRESULT ClearMessages(KelPass& pass) {
     const RUQ_SMS_LOCATIONS request = {
         .size = sizeof request, .folder = folder.code, .selection = RUQ_SMS_ALL_LOCATIONS};
     const KelPass::Answer<RUQ_SMS_LOCATIONS> locations(pass, RUQ_MSG_SMS_LIST_LOCATIONS, request);
-    if (Failed(locations.status)) return locations.status;
+    if (Failed(locations.status)) return locations.raw;
     for (const WORD location : AnsweredSpan(locations->locations, locations->location_count)) {
       RUQ_SMS_DELETE deletion = {sizeof deletion, 0, folder.code, location};
       result = UnlessLost(MapKelStatus(pass.connection().Send(RUQ_MSG_SMS_DELETE, &deletion)));
@@ -159,6 +162,10 @@ QVRESULT ClearMessages(KelPass& pass) {
     }
   }
   return result;
+}
+
+RUQ_SMS_BYTES RunOf(Bytes& bytes) {
+  return {static_cast<DWORD>(bytes.size()), bytes.empty() ? nullptr : bytes.data()};
 }
 
 class SmsRestore {
@@ -225,6 +232,8 @@ class SmsRestore {
                        message.party.empty() ? nullptr : message.party.data()};
     record.slots[1] = {message.centre_kind, static_cast<DWORD>(message.centre.size()),
                        message.centre.empty() ? nullptr : message.centre.data()};
+    record.kept1 = RunOf(message.kept1);
+    record.kept2 = RunOf(message.kept2);
     record.user_data_length = message.user_data_length;
     record.user_data_size = static_cast<DWORD>(message.user_data.size());
     record.user_data = message.user_data.empty() ? nullptr : message.user_data.data();
@@ -254,7 +263,7 @@ StoredMessage ReadMessage(FieldReader& fields) {
   message.location = fields.U16();
   for (BYTE& flag : message.flags) flag = fields.U8();
   message.time_stamp = ReadRun(fields, fields.U8());
-  message.unplaced1 = ReadRun(fields, fields.U8());
+  message.kept1 = ReadRun(fields, fields.U8());
   if (fields.U8() == 1) {
     CA_DATA_DATE& date = message.date.emplace(CA_DATA_DATE{});
     date.year = fields.U16();
@@ -268,7 +277,7 @@ StoredMessage ReadMessage(FieldReader& fields) {
   message.party = ReadRun(fields, fields.U32());
   message.centre_kind = fields.U8();
   message.centre = ReadRun(fields, fields.U32());
-  message.unplaced2 = ReadRun(fields, fields.U32());
+  message.kept2 = ReadRun(fields, fields.U32());
   message.user_data_length = fields.U16();
   message.user_data = ReadRun(fields, fields.U32());
   return message;

@@ -38,19 +38,18 @@ struct StoredCalendarStore {
 
 std::vector<StoredCalendarStore> ReadStoredCalendar(CFileAccess& file);
 
-// One message as the phone's record holds it. Two of the runs have no place in these records, and
-// are stored empty.
+// One message as the phone's record holds it.
 struct StoredMessage {
   WORD location = 0;
   std::array<BYTE, 6> flags{};  // type, status, first octet, a reserved byte, scheme, reference
   Bytes time_stamp;
-  Bytes unplaced1;
+  Bytes kept1;
   std::optional<CA_DATA_DATE> date;
   BYTE party_kind = 0;
   Bytes party;
   BYTE centre_kind = 0;
   Bytes centre;
-  Bytes unplaced2;
+  Bytes kept2;
   WORD user_data_length = 0;
   Bytes user_data;
 };

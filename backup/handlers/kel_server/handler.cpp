@@ -71,13 +71,17 @@ class ServerPass {
  private:
   bool is_restore() const { return operation_ == DE_PLATFORM_RESTORE; }
 
-  // Only what the server names. The applications belong to the other content.
+  // Only what the server names. The applications belong to the other content, which they bring
+  // in when they are asked for themselves.
   QVRESULT ChooseContents(DWORD asked, DWORD& contents) const {
-    if (asked & DE_CONTENT_APPLICATIONS && !server_.applications.empty()) {
-      asked |= DE_CONTENT_SETTINGS;
-    }
     for (const ServerObject& object : kServerObjects) {
-      if ((asked & object.content) && !(server_.*object.name).empty()) contents |= object.content;
+      const bool first = object.part == 1;
+      if (first && (asked & object.content) && !(server_.*object.name).empty()) {
+        contents |= object.content;
+      }
+    }
+    if (asked & DE_CONTENT_APPLICATIONS && !server_.applications.empty()) {
+      contents |= DE_CONTENT_SETTINGS;
     }
     return contents ? QV_OK : QV_ERR_NOT_FOUND;
   }

@@ -81,9 +81,6 @@ class CKelFtCommon : public CKelRuqContent {
   // Chooses the plan for a folder that was not the last one listed.
   virtual FindPlan PlanFind(DWORD folder_number) const = 0;
 
-  // Makes the next walk plan its finds afresh.
-  void ForgetLastListing() { last_listed_.clear(); }
-
   // Calls `visit` for each message file of the folder and of its direct sub-folders, with the name
   // that a listing keeps. Progress goes out every `progress_ms` with `report`. Answers QV_OK at the
   // end of the files, QV_ERR_CANCELLED, or the library's failure.
@@ -94,10 +91,13 @@ class CKelFtCommon : public CKelRuqContent {
   QVRESULT WalkFolder(DWORD folder_number, WalkProgress progress,
                       const std::function<void(String name, const PhoneFileInfo& file)>& visit);
 
-  // Enters the messages into the item table, and makes the list's entries and the mirror's items.
-  ItemList AddListedMessages(DWORD folder_id, DWORD folder_number,
-                             const std::vector<ListedMessage>& messages,
-                             std::vector<ListedItem>& mirrored);
+  // The folder's stored messages, each with its files.
+  virtual std::vector<ListedMessage> ListMessages(DWORD folder_number, bool report_progress) = 0;
+
+  // How the database keeps a listed message: its format, and a read of its files into an empty
+  // record of that format.
+  virtual DataFormat MirrorFormat() const = 0;
+  virtual QVRESULT ReadListed(DWORD folder_number, const ListedMessage& message, ItemData data) = 0;
 
   // The file names that the last listing found for the item, when it still names the same message.
   std::optional<std::vector<String>> ListedFiles(const ItemRef& item, Uid uid);
@@ -105,9 +105,11 @@ class CKelFtCommon : public CKelRuqContent {
   // What the last walk for a read by message id found, so that a message whose files the phone has
   // renamed since the listing, as it does when one is read, is not looked for by walking its folder
   // again. A name that is gone fails its read, and a new walk follows.
-  void RememberFound(DWORD folder_number, const std::vector<ListedMessage>& messages);
   std::optional<std::vector<String>> FoundFiles(Uid uid) const;
-  void ForgetFound() { found_.clear(); }
+
+  // Walks the folder anew for the files of the message that holds a file of the uid's message id.
+  // Throws QV_ERR_NOT_FOUND when none does.
+  std::vector<String> FindMessageFiles(DWORD folder_number, Uid uid);
 
   // ---- Reading and writing.
 
@@ -129,6 +131,7 @@ class CKelFtCommon : public CKelRuqContent {
   void MirrorRead(Uid uid, ItemData data);
 
  private:
+  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) final;
   void OnPhoneNotification(DWORD id, const void* record) override;
 
   QVRESULT OpenFiles();

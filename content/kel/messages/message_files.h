@@ -31,6 +31,9 @@ String FolderText(DWORD folder_number);
 
 inline constexpr WCHAR kExchangeFolder[] = QVTEXT("exchange");
 
+// What the SMS writers put in place of a missing address, and the readers take for none.
+inline constexpr WCHAR kPlaceholderNumber[] = QVTEXT("+99956789123456789123");
+
 enum class MessageKind : WCHAR { kMms = '1', kSms = '2' };
 
 // Whether a file of a message folder is a stored message of that kind.

@@ -2,6 +2,8 @@
 // the exchange folder, and the phone's requests for one message.
 #include "content/kel/messages/file_messages.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 
 namespace qvapi {
@@ -65,18 +67,26 @@ void CKelFtCommon::WalkFiles(PhoneFind& find, StringView prefix, const WalkProgr
   if (result == QV_ERR_NO_MORE_ITEMS) result = QV_OK;
 }
 
-ItemList CKelFtCommon::AddListedMessages(DWORD folder_id, DWORD folder_number,
-                                         const std::vector<ListedMessage>& messages,
-                                         std::vector<ListedItem>& mirrored) {
-  ItemList items;
+QVRESULT CKelFtCommon::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
+  if ((folder.attributes & CA_FOLDER_HOLDS_ITEMS) == 0) return QV_ERR_NOT_FOUND;
+  const DWORD number = folder.type_word;
+  // Each listing plans its finds afresh.
+  last_listed_.clear();
+  found_.clear();
+  const std::vector<ListedMessage> messages = ListMessages(number, true);
+
+  std::vector<ListedItem> mirrored;
   items.reserve(messages.size());
   for (const ListedMessage& message : messages) {
-    const Uid uid = MessageUid(folder_number, message.message_id);
+    const Uid uid = MessageUid(number, message.message_id);
     items.push_back(
-        AddListedItem(folder_id, {.uid = uid, .stamp = message.Stamp(), .strings = message.files}));
+        AddListedItem(folder.id, {.uid = uid, .stamp = message.Stamp(), .strings = message.files}));
     mirrored.push_back({.uid = uid, .stamp = message.Stamp()});
   }
-  return items;
+  const auto read = [&](const ListedItem& item, ItemData data) {
+    return ReadListed(number, messages[&item - mirrored.data()], data);
+  };
+  return MirrorListing(folder.uid(), mirrored, {.format = MirrorFormat(), .read = read});
 }
 
 std::optional<std::vector<String>> CKelFtCommon::ListedFiles(const ItemRef& item, Uid uid) {
@@ -87,16 +97,24 @@ std::optional<std::vector<String>> CKelFtCommon::ListedFiles(const ItemRef& item
   return listed->strings;
 }
 
-void CKelFtCommon::RememberFound(DWORD folder_number, const std::vector<ListedMessage>& messages) {
+std::optional<std::vector<String>> CKelFtCommon::FoundFiles(Uid uid) const {
+  const auto found = found_.find(uid);
+  return found == found_.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::vector<String> CKelFtCommon::FindMessageFiles(DWORD folder_number, Uid uid) {
+  // An earlier listing that was cancelled must not stop this one.
+  ClearCancelled();
+  const std::vector<ListedMessage> messages = ListMessages(folder_number, false);
   found_.clear();
   for (const ListedMessage& message : messages) {
     found_[MessageUid(folder_number, message.message_id)] = message.files;
   }
-}
-
-std::optional<std::vector<String>> CKelFtCommon::FoundFiles(Uid uid) const {
-  const auto found = found_.find(uid);
-  return found == found_.end() ? std::nullopt : std::optional(found->second);
+  for (const ListedMessage& message : messages) {
+    const auto& ids = message.message_ids;
+    if (std::find(ids.begin(), ids.end(), LowWord(uid)) != ids.end()) return message.files;
+  }
+  ThrowError(QV_ERR_NOT_FOUND);
 }
 
 // ---- Files.

@@ -56,21 +56,10 @@ std::vector<ListedMessage> CKelFtMMSContent::ListMessages(DWORD folder_number,
   return messages;
 }
 
-QVRESULT CKelFtMMSContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
-  if ((folder.attributes & CA_FOLDER_HOLDS_ITEMS) == 0) return QV_ERR_NOT_FOUND;
-  const DWORD number = folder.type_word;
-  ForgetLastListing();
-  ForgetFound();
-  const std::vector<ListedMessage> messages = ListMessages(number, true);
-  std::vector<ListedItem> mirrored;
-  items = AddListedMessages(folder.id, number, messages, mirrored);
-
-  const auto read = [&](const ListedItem& item, ItemData data) {
-    const ListedMessage& message = messages[&item - mirrored.data()];
-    ReadFile(number, message.files.front(), true).MoveInto(data.As<CA_DATA_MMS>());
-    return QV_OK;
-  };
-  return MirrorListing(folder.uid(), mirrored, {.format = DataFormat::kRecord, .read = read});
+QVRESULT CKelFtMMSContent::ReadListed(DWORD folder_number, const ListedMessage& message,
+                                      ItemData data) {
+  ReadFile(folder_number, message.files.front(), true).MoveInto(data.As<CA_DATA_MMS>());
+  return QV_OK;
 }
 
 // ---- Reading.
@@ -97,29 +86,24 @@ QVRESULT CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
   if (!message) {
     if (uid == 0) return QV_ERR_NOT_FOUND;
     // A PDU that the header check refused still reaches a caller who reads it by itself.
-    message = ReadByMessageId(number, uid);
+    message = ReadFile(number, FindMessageFiles(number, uid).front(), false);
   }
   message->MoveInto(record);
   MirrorRead(uid, data);
   return QV_OK;
 }
 
-Owned<CA_DATA_MMS> CKelFtMMSContent::ReadByMessageId(DWORD folder_number, Uid uid) {
-  ClearCancelled();
-  const std::vector<ListedMessage> messages = ListMessages(folder_number, false);
-  RememberFound(folder_number, messages);
-  for (const ListedMessage& message : messages) {
-    if (message.message_id == LowWord(uid)) {
-      return ReadFile(folder_number, message.files.front(), false);
-    }
-  }
-  ThrowError(QV_ERR_NOT_FOUND);
-}
-
 Owned<CA_DATA_MMS> CKelFtMMSContent::ReadFile(DWORD folder_number, StringView name,
                                               bool check_header) {
   const PhoneBuffer contents = ReadStoredFile(folder_number, name);
-  const MessageFile file = ReadMessageFile(contents.bytes());
+  MessageFile file;
+  try {
+    file = ReadMessageFile(contents.bytes());
+  } catch (QVRESULT failure) {
+    // A header of another format holds no PDU that this reader knows.
+    if (failure != QV_ERR_NOT_SUPPORTED) throw;
+    ThrowError(QV_ERR_MESSAGE_UNREADABLE);
+  }
   if (file.pdu.empty() || (check_header && !HasDecodableHeader(file.pdu))) {
     ThrowError(QV_ERR_MESSAGE_UNREADABLE);
   }

@@ -19,14 +19,13 @@ class CKelFtMMSContent final : public CKelFtCommon {
   QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
  private:
-  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
   FindPlan PlanFind(DWORD folder_number) const override;
-
-  std::vector<ListedMessage> ListMessages(DWORD folder_number, bool report_progress);
+  std::vector<ListedMessage> ListMessages(DWORD folder_number, bool report_progress) override;
+  DataFormat MirrorFormat() const override { return DataFormat::kRecord; }
+  QVRESULT ReadListed(DWORD folder_number, const ListedMessage& message, ItemData data) override;
 
   // With `check_header`, a PDU whose header does not decode is refused.
   Owned<CA_DATA_MMS> ReadFile(DWORD folder_number, StringView name, bool check_header);
-  Owned<CA_DATA_MMS> ReadByMessageId(DWORD folder_number, Uid uid);
 };
 
 }  // namespace qvapi

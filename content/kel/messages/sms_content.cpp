@@ -11,9 +11,6 @@
 namespace qvapi {
 namespace {
 
-// What the writers put in place of a missing address, and the readers take for none.
-constexpr WCHAR kPlaceholderNumber[] = QVTEXT("+99956789123456789123");
-
 // Two drafts segments without a reference belong together when the phone stored them this close.
 constexpr uint64_t kDraftSegmentsApart = 30'000'000;  // 3 seconds, in FILETIME units.
 
@@ -158,20 +155,9 @@ std::vector<ListedMessage> CKelFtSMSContent::ListMessages(DWORD folder_number,
   return messages;
 }
 
-QVRESULT CKelFtSMSContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
-  if ((folder.attributes & CA_FOLDER_HOLDS_ITEMS) == 0) return QV_ERR_NOT_FOUND;
-  const DWORD number = folder.type_word;
-  ForgetLastListing();
-  ForgetFound();
-  const std::vector<ListedMessage> messages = ListMessages(number, true);
-  std::vector<ListedItem> mirrored;
-  items = AddListedMessages(folder.id, number, messages, mirrored);
-
-  const auto read = [&](const ListedItem& item, ItemData data) {
-    const ListedMessage& message = messages[&item - mirrored.data()];
-    return DeliverRecord(GetContentType(), ReadFromFiles(number, message.files), data);
-  };
-  return MirrorListing(folder.uid(), mirrored, {.format = DataFormat::kVersit, .read = read});
+QVRESULT CKelFtSMSContent::ReadListed(DWORD folder_number, const ListedMessage& message,
+                                      ItemData data) {
+  return DeliverRecord(GetContentType(), ReadFromFiles(folder_number, message.files), data);
 }
 
 // ---- Reading.
@@ -189,25 +175,11 @@ QVRESULT CKelFtSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
   }
   if (!message) {
     if (uid == 0) return QV_ERR_NOT_FOUND;
-    message = ReadByMessageId(number, uid);
+    message = ReadFromFiles(number, FindMessageFiles(number, uid));
   }
   ThrowIfFailed(DeliverRecord(GetContentType(), std::move(*message), data));
   MirrorRead(uid, data);
   return QV_OK;
-}
-
-Owned<CA_DATA_MESSAGE> CKelFtSMSContent::ReadByMessageId(DWORD folder_number, Uid uid) {
-  // An earlier listing that was cancelled must not stop this one.
-  ClearCancelled();
-  const std::vector<ListedMessage> messages = ListMessages(folder_number, false);
-  RememberFound(folder_number, messages);
-  for (const ListedMessage& message : messages) {
-    const auto& ids = message.message_ids;
-    if (std::find(ids.begin(), ids.end(), LowWord(uid)) != ids.end()) {
-      return ReadFromFiles(folder_number, message.files);
-    }
-  }
-  ThrowError(QV_ERR_NOT_FOUND);
 }
 
 Owned<CA_DATA_MESSAGE> CKelFtSMSContent::ReadFromFiles(DWORD folder_number,

@@ -23,13 +23,13 @@ class CKelFtSMSContent final : public CKelFtCommon {
   QVRESULT GetFolderType(DWORD folder_id, DWORD& type);
 
  private:
-  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
-  FindPlan PlanFind(DWORD folder_number) const override;
-
   // ---- sms_content.cpp
-  std::vector<ListedMessage> ListMessages(DWORD folder_number, bool report_progress);
+  FindPlan PlanFind(DWORD folder_number) const override;
+  std::vector<ListedMessage> ListMessages(DWORD folder_number, bool report_progress) override;
+  DataFormat MirrorFormat() const override { return DataFormat::kVersit; }
+  QVRESULT ReadListed(DWORD folder_number, const ListedMessage& message, ItemData data) override;
+
   Owned<CA_DATA_MESSAGE> ReadFromFiles(DWORD folder_number, const std::vector<String>& files);
-  Owned<CA_DATA_MESSAGE> ReadByMessageId(DWORD folder_number, Uid uid);
   Owned<CA_DATA_MESSAGE> ReadSegments(DWORD folder_number, const std::vector<String>& files);
 
   // ---- sms_write.cpp

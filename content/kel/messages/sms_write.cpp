@@ -8,7 +8,6 @@
 namespace qvapi {
 namespace {
 
-constexpr WCHAR kPlaceholderNumber[] = QVTEXT("+99956789123456789123");
 constexpr uint8_t kLongestValidity = 0xFF;
 
 // The phone files each segment before it takes the next request.

@@ -69,8 +69,28 @@ Bytes SampleSms(size_t index, bool received) {
   return ToBytes(versit::Write(versit::ToObject(message)));
 }
 
-// m-retrieve-conf with a date, a sender or a recipient, and a text part.
-Bytes SampleMms(size_t index, bool received) {
+template <class Messages, auto Make>
+void AddSamples(Phone& phone, size_t count) {
+  if (phone.IsFeaturePhone() || count == 0) return;
+  Messages& messages = phone.Store<Messages>();
+  const std::vector<PimFolder> folders = messages.Folders();
+  if (std::ranges::count(folders, String(kUserFolder), &PimFolder::path) == 0) {
+    messages.AddFolder(kUserFolder);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Placement placement = PlacementOf(i);
+    const bool unread = placement.received && i % 5 == 0;
+    messages.Put(placement.folder, Make(i, placement.received),
+                 unread ? PIM_FORMAT_UNREAD : PIM_FORMAT_DEFAULT);
+  }
+}
+
+const SampleMaker kSms("sms/smartphone", AddSamples<SmartphoneSms, SampleSms>);
+const SampleMaker kMms("mms/smartphone", AddSamples<SmartphoneMms, SampleMmsPdu>);
+
+}  // namespace
+
+Bytes SampleMmsPdu(size_t index, bool received) {
   constexpr uint32_t kFirstDate = 1'272'715'200;  // 2010-05-01 12:00:00
   const uint32_t date = kFirstDate + static_cast<uint32_t>(index) * 3'600;
   Bytes pdu = {0x8C, 0x84, 0x8D, 0x90, 0x85, 0x04};
@@ -89,24 +109,4 @@ Bytes SampleMms(size_t index, bool received) {
   return pdu;
 }
 
-template <class Messages, auto Make>
-void AddSamples(Phone& phone, size_t count) {
-  if (phone.IsFeaturePhone() || count == 0) return;
-  Messages& messages = phone.Store<Messages>();
-  const std::vector<PimFolder> folders = messages.Folders();
-  if (std::ranges::count(folders, String(kUserFolder), &PimFolder::path) == 0) {
-    messages.AddFolder(kUserFolder);
-  }
-  for (size_t i = 0; i < count; ++i) {
-    const Placement placement = PlacementOf(i);
-    const bool unread = placement.received && i % 5 == 0;
-    messages.Put(placement.folder, Make(i, placement.received),
-                 unread ? PIM_FORMAT_UNREAD : PIM_FORMAT_DEFAULT);
-  }
-}
-
-const SampleMaker kSms("sms/smartphone", AddSamples<SmartphoneSms, SampleSms>);
-const SampleMaker kMms("mms/smartphone", AddSamples<SmartphoneMms, SampleMms>);
-
-}  // namespace
 }  // namespace qvsim

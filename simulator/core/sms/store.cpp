@@ -20,19 +20,20 @@ constexpr char kSchema[] = R"(
   CREATE TABLE IF NOT EXISTS sms_segments (
     folder INTEGER, location INTEGER, type INTEGER, status INTEGER, first_octet INTEGER,
     scheme INTEGER, message_reference INTEGER, time_stamp BLOB, date BLOB, party BLOB,
-    centre BLOB, user_data_length INTEGER, user_data BLOB, UNIQUE (folder, location));
+    centre BLOB, user_data_length INTEGER, user_data BLOB, kept1 BLOB, kept2 BLOB,
+    UNIQUE (folder, location));
   CREATE TABLE IF NOT EXISTS sms_free (folder INTEGER, location INTEGER,
                                        PRIMARY KEY (folder, location)) WITHOUT ROWID;
   CREATE TABLE IF NOT EXISTS sms_sent (
     folder INTEGER, location INTEGER, type INTEGER, status INTEGER, first_octet INTEGER,
     scheme INTEGER, message_reference INTEGER, time_stamp BLOB, date BLOB, party BLOB,
-    centre BLOB, user_data_length INTEGER, user_data BLOB);
+    centre BLOB, user_data_length INTEGER, user_data BLOB, kept1 BLOB, kept2 BLOB);
   CREATE TABLE IF NOT EXISTS sms_references (last INTEGER);
 )";
 
 constexpr char kColumns[] =
     "folder, location, type, status, first_octet, scheme, message_reference, time_stamp, date, "
-    "party, centre, user_data_length, user_data";
+    "party, centre, user_data_length, user_data, kept1, kept2";
 
 constexpr WORD kLastLocation = 0xFFFE;
 
@@ -67,15 +68,18 @@ SmsSegment SegmentOf(const Rows& row) {
   segment.centre = row.Blob(column++);
   segment.user_data_length = static_cast<WORD>(row.Word(column++));
   segment.user_data = row.Blob(column++);
+  segment.kept1 = row.Blob(column++);
+  segment.kept2 = row.Blob(column++);
   return segment;
 }
 
 template <class Table>
 void Insert(Database& database, Table table, const SmsSegment& s) {
   database.Run(std::string("INSERT INTO ") + table + " (" + kColumns +
-                   ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                   ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                s.folder, s.location, s.type, s.status, s.first_octet, s.scheme, s.message_reference,
-               s.time_stamp, DateBytes(s.date), s.party, s.centre, s.user_data_length, s.user_data);
+               s.time_stamp, DateBytes(s.date), s.party, s.centre, s.user_data_length, s.user_data,
+               s.kept1, s.kept2);
 }
 
 }  // namespace
@@ -106,12 +110,14 @@ bool SmsStore::HasFolder(BYTE code) {
   return database_.Integer("SELECT 1 FROM sms_folders WHERE code = ?", code).has_value();
 }
 
-BYTE SmsStore::CreateFolder(StringView name) {
+BYTE SmsStore::CreateFolder(StringView name, BYTE asked) {
   const auto lock = phone_.Lock();
   if (name.empty() || database_.Integer("SELECT 1 FROM sms_folders WHERE name = ?", name)) {
     Refuse(RUQ_SMS_STATUS_BAD_VALUE);
   }
-  BYTE code = RUQ_SMS_FIRST_USER_FOLDER;
+  const bool takes_asked = asked >= RUQ_SMS_FIRST_USER_FOLDER && asked != RUQ_SMS_FOLDER_HIDDEN &&
+                           !phone_.profile().Flag("sms.folders_renumbered") && !HasFolder(asked);
+  BYTE code = takes_asked ? asked : RUQ_SMS_FIRST_USER_FOLDER;
   while (HasFolder(code)) {
     if (++code == 0) Refuse(RUQ_SMS_STATUS_FULL);
   }

@@ -35,6 +35,7 @@ struct SmsSegment {
   Bytes centre;
   WORD user_data_length = 0;
   Bytes user_data;
+  Bytes kept1, kept2;  // Runs of the phone's own that the message record carries.
 
   // Refuses a header that does not fit.
   std::optional<SmsConcatenation> Concatenation() const;
@@ -48,9 +49,10 @@ class SmsStore {
   std::vector<SmsFolder> Folders();
   bool HasFolder(BYTE code);
 
-  // A user folder gets the lowest free code from RUQ_SMS_FIRST_USER_FOLDER. A name that is taken
-  // is refused.
-  BYTE CreateFolder(StringView name);
+  // A user folder gets the code asked for when that is a free user code, else the lowest free code
+  // from RUQ_SMS_FIRST_USER_FOLDER; the setting "sms.folders_renumbered" makes it always the
+  // latter. A name that is taken is refused.
+  BYTE CreateFolder(StringView name, BYTE asked = 0);
 
   // Only a user folder can go, with the segments that it holds.
   void DeleteFolder(BYTE code);

@@ -64,4 +64,29 @@ class SmartphoneMessagesTest : public SmartphoneTest {
   }
 };
 
+// What a read of an MMS gives, in comparable form.
+struct MmsRead {
+  QVRESULT result;
+  DWORD status = 0;
+  std::vector<std::string> addresses;  // "kind address"
+  std::string date;
+  Bytes pdu;
+};
+
+inline MmsRead ReadMms(ContentClient& client, const Item& item, DWORD options) {
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+  MmsRead read{client.Read(item, options, CA_DATA_FORMAT_RECORD, &message), message.status};
+  for (BYTE i = 0; i < message.address_count; ++i) {
+    read.addresses.push_back(std::to_string(message.addresses[i].kind) + " " +
+                             ToUtf8(message.addresses[i].address));
+  }
+  const CA_DATA_DATE& date = message.date;
+  read.date = std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
+              std::to_string(date.day) + " " + std::to_string(date.hour) + ":" +
+              std::to_string(date.minute) + ":" + std::to_string(date.second);
+  read.pdu.assign(message.data, message.data + message.length);
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+  return read;
+}
+
 }  // namespace qvtest

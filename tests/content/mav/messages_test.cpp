@@ -314,30 +314,6 @@ const Bytes kMms = {0x8C, 0x84, 0x85, 0x04, 0x48, 0x6A, 0x1C, 0x40, 0x89, 0x14, 
                     '+',  '4',  '9',  '1',  '2',  '3',  '4',  '5',  '/',  'T',  'Y',
                     'P',  'E',  '=',  'P',  'L',  'M',  'N',  0x00, 0x84, 0xA3};
 
-struct MmsRead {
-  QVRESULT result;
-  DWORD status = 0;
-  std::vector<std::string> addresses;  // "kind address"
-  std::string date;
-  Bytes pdu;
-};
-
-MmsRead ReadMms(ContentClient& client, const Item& item, DWORD options) {
-  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
-  MmsRead read{client.Read(item, options, CA_DATA_FORMAT_RECORD, &message), message.status};
-  for (BYTE i = 0; i < message.address_count; ++i) {
-    read.addresses.push_back(std::to_string(message.addresses[i].kind) + " " +
-                             ToUtf8(message.addresses[i].address));
-  }
-  const CA_DATA_DATE& date = message.date;
-  read.date = std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
-              std::to_string(date.day) + " " + std::to_string(date.hour) + ":" +
-              std::to_string(date.minute) + ":" + std::to_string(date.second);
-  read.pdu.assign(message.data, message.data + message.length);
-  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
-  return read;
-}
-
 TEST_F(SmartphoneMessages, AnMmsIsItsPduWithTheDateAndOneAddressOfItsHeader) {
   Make();
   mms().Put(QVTEXT("Inbox"), kMms, PIM_FORMAT_UNREAD);
@@ -371,27 +347,6 @@ TEST_F(SmartphoneMessages, AnMmsIsItsPduWithTheDateAndOneAddressOfItsHeader) {
   EXPECT_THAT(ReadMms(client, sent.items.at(1), CA_READ_WITHOUT_DETAILS).addresses,
               ElementsAre("1 a@b"));
   EXPECT_THAT(Journal("Execute"), IsEmpty());
-}
-
-TEST_F(SmartphoneMessages, AnMmsWithoutADateInItsHeaderIsDatedNow) {
-  Make();
-  clock_.SetNow(UtcTime(2011, 2, 3, 4, 5, 6));
-  const Bytes undated[] = {
-      {0x8C, 0x80, 0x97, 'a', '@', 'b', 0x00, 0x84, 0xA3},  // A header without a date.
-      {0x01, 0x02, 0x03},                                   // No header at all.
-  };
-  for (const Bytes& pdu : undated) mms().Put(QVTEXT("Drafts"), pdu);
-  ContentClient client(kId, CA_CONTENT_MMS);
-  Refreshed(client);
-  const ItemsAnswer drafts = client.List(CA_MESSAGE_FOLDER_DRAFTS);
-  ASSERT_THAT(drafts.items, SizeIs(2));
-  for (size_t i = 0; i < 2; ++i) {
-    const MmsRead read = ReadMms(client, drafts.items[i], CA_READ_WITHOUT_DETAILS);
-    EXPECT_EQ(read.result, QV_OK);
-    EXPECT_EQ(read.date, "2011-2-3 4:5:6");
-    EXPECT_EQ(read.pdu, undated[i]);
-    EXPECT_EQ(read.addresses.size(), i == 0 ? 1u : 0u);
-  }
 }
 
 TEST_F(SmartphoneMessages, AnMmsReadEmptiesTheRecordBeforeItFillsIt) {

@@ -4,6 +4,7 @@
 #include "simulator/core/calls.h"
 #include "tests/content/kel/messages/file_messages_fixture.h"
 #include "tests/frame/codecs/hex.h"
+#include "tests/support/signal.h"
 
 namespace qvtest {
 namespace {
@@ -80,6 +81,106 @@ TEST_F(FileMmsTest, AnAddressThatLeadsElsewhereStaysOutOfTheName) {
   ASSERT_EQ(WriteAlone(client, {CA_MESSAGE_FOLDER_OUTBOX}, CA_DATA_FORMAT_RECORD, &message), QV_OK);
   ASSERT_THAT(ExchangeFiles(), SizeIs(1));
   EXPECT_EQ(ExchangeFiles()[0].first.size(), 42u);
+}
+
+TEST_F(FileMmsTest, AFileWithoutAWholePduFailsAloneAndTheRestOfItsFolderReads) {
+  const qvsim::Bytes pdu = Hex("8C 84 84 A3");
+  const qvsim::Bytes whole = qvsim::FileMessageStore::MessageFile(pdu, QVTEXT("+4912345"));
+  qvsim::Bytes lying = whole;
+  lying[7] = 0x40;  // Promises more PDU bytes than the file holds, and the total length too.
+  lying[11] = 0xFF;
+  qvsim::Bytes other_format = whole;
+  other_format[1] = 3;
+  const String folder = QVTEXT(R"(C:\predefmessages\3\)");
+  const qvsim::Bytes files[] = {
+      whole, qvsim::Bytes(whole.begin(), whole.begin() + 100), lying, other_format, {}};
+  for (size_t index = 0; index < std::size(files); ++index) {
+    phone_files(kId).Put(folder + qvapi::FromUtf8("0000000" + std::to_string(index + 1) +
+                                                  "390d71c000001100050000000000000000"),
+                         files[index]);
+  }
+
+  ContentClient client(kId, CA_CONTENT_MMS);
+  const ItemsAnswer listed = client.List(CA_MESSAGE_FOLDER_SENT);
+  ASSERT_EQ(listed.result, QV_OK);
+  ASSERT_THAT(listed.items, SizeIs(std::size(files)));
+  std::vector<QVRESULT> results;
+  for (const Item& item : listed.items) {
+    CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+    results.push_back(client.Read(item, CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message));
+    if (results.back() != QV_OK) continue;
+    // Of the sent folder, and addressed to a number.
+    EXPECT_EQ(message.status, 0x3500u);
+    ASSERT_EQ(message.address_count, 1);
+    EXPECT_EQ(message.addresses[0].kind, DWORD{CA_MESSAGE_ADDRESS_NUMBER});
+    EXPECT_EQ(HexOf({message.data, message.length}), "8C 84 84 A3");
+    CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+  }
+  EXPECT_THAT(results, ElementsAre(QV_OK, QV_ERR_MESSAGE_UNREADABLE, QV_ERR_MESSAGE_UNREADABLE,
+                                   QV_ERR_MESSAGE_UNREADABLE, QV_ERR_MESSAGE_UNREADABLE));
+}
+
+TEST_F(FileMmsTest, AHeaderThatDoesNotDecodeIsHandedOnButNotMirrored) {
+  store().Put({.kind = qvsim::kMmsKind, .folder = 1}, Hex("8C 84"));
+  ContentClient client(kId, CA_CONTENT_MMS);
+  const ItemsAnswer listed = client.List(CA_MESSAGE_FOLDER_INBOX);
+  ASSERT_EQ(listed.result, QV_OK);
+  ASSERT_THAT(listed.items, SizeIs(1));
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+  EXPECT_NE(client.Read(listed.items[0], CA_READ_DATABASE_ONLY, CA_DATA_FORMAT_RECORD, &message),
+            QV_OK);
+  message = {CA_DATA_MMS_SIZE};
+  ASSERT_EQ(client.Read(listed.items[0], CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message),
+            QV_OK);
+  EXPECT_EQ(HexOf({message.data, message.length}), "8C 84");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+}
+
+TEST_F(FileMmsTest, AnEmailAddressKeepsEveryCharacter) {
+  ContentClient client(kId, CA_CONTENT_MMS);
+  qvsim::Bytes pdu = Hex("8C 84 84 A3");
+  const qvapi::Bstr text(QVTEXT("first-last_(x)@example.org"));
+  CA_MESSAGE_ADDRESS address{CA_MESSAGE_ADDRESS_SIZE, CA_MESSAGE_ADDRESS_EMAIL, text.get()};
+  CA_DATA_MMS outgoing = MmsOf(pdu, 0, &address);
+  ASSERT_EQ(WriteAlone(client, {CA_MESSAGE_FOLDER_SENT}, CA_DATA_FORMAT_RECORD, &outgoing), QV_OK);
+
+  const ItemsAnswer listed = client.List(CA_MESSAGE_FOLDER_SENT);
+  ASSERT_THAT(listed.items, SizeIs(1));
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+  ASSERT_EQ(client.Read(listed.items[0], CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message),
+            QV_OK);
+  ASSERT_EQ(message.address_count, 1);
+  EXPECT_EQ(message.addresses[0].kind, DWORD{CA_MESSAGE_ADDRESS_EMAIL});
+  EXPECT_EQ(qvapi::ToUtf8(qvapi::ViewOf(message.addresses[0].address)),
+            "first-last_(x)@example.org");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+}
+
+TEST_F(FileMmsTest, ACancelledListingDoesNotStopTheNextRead) {
+  const qvsim::Bytes pdu = Hex("8C 84 84 A3");
+  for (int i = 0; i < 3; ++i) store().Put({.kind = qvsim::kMmsKind, .folder = 1}, pdu);
+  ContentClient client(kId, CA_CONTENT_MMS);
+  const Item first = client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0);
+
+  struct Canceller final : ICANotify {
+    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+      if (type != CA_NOTIFY_PROGRESS) return QV_OK;
+      heard.Raise();
+      return QV_ERR_CANCELLED;
+    }
+    Signal heard;
+  } canceller;
+  ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_REGISTER, &canceller), QV_OK);
+  // The listener answers on a thread of its own, so the next file waits for it.
+  qvsim::On("VEXUFindNextFile").Nth(2).Run([&](const qvsim::Call&) { canceller.heard.Await(); });
+  EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_INBOX).result, QV_ERR_CANCELLED);
+  ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_UNREGISTER, &canceller), QV_OK);
+
+  // The cancelled listing left no files in the item table, so the read walks the folder again.
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+  ASSERT_EQ(client.Read(first, CA_READ_WITHOUT_DETAILS, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+  EXPECT_EQ(HexOf({message.data, message.length}), "8C 84 84 A3");
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
 }
 
 }  // namespace

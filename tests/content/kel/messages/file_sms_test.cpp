@@ -1,6 +1,9 @@
 // The SMS and MMS of a feature phone that keeps each message as a file.
 #include <qvapi/content.h>
 
+#include <array>
+#include <set>
+
 #include "simulator/core/calls.h"
 #include "simulator/core/samples.h"
 #include "tests/content/kel/messages/file_messages_fixture.h"
@@ -168,6 +171,26 @@ TEST_F(FileSmsTest, ALongMessageIsOneFileForEachSegmentWithThePhonesReference) {
   EXPECT_THAT(Requests(), ElementsAre("GET_REFERENCE", "IMPORT_EXCHANGE"));
 }
 
+TEST_F(FileSmsTest, WithoutThePhonesReferenceALongMessageDrawsOne) {
+  ContentClient client(kId, CA_CONTENT_SMS);
+  SmsMessage long_text(kSubmitRead, qvapi::String(161, QVTEXT('a')), QVTEXT("12345"));
+  On("RUQ_MSG_FT_GET_REFERENCE").Fail(RUQ_FT_STATUS_BAD_REQUEST);
+  ASSERT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, long_text.get()), QV_OK);
+  std::vector<std::array<BYTE, 3>> joins;
+  std::set<std::string> references;
+  for (const auto& [name, bytes] : ExchangeFiles()) {
+    references.insert(name.substr(18, 2));
+    joins.push_back(qvsim::ParseSmsPdu(Hex(bytes)).concatenation.value());
+  }
+  ASSERT_EQ(joins.size(), 2u);
+  ASSERT_EQ(references.size(), 1u);
+  const BYTE reference = joins[0][0];
+  EXPECT_NE(reference, 0);
+  EXPECT_EQ(*references.begin(), qvapi::ToUtf8(qvapi::ToLowerAscii(qvapi::ToHex(reference, 2))));
+  EXPECT_THAT(joins, ElementsAre(std::array<BYTE, 3>{reference, 2, 1},
+                                 std::array<BYTE, 3>{reference, 2, 2}));
+}
+
 TEST_F(FileSmsTest, SegmentsJoinByReferenceCountAndNumberWhereverTheyLie) {
   // Two septets of text behind the concatenation header.
   const auto segment = [](BYTE number, std::string text) {
@@ -226,6 +249,22 @@ TEST_F(FileSmsTest, ARewriteKeepsTheOldMessageUntilThePhoneHasTheNewOne) {
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
 }
 
+TEST_F(FileSmsTest, AFailedFileWriteKeepsItsCodeAndTheOldMessage) {
+  PutSms(kDrafts, Hex("11 00 07 91 94 21 43 F5 00 00 FF 03 EF F7 1B"));  // "old"
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const Item draft = client.List(kDrafts).items.at(0);
+  SmsMessage long_text(kSubmitRead, qvapi::String(161, QVTEXT('a')), QVTEXT("12345"));
+  qvsim::ClearJournal();
+  On("VEXUWriteFile").Nth(2).Fail(QV_ERR_DEVICE_MEMORY_LOW);
+  EXPECT_EQ(WriteAlone(client, draft.ByLocalId(), CA_DATA_FORMAT_RECORD, long_text.get()),
+            QV_ERR_DEVICE_MEMORY_LOW);
+  // The phone is still asked to file the segment that was written, and the old draft stays.
+  EXPECT_THAT(Requests(), ElementsAre("GET_REFERENCE", "IMPORT_EXCHANGE"));
+  const std::vector<qvsim::StoredMessage> drafts = store().Messages(kDrafts);
+  ASSERT_EQ(drafts.size(), 2u);
+  EXPECT_EQ(drafts[0].message_id, LowWordOf(draft));
+}
+
 TEST_F(FileSmsTest, ADamagedMessageFailsAloneAndTheRestOfItsFolderReads) {
   const qvsim::Bytes whole = qvsim::FileMessageStore::MessageFile(kHelloDeliver, {});
   const String folder = QVTEXT(R"(C:\predefmessages\1\)");
@@ -241,11 +280,18 @@ TEST_F(FileSmsTest, ADamagedMessageFailsAloneAndTheRestOfItsFolderReads) {
   qvsim::Bytes other_format = whole;
   other_format[1] = 3;
   put("00000004", other_format);
+  // A long message, one of whose segments has a header of another format.
+  for (const BYTE number : {1, 2}) {
+    const qvsim::MessageFileFields fields{
+        .seconds = 0x390d71c0, .reference = 0x2B, .count = 2, .number = number};
+    phone_files(kId).Put(folder + qvsim::FileMessageStore::StoredName(4 + number, fields),
+                         number == 1 ? whole : other_format);
+  }
 
   ContentClient client(kId, CA_CONTENT_SMS);
   const ItemsAnswer listed = client.List(kInbox);
   ASSERT_EQ(listed.result, QV_OK);
-  ASSERT_EQ(listed.items.size(), 4u);
+  ASSERT_EQ(listed.items.size(), 5u);
   std::vector<QVRESULT> results;
   for (const Item& item : listed.items) {
     CA_DATA_MESSAGE message;
@@ -256,7 +302,7 @@ TEST_F(FileSmsTest, ADamagedMessageFailsAloneAndTheRestOfItsFolderReads) {
     }
   }
   EXPECT_THAT(results, ElementsAre(QV_OK, QV_ERR_MESSAGE_UNREADABLE, QV_ERR_MESSAGE_UNREADABLE,
-                                   QV_ERR_NOT_SUPPORTED));
+                                   QV_ERR_NOT_SUPPORTED, QV_ERR_INVALID_PARAMETER));
 }
 
 TEST_F(FileSmsTest, AnEscapeStaysWithItsCodeAndTheAlphabetFollowsTheOption) {
@@ -313,8 +359,9 @@ TEST_F(FileSmsTest, TheSamplesSpreadOverTheInboxTheSentAndAUserFolder) {
 struct Reports final : ICANotify {
   explicit Reports(DWORD awaited_type) : awaited(awaited_type) {}
 
+  // Keeps the first report.
   QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY* entry) override {
-    if (type != awaited) return QV_OK;
+    if (type != awaited || std::exchange(reported, true)) return QV_OK;
     folder = entry ? entry->folder_id : 0;
     id = entry && entry->id ? std::optional(*entry->id) : std::nullopt;
     heard.Raise();
@@ -322,6 +369,7 @@ struct Reports final : ICANotify {
   }
 
   const DWORD awaited;
+  bool reported = false;  // On the listener's thread.
   DWORD folder = 0;
   std::optional<CA_ITEM_ID> id;
   Signal heard;
@@ -338,11 +386,16 @@ TEST_F(FileSmsTest, ThePhoneTellsOfArrivalsReportsAndChangesOfItsOwnStore) {
     return reports;
   };
   const DWORD id = store().Receive({.folder = kInbox}, kHelloDeliver);
-  const auto arrival =
-      hear(CA_NOTIFY_ITEM_CHANGED, [&] { store().Receive({.folder = kInbox}, kHelloDeliver); });
+  // An MMS is the other content's to tell of.
+  DWORD arrived = 0;
+  const auto arrival = hear(CA_NOTIFY_ITEM_CHANGED, [&] {
+    store().Receive({.kind = qvsim::kMmsKind, .folder = kInbox}, Hex("8C 84 84 A3"));
+    arrived = store().Receive({.folder = kInbox}, kHelloDeliver);
+  });
   EXPECT_EQ(arrival->folder, kInbox);
   ASSERT_TRUE(arrival->id);
-  EXPECT_EQ(UidLowWord(*arrival->id), id + 1);
+  EXPECT_EQ(UidLowWord(*arrival->id), arrived);
+  EXPECT_GT(arrived, id);
 
   const auto report =
       hear(CA_NOTIFY_STATUS_REPORT, [&] { store().ReportStatus(qvsim::kSmsKind, 7); });
@@ -361,6 +414,7 @@ TEST_F(FileSmsTest, AWriteThatCannotBeFiledAsAskedSendsNothing) {
   CA_ID_LIST_ENTRY into_new = Item{folder.item_id}.Entry();
   ASSERT_EQ(CAWriteItem(client.operation(), &into_new, 0, CA_DATA_FORMAT_RECORD, text.get()),
             QV_OK);
+  ASSERT_EQ(CARenameFolder(client.operation(), &into_new, QVTEXT("Newer")), QV_OK);
 
   // Binary data, and a text of more segments than a concatenation can number.
   SmsMessage binary(CA_MESSAGE_TYPE_SUBMIT | CA_MESSAGE_BODY_BINARY | CA_MESSAGE_CODING_8BIT,
@@ -372,8 +426,8 @@ TEST_F(FileSmsTest, AWriteThatCannotBeFiledAsAskedSendsNothing) {
               QV_OK);
   }
   EXPECT_THAT(client.Commit().results(),
-              ElementsAre(QV_ERR_FOLDER_REFUSED, QV_ERR_INVALID_PARAMETER, QV_ERR_NOT_SUPPORTED,
-                          QV_ERR_INVALID_PARAMETER));
+              ElementsAre(QV_ERR_FOLDER_REFUSED, QV_ERR_INVALID_PARAMETER, QV_ERR_INVALID_PARAMETER,
+                          QV_ERR_NOT_SUPPORTED, QV_ERR_INVALID_PARAMETER));
   EXPECT_THAT(ExchangeFiles(), IsEmpty());
   EXPECT_THAT(Requests(), ElementsAre("CREATE_FOLDER"));
 }
@@ -441,6 +495,15 @@ TEST_F(FileSmsTest, ANewFolderTakesMessagesInTheCommitThatMakesIt) {
 
   EXPECT_THAT(store().Folders().back(), Pair(0x0B, QVTEXT("Job")));
   EXPECT_THAT(store().Messages(7), testing::SizeIs(1));  // The first code that was free.
+
+  // The folders that it made and renamed are known by their new names.
+  qvsim::ClearJournal();
+  for (const WCHAR* path : {QVTEXT("predefuserfolders\\Home"), QVTEXT("predefuserfolders\\Job")}) {
+    CA_ID_LIST_ENTRY another = Item{CA_MESSAGE_FOLDER_USER_FOLDERS}.Entry();
+    ASSERT_EQ(CACreateFolder(client.operation(), &another, path), QV_OK);
+  }
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_FOLDER_EXISTS, QV_ERR_FOLDER_EXISTS));
+  EXPECT_THAT(Requests(), IsEmpty());
 }
 
 TEST_F(FileSmsTest, AListingMirrorsItsFolderIntoTheDatabase) {
@@ -457,6 +520,17 @@ TEST_F(FileSmsTest, AListingMirrorsItsFolderIntoTheDatabase) {
   store().DeleteMessage(LowWordOf(hello));
   EXPECT_THAT(client.List(kInbox).items, IsEmpty());
   EXPECT_THAT(client.List(kInbox, CA_LIST_DATABASE_ONLY).items, IsEmpty());
+}
+
+TEST_F(FileSmsTest, AReadKeepsTheMessageInItsFolderInTheDatabase) {
+  store().CreateFolder(QVTEXT("Work"), 0x0B);
+  PutSms(0x0B, kHelloDeliver);
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const Item hello = client.List(0xFF0B).items.at(0);
+  CA_DATA_MESSAGE message;
+  ASSERT_EQ(ReadSms(client, hello, message, CA_READ_PHONE), QV_OK);
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+  EXPECT_THAT(client.List(0xFF0B, CA_LIST_DATABASE_ONLY).items, testing::SizeIs(1));
 }
 
 TEST_F(FileSmsTest, AMessageReadsAsAVersitText) {

@@ -1,0 +1,27 @@
+// The items that a backup file holds for one kind of content, listed without a phone.
+#pragma once
+
+#include <qvapi/backup.h>
+
+#include <memory>
+
+#include "platform/text.h"
+
+namespace qvapi {
+
+// One find over an open backup file. One thread at a time.
+class CDEItemFind {
+ public:
+  virtual ~CDEItemFind() = default;
+
+  virtual DWORD count() const = 0;
+
+  // QV_ERR_NOT_FOUND for a number that is not listed; QV_ERR_INVALID_PARAMETER for a record of
+  // the other size.
+  virtual QVRESULT GetInfo(DWORD number, DE_ITEM_INFO& info) const = 0;
+
+  // QV_ERR_FILE_READ for an item without data.
+  virtual QVRESULT GetItem(DWORD number, DE_ITEM_DATA& data) = 0;
+};
+
+}  // namespace qvapi

@@ -1,0 +1,31 @@
+#include "backup/handlers/content_type/bridge.h"
+
+#include "backup/core/handler_base.h"
+
+namespace qvapi {
+
+void CDEOperNotify::SetOperation(DWORD content, DWORD part, DWORD operation) {
+  content_ = content;
+  part_ = part;
+  operation_ = operation;
+}
+
+QVRESULT CDEOperNotify::Answer() const { return owner_.cancelled() ? QV_ERR_CANCELLED : QV_OK; }
+
+QVRESULT CDEOperNotify::Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY*) {
+  return Guard([&] {
+    if (type == CA_NOTIFY_PROGRESS) {
+      owner_.NotifyProgress(content_, operation_, DE_NOTIFY_PROGRESS, part_, value);
+    }
+    return Answer();
+  });
+}
+
+QVRESULT CDEOperNotify::OperationState(DWORD, DWORD, DWORD, DWORD percent, DWORD) {
+  return Guard([&] {
+    owner_.NotifyProgress(content_, operation_, DE_NOTIFY_PROGRESS, part_, percent);
+    return Answer();
+  });
+}
+
+}  // namespace qvapi

@@ -1,0 +1,177 @@
+// The calendar in folder form, restored through the library's own exported content access, as an
+// outside client of it would.
+#include <qvapi/content.h>
+
+#include <map>
+
+#include "backup/core/file/sections.h"
+#include "backup/handlers/content_type/calendar_folders.h"
+#include "backup/handlers/content_type/parts.h"
+#include "backup/handlers/content_type/workers.h"
+
+namespace qvapi {
+namespace {
+
+constexpr DWORD kPart = DE_SUB_CALENDAR_ENTRIES;
+
+// Everything is read, and held against the section, before the phone is touched.
+std::vector<BackupFolder> ReadBackupFolders(CDECTHandler& handler, std::span<const DWORD> ids) {
+  std::vector<BackupFolder> stored;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (Failed(handler.FindSubSection(ids[i]))) continue;
+    const FolderHead head = ReadFolderHead(handler);
+    BackupFolder folder{.id = ids[i], .is_default = i == 0, .name = head.name};
+    for (DWORD k = 0; k < head.count; ++k) folder.entries.push_back(ReadVersitRecord(handler));
+    handler.EndSubSection();
+    stored.push_back(std::move(folder));
+  }
+  return stored;
+}
+
+class CaFolderMaker final : public FolderMaker {
+ public:
+  explicit CaFolderMaker(CAHANDLE connection) {
+    begun_ = CABeginOperation(connection, 0, &operation_);
+  }
+  ~CaFolderMaker() {
+    if (Succeeded(begun_)) CAEndOperation(operation_);
+  }
+
+  QVRESULT Create(StringView name) override {
+    if (Failed(begun_)) return begun_;
+    CA_ID_LIST_ENTRY folder{CA_ID_LIST_ENTRY_SIZE};
+    return CACreateFolder(operation_, &folder, String(name).c_str());
+  }
+
+  QVRESULT Commit(std::vector<Made>& made) override {
+    CA_COMMIT_OPTIONS results{CA_COMMIT_OPTIONS_SIZE};
+    const QVRESULT result = CACommitOperations(operation_, &results);
+    for (DWORD i = 0; Succeeded(result) && results.entries && i < results.count; ++i) {
+      made.push_back({results.entries[i].item_id, results.entries[i].result});
+    }
+    CAFreeIdListStructure(&results);
+    return result;
+  }
+
+ private:
+  CAOPERATIONHANDLE operation_ = nullptr;
+  QVRESULT begun_ = QV_OK;
+};
+
+// Deletes every entry of a phone with a single calendar, at once.
+QVRESULT ClearCalendarFolder(CAHANDLE connection) {
+  CAOPERATIONHANDLE operation = nullptr;
+  QVRESULT result = CABeginOperation(connection, 0, &operation);
+  if (Failed(result)) return result;
+  CA_ID_LIST entries{CA_ID_LIST_SIZE};
+  result = CAGetIDList(connection, 0, CA_LIST_DEFAULT, &entries);
+  DWORD deletions = 0;
+  for (DWORD i = 0; Succeeded(result) && entries.entries && i < entries.count; ++i) {
+    result = CADeleteItem(operation, &entries.entries[i], 0);
+    deletions += Succeeded(result);
+  }
+  CAFreeIdListStructure(&entries);
+  if (deletions) result = CACommitOperations(operation, nullptr);
+  CAEndOperation(operation);
+  return result;
+}
+
+// The phone's calendar folders, each with what it takes of the stored ones.
+QVRESULT MapFolders(CDECTHandler& handler, CAHANDLE connection,
+                    std::vector<const BackupFolder*>& left, std::vector<PhoneFolder>& phone) {
+  CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+  QVRESULT result = CAGetFolderInfo2(connection, 0, &root);
+  if (Failed(result)) return result;
+  const ScopeExit free_root([&] { CAFreeFolderInfoStructure(&root); });
+  if (root.subfolder_count == 0) {
+    phone.push_back({.id = root.folder_id, .is_default = true, .name = String(ViewOf(root.name))});
+    MapBackupFolders(phone.back(), true, left);
+    const bool clears = (handler.clear_word() & kClearBit) != 0;
+    return clears ? handler.CheckStepResult(ClearCalendarFolder(connection)) : QV_OK;
+  }
+  // Such a phone is not cleared: which of its folders to empty or delete is not known here.
+  for (DWORD i = 0; i < root.subfolder_count && result == QV_OK; ++i) {
+    const CA_FOLDER_INFO& folder = root.subfolders[i];
+    CA_FOLDER_DETAILS details{CA_FOLDER_DETAILS_SIZE};
+    const bool is_default =
+        Succeeded(CAGetFolderDetails(connection, CA_ITEM_ID{}, folder.folder_id, 1, &details)) &&
+        (details.flags & CA_FOLDER_DETAILS_DEFAULT_CALENDAR);
+    CAFreeFolderDetailsStructure(&details);
+    phone.push_back(
+        {.id = folder.folder_id, .is_default = is_default, .name = String(ViewOf(folder.name))});
+    MapBackupFolders(phone.back(), false, left);
+  }
+  if (left.empty()) return result;
+  CaFolderMaker maker(connection);
+  return CreateMissingFolders(maker, left, phone);
+}
+
+QVRESULT WriteEntries(CDECTHandler& handler, CAHANDLE connection,
+                      const std::vector<PhoneFolder>& phone,
+                      const std::map<DWORD, BackupFolder*>& stored) {
+  CAOPERATIONHANDLE operation = nullptr;
+  QVRESULT result = CABeginOperation(connection, 0, &operation);
+  if (Failed(result)) return result;
+  const ScopeExit end([&] { CAEndOperation(operation); });
+  for (const PhoneFolder& folder : phone) {
+    for (DWORD id : folder.mapped) {
+      for (VersitRecord& entry : stored.at(id)->entries) {
+        if (result != QV_OK || handler.cancelled()) break;
+        CA_ID_LIST_ENTRY reference{CA_ID_LIST_ENTRY_SIZE, folder.id};
+        CA_DATA_VERSIT data = VersitData(entry);
+        result = handler.CheckStepResult(
+            CAWriteItem(operation, &reference, 0, CA_DATA_FORMAT_VERSIT, &data));
+      }
+    }
+  }
+  // What was buffered before a cancel is committed, while the bridge answers it as cancelled.
+  if (result != QV_OK && !handler.cancelled()) return result;
+  handler.bridge().SetOperation(DE_CONTENT_CALENDAR, kPart, handler.operation());
+  ICAOperationNotify* const bridge = &handler.bridge();
+  const bool listening = Succeeded(CARegisterOperationNotifyIF(operation, CA_REGISTER, bridge));
+  CA_COMMIT_OPTIONS results{CA_COMMIT_OPTIONS_SIZE};
+  result = CACommitOperations(operation, &results);
+  if (Succeeded(result)) {
+    CDECTHandler::WriteCounts counts;
+    for (DWORD i = 0; results.entries && i < results.count; ++i) {
+      ++counts.handled;
+      counts.written += results.entries[i].result == QV_OK;
+    }
+    handler.RecordContentResult(DE_CONTENT_CALENDAR, kPart, counts);
+  }
+  CAFreeIdListStructure(&results);
+  if (listening) CARegisterOperationNotifyIF(operation, CA_UNREGISTER, bridge);
+  return result;
+}
+
+}  // namespace
+
+QVRESULT RestoreCalendarFolders(CDECTHandler& handler, std::span<const DWORD> ids) {
+  if (ids.empty()) return QV_ERR_INVALID_PARAMETER;
+  std::vector<BackupFolder> stored = ReadBackupFolders(handler, ids);
+  if (stored.empty()) return QV_ERR_NOT_FOUND;
+  std::vector<const BackupFolder*> left;
+  std::map<DWORD, BackupFolder*> by_id;
+  for (BackupFolder& folder : stored) {
+    left.push_back(&folder);
+    by_id.emplace(folder.id, &folder);
+  }
+
+  QVRESULT result = CAAPI_Initialize(CAAPI_VERSION, 0);
+  if (Failed(result)) return result;
+  const ScopeExit terminate([] { CAAPI_Terminate(0); });
+  handler.Report(DE_CONTENT_CALENDAR, DE_NOTIFY_OPENING, kPart);
+  DWORD media = handler.device().media;
+  CAHANDLE connection = nullptr;
+  result = QVOpenCA(handler.device().device_id.c_str(), &media, CA_CONTENT_CALENDAR, &connection);
+  handler.Report(DE_CONTENT_CALENDAR, DE_NOTIFY_OPENED, kPart);
+  if (Failed(result)) return result;
+  const ScopeExit close([&] { QVCloseCA(connection); });
+
+  std::vector<PhoneFolder> phone;
+  result = MapFolders(handler, connection, left, phone);
+  if (result != QV_OK) return result;
+  return WriteEntries(handler, connection, phone, by_id);
+}
+
+}  // namespace qvapi

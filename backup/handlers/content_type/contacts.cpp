@@ -1,0 +1,388 @@
+// Contacts and calendar entries as counted lists of Versit records, and the caller groups that
+// name the stored contacts by their positions.
+#include <cstring>
+#include <unordered_map>
+
+#include "backup/core/file/sections.h"
+#include "backup/handlers/content_type/records.h"
+#include "backup/handlers/content_type/workers.h"
+
+namespace qvapi {
+namespace {
+
+constexpr DWORD kGroupFolderOptions = 4;
+
+std::string KeyOf(const CA_ITEM_ID& id) {
+  return std::string(reinterpret_cast<const char*>(&id), sizeof(id));
+}
+
+bool IsZero(const CA_ITEM_ID& id) { return KeyOf(id) == KeyOf(CA_ITEM_ID{}); }
+
+std::optional<CA_ITEM_ID> MemberId(const CA_GROUP_MEMBER& member) {
+  if (!IsZero(member.inline_id)) return member.inline_id;
+  if (member.id && member.id_length == sizeof(CA_ITEM_ID)) return *member.id;
+  return std::nullopt;
+}
+
+DWORD TargetOf(DWORD content) {
+  return content == DE_CONTENT_CONTACTS ? CA_CONTENT_CONTACTS : CA_CONTENT_CALENDAR;
+}
+
+}  // namespace
+
+QVRESULT InSection(CDECTHandler& handler, const GUID& section,
+                   const std::function<QVRESULT()>& body, bool keep_on_failure) {
+  const QVRESULT begun = Guard([&] { handler.BeginSection(section); });
+  if (Failed(begun)) return begun;
+  bool threw = false;
+  QVRESULT result = Guard([&] {
+    try {
+      return body();
+    } catch (...) {
+      threw = true;
+      throw;
+    }
+  });
+  if (threw || (Failed(result) && !keep_on_failure)) {
+    handler.AbortSection();
+    return result;
+  }
+  const QVRESULT ended = handler.EndSection();
+  return Failed(ended) ? ended : result;
+}
+
+QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
+                     const std::function<QVRESULT()>& body) {
+  return Guard([&] {
+    const SectionReader reader(handler, section);
+    return body();
+  });
+}
+
+// Opens the content; a failure is answered. Caller groups open without notifications.
+QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::optional<DWORD> part,
+                 OpenContent& open, std::optional<Access> access) {
+  return Guard([&] { open = handler.Open(target, content, part ? &*part : nullptr, access); });
+}
+
+// A smartphone content brings its copy of the phone's data up to date, reporting as it goes.
+QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
+                 DWORD part) {
+  if (handler.platform().feature_phone) return QV_OK;
+  handler.bridge().SetOperation(content, part, handler.operation());
+  connection.mailbox().AddInterface(&handler.bridge());
+  const QVRESULT result = Guard([&] {
+    return content == DE_CONTENT_BOOKMARKS ? connection.PrepareFolderInfo()
+                                           : connection.RefreshContent(0);
+  });
+  connection.mailbox().RemoveInterface(&handler.bridge());
+  return result;
+}
+
+// What the item loop of a backup keeps of a read's failure.
+QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result) {
+  return handler.platform().feature_phone ? handler.CheckStepResult(result)
+                                          : CDEHandlerBase::FilterResult(result);
+}
+
+bool ContinueItems(CDECTHandler& handler, QVRESULT& result) {
+  if (handler.platform().feature_phone) result = handler.CheckStepResult(result);
+  return result == QV_OK;
+}
+
+// ---- Backup.
+
+QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
+  const bool feature_phone = handler.platform().feature_phone;
+  OpenContent open;
+  QVRESULT result = OpenFor(handler, TargetOf(content), content, feature_phone ? 0 : part, open);
+  if (Failed(result)) return result;
+  result = Refresh(handler, *open.connection, content, part);
+  if (Failed(result)) return result;
+
+  Folder root;
+  ItemList items;
+  result = open.connection->GetFolderInfo(root);
+  if (Succeeded(result))
+    result = open.connection->GetIDList(root.id, handler.platform().list_options, items);
+  if (Failed(result)) return result;
+  if (items.empty()) return QV_ERR_NOT_FOUND;
+
+  handler.progress().InitProgressStep(static_cast<DWORD>(items.size()));
+  handler.WriteDWord(static_cast<DWORD>(items.size()));
+  DWORD stored = 0;
+  result = QV_OK;
+  for (const ItemRef& item : items) {
+    if (!ContinueItems(handler, result)) break;
+    Owned<CA_DATA_VERSIT> versit;
+    QVRESULT read = open.buffer->ReadItem(item, 0, ItemData(versit));
+    if (feature_phone && handler.cancelled()) read = QV_ERR_CANCELLED;
+    if (feature_phone) {
+      handler.Report(content, DE_NOTIFY_PROGRESS, part, handler.progress().AdvanceProgress());
+    }
+    if (Failed(read)) {
+      handler.Report(content, DE_NOTIFY_FAILURE, part, read);
+      result = AfterRead(handler, read);
+      continue;
+    }
+    WriteVersitRecord(handler, versit->kind, {versit->data, versit->data ? versit->length : 0});
+    ++stored;
+    if (content == DE_CONTENT_CONTACTS) handler.contact_index().push_back({item.id});
+    result = QV_OK;
+  }
+  handler.SetSectionFlags(stored);
+  return result;
+}
+
+QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
+  OpenContent open;
+  const bool feature_phone = handler.platform().feature_phone;
+  QVRESULT result =
+      OpenFor(handler, CA_CONTENT_CALLER_GROUPS, DE_CONTENT_CONTACTS,
+              feature_phone ? std::nullopt : std::optional<DWORD>(kCallerGroupsPart), open);
+  if (Failed(result)) return result;
+  handler.bridge().SetOperation(DE_CONTENT_CONTACTS, kCallerGroupsPart, handler.operation());
+
+  Folder root;
+  ItemList groups;
+  result = open.connection->GetFolderInfo2(kGroupFolderOptions, root);
+  if (Succeeded(result)) result = open.connection->GetIDList(root.id, kListWithoutRefresh, groups);
+  if (Failed(result)) return result;
+  if (groups.empty()) return QV_ERR_NOT_FOUND;
+
+  // The 1-based position among the stored contacts of each identifier.
+  std::unordered_map<std::string, DWORD> positions;
+  const auto& index = handler.contact_index();
+  for (size_t i = 0; i < index.size(); ++i) {
+    if (index[i].id) positions.emplace(KeyOf(*index[i].id), static_cast<DWORD>(i + 1));
+  }
+
+  handler.WriteDWord(static_cast<DWORD>(groups.size()));
+  DWORD stored = 0;
+  for (size_t i = 0; i < groups.size() && result == QV_OK; ++i) {
+    Owned<CA_DATA_CALLER_GROUP> group;
+    result = open.buffer->ReadItem(groups[i], 0, ItemData(group));
+    if (handler.cancelled()) result = QV_ERR_CANCELLED;
+    if (Failed(result)) break;
+    std::vector<DWORD> members;
+    for (DWORD m = 0; group->members && m < group->member_count; ++m) {
+      const std::optional<CA_ITEM_ID> id = MemberId(group->members[m]);
+      const auto found = id ? positions.find(KeyOf(*id)) : positions.end();
+      if (found != positions.end()) members.push_back(found->second);
+    }
+    handler.BeginSubSection(static_cast<DWORD>(i + 1));
+    WriteGroupRecord(handler, ViewOf(group->name), members);
+    ThrowIfFailed(handler.EndSubSection());
+    ++stored;
+  }
+  handler.SetSectionFlags(stored);
+  return result;
+}
+
+// ---- Restore.
+
+QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& root) {
+  // What is to be cleared is what the phone has now.
+  QVRESULT result = Refresh(handler, *open.connection, 0, 0);
+  ItemList items;
+  if (Succeeded(result)) {
+    result = Guard([&] {
+      return open.connection->GetIDList(root.id, handler.platform().list_options, items);
+    });
+  }
+  if (Succeeded(result)) {
+    for (const ItemRef& item : items) {
+      if (handler.CheckStepResult(result) != QV_OK) return result;
+      result = open.buffer->DeleteItem(item);
+    }
+  }
+  if (handler.CheckStepResult(result) != QV_OK) return result;
+  return open.buffer->DeleteFolder(ItemRef{.folder_id = root.id});
+}
+
+QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
+  OpenContent open;
+  QVRESULT result = OpenFor(handler, target, 0, std::nullopt, open);
+  if (Failed(result)) return result;
+  Folder root;
+  result = open.connection->GetFolderInfo(root);
+  if (Succeeded(result)) result = ClearContent(handler, open, root);
+  if (open.buffer->GetOperationCount() > 0) {
+    const QVRESULT committed = open.buffer->Commit(nullptr, 0);
+    if (Failed(committed)) result = committed;
+  }
+  return result;
+}
+
+QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
+  // Everything is read before the phone is touched, so a damaged section changes nothing.
+  std::vector<VersitRecord> records = ReadCountedList(handler, &ReadVersitRecord);
+  if (records.empty()) return QV_ERR_NOT_FOUND;
+
+  const bool feature_phone = handler.platform().feature_phone;
+  const DWORD target = TargetOf(content);
+  if (!feature_phone && content == DE_CONTENT_CONTACTS && handler.ClearsFirst(false)) {
+    const QVRESULT cleared = ClearContentNow(handler, target);
+    if (handler.CheckStepResult(cleared) != QV_OK) return cleared;
+  }
+  OpenContent open;
+  QVRESULT result = OpenFor(handler, target, content, feature_phone ? 0 : part, open);
+  if (Failed(result)) return result;
+  Folder root;
+  result = open.connection->GetFolderInfo(root);
+  if (Failed(result)) return result;
+  if (handler.ClearsFirst(false) && (feature_phone || content != DE_CONTENT_CONTACTS)) {
+    result = handler.CheckStepResult(ClearContent(handler, open, root));
+  }
+
+  auto& index = handler.contact_index();
+  QVRESULT refusal = QV_OK;
+  DWORD buffered = 0;
+  for (VersitRecord& record : records) {
+    if (handler.CheckStepResult(result) != QV_OK) break;
+    ContactIndexEntry entry{.failed = true};
+    result = QV_OK;
+    if (!record.data.empty()) {
+      ItemRef reference{.folder_id = root.id};
+      CA_DATA_VERSIT data = VersitData(record);
+      result = open.buffer->WriteItem(reference, 0, ItemData(data));
+      entry.failed = Failed(result);
+      if (entry.failed)
+        refusal = result;
+      else
+        ++buffered;
+    }
+    record.data = {};
+    if (content == DE_CONTENT_CONTACTS) index.push_back(entry);
+  }
+  if (handler.cancelled()) return QV_ERR_CANCELLED;
+  if (handler.CheckStepResult(result) != QV_OK) return result;
+  if (buffered == 0) return Failed(refusal) ? refusal : QV_ERR_NOT_FOUND;
+
+  CommitResults results;
+  result = handler.CommitRestore(open, content, part, results);
+  if (content == DE_CONTENT_CONTACTS && results.kinds.size() <= results.entries.size()) {
+    auto next = index.begin();
+    for (size_t i = 0; i < results.kinds.size(); ++i) {
+      if (results.kinds[i] != OperationKind::kWriteItem) continue;
+      while (next != index.end() && next->failed) ++next;
+      if (next == index.end()) break;
+      next->id = results.entries[i].id;
+      ++next;
+    }
+  }
+  return result;
+}
+
+QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
+  std::vector<GroupRecord> stored;
+  if (source == GroupSource::kFile) {
+    for (DWORD id : handler.ListSubSectionIds(kCallerGroupsSection)) {
+      const QVRESULT found = handler.FindSubSection(id);
+      if (Failed(found)) {
+        if (handler.CheckStepResult(found) != QV_OK) return found;
+        continue;
+      }
+      stored.push_back(ReadGroupRecord(handler));
+      handler.EndSubSection();
+    }
+  }
+
+  OpenContent open;
+  QVRESULT result =
+      OpenFor(handler, CA_CONTENT_CALLER_GROUPS, DE_CONTENT_CONTACTS, std::nullopt, open);
+  if (Failed(result)) return result;
+  Folder root;
+  result = open.connection->GetFolderInfo(root);
+  if (Failed(result)) return result;
+  if (handler.ClearsFirst(false))
+    result = handler.CheckStepResult(ClearContent(handler, open, root));
+
+  const auto& index = handler.contact_index();
+  for (const GroupRecord& group : stored) {
+    if (result != QV_OK) break;
+    std::vector<CA_ITEM_ID> ids;
+    for (DWORD position : group.members) {
+      if (index.empty()) break;
+      if (position == 0 || position > index.size()) return QV_ERR_FAILED;
+      const ContactIndexEntry& entry = index[position - 1];
+      if (!entry.failed && entry.id) ids.push_back(*entry.id);
+    }
+    std::vector<CA_GROUP_MEMBER> members(ids.size());
+    for (size_t m = 0; m < ids.size(); ++m) {
+      members[m] = {.size = CA_GROUP_MEMBER_SIZE,
+                    .id_length = sizeof(CA_ITEM_ID),
+                    .id = &ids[m],
+                    .inline_id = ids[m]};
+    }
+    const Bstr name(group.name);
+    CA_DATA_CALLER_GROUP data = {.size = CA_DATA_CALLER_GROUP_SIZE,
+                                 .name = name.get(),
+                                 .member_count = static_cast<DWORD>(members.size()),
+                                 .members = members.empty() ? nullptr : members.data()};
+    ItemRef reference;
+    result = handler.CheckStepResult(open.buffer->WriteItem(reference, 0, ItemData(data)));
+  }
+  if (result != QV_OK || open.buffer->GetOperationCount() == 0) return result;
+  CommitResults results;
+  return handler.CommitRestore(open, DE_CONTENT_CONTACTS, kCallerGroupsPart, results);
+}
+
+// ---- The content.
+
+QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
+  handler.Report(DE_CONTENT_CONTACTS, DE_NOTIFY_BEGIN);
+  QVRESULT result = InSection(handler, kContactsSection, [&] {
+    return BackUpItemList(handler, DE_CONTENT_CONTACTS, kContactsPart);
+  });
+  const bool has_groups = handler.platform().feature_phone
+                              ? handler.device().access.caller_groups != Access::kNone
+                              : true;
+  if (has_groups && handler.CheckStepResult(result) == QV_OK) {
+    // A feature phone keeps the section of its groups whatever their worker answers.
+    const QVRESULT groups = InSection(
+        handler, kCallerGroupsSection, [&] { return BackUpCallerGroups(handler); },
+        handler.platform().feature_phone);
+    if (handler.CheckStepResult(groups) != QV_OK) {
+      result = groups;
+    } else if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
+      if (handler.platform().feature_phone) {
+        result = groups == QV_ERR_NOT_FOUND ? QV_OK : groups;
+      } else if (Succeeded(groups)) {
+        result = QV_OK;
+      }
+    }
+  }
+  handler.contact_index().clear();
+  return EndContent(handler, DE_CONTENT_CONTACTS, result, 0);
+}
+
+QVRESULT RestoreContacts(CDECTHandler& handler, DWORD) {
+  handler.Report(DE_CONTENT_CONTACTS, DE_NOTIFY_BEGIN);
+  QVRESULT result = QV_OK;
+  if (handler.info().ct.content & DE_CONTENT_CONTACTS) {
+    result = FromSection(handler, kContactsSection, [&] {
+      return RestoreItemList(handler, DE_CONTENT_CONTACTS, kContactsPart);
+    });
+    // After any other failure of the contacts the phone's groups are left alone.
+    if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
+      // Without a section of groups, only the clearing bit clears the phone's.
+      std::optional<QVRESULT> groups;
+      if (handler.HasSection(kCallerGroupsSection)) {
+        groups = FromSection(handler, kCallerGroupsSection,
+                             [&] { return RestoreCallerGroups(handler, GroupSource::kFile); });
+      } else if (handler.clear_word() & kClearBit) {
+        groups = RestoreCallerGroups(handler, GroupSource::kClearOnly);
+      }
+      if (groups && handler.CheckStepResult(*groups) != QV_OK) {
+        result = *groups;
+      } else if (result == QV_ERR_NOT_FOUND && groups && Succeeded(*groups)) {
+        result = QV_OK;
+      }
+    }
+  }
+  handler.contact_index().clear();
+  return EndContent(handler, DE_CONTENT_CONTACTS, result, 0);
+}
+
+}  // namespace qvapi

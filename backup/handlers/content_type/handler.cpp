@@ -1,0 +1,163 @@
+#include "backup/handlers/content_type/handler.h"
+
+#include <algorithm>
+
+#include "backup/core/file/sections.h"
+#include "backup/handlers/content_type/workers.h"
+#include "content/core/open.h"
+
+namespace qvapi {
+namespace {
+
+constexpr QVRESULT kFeaturePhoneFatal[] = {QV_ERR_CANCELLED,         QV_ERR_DEVICE_DISCONNECTED,
+                                           QV_ERR_CONNECTION_FAILED, QV_ERR_DEVICE_NOT_FOUND,
+                                           QV_ERR_DEVICE_BLOCKED,    QV_ERR_OUT_OF_MEMORY};
+constexpr QVRESULT kSmartphoneFatal[] = {QV_ERR_INVALID_STRING, QV_ERR_CANCELLED,
+                                         QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_BLOCKED,
+                                         QV_ERR_OUT_OF_MEMORY};
+
+// Clearing needs any word on feature phones, and kClearBit for most smartphone contents.
+constexpr DWORD kAnyClearWord = 0xFFFFFFFF;
+
+// Type designators of phones whose items the contents write with care for their origin.
+constexpr StringView kMarkedSources[] = {QVTEXT("QK-61"), QVTEXT("QK-62"), QVTEXT("QK-63"),
+                                         QVTEXT("QK-64"), QVTEXT("QK-65")};
+constexpr DWORD kMarkedSourceBit = 0x80000000;
+
+}  // namespace
+
+const ContentTypePlatform kFeaturePhoneContentTypes = {.feature_phone = true,
+                                                       .fatal = kFeaturePhoneFatal,
+                                                       .list_options = 0,
+                                                       .clear_bit = kAnyClearWord};
+const ContentTypePlatform kSmartphoneContentTypes = {.feature_phone = false,
+                                                     .fatal = kSmartphoneFatal,
+                                                     .list_options = kListWithoutRefresh,
+                                                     .clear_bit = kClearBit};
+
+CDECTHandler::CDECTHandler(const HandlerContext& context, const ContentTypePlatform& platform)
+    : CDEHandlerBase(context), platform_(platform), bridge_(*this) {}
+
+QVRESULT CDECTHandler::CheckStepResult(QVRESULT result) const {
+  if (std::ranges::count(platform_.fatal, result)) return result;
+  if (cancelled()) return QV_ERR_CANCELLED;
+  if (platform_.feature_phone && result == QV_ERR_INVALID_HANDLE) {
+    return QV_ERR_DEVICE_DISCONNECTED;
+  }
+  return QV_OK;
+}
+
+bool CDECTHandler::ClearsFirst(bool message_content) const {
+  const DWORD needed = message_content ? kAnyClearWord : platform_.clear_bit;
+  return (clear_word_ & needed) != 0;
+}
+
+OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
+                               std::optional<Access> access) {
+  const BackupDevice& phone = device();
+  ConnectionOwner connection(
+      CreateContent(target, access.value_or(AccessFor(target, phone.access))));
+  if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
+  if (part) Report(content, DE_NOTIFY_OPENING, *part);
+  const QVRESULT opened = connection->Open(
+      phone, {.client_version = CAAPI_VERSION, .access_word = phone.access.access_word});
+  if (part) Report(content, DE_NOTIFY_OPENED, *part);
+  ThrowIfFailed(opened);
+  OpenContent open{std::move(connection), {}};
+  open.buffer = ClosingPtr(std::make_shared<COperationBuffer>(*open.connection));
+  return open;
+}
+
+QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD part,
+                                     CommitResults& results) {
+  bridge_.SetOperation(content, part, operation_);
+  COperationBuffer& buffer = *open.buffer;
+  buffer.interfaces().Add(static_cast<ICAOperationNotify*>(&bridge_));
+  const QVRESULT result = buffer.Commit(&results, source_device_);
+  buffer.interfaces().Remove(static_cast<ICAOperationNotify*>(&bridge_));
+  if (Failed(result)) return result;
+  RecordContentResult(content, part, CountWrites(results));
+  // A feature phone's commit succeeds once one operation has; a lost phone must still tell.
+  for (const ItemRef& entry : results.entries) {
+    if (entry.result == QV_ERR_DEVICE_DISCONNECTED || entry.result == QV_ERR_DEVICE_MEMORY_LOW) {
+      return entry.result;
+    }
+  }
+  return result;
+}
+
+void CDECTHandler::RecordContentResult(DWORD content, DWORD part, WriteCounts counts) {
+  context().results.Add({.kind = DE_CONTENT_RESTORE,
+                         .content = content,
+                         .sub = part,
+                         .handled = counts.handled,
+                         .restored = counts.written});
+}
+
+CDECTHandler::WriteCounts CountWrites(const CommitResults& results) {
+  CDECTHandler::WriteCounts counts;
+  for (size_t i = 0; i < results.kinds.size(); ++i) {
+    if (results.kinds[i] != OperationKind::kWriteItem) continue;
+    ++counts.handled;
+    if (i < results.entries.size() && Succeeded(results.entries[i].result)) ++counts.written;
+  }
+  return counts;
+}
+
+// ---- The passes.
+
+namespace {
+
+// The contents in the order of a pass. Each reports its own notifications, and answers what of its
+// result ends the pass.
+using ContentStep = QVRESULT (*)(CDECTHandler& handler, DWORD parts);
+struct ContentSteps {
+  DWORD content;
+  ContentStep backup;
+  ContentStep restore;
+};
+constexpr ContentSteps kContentSteps[] = {
+    {DE_CONTENT_CONTACTS, BackUpContacts, RestoreContacts},
+    {DE_CONTENT_CALENDAR, BackUpCalendar, RestoreCalendar},
+    {DE_CONTENT_MESSAGES, BackUpMessages, RestoreMessages},
+    {DE_CONTENT_BOOKMARKS, BackUpBookmarks, RestoreBookmarks},
+};
+
+QVRESULT RunContents(CDECTHandler& handler, const PassRequest& request,
+                     ContentStep ContentSteps::*step) {
+  QVRESULT result = QV_OK;
+  for (const ContentSteps& row : kContentSteps) {
+    if (!(request.content & row.content)) continue;
+    result = (row.*step)(handler, request.sub);
+    if (Failed(result)) break;
+  }
+  return result;
+}
+
+}  // namespace
+
+// Ends a content: reports its failure and answers what of it ends the pass.
+QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part) {
+  if (Failed(result)) handler.Report(content, DE_NOTIFY_FAILURE, part, result);
+  handler.Report(content, DE_NOTIFY_END, part);
+  return handler.CheckStepResult(result);
+}
+
+QVRESULT CDECTHandler::Backup(const PassRequest& request) {
+  operation_ = DE_CONTENT_BACKUP;
+  return RunContents(*this, request, &ContentSteps::backup);
+}
+
+QVRESULT CDECTHandler::Restore(const PassRequest& request) {
+  operation_ = DE_CONTENT_RESTORE;
+  clear_word_ = request.clear_first;
+  const DeviceIdentity& source = info().device;
+  source_device_ = source.type;
+  if (std::ranges::count(kMarkedSources, StringView(source.type_designator))) {
+    source_device_ |= kMarkedSourceBit;
+  }
+  const ScopeExit forget([&] { source_device_ = 0; });
+  return RunContents(*this, request, &ContentSteps::restore);
+}
+
+}  // namespace qvapi

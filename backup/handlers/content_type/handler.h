@@ -1,0 +1,103 @@
+// The content-type handler: contacts, caller groups, calendar, notes, messages and bookmarks go
+// through the content connections, content by content, into sections of their own. Both phone
+// families write the same sections, and either restores what either wrote.
+#pragma once
+
+#include <map>
+
+#include "backup/core/handler_base.h"
+#include "backup/handlers/content_type/bridge.h"
+#include "content/core/operation_buffer.h"
+
+namespace qvapi {
+
+// The parts of the contacts, as results and notifications name them.
+inline constexpr DWORD kContactsPart = 0x1000;
+inline constexpr DWORD kCallerGroupsPart = 8;
+
+// The bit of the clearing word that most smartphone contents, and a calendar kept in folders on
+// either family, need to be cleared.
+inline constexpr DWORD kClearBit = 0x10000;
+
+// Where the two families differ. Everything else is common.
+struct ContentTypePlatform {
+  bool feature_phone;
+  std::span<const QVRESULT> fatal;  // End the pass.
+  DWORD list_options;               // Of every listing in a backup.
+  DWORD clear_bit;                  // Of the clearing word, for all but messages.
+};
+
+extern const ContentTypePlatform kFeaturePhoneContentTypes;
+extern const ContentTypePlatform kSmartphoneContentTypes;
+
+// One open content, with its operation buffer. Both end with it.
+struct OpenContent {
+  ConnectionOwner connection;
+  ClosingPtr<COperationBuffer> buffer;
+};
+
+// A contact of this pass, so that caller groups can name it: in a backup by its identifier on
+// the phone, in a restore by the identifier that its commit gave it.
+struct ContactIndexEntry {
+  std::optional<CA_ITEM_ID> id;
+  bool failed = false;
+};
+
+class CDECTHandler final : public CDEHandlerBase {
+ public:
+  CDECTHandler(const HandlerContext& context, const ContentTypePlatform& platform);
+
+  QVRESULT Backup(const PassRequest& request) override;
+  QVRESULT Restore(const PassRequest& request) override;
+
+  // What is left of a failure: the code when it ends the pass, or QV_OK for one to be reported.
+  QVRESULT CheckStepResult(QVRESULT result) const;
+
+  const ContentTypePlatform& platform() const { return platform_; }
+
+  // ---- For the workers.
+
+  DWORD operation() const { return operation_; }
+  void Report(DWORD content, DWORD notify_class, DWORD part = 0, DWORD value = 0) {
+    NotifyProgress(content, operation_, notify_class, part, value);
+  }
+
+  // The content's connection, opened with the 0x1300/0x1400 notifications of `part` unless it is
+  // null; and a buffer for it. The device's access table chooses the class, unless `access` does.
+  // Throws the failure to open.
+  OpenContent Open(DWORD target, DWORD content, const DWORD* part,
+                   std::optional<Access> access = std::nullopt);
+
+  // Whether the caller asked for the content to be cleared before it is restored.
+  bool ClearsFirst(bool message_content) const;
+
+  // Commits with the bridge reporting, and adds the result item of a non-negative commit.
+  QVRESULT CommitRestore(OpenContent& open, DWORD content, DWORD part, CommitResults& results);
+
+  // Adds the result item of a content or part that was committed.
+  struct WriteCounts {
+    DWORD handled = 0;
+    DWORD written = 0;  // Without a failure.
+  };
+  void RecordContentResult(DWORD content, DWORD part, WriteCounts counts);
+
+  StepProgress& progress() { return progress_; }
+  CDEOperNotify& bridge() { return bridge_; }
+  std::vector<ContactIndexEntry>& contact_index() { return contact_index_; }
+  DWORD clear_word() const { return clear_word_; }
+  DWORD source_device() const { return source_device_; }
+
+ private:
+  const ContentTypePlatform& platform_;
+  DWORD operation_ = 0;
+  StepProgress progress_;
+  CDEOperNotify bridge_;
+  std::vector<ContactIndexEntry> contact_index_;
+  DWORD clear_word_ = 0;
+  DWORD source_device_ = 0;
+};
+
+// The item writes of a commit.
+CDECTHandler::WriteCounts CountWrites(const CommitResults& results);
+
+}  // namespace qvapi

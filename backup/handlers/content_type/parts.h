@@ -1,0 +1,30 @@
+// A content of two parts, such as the calendar's entries and notes, or SMS and MMS.
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include "backup/handlers/content_type/handler.h"
+
+namespace qvapi {
+
+struct ContentPart {
+  DWORD part;
+  std::function<QVRESULT()> run;
+};
+
+struct PartRules {
+  QVRESULT unrun = QV_ERR_NOT_FOUND;  // The result of a part that does not run.
+  bool second_speaks = false;         // Whose failure speaks when both fail.
+};
+
+// Runs the requested parts in order, each between its begin and end notifications, the second
+// only while the first has not ended the pass. A fatal result of either part is the content's;
+// otherwise the content fails when both parts did.
+QVRESULT RunParts(CDECTHandler& handler, DWORD content, DWORD requested,
+                  const std::array<ContentPart, 2>& parts, PartRules rules);
+
+// The restore calendar in folder form.
+QVRESULT RestoreCalendarFolders(CDECTHandler& handler, std::span<const DWORD> folders);
+
+}  // namespace qvapi

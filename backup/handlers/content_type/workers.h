@@ -1,0 +1,64 @@
+// The workers of the content-type handler, one for each content and direction. Each answers its
+// content's result; what it throws is its result too.
+#pragma once
+
+#include <functional>
+
+#include "backup/handlers/content_type/handler.h"
+
+namespace qvapi {
+
+// Runs `body` in a new section, which is kept when the body answers QV_OK, or also on any answer
+// with `keep_on_failure`. A failed write always drops it.
+QVRESULT InSection(CDECTHandler& handler, const GUID& section,
+                   const std::function<QVRESULT()>& body, bool keep_on_failure = false);
+
+// Runs `body` in a found section.
+QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
+                     const std::function<QVRESULT()>& body);
+
+// Reports the end of a content or part: its failure and the end, and answers CheckStepResult.
+QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part);
+
+// Opens a content; a failure is answered. Without a part, without notifications.
+QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::optional<DWORD> part,
+                 OpenContent& open, std::optional<Access> access = std::nullopt);
+
+// A smartphone content brings its copy of the phone's data up to date, reporting as it goes.
+QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
+                 DWORD part);
+
+// What the item loop of a backup keeps of a read's failure.
+QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result);
+
+// Whether the item loop of a backup goes on. What ends it becomes `result`: a feature phone's loop
+// stops at a cancel too, a smartphone's only at a failure that its filter keeps.
+bool ContinueItems(CDECTHandler& handler, QVRESULT& result);
+
+// A counted list of Versit records: contacts or calendar entries.
+QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part);
+QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part);
+
+QVRESULT BackUpCallerGroups(CDECTHandler& handler);
+enum class GroupSource { kFile, kClearOnly };
+QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source);
+
+// Deletes every item of the content's root into the buffer, and asks for the folder's deletion,
+// which contents without folders refuse. Answers the last result.
+QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& root);
+
+// The same, committed at once.
+QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target);
+
+// Whole contents with their parts: each reports its own begin, failures and end, and answers
+// CheckStepResult of its result.
+QVRESULT BackUpContacts(CDECTHandler& handler, DWORD parts);
+QVRESULT RestoreContacts(CDECTHandler& handler, DWORD parts);
+QVRESULT BackUpCalendar(CDECTHandler& handler, DWORD parts);
+QVRESULT RestoreCalendar(CDECTHandler& handler, DWORD parts);
+QVRESULT BackUpMessages(CDECTHandler& handler, DWORD parts);
+QVRESULT RestoreMessages(CDECTHandler& handler, DWORD parts);
+QVRESULT BackUpBookmarks(CDECTHandler& handler, DWORD parts);
+QVRESULT RestoreBookmarks(CDECTHandler& handler, DWORD parts);
+
+}  // namespace qvapi

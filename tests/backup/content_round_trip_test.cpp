@@ -1,0 +1,285 @@
+// Every content of a phone, backed up by content type and restored onto an empty phone.
+#include <qvapi/content.h>
+
+#include "simulator/core/file_messages.h"
+#include "simulator/core/pim/messages.h"
+#include "simulator/core/samples.h"
+#include "tests/backup/backup_fixture.h"
+#include "tests/backup/qvk_builder.h"
+#include "tests/support/content_client.h"
+
+namespace qvtest {
+namespace {
+
+using testing::IsEmpty;
+using testing::Not;
+
+constexpr DWORD kAllContents =
+    DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
+constexpr DWORD kAllParts = DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS | DE_SUB_MMS;
+
+class ContentRoundTripTest : public BackupTest {
+ protected:
+  QVRESULT Run(DWORD options, DWORD clear = 0) {
+    log_.Clear();
+    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                    .ct_content = kAllContents,
+                                    .ct_sub = kAllParts,
+                                    .clear_first = clear};
+    return options == DE_CONTENT_BACKUP ? DEBackup(session_, options, &what, path_.c_str())
+                                        : DERestore(session_, options, &what, path_.c_str());
+  }
+
+  // The number of items in each folder of a content, by the folders' names. Nothing for a
+  // content that the phone does not serve.
+  std::map<std::string, size_t> Counts(const WCHAR* device_id, DWORD content) {
+    std::map<std::string, size_t> counts;
+    DWORD media = QV_MEDIA_ANY;
+    CAHANDLE probe = nullptr;
+    if (QVOpenCA(device_id, &media, content, &probe) != QV_OK) return counts;
+    QVCloseCA(probe);
+    ContentClient client(device_id, content);
+    CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+    if (CAGetFolderInfo(client.connection(), &root) != QV_OK) return counts;
+    std::vector<std::pair<DWORD, std::string>> folders;
+    const auto walk = [&](const CA_FOLDER_INFO& folder, const auto& self) -> void {
+      folders.emplace_back(folder.folder_id, qvapi::ToUtf8(qvapi::ViewOf(folder.name)));
+      for (DWORD i = 0; i < folder.subfolder_count; ++i) self(folder.subfolders[i], self);
+    };
+    walk(root, walk);
+    CAFreeFolderInfoStructure(&root);
+    for (const auto& [id, name] : folders) {
+      const size_t count = client.List(id).items.size();
+      if (count) counts[name] += count;
+    }
+    return counts;
+  }
+
+  // The Versit objects of a content, sorted.
+  std::vector<std::string> Objects(const WCHAR* device_id, DWORD content) {
+    ContentClient client(device_id, content);
+    std::vector<std::string> objects;
+    for (const Item& item : client.List().items) objects.push_back(client.ReadVersit(item));
+    std::sort(objects.begin(), objects.end());
+    return objects;
+  }
+};
+
+TEST_F(ContentRoundTripTest, EveryContentArrives) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    qvsim::AddSamples(MakePhone(profile, {}, source), 3);
+    Open(source.c_str());
+    ASSERT_EQ(Run(DE_CONTENT_BACKUP), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+    EXPECT_EQ(CheckFile(), QV_OK);
+
+    OpenNewPhone(profile, {}, target.c_str());
+    ASSERT_EQ(Run(DE_CONTENT_RESTORE), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+    for (const DWORD content :
+         {CA_CONTENT_CONTACTS, CA_CONTENT_CALLER_GROUPS, CA_CONTENT_CALENDAR, CA_CONTENT_NOTES,
+          CA_CONTENT_SMS, CA_CONTENT_MMS, CA_CONTENT_BOOKMARKS}) {
+      SCOPED_TRACE(content);
+      auto expected = Counts(source.c_str(), content);
+      expected.erase("predefoutbox");
+      EXPECT_THAT(expected, Not(IsEmpty()));  // Both families serve every content.
+      EXPECT_EQ(Counts(target.c_str(), content), expected);
+    }
+    EXPECT_EQ(Objects(target.c_str(), CA_CONTENT_CALENDAR),
+              Objects(source.c_str(), CA_CONTENT_CALENDAR));
+  }
+}
+
+// Short messages in the inbox, the outbox and two folders of the user's.
+void PutMessages(qvsim::Phone& phone) {
+  if (phone.IsFeaturePhone()) {
+    qvsim::FileMessageStore& store = qvsim::FileMessagesOf(phone);
+    const BYTE work = store.CreateFolder(QVTEXT("Work"));
+    const BYTE kept = store.CreateFolder(QVTEXT("Kept"));
+    size_t index = 0;
+    for (const BYTE folder :
+         {BYTE{CA_MESSAGE_FOLDER_INBOX}, BYTE{CA_MESSAGE_FOLDER_OUTBOX}, work, kept, kept}) {
+      qvsim::PutSampleMessages(store, folder, index++, 1);
+    }
+    return;
+  }
+  qvsim::AddSamples(phone, 8, "sms");
+  auto& sms = phone.Store<qvsim::SmartphoneSms>();
+  const qvsim::PimItem sample = sms.Items().at(0);
+  sms.AddFolder(QVTEXT("MyFolders\\Work"));
+  sms.Put(QVTEXT("MyFolders\\Work"), sample.body);
+  sms.Put(QVTEXT("Outbox"), sample.body);
+}
+
+TEST_F(ContentRoundTripTest, MessagesStayInTheirOwnFoldersAndAreNeverSent) {
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = DE_CONTENT_MESSAGES,
+                                  .ct_sub = DE_SUB_SMS,
+                                  .clear_first = 1};
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    PutMessages(MakePhone(profile, {}, source));
+    Open(source.c_str());
+    log_.Clear();
+    ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+
+    std::map<std::string, size_t> expected = Counts(source.c_str(), CA_CONTENT_SMS);
+    ASSERT_EQ(expected.count("Work"), 1u);
+    ASSERT_EQ(expected.count("Kept"), 1u);
+    // Backed up, and never written back: the phone would send it.
+    const size_t outbox = std::erase_if(expected, [](const auto& folder) {
+      return folder.first == "predefoutbox" || folder.first == "Outbox";
+    });
+    EXPECT_EQ(outbox, 1u);
+    OpenNewPhone(profile, {}, target.c_str());
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      log_.Clear();
+      ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
+      EXPECT_THAT(log_.failures(), IsEmpty());
+      EXPECT_EQ(Counts(target.c_str(), CA_CONTENT_SMS), expected);
+    }
+  }
+}
+
+TEST_F(ContentRoundTripTest, AFeaturePhoneThatCannotMakeFoldersTakesTheirMessagesIntoFolder4) {
+  PutMessages(MakePhone("kel-files"));
+  Open();
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = DE_CONTENT_MESSAGES,
+                                  .ct_sub = DE_SUB_SMS,
+                                  .clear_first = 1};
+  ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
+  const std::map<std::string, size_t> stored = Counts(kDeviceId, CA_CONTENT_SMS);
+
+  OpenNewPhone("kel-files", {{"messages.user_folders", "0"}}, kOtherDeviceId);
+  log_.Clear();
+  ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  std::map<std::string, size_t> arrived = Counts(kOtherDeviceId, CA_CONTENT_SMS);
+  EXPECT_EQ(arrived.count("Work") + arrived.count("Kept"), 0u);
+  ContentClient client(kOtherDeviceId, CA_CONTENT_SMS);
+  EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_ARCHIVE).items.size(),
+            stored.at("Work") + stored.at("Kept"));
+}
+
+TEST_F(ContentRoundTripTest, BookmarksJoinTheFoldersThatThePhoneHasAlready) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    qvsim::AddSamples(MakePhone(profile, {}, source), 6, "bookmarks");
+    Open(source.c_str());
+    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                    .ct_content = DE_CONTENT_BOOKMARKS};
+    ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
+    const std::map<std::string, size_t> stored = Counts(source.c_str(), CA_CONTENT_BOOKMARKS);
+    ASSERT_GE(stored.size(), 2u);  // The root and a folder of its own.
+
+    OpenNewPhone(profile, {}, target.c_str());
+    for (size_t round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      log_.Clear();
+      ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
+      EXPECT_THAT(log_.failures(), IsEmpty());
+      std::map<std::string, size_t> expected = stored;
+      for (auto& [folder, count] : expected) count *= round;
+      EXPECT_EQ(Counts(target.c_str(), CA_CONTENT_BOOKMARKS), expected);
+    }
+  }
+}
+
+TEST_F(ContentRoundTripTest, BookmarksThatAreAllRefusedAreReportedAndNothingIsCommitted) {
+  qvsim::AddSamples(MakePhone("mav-secure"), 4, "bookmarks");
+  Open();
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = DE_CONTENT_BOOKMARKS};
+  ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
+
+  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
+  qvsim::On("ValidateVersitData").Always().Fail(QV_ERR_INVALID_PARAMETER);
+  log_.Clear();
+  ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
+  ASSERT_EQ(log_.failures().size(), 1u);
+  EXPECT_EQ(log_.failures()[0].value2, QV_ERR_INVALID_PARAMETER) << log_.failures()[0];
+  DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
+  EXPECT_EQ(DEGetOperationResult(session_, &result), QV_ERR_NOT_FOUND);
+  EXPECT_THAT(Counts(kOtherDeviceId, CA_CONTENT_BOOKMARKS), IsEmpty());
+}
+
+// The calendar entries that a backup holds, as Versit objects.
+std::vector<std::string> StoredEntries(const String& path) {
+  std::vector<std::string> entries;
+  DWORD count = 0;
+  DEFINDHANDLE find = nullptr;
+  EXPECT_EQ(DEItemFindBegin(path.c_str(), DE_CONTENT_CALENDAR, nullptr, &count, &find), QV_OK);
+  for (DWORD i = 0; i < count; ++i) {
+    DE_ITEM_DATA data{DE_ITEM_DATA_SIZE};
+    EXPECT_EQ(DEItemFindGetItem(find, i, &data), QV_OK);
+    entries.emplace_back(reinterpret_cast<char*>(data.data), static_cast<size_t>(data.length));
+    DEFreeItemDataStructure(&data);
+  }
+  DEItemFindEnd(find);
+  return entries;
+}
+
+TEST_F(ContentRoundTripTest, ACalendarInFoldersGoesIntoASingleCalendar) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    qvsim::AddSamples(MakePhone(profile, {}, source), 5, "calendar");
+    Open(source.c_str());
+    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                    .ct_content = DE_CONTENT_CALENDAR,
+                                    .ct_sub = DE_SUB_CALENDAR_ENTRIES,
+                                    .clear_first = 0x10000};
+    ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
+    const std::vector<std::string> entries = StoredEntries(path_);
+    ASSERT_GE(entries.size(), 5u);
+
+    QvkBuilder file;
+    file.Holds(DE_CONTENT_CALENDAR, DE_SUB_CALENDAR_ENTRIES);
+    auto& calendar = file.Add(kCalendarGuid, 5);
+    calendar.Sub(1)
+        .Text("Calendar")
+        .U32(3)
+        .Versit(entries[0])
+        .Versit(entries[1])
+        .Versit(entries[2]);
+    calendar.Sub(2).Text("Work").U32(2).Versit(entries[3]).Versit(entries[4]);
+    PutPcFile("folders.qvk", file.Build());
+
+    qvsim::AddSamples(MakePhone(profile, {}, target), 2, "calendar");
+    Open(target.c_str());
+    log_.Clear();
+    ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, PcPath("folders.qvk").c_str()), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+    EXPECT_EQ(Counts(target.c_str(), CA_CONTENT_CALENDAR),
+              (std::map<std::string, size_t>{{"\\", 5}}));
+    DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
+    ASSERT_EQ(DEGetOperationResult(session_, &result), QV_OK);
+    ASSERT_EQ(result.count, 1u);
+    EXPECT_EQ(result.items[0].content, DE_CONTENT_CALENDAR);
+    EXPECT_EQ(result.items[0].sub, DE_SUB_CALENDAR_ENTRIES);
+    EXPECT_EQ(result.items[0].handled, 5u);
+    EXPECT_EQ(result.items[0].restored, 5u);
+    DEFreeOperationResultStructure(&result);
+
+    // Without the clearing bit such a calendar is not cleared, on either family.
+    DE_BACKUP_OPTIONS keep = what;
+    keep.clear_first = 1;
+    ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &keep, PcPath("folders.qvk").c_str()), QV_OK);
+    EXPECT_EQ(Counts(target.c_str(), CA_CONTENT_CALENDAR),
+              (std::map<std::string, size_t>{{"\\", 10}}));
+  }
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,377 @@
+// Backup and restore content by content, through the content connections of both families.
+#include <qvapi/content.h>
+
+#include <future>
+
+#include "simulator/core/pim/contacts.h"
+#include "simulator/core/samples.h"
+#include "tests/backup/backup_fixture.h"
+#include "tests/backup/qvk_builder.h"
+#include "tests/support/content_client.h"
+
+namespace qvtest {
+namespace {
+
+using qvsim::On;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr DWORD kContactsPart = 0x1000;
+constexpr DWORD kGroupsPart = 8;
+constexpr DWORD kClearAll = 0x10000;
+
+struct ResultItem {
+  DWORD content, sub, handled, restored;
+  bool operator==(const ResultItem&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const ResultItem& item) {
+    return out << "(" << item.content << ", 0x" << std::hex << item.sub << std::dec << ", "
+               << item.handled << ", " << item.restored << ")";
+  }
+};
+
+class ContentTypeTest : public BackupTest {
+ protected:
+  QVRESULT BackUpContents(DWORD content, DWORD sub = 0) {
+    log_.Clear();
+    const DE_BACKUP_OPTIONS what = {
+        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = content, .ct_sub = sub};
+    return DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str());
+  }
+
+  QVRESULT RestoreContents(DWORD content, DWORD clear = 0, DWORD sub = 0) {
+    log_.Clear();
+    const DE_BACKUP_OPTIONS what = {
+        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = content, .ct_sub = sub, .clear_first = clear};
+    return DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str());
+  }
+
+  std::vector<ResultItem> Results() {
+    DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
+    EXPECT_EQ(DEGetOperationResult(session_, &result), QV_OK);
+    std::vector<ResultItem> items;
+    for (DWORD i = 0; i < result.count; ++i) {
+      const DE_OPERATION_RESULT_ITEM& item = result.items[i];
+      items.push_back({item.content, item.sub, item.handled, item.restored});
+    }
+    DEFreeOperationResultStructure(&result);
+    return items;
+  }
+
+  // The names of the contacts on a phone, in its order.
+  std::vector<std::string> ContactNames(const WCHAR* device_id = kDeviceId) {
+    ContentClient client(device_id, CA_CONTENT_CONTACTS);
+    std::vector<std::string> names;
+    for (const Item& item : client.List().items) {
+      const Fields fields = client.ReadContact(item);
+      names.push_back(fields.empty() ? "" : fields[0].value);
+    }
+    return names;
+  }
+
+  void AddContacts(const std::vector<std::string>& names, const WCHAR* device_id = kDeviceId) {
+    ContentClient client(device_id, CA_CONTENT_CONTACTS);
+    for (const std::string& name : names) {
+      ASSERT_EQ(client.WriteContact({{CA_FIELD_SUB_TYPE_FN, name}}), QV_OK);
+    }
+    ASSERT_EQ(client.Commit().result, QV_OK);
+  }
+
+  // A group of the phone's contacts at these positions of its list.
+  void AddGroup(const std::string& name, const std::vector<size_t>& members,
+                const WCHAR* device_id = kDeviceId) {
+    ContentClient people(device_id, CA_CONTENT_CONTACTS);
+    const std::vector<Item> contacts = people.List().items;
+    std::vector<CA_GROUP_MEMBER> entries;
+    for (size_t position : members) {
+      entries.push_back({.size = CA_GROUP_MEMBER_SIZE, .inline_id = *contacts.at(position).id});
+    }
+    ContentClient groups(device_id, CA_CONTENT_CALLER_GROUPS);
+    const qvapi::Bstr text(qvapi::FromUtf8(name));
+    CA_DATA_CALLER_GROUP group{CA_DATA_CALLER_GROUP_SIZE, text.get(),
+                               static_cast<DWORD>(entries.size()), entries.data()};
+    ASSERT_EQ(groups.Write({}, CA_DATA_FORMAT_RECORD, &group), QV_OK);
+    ASSERT_EQ(groups.Commit().result, QV_OK);
+  }
+
+  // Each group's name and the first fields of its members.
+  std::vector<std::pair<std::string, std::vector<std::string>>> Groups(
+      const WCHAR* device_id = kDeviceId) {
+    ContentClient people(device_id, CA_CONTENT_CONTACTS);
+    std::map<std::string, std::string> names;
+    for (const Item& item : people.List().items) {
+      names[item.HexId()] = people.ReadContact(item).at(0).value;
+    }
+    ContentClient groups(device_id, CA_CONTENT_CALLER_GROUPS);
+    std::vector<std::pair<std::string, std::vector<std::string>>> result;
+    for (const Item& item : groups.List().items) {
+      CA_DATA_CALLER_GROUP group{CA_DATA_CALLER_GROUP_SIZE};
+      if (groups.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &group) != QV_OK) continue;
+      std::vector<std::string> members;
+      for (DWORD i = 0; i < group.member_count; ++i) {
+        members.push_back(names[Item{.id = group.members[i].inline_id}.HexId()]);
+      }
+      result.emplace_back(qvapi::ToUtf8(qvapi::ViewOf(group.name)), members);
+      CAFreeItemData(groups.connection(), CA_DATA_FORMAT_RECORD, &group);
+    }
+    return result;
+  }
+};
+
+using Named = std::vector<std::string>;
+
+TEST_F(ContentTypeTest, ASmartphoneGroupKeepsItsMembersPastAnUnreadableContact) {
+  OpenNewPhone("mav-secure");
+  AddContacts({"A", "B", "C"});
+  AddGroup("Friends", {2});
+  On("ReadItem")
+      .Where([](const qvsim::Call& call) { return call.Text("id") == QVTEXT("2"); })
+      .Always()
+      .Fail(PIM_E_FAILED);
+
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_EQ(log_.failures().size(), 1u);
+  EXPECT_EQ(CheckFile(), QV_OK);
+
+  MakePhone("mav-secure", {}, kOtherDeviceId);
+  Open(kOtherDeviceId);
+  ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_THAT(Results(),
+              ElementsAre(ResultItem{1, kContactsPart, 2, 2}, ResultItem{1, kGroupsPart, 1, 1}));
+  EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("A", "C"));
+  EXPECT_THAT(Groups(kOtherDeviceId), ElementsAre(std::pair{"Friends", Named{"C"}}));
+
+  DWORD count = 0;
+  DEFINDHANDLE find = nullptr;
+  ASSERT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_CONTACTS, nullptr, &count, &find), QV_OK);
+  ASSERT_EQ(count, 3u);
+  std::vector<DWORD> parts;
+  for (DWORD i = 0; i < count; ++i) {
+    DE_ITEM_INFO info{DE_ITEM_INFO_SIZE};
+    ASSERT_EQ(DEItemFindGetInfo(find, i, &info), QV_OK);
+    parts.push_back(info.sub);
+    DEFreeItemInfoStructure(&info);
+  }
+  EXPECT_THAT(parts, ElementsAre(kContactsPart, kContactsPart, kGroupsPart));
+  DE_ITEM_DATA data{DE_ITEM_DATA_SIZE};
+  ASSERT_EQ(DEItemFindGetItem(find, 2, &data), QV_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data.data), data.length),
+            std::string("\x02\0\0\0", 4));
+  DEFreeItemDataStructure(&data);
+  DE_ITEM_INFO info{DE_ITEM_INFO_SIZE};
+  EXPECT_EQ(DEItemFindGetInfo(find, 3, &info), QV_ERR_NOT_FOUND);
+  EXPECT_EQ(DEItemFindEnd(find), QV_OK);
+  EXPECT_EQ(DEItemFindGetInfo(find, 0, &info), QV_ERR_INVALID_HANDLE);
+  find = nullptr;
+  EXPECT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_MESSAGES, nullptr, &count, &find),
+            QV_ERR_NOT_FOUND);
+}
+
+TEST_F(ContentTypeTest, GroupsKeepTheirMembersOnEitherFamily) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    OpenNewPhone(profile, {}, source.c_str());
+    AddContacts({"Ann", "Bob", "Cy"}, source.c_str());
+    AddGroup("Work", {0, 2}, source.c_str());
+    AddGroup("Home", {1}, source.c_str());
+    ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+
+    OpenNewPhone(profile, {}, target.c_str());
+    ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+    EXPECT_THAT(log_.failures(), IsEmpty());
+    EXPECT_THAT(Groups(target.c_str()), ElementsAre(std::pair{"Work", Named{"Ann", "Cy"}},
+                                                    std::pair{"Home", Named{"Bob"}}));
+    EXPECT_THAT(Results(),
+                ElementsAre(ResultItem{1, kContactsPart, 3, 3}, ResultItem{1, kGroupsPart, 2, 2}));
+  }
+}
+
+TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {
+  OpenNewPhone("kel-messages");
+  AddContacts({"Ann", "Bob", "Cy"});
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.Get(),
+              ElementsAre(Notice{0x804, 0, 1}, Notice{0x104}, Notice{0x1304}, Notice{0x1404},
+                          Notice{0x204, kContactsPart, 33}, Notice{0x204, kContactsPart, 66},
+                          Notice{0x204, kContactsPart, 99}, Notice{0x304}));
+  EXPECT_EQ(CheckFile(), QV_OK);
+}
+
+TEST_F(ContentTypeTest, AFeaturePhoneLostDuringTheCommitFailsTheRestore) {
+  OpenNewPhone("kel-messages");
+  AddContacts({"Ann", "Bob", "Cy"});
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+
+  MakePhone("kel-messages", {}, kOtherDeviceId);
+  Open(kOtherDeviceId);
+  On("RUQ_MSG_PB_WRITE_ENTRY").Nth(2).Unplug();
+  EXPECT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_ERR_DEVICE_DISCONNECTED);
+  EXPECT_THAT(Results(), ElementsAre(ResultItem{1, kContactsPart, 3, 1}));
+}
+
+TEST_F(ContentTypeTest, EveryContentIsBackedUpAndRestoredInOnePass) {
+  const struct {
+    const char* profile;
+    const WCHAR* source;
+    const WCHAR* target;
+  } phones[] = {{"kel-files", kDeviceId, kOtherDeviceId},
+                {"mav-secure", QVTEXT("111111111111111"), QVTEXT("222222222222222")}};
+  constexpr DWORD kAll =
+      DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
+  constexpr DWORD kParts = DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS | DE_SUB_MMS;
+  for (const auto& test : phones) {
+    SCOPED_TRACE(test.profile);
+    OpenNewPhone(test.profile, {}, test.source);
+    AddContacts({"Ann"}, test.source);
+    ASSERT_EQ(BackUpContents(kAll, kParts), QV_OK);
+    EXPECT_EQ(CheckFile(), QV_OK);
+
+    OpenNewPhone(test.profile, {}, test.target);
+    ASSERT_EQ(RestoreContents(kAll, 1, kParts), QV_OK);
+    EXPECT_THAT(ContactNames(test.target), ElementsAre("Ann"));
+  }
+}
+
+TEST_F(ContentTypeTest, ACancelDropsTheContactsAndEndsTheBackup) {
+  OpenNewPhone("kel-messages");
+  AddContacts({"Ann", "Bob", "Cy"});
+  // The listing reads six entries, and then each contact is read again.
+  qvsim::Gate gate = On("RUQ_MSG_PB_READ_ENTRY").Nth(8).Hold();
+  auto backup = std::async(std::launch::async, [&] {
+    return BackUpContents(DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR, DE_SUB_NOTES);
+  });
+  gate.AwaitArrival();
+  EXPECT_EQ(DECancel(session_), QV_OK);
+  gate.Release();
+  EXPECT_EQ(backup.get(), QV_ERR_CANCELLED);
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x604, kContactsPart, QV_ERR_CANCELLED},
+                                           Notice{0x604, 0, QV_ERR_CANCELLED}));
+  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN), ElementsAre(Notice{0x104}));
+}
+
+TEST_F(ContentTypeTest, ASmartphoneFinishesItsContactsBeforeACancelEndsTheBackup) {
+  OpenNewPhone("mav-secure");
+  AddContacts({"Ann", "Bob", "Cy"});
+  qvsim::Gate gate = On("ReadItem").Nth(2).Hold();
+  auto backup = std::async(std::launch::async, [&] {
+    return BackUpContents(DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR, DE_SUB_NOTES);
+  });
+  gate.AwaitArrival();
+  EXPECT_EQ(DECancel(session_), QV_OK);
+  gate.Release();
+  EXPECT_EQ(backup.get(), QV_ERR_CANCELLED);
+  EXPECT_EQ(qvsim::Journal("ReadItem").size(), 3u);
+  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN), ElementsAre(Notice{0x104}));
+}
+
+TEST_F(ContentTypeTest, ARefusedLastContactLeavesTheOthersRestored) {
+  OpenNewPhone("mav-secure");
+  AddContacts({"Ann", "Bob", "Cy"});
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+
+  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
+  On("ValidateVersitData").Nth(3).Fail(1);
+  ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_THAT(Results(), ElementsAre(ResultItem{1, kContactsPart, 2, 2}));
+  EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Ann", "Bob"));
+}
+
+TEST_F(ContentTypeTest, ACancelledRestoreCommitsNothing) {
+  OpenNewPhone("mav-secure");
+  AddContacts({"Ann", "Bob", "Cy"});
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+
+  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
+  AddContacts({"Old"}, kOtherDeviceId);
+  qvsim::Gate gate = On("ValidateVersitData").Nth(3).Hold();
+  auto restore =
+      std::async(std::launch::async, [&] { return RestoreContents(DE_CONTENT_CONTACTS, 1); });
+  gate.AwaitArrival();
+  EXPECT_EQ(DECancel(session_), QV_OK);
+  gate.Release();
+  EXPECT_EQ(restore.get(), QV_ERR_CANCELLED);
+  DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
+  EXPECT_EQ(DEGetOperationResult(session_, &result), QV_ERR_NOT_FOUND);
+  EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Old"));
+}
+
+TEST_F(ContentTypeTest, ContactsMoveAcrossFamilies) {
+  OpenNewPhone("kel-files");
+  AddContacts({"Ann", "Bob"});
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  MakePhone("mav-secure", {}, kOtherDeviceId);
+  Open(kOtherDeviceId);
+  AddContacts({"Old"}, kOtherDeviceId);
+  ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS, kClearAll), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Ann", "Bob"));
+}
+
+TEST_F(ContentTypeTest, ANoteTooLongForItsRecordIsReportedAndLeftOut) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String phone = qvapi::FromUtf8(profile);
+    OpenNewPhone(profile, {}, phone.c_str());
+    {
+      ContentClient notes(phone.c_str(), CA_CONTENT_NOTES);
+      for (const size_t length : {size_t{70000}, size_t{5}}) {
+        const qvapi::Bstr text(String(length, 'n'));
+        CA_DATA_NOTE note{CA_DATA_NOTE_SIZE, text.get()};
+        ASSERT_EQ(notes.Write({}, CA_DATA_FORMAT_RECORD, &note), QV_OK);
+      }
+      ASSERT_EQ(notes.Commit().result, QV_OK);
+      ASSERT_EQ(notes.List().items.size(), 2u);
+    }
+    ASSERT_EQ(BackUpContents(DE_CONTENT_CALENDAR, DE_SUB_NOTES), QV_OK);
+    EXPECT_THAT(log_.failures(),
+                ElementsAre(Notice{0x604, DE_SUB_NOTES, QV_ERR_INVALID_PARAMETER}));
+    DWORD count = 0;
+    DEFINDHANDLE find = nullptr;
+    ASSERT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_CALENDAR, nullptr, &count, &find), QV_OK);
+    EXPECT_EQ(count, 1u);
+    DE_ITEM_DATA data{DE_ITEM_DATA_SIZE};
+    ASSERT_EQ(DEItemFindGetItem(find, 0, &data), QV_OK);
+    EXPECT_EQ(data.length, 5 * sizeof(WCHAR));
+    DEFreeItemDataStructure(&data);
+    DEItemFindEnd(find);
+  }
+}
+
+TEST_F(ContentTypeTest, OnlyTheClearingBitClearsTheGroupsOfAFileWithoutThem) {
+  QvkBuilder file;
+  file.Holds(DE_CONTENT_CONTACTS, 0);
+  file.Add(kContactsGuid, 0).U32(0);  // No contacts, and no section of groups.
+  PutPcFile("no groups.qvk", file.Build());
+  const String path = PcPath("no groups.qvk");
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String phone = qvapi::FromUtf8(profile);
+    OpenNewPhone(profile, {}, phone.c_str());
+    AddContacts({"Ann"}, phone.c_str());
+    AddGroup("Friends", {0}, phone.c_str());
+    for (const DWORD clear : {DWORD{1}, kClearAll}) {
+      SCOPED_TRACE(clear);
+      log_.Clear();
+      const DE_BACKUP_OPTIONS what = {
+          .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = DE_CONTENT_CONTACTS, .clear_first = clear};
+      ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path.c_str()), QV_OK);
+      EXPECT_THAT(ContactNames(phone.c_str()), ElementsAre("Ann"));
+      if (clear == kClearAll) {
+        EXPECT_THAT(log_.failures(), IsEmpty());  // The groups' clearing succeeded.
+        EXPECT_THAT(Groups(phone.c_str()), IsEmpty());
+      } else {
+        EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x608, 0, QV_ERR_NOT_FOUND}));
+        EXPECT_THAT(Groups(phone.c_str()), ElementsAre(std::pair("Friends", Named{"Ann"})));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,27 @@
+// Lists every kind of item of a backup file, and reads the data of each.
+#include "backup/core/handler_factory.h"
+#include "frame/memory.h"
+#include "frame/pc_file.h"
+
+using namespace qvapi;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TemporaryFile input;
+  PcFile writer;
+  ThrowIfFailed(input.Create(QVTEXT("fuzz"), QVTEXT(".qvk")));
+  ThrowIfFailed(writer.Open(input.path(), PcFile::Mode::kCreate));
+  ThrowIfFailed(writer.Write({data, size}));
+  writer.Close();
+
+  for (DWORD kind : {DE_CONTENT_CONTACTS, DE_CONTENT_CALENDAR, DE_CONTENT_MESSAGES,
+                     DE_CONTENT_BOOKMARKS, DE_CONTENT_USER_FILES}) {
+    Guard([&] {
+      const auto find = BeginItemFind(input.path(), kind, DEAPI_VERSION);
+      for (DWORD i = 0; i < find->count(); ++i) {
+        DE_ITEM_DATA item{DE_ITEM_DATA_SIZE};
+        if (Succeeded(find->GetItem(i, item))) FreeHeapBlock(item.data);
+      }
+    });
+  }
+  return 0;
+}

@@ -1,0 +1,27 @@
+// Converts an older content file into a backup file.
+#include "backup/handlers/older_files/converter.h"
+#include "frame/pc_file.h"
+
+using namespace qvapi;
+
+namespace {
+
+class Silent final : public CHandlerNotify {
+ public:
+  void Notify(DWORD, DWORD, DWORD, DWORD, StringView) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TemporaryFile input, output;
+  PcFile writer;
+  ThrowIfFailed(input.Create(QVTEXT("fuzz"), QVTEXT(".kpx")));
+  ThrowIfFailed(output.Create(QVTEXT("fuzz"), QVTEXT(".qvk")));
+  ThrowIfFailed(writer.Open(input.path(), PcFile::Mode::kCreate));
+  ThrowIfFailed(writer.Write({data, size}));
+  writer.Close();
+  Silent sink;
+  Guard([&] { ConvertKpxFile(input.path(), output.path(), sink); });
+  return 0;
+}
