@@ -131,25 +131,10 @@ class Peak:
         return f"below {self.limit:g} MiB"
 
 
-@dataclass
-class Unmeasured:
-    """A goal that no benchmark measures yet."""
-
-    reason: str
-
-    def measure(self, results):
-        raise NoFigure(self.reason)
-
-    def bound(self):
-        return ""
-
-
 def tenfold(program, benchmark, smaller):
     """Ten times the items at most twelve times the time."""
     return Ratio(program, f"{benchmark}/{smaller * 10}", f"{benchmark}/{smaller}", 12)
 
-
-NOT_BUILT = "no benchmark: not built yet"
 
 # (issues, what is measured, how)
 GOALS = [
@@ -239,9 +224,12 @@ GOALS = [
      tenfold("bookmarks_bench", "List", 300)),
     ("11", "bookmarks, smartphone: a tree of 3,000 folders / 300",
      tenfold("bookmarks_bench", "Folders", 300)),
-    ("12", "backup of 10,000 contacts in 100 groups / 1,000", Unmeasured(NOT_BUILT)),
-    ("12", "restore of 10,000 contacts in 100 groups / 1,000", Unmeasured(NOT_BUILT)),
-    ("12", "item find in 10,000 contacts in 100 groups / 1,000", Unmeasured(NOT_BUILT)),
+    ("12", "backup of 10,000 contacts in 100 groups / 1,000, pauses left out",
+     Counter("content_type_bench", "ContactsInGroups", "backup 10,000 / 1,000", 12)),
+    ("12", "restore of 10,000 contacts in 100 groups / 1,000, pauses left out",
+     Counter("content_type_bench", "ContactsInGroups", "restore 10,000 / 1,000", 12)),
+    ("12", "item find in 10,000 contacts in 100 groups / 1,000",
+     Counter("content_type_bench", "ContactsInGroups", "find 10,000 / 1,000", 12)),
     ("13", "feature phone round trip: 5,000 contacts / 500",
      Counter("backup_bench", "FeaturePhoneItems", "contacts 5,000 / 500", 12)),
     ("13", "feature phone round trip: 5,000 folder files / 500",
@@ -259,8 +247,7 @@ GOALS = [
 
 def goal_rows(results):
     for issues, text, goal in GOALS:
-        bound = goal.bound()
-        goal_text = f"{text}, {bound}" if bound else text
+        goal_text = f"{text}, {goal.bound()}"
         try:
             figure, wall = goal.measure(results)
         except NoFigure as reason:
