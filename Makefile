@@ -47,10 +47,14 @@ fuzz: linux-packages clang-packages
 	$(call build,fuzz,fuzzers)
 	tests/fuzz/run build/fuzz $(FUZZ_SECONDS)
 
+# One program at a time, each writing its results for the table of goals at the end.
 bench: linux-packages
-	@cmake/install-packages rsync unison
+	@cmake/install-packages rsync unison python3
 	$(call build,release,benchmarks)
-	set -e; for program in build/release/bin/*_bench; do $$program; done
+	rm -rf build/release/bench-results && mkdir -p build/release/bench-results
+	set -e; for program in build/release/bin/*_bench; do \
+	  $$program --benchmark_out=build/release/bench-results/$${program##*/}.json; done
+	python3 bench/goals.py build/release/bench-results/*.json
 
 format: clang-packages
 	@clang-format -i $(SOURCES)

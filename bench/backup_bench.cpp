@@ -1,9 +1,10 @@
-// Backing up and restoring. Each benchmark reports a figure beside its limit.
+// Backing up and restoring. The figures are counters, measured in processor time;
+// bench/goals.py sets each beside its limit.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <array>
 
+#include "bench/processor_time.h"
 #include "simulator/core/phonebook.h"
 #include "tests/backup/mav_secure_fixture.h"
 
@@ -13,25 +14,11 @@ namespace {
 constexpr size_t kMiB = 1 << 20;
 constexpr int kRounds = 3;
 
-// Processor time of this process and of those it has run. Unlike the time that passes, it hardly
-// depends on what else the machine is doing.
-double ProcessorSeconds() {
-  double seconds = 0;
-  for (const auto who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-    rusage usage{};
-    getrusage(who, &usage);
-    for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
-      seconds += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    }
-  }
-  return seconds;
-}
-
 template <class Work>
 double Seconds(Work&& work) {
-  const double start = ProcessorSeconds();
+  const double start = qvbench::ProcessorSeconds();
   work();
-  return ProcessorSeconds() - start;
+  return qvbench::ProcessorSeconds() - start;
 }
 
 // The quickest round, which other work on the machine has disturbed least.
@@ -40,13 +27,6 @@ double BestSeconds(Work&& work) {
   double best = Seconds(work);
   for (int round = 1; round < kRounds; ++round) best = std::min(best, Seconds(work));
   return best;
-}
-
-// Of the whole process, with the simulator.
-double PeakMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 void Require(bool condition) {
@@ -150,7 +130,7 @@ void HugeFile(benchmark::State& state) {
     rig.RunCheck();
     rig.RestoreSeconds();
   }
-  state.counters["peak MiB (limit 64)"] = PeakMiB();
+  state.counters["peak_MiB"] = qvbench::PeakMiB();
 }
 BENCHMARK(HugeFile)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -159,7 +139,7 @@ void HugeOwner(benchmark::State& state) {
   rig.AddOwnerData(256);
   for (auto _ : state) rig.RoundTripSeconds();
   Require(rig.RestoredOwnerBytes() == 256 * kMiB);
-  state.counters["peak MiB (limit 96)"] = PeakMiB();
+  state.counters["peak_MiB"] = qvbench::PeakMiB();
 }
 BENCHMARK(HugeOwner)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -181,9 +161,9 @@ void ManyFilesAndOwners(benchmark::State& state) {
     return PlatformRig("mav-secure", {{"owners", uids}}).RoundTripSeconds();
   };
   for (auto _ : state) {
-    state.counters["listed files 10,000 / 1,000 (limit 12)"] = listed(10'000) / listed(1'000);
-    state.counters["public files 10,000 / 1,000 (limit 12)"] = declared(10'000) / declared(1'000);
-    state.counters["owners 10,000 / 1,000 (limit 12)"] = owners(10'000) / owners(1'000);
+    state.counters["listed files 10,000 / 1,000"] = listed(10'000) / listed(1'000);
+    state.counters["public files 10,000 / 1,000"] = declared(10'000) / declared(1'000);
+    state.counters["owners 10,000 / 1,000"] = owners(10'000) / owners(1'000);
   }
 }
 BENCHMARK(ManyFilesAndOwners)->Iterations(1)->Unit(benchmark::kSecond);
@@ -230,8 +210,8 @@ void FeaturePhoneItems(benchmark::State& state) {
     return KelRig("kel-files", DE_CONTENT_SETTINGS, 0, count).RoundTripSeconds();
   };
   for (auto _ : state) {
-    state.counters["contacts 5,000 / 500 (limit 12)"] = contacts(5'000) / contacts(500);
-    state.counters["folder files 5,000 / 500 (limit 12)"] = files(5'000) / files(500);
+    state.counters["contacts 5,000 / 500"] = contacts(5'000) / contacts(500);
+    state.counters["folder files 5,000 / 500"] = files(5'000) / files(500);
   }
 }
 BENCHMARK(FeaturePhoneItems)->Iterations(1)->Unit(benchmark::kSecond);
@@ -241,9 +221,8 @@ void Photos(benchmark::State& state) {
   for (auto _ : state) {
     const double backup = BestSeconds([&] { rig.RunBackup(); });
     const double loop = BestSeconds([&] { rig.RunPlainLoop(); });
-    state.counters["backup / (tar + loop) (limit 1.25)"] =
-        backup / (BestSeconds([&] { rig.RunTar(); }) + loop);
-    state.counters["check / loop (limit 1.1)"] = BestSeconds([&] { rig.RunCheck(); }) / loop;
+    state.counters["backup / (tar + loop)"] = backup / (BestSeconds([&] { rig.RunTar(); }) + loop);
+    state.counters["check / loop"] = BestSeconds([&] { rig.RunCheck(); }) / loop;
   }
 }
 BENCHMARK(Photos)->Iterations(1)->Unit(benchmark::kSecond);
@@ -256,8 +235,8 @@ void SmallFiles(benchmark::State& state) {
   };
   for (auto _ : state) {
     const auto few = measure(2'000), many = measure(20'000);
-    state.counters["backup 20,000 / 2,000 (limit 12)"] = many.first / few.first;
-    state.counters["restore 20,000 / 2,000 (limit 12)"] = many.second / few.second;
+    state.counters["backup 20,000 / 2,000"] = many.first / few.first;
+    state.counters["restore 20,000 / 2,000"] = many.second / few.second;
   }
 }
 BENCHMARK(SmallFiles)->Iterations(1)->Unit(benchmark::kSecond);

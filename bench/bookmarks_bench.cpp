@@ -81,8 +81,8 @@ void Folders(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(300)->Arg(3'000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
-  benchmark->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark->Arg(300)->Arg(3'000)->Iterations(1)->Repetitions(3)->DisplayAggregatesOnly();
+  benchmark->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(Commit)->Apply(Sizes);

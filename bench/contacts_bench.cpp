@@ -65,8 +65,8 @@ void Commit(benchmark::State& state, const char* profile) {
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(500)->Arg(5'000)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly();
-  benchmark->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark->Arg(500)->Arg(5'000)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly();
+  benchmark->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 }
 
 void SmartphoneSizes(benchmark::internal::Benchmark* benchmark) {

@@ -1,28 +1,19 @@
-// Backup, restore and item find by content type of many contacts in caller groups.
+// Backup, restore and item find by content type of many contacts in caller groups. The ratios are
+// of processor time, which leaves out the pauses that pace the phone.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
+#include "bench/processor_time.h"
 #include "simulator/core/pim/contacts.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {
 namespace {
 
-double ProcessorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  double seconds = 0;
-  for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
-    seconds += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-  }
-  return seconds;
-}
-
 template <class Work>
 double Seconds(Work&& work) {
-  const double start = ProcessorSeconds();
+  const double start = qvbench::ProcessorSeconds();
   work();
-  return ProcessorSeconds() - start;
+  return qvbench::ProcessorSeconds() - start;
 }
 
 void Require(bool condition) {
@@ -104,13 +95,25 @@ Figures Measure(size_t contacts) {
   return {backup, rig.RestoreSeconds(), find};
 }
 
+// The quickest of a few rounds, which other work on the machine has disturbed least.
+Figures QuickestOf(size_t contacts) {
+  constexpr int kRounds = 3;
+  Figures best = Measure(contacts);
+  for (int round = 1; round < kRounds; ++round) {
+    const Figures next = Measure(contacts);
+    best = {std::min(best.backup, next.backup), std::min(best.restore, next.restore),
+            std::min(best.find, next.find)};
+  }
+  return best;
+}
+
 void ContactsInGroups(benchmark::State& state) {
   for (auto _ : state) {
-    const Figures small = Measure(1'000);
-    const Figures large = Measure(10'000);
-    state.counters["backup 10,000 / 1,000 (limit 12)"] = large.backup / small.backup;
-    state.counters["restore 10,000 / 1,000 (limit 12)"] = large.restore / small.restore;
-    state.counters["find 10,000 / 1,000 (limit 12)"] = large.find / small.find;
+    const Figures small = QuickestOf(1'000);
+    const Figures large = QuickestOf(10'000);
+    state.counters["backup 10,000 / 1,000"] = large.backup / small.backup;
+    state.counters["restore 10,000 / 1,000"] = large.restore / small.restore;
+    state.counters["find 10,000 / 1,000"] = large.find / small.find;
   }
 }
 BENCHMARK(ContactsInGroups)->Iterations(1)->Unit(benchmark::kSecond);

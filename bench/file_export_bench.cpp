@@ -51,7 +51,8 @@ void Export(benchmark::State& state, bool again) {
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(2'000)->Arg(20'000)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark->Arg(2'000)->Arg(20'000)->UseRealTime()->MeasureProcessCPUTime()->Unit(
+      benchmark::kMillisecond);
 }
 
 BENCHMARK_CAPTURE(Export, fetch_all, false)->Apply(Sizes)->Iterations(1);

@@ -60,7 +60,12 @@ void Read(benchmark::State& state) {
   }
 }
 
-BENCHMARK(List)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Read)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+void Sizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(500)->Arg(5000)->Iterations(3)->MeasureProcessCPUTime();
+  benchmark->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(List)->Apply(Sizes);
+BENCHMARK(Read)->Apply(Sizes);
 
 }  // namespace

@@ -2,11 +2,10 @@
 // number of files and the number of folders.
 #include <benchmark/benchmark.h>
 #include <qvapi/folder_sync.h>
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <fstream>
 
+#include "bench/processor_time.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -53,13 +52,15 @@ class Folders {
 
 using Tool = bool (Folders::*)() const;
 
+// The processor time counts rsync's and unison's, which run as programs of their own.
 void Measure(benchmark::State& state, const Folders& folders, Tool tool) {
+  const double start = qvbench::ProcessorSeconds();
   for (auto _ : state) {
     if (!(folders.*tool)()) state.SkipWithError("the run failed");
   }
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  if (tool == &Folders::Synchronize) state.counters["peak_MiB"] = usage.ru_maxrss / 1024.0;
+  state.counters["processor_ms"] = benchmark::Counter((qvbench::ProcessorSeconds() - start) * 1000,
+                                                      benchmark::Counter::kAvgIterations);
+  if (tool == &Folders::Synchronize) state.counters["peak_MiB"] = qvbench::PeakMiB();
 }
 
 void FirstRun(benchmark::State& state, Tool tool) { Measure(state, Folders(state), tool); }

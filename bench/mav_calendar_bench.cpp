@@ -62,8 +62,8 @@ void Read(benchmark::State& state, const char* content, DWORD target, DWORD opti
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(500)->Arg(5'000)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly();
-  benchmark->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark->Arg(500)->Arg(5'000)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly();
+  benchmark->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_CAPTURE(List, calendar, "calendar", CA_CONTENT_CALENDAR)->Apply(Sizes);

@@ -85,8 +85,8 @@ void ListAndRead(benchmark::State& state, DWORD content, qvsim::Bytes (*make)(in
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(500)->Arg(5'000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
-  benchmark->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark->Arg(500)->Arg(5'000)->Iterations(1)->Repetitions(3)->DisplayAggregatesOnly();
+  benchmark->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 }
 
 void ListAndReadSms(benchmark::State& state) {

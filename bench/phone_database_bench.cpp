@@ -37,6 +37,11 @@ void MirrorContacts(benchmark::State& state) {
   }
   ForgetPhones();
 }
-BENCHMARK(MirrorContacts)->Arg(500)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MirrorContacts)
+    ->Arg(500)
+    ->Arg(5'000)
+    ->Arg(50'000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

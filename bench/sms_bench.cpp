@@ -84,8 +84,8 @@ void Read(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(500)->Arg(5'000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
-  benchmark->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark->Arg(500)->Arg(5'000)->Iterations(1)->Repetitions(3)->DisplayAggregatesOnly();
+  benchmark->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(List)->Apply(Sizes);
