@@ -30,21 +30,15 @@ enum Disruption : unsigned {
   kReleaseEarly = 16,  // The held calls go on while the disruptions come.
 };
 
-// Every answer that the race between an operation and its disruption may bring.
-const std::set<QVRESULT> kOperationAnswers = {
-    QV_OK,
-    QV_ERR_CANCELLED,
-    QV_ERR_INVALID_HANDLE,
-    QV_ERR_NOT_INITIALIZED,
-    QV_ERR_DEVICE_DISCONNECTED,
-    QV_ERR_CONNECTION_BROKEN,
-    QV_ERR_FILE_SYSTEM_UNAVAILABLE,
-};
+// Every answer that the race between an operation and its disruption may bring. An operation that
+// has begun keeps its object: a close or its family's end stops it as a cancel does, or lets it
+// end.
+const std::set<QVRESULT> kOperationAnswers = {QV_OK, QV_ERR_CANCELLED, QV_ERR_DEVICE_DISCONNECTED};
 
 // A cancel or close meets an operation that is running, one that has ended, a handle that has gone
 // with its family, or a phone that has gone.
-const std::set<QVRESULT> kDisruptionAnswers = {QV_OK, QV_ERR_INVALID_HANDLE, QV_ERR_NOT_INITIALIZED,
-                                               QV_ERR_NO_OPERATION, QV_ERR_DEVICE_DISCONNECTED};
+const std::set<QVRESULT> kDisruptionAnswers = {QV_OK, QV_ERR_INVALID_HANDLE,
+                                               QV_ERR_DEVICE_DISCONNECTED};
 
 class ConcurrencyTest : public PhoneTest,
                         private ICAOperationNotify,
@@ -282,6 +276,14 @@ class ConcurrencyTest : public PhoneTest,
     const size_t added = contacts().Items().size() - contacts_before;
     EXPECT_GE(added, confirmed);
     EXPECT_LE(added, 2u);
+    // A copy is whole or absent, and the phone keeps every file.
+    for (const auto& [copy, contents] : {std::pair(Folder("out") + "/photo.jpg", "jpeg"),
+                                         std::pair(Folder("pc") + "/sync.txt", "text")}) {
+      EXPECT_THAT(PcFile(copy), testing::AnyOf(std::nullopt, contents)) << copy;
+    }
+    EXPECT_EQ(PhoneFile("C:\\Data\\" + Folder("Sync") + "\\sync.txt"), "text");
+    EXPECT_EQ(PhoneFile("C:\\Data\\Images\\photo.jpg"), "jpeg");
+    EXPECT_EQ(PhoneFile("E:\\card.bin"), "card");
     // A backup that did not get through leaves no file or a sound one.
     if (const String backup = PcPath(Folder("Phone") + ".qvk"); PcFile(Folder("Phone") + ".qvk")) {
       EXPECT_EQ(DECheckFileIntegrity(backup.c_str(), nullptr), QV_OK);
