@@ -8,7 +8,6 @@
 #include <future>
 #include <set>
 
-#include "platform/owners.h"
 #include "platform/text.h"
 #include "platform/win32.h"
 #include "simulator/core/pim/contacts.h"
@@ -75,6 +74,7 @@ class ConcurrencyTest : public PhoneTest,
   // The answers of one round's operations.
   struct Answers {
     QVRESULT commit, backup, fetch, sync;
+    size_t confirmed;  // The commit's entries that say QV_OK.
   };
 
   static void Initialize() {
@@ -265,7 +265,8 @@ class ConcurrencyTest : public PhoneTest,
     }
 
     const auto [commit, confirmed] = running.commit.get();
-    const Answers answers{commit, running.backup.get(), running.fetch.get(), running.sync.get()};
+    const Answers answers{commit, running.backup.get(), running.fetch.get(), running.sync.get(),
+                          confirmed};
     for (const QVRESULT result : {answers.commit, answers.backup, answers.fetch, answers.sync}) {
       EXPECT_TRUE(kOperationAnswers.contains(result)) << std::hex << result;
     }
@@ -330,6 +331,7 @@ TEST_F(ConcurrencyTest, DisruptionsFromManyThreadsLeaveNothingBehind) {
   // A healthy phone afterwards serves every operation in full.
   const Answers healthy = Round(0);
   EXPECT_EQ(healthy.commit, QV_OK);
+  EXPECT_EQ(healthy.confirmed, 2u);
   EXPECT_EQ(healthy.backup, QV_OK);
   EXPECT_EQ(healthy.fetch, QV_OK);
   EXPECT_EQ(healthy.sync, QV_OK);
