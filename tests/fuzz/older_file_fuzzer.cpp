@@ -1,6 +1,7 @@
 // Converts an older content file into a backup file.
 #include "backup/handlers/older_files/converter.h"
 #include "frame/pc_file.h"
+#include "frame/versit_binding.h"
 
 using namespace qvapi;
 
@@ -12,6 +13,13 @@ class Silent final : public CHandlerNotify {
 };
 
 }  // namespace
+
+// A phonebook element loads the conversion library and unloads it after. The fuzzer's coverage
+// counters of an unloaded module would dangle, so one use of it stays for the whole run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ZRAPI().Initialize(16);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TemporaryFile input, output;
