@@ -183,6 +183,16 @@ TEST_F(CombinedPhonebook, WhereContactsHoldTheirGroupsNoCallerGroupIsWritten) {
   EXPECT_THAT(GroupsOnPhone(), IsEmpty());
 }
 
+TEST_P(CombinedPhonebookOn, WithoutItsCallerGroupsItIsAPlainPhonebook) {
+  On("DBCMD_OPEN_DATABASE").Nth(2).Fail(QV_ERR_BUSY);  // The second is the caller groups'.
+  Reopen();
+  EXPECT_THAT(GroupsOf(ann_), IsEmpty());
+  client_->WriteContact(Contact("Cy", {"Choir"}), cy_);
+  ASSERT_THAT(client_->Commit().results(), ElementsAre(QV_OK));
+  EXPECT_THAT(GroupsOnPhone(),
+              ElementsAre(Pair("Family", Names{"Ann", "Bob"}), Pair("Work", Names{"Ann"})));
+}
+
 TEST_F(CombinedPhonebook, ARefusedGroupIsReportedAndCanBeTriedAgain) {
   Make(kFeaturePhone);
   On("RUQ_MSG_PB_WRITE_GROUP").Fail(RUQ_PB_STATUS_GROUPS_FULL);
