@@ -321,6 +321,32 @@ TEST_F(FolderSyncTest, ListenerCancelsAHeldCopyAndALateCancelTouchesNoItem) {
   QVCloseFolderSync(session_);
 }
 
+FOLDERSYNC_HANDLE heard_from = nullptr;
+
+DWORD QVCALL CancelOnListing(FOLDERSYNC_HANDLE session, DWORD code, DWORD, void*) {
+  heard_from = session;
+  return code == FOLDERSYNC_NOTIFY_LISTING_ITEM_1 ? QV_ERR_CANCELLED : QV_OK;
+}
+
+TEST_F(FolderSyncTest, CallbackThatCancelsIsHeardBeforeTheInterfacesAndEndsTheRun) {
+  PutPcFile("pc/a.txt", "a");
+  ASSERT_EQ(FolderSyncRegisterNotificationCallback(session_, FOLDERSYNC_REGISTER, CancelOnListing),
+            QV_OK);
+  EXPECT_EQ(Synchronize(), QV_ERR_CANCELLED);
+  EXPECT_THAT(Heard(FOLDERSYNC_NOTIFY_CANCELLING, 0), Contains("cancelling").Times(1));
+  EXPECT_EQ(heard_from, session_);
+  EXPECT_THAT(ValuesOf(FOLDERSYNC_NOTIFY_LISTING_ITEM_1), IsEmpty());
+  EXPECT_THAT(Phone(), IsEmpty());
+
+  ASSERT_EQ(
+      FolderSyncRegisterNotificationCallback(session_, FOLDERSYNC_UNREGISTER, CancelOnListing),
+      QV_OK);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  Heard();
+  EXPECT_THAT(ValuesOf(FOLDERSYNC_NOTIFY_LISTING_ITEM_1), Contains(35));
+  EXPECT_EQ(Phone(), (FileTree{{"a.txt", "a"}}));
+}
+
 TEST_F(FolderSyncTest, BadArgumentsGetTheirCodes) {
   FOLDERSYNC_ITEM item = nullptr, twin = nullptr;
   FolderSyncItemCreate(session_, 2, kDeviceId, QVTEXT("\\\\c:\\DATA\\"), &twin);
