@@ -321,6 +321,27 @@ TEST_F(FolderSyncTest, ListenerCancelsAHeldCopyAndALateCancelTouchesNoItem) {
   QVCloseFolderSync(session_);
 }
 
+TEST_F(FolderSyncTest, PhoneAsItem1IsCopiedOneWayOntoThePc) {
+  PutPhoneFile("C:\\Data\\a.txt", "a");
+  PutPhoneFile("C:\\Data\\Sub\\b.txt", "b");
+  PutPcFile("pc/own.txt", "own");
+  std::swap(item_1_, item_2_);
+  const auto run = [&] { return Synchronize(FOLDERSYNC_ONE_WAY); };
+  ASSERT_EQ(run(), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 0, 2, 0, 0, 0, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(Pc(), (FileTree{{"a.txt", "a"}, {"Sub/b.txt", "b"}, {"own.txt", "own"}}));
+  EXPECT_EQ(Phone(), (FileTree{{"a.txt", "a"}, {"Sub/b.txt", "b"}}));
+  EXPECT_EQ(PcTree("pc").at(LogName()), PhoneTree("C:\\Data").at(LogName()));
+
+  phone_files().Delete(QVTEXT("C:\\Data\\a.txt"));
+  PutPhoneFile("C:\\Data\\Sub\\b.txt", "b, edited");
+  ASSERT_EQ(run(), QV_OK);
+  EXPECT_THAT(Heard(),
+              ElementsAre("delete \\a.txt side 1 at 40", "update \\Sub\\b.txt side 0 at 60"));
+  EXPECT_THAT(ValuesOf(FOLDERSYNC_NOTIFY_READING_LOG), Contains(15));
+  EXPECT_EQ(Pc(), (FileTree{{"Sub/b.txt", "b, edited"}, {"own.txt", "own"}}));
+}
+
 FOLDERSYNC_HANDLE heard_from = nullptr;
 
 DWORD QVCALL CancelOnListing(FOLDERSYNC_HANDLE session, DWORD code, DWORD, void*) {
