@@ -349,12 +349,24 @@ TEST_F(FileExportTest, SettingsExcludeFoldersAndPlaceOneLogOnEachMemory) {
   }
 }
 
-TEST_F(FileExportTest, WithoutSettingsNoDeviceLogIsWritten) {
-  PutImage("a");
-  ASSERT_EQ(Begin(kImages, IE_OPT_DEVICE_LOG), QV_OK);
-  FetchAll();
-  EXPECT_EQ(IEFindFileEnd(&find_), QV_OK);
-  EXPECT_THAT(qvsim::Journal("VEXUWriteFile"), IsEmpty());
+// Settings are read when the session opens.
+TEST_F(FileExportTest, DeviceLogNeedsSettingsAndGoesToTheDefaultFolderWithoutAnEntry) {
+  PutPhoneFile("E:\\card", "bytes");
+  phone_files().CreateFolders(QVTEXT("C:\\data\\TQX\\log"));
+  const std::pair<qvsim::Settings, size_t> kCases[] = {
+      {{}, 0},
+      {{{"export.Version", "1"}}, 0},
+      {{{"export.Phone", R"(Folder=C:\Logs\, MemType=DEV)"}}, 1},
+  };
+  for (const auto& [settings, logs] : kCases) {
+    phone().Set(settings);
+    ASSERT_EQ(Begin(QVTEXT("\\\\E:\\"), IE_OPT_DEVICE_LOG), QV_OK);
+    FetchAll();
+    EXPECT_EQ(IEFindFileEnd(&find_), QV_OK);
+    EXPECT_EQ(PhoneTree("C:\\data\\TQX\\log").size(), logs);
+    EXPECT_EQ(QVCloseIE(session_), QV_OK);
+    session_ = nullptr;
+  }
 }
 
 TEST_F(FileExportTest, BadArgumentsGetTheirCodes) {
