@@ -38,9 +38,11 @@ const SampleMaker kSamples("bookmarks", AddSampleBookmarks);
 SmartphoneBookmarks::SmartphoneBookmarks(Phone& phone)
     : FolderStore(phone, "bookmarks", "bookmark folders") {}
 
-// The handler's listing begins with an element that names no folder.
+// The handler's listing begins with an element that names no folder, unless the profile's is empty.
 std::optional<String> SmartphoneBookmarks::FolderListingLead() {
-  return phone_.profile().Text("pim.bookmarks.folder_listing_lead", QVTEXT("Bookmarks"));
+  String lead = phone_.profile().Text("pim.bookmarks.folder_listing_lead", QVTEXT("Bookmarks"));
+  if (lead.empty()) return std::nullopt;
+  return lead;
 }
 
 uint64_t SmartphoneBookmarks::AddFolder(StringView path, uint64_t number) {
