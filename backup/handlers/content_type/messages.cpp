@@ -380,8 +380,11 @@ QVRESULT RestoreMessages(CDECTHandler& handler, DWORD parts) {
       {DE_SUB_SMS, [&] { return run(kSms, &ReadVersitRecord); }},
       {DE_SUB_MMS, [&] { return run(kMms, &ReadMessageRecord); }},
   }};
+  // A smartphone's messages succeed with their SMS.
   return RunParts(handler, DE_CONTENT_MESSAGES, parts, table,
-                  {.unrun = QV_ERR_NOT_FOUND, .second_speaks = true});
+                  {.unrun = QV_ERR_NOT_FOUND,
+                   .last_ran_speaks = true,
+                   .first_success_wins = !handler.platform().feature_phone});
 }
 
 }  // namespace qvapi
