@@ -200,6 +200,17 @@ TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {
   EXPECT_EQ(CheckFile(), QV_OK);
 }
 
+TEST_F(ContentTypeTest, AFeaturePhoneCountsAnUnreadableMessageInItsProgress) {
+  OpenNewPhone("kel-messages");
+  qvsim::AddSamples(phone(), 3, "messages/sms");
+  On("RUQ_MSG_SMS_READ").Nth(2).Fail(0x1405);
+  ASSERT_EQ(BackUpContents(DE_CONTENT_MESSAGES, DE_SUB_SMS), QV_OK);
+  EXPECT_THAT(log_.Get(DE_NOTIFY_PROGRESS),
+              ElementsAre(Notice{0x204, DE_SUB_SMS, 33}, Notice{0x204, DE_SUB_SMS, 66},
+                          Notice{0x204, DE_SUB_SMS, 99}));
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x604, DE_SUB_SMS, QV_ERR_INVALID_PARAMETER}));
+}
+
 TEST_F(ContentTypeTest, AFeaturePhoneLostDuringTheCommitFailsTheRestore) {
   OpenNewPhone("kel-messages");
   AddContacts({"Ann", "Bob", "Cy"});

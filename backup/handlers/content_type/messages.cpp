@@ -101,13 +101,16 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
       break;
     }
     const QVRESULT read = BackUpMessage(handler, open, kind, item);
+    // A feature phone's progress counts every message that it tried, a smartphone's those read.
+    if (feature_phone || Succeeded(read)) {
+      handler.Report(DE_CONTENT_MESSAGES, DE_NOTIFY_PROGRESS, kind.part,
+                     handler.progress().AdvanceProgress());
+    }
     if (Failed(read)) {
       handler.Report(DE_CONTENT_MESSAGES, DE_NOTIFY_FAILURE, kind.part, read);
       result = handler.CheckStepResult(read);
       continue;
     }
-    handler.Report(DE_CONTENT_MESSAGES, DE_NOTIFY_PROGRESS, kind.part,
-                   handler.progress().AdvanceProgress());
     ++stored;
     result = QV_OK;
   }
