@@ -162,9 +162,10 @@ TEST_F(ContentTypeTest, ASmartphoneGroupKeepsItsMembersPastAnUnreadableContact) 
   EXPECT_EQ(DEItemFindGetInfo(find, 3, &info), QV_ERR_NOT_FOUND);
   EXPECT_EQ(DEItemFindEnd(find), QV_OK);
   EXPECT_EQ(DEItemFindGetInfo(find, 0, &info), QV_ERR_INVALID_HANDLE);
-  find = nullptr;
+  find = reinterpret_cast<DEFINDHANDLE>(uintptr_t{8});  // Unreadable: no find to keep.
   EXPECT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_MESSAGES, nullptr, &count, &find),
             QV_ERR_NOT_FOUND);
+  EXPECT_EQ(find, nullptr);
 }
 
 TEST_F(ContentTypeTest, GroupsKeepTheirMembersOnEitherFamily) {
