@@ -102,8 +102,7 @@ class BookmarkBackup {
       handler_.AbortSubSection();
       return result;
     }
-    if (stored < items.size()) RewriteCount(handler_, count_at, stored);
-    ThrowIfFailed(handler_.EndSubSection());
+    EndFolder(handler_, count_at, items.size(), stored);
     stored_ += stored;
     return QV_OK;
   }

@@ -118,8 +118,7 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
     handler.AbortSubSection();
     return result;
   }
-  if (stored < items.size()) RewriteCount(handler, count_at, stored);
-  ThrowIfFailed(handler.EndSubSection());
+  EndFolder(handler, count_at, items.size(), stored);
   total += stored;
   return QV_OK;
 }
