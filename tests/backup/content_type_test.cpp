@@ -212,6 +212,26 @@ TEST_F(ContentTypeTest, AFeaturePhoneCountsAnUnreadableMessageInItsProgress) {
   EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x604, DE_SUB_SMS, QV_ERR_INVALID_PARAMETER}));
 }
 
+// Through the buffer on a feature phone, through the connection on a smartphone.
+TEST_F(ContentTypeTest, ARestoreReportsTheProgressOfItsCommit) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    OpenNewPhone(profile, {}, source.c_str());
+    AddContacts({"Ann", "Bob", "Cy"}, source.c_str());
+    AddGroup("Friends", {0}, source.c_str());
+    ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+    OpenNewPhone(profile, {}, target.c_str());
+    ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+    const Notices progress = log_.Get(DE_NOTIFY_PROGRESS);
+    ASSERT_FALSE(progress.empty());
+    for (const Notice& notice : progress) EXPECT_EQ(notice.value1, kContactsPart);
+    EXPECT_EQ(progress.back(), (Notice{0x208, kContactsPart, 100}));
+    EXPECT_THAT(Groups(target.c_str()), ElementsAre(std::pair("Friends", Named{"Ann"})));
+  }
+}
+
 TEST_F(ContentTypeTest, AFeaturePhoneLostDuringTheCommitFailsTheRestore) {
   OpenNewPhone("kel-messages");
   AddContacts({"Ann", "Bob", "Cy"});

@@ -348,7 +348,9 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   }
   if (result != QV_OK || open.buffer->GetOperationCount() == 0) return result;
   CommitResults results;
-  return handler.CommitRestore(open, DE_CONTENT_CONTACTS, kCallerGroupsPart, results);
+  // Many phones have no groups, so their commit goes unreported.
+  return handler.CommitRestore(open, DE_CONTENT_CONTACTS, kCallerGroupsPart, results,
+                               /*quiet=*/true);
 }
 
 // ---- The content.

@@ -313,7 +313,6 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   OpenContent open;
   QVRESULT result = OpenFor(handler, kind.target, DE_CONTENT_MESSAGES, kind.part, open, access);
   if (Failed(result)) return result;
-  open.buffer->Start();
   // A smartphone knows its folders only once its copy of the phone's data is up to date.
   result = Refresh(handler, *open.connection, DE_CONTENT_MESSAGES, kind.part);
   Folder root;
