@@ -162,9 +162,10 @@ TEST_F(ContentTypeTest, ASmartphoneGroupKeepsItsMembersPastAnUnreadableContact) 
   EXPECT_EQ(DEItemFindGetInfo(find, 3, &info), QV_ERR_NOT_FOUND);
   EXPECT_EQ(DEItemFindEnd(find), QV_OK);
   EXPECT_EQ(DEItemFindGetInfo(find, 0, &info), QV_ERR_INVALID_HANDLE);
-  find = nullptr;
+  find = reinterpret_cast<DEFINDHANDLE>(uintptr_t{8});  // Unreadable: no find to keep.
   EXPECT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_MESSAGES, nullptr, &count, &find),
             QV_ERR_NOT_FOUND);
+  EXPECT_EQ(find, nullptr);
 }
 
 TEST_F(ContentTypeTest, GroupsKeepTheirMembersOnEitherFamily) {
@@ -198,6 +199,37 @@ TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {
                           Notice{0x204, kContactsPart, 33}, Notice{0x204, kContactsPart, 66},
                           Notice{0x204, kContactsPart, 99}, Notice{0x304}));
   EXPECT_EQ(CheckFile(), QV_OK);
+}
+
+TEST_F(ContentTypeTest, AFeaturePhoneCountsAnUnreadableMessageInItsProgress) {
+  OpenNewPhone("kel-messages");
+  qvsim::AddSamples(phone(), 3, "messages/sms");
+  On("RUQ_MSG_SMS_READ").Nth(2).Fail(0x1405);
+  ASSERT_EQ(BackUpContents(DE_CONTENT_MESSAGES, DE_SUB_SMS), QV_OK);
+  EXPECT_THAT(log_.Get(DE_NOTIFY_PROGRESS),
+              ElementsAre(Notice{0x204, DE_SUB_SMS, 33}, Notice{0x204, DE_SUB_SMS, 66},
+                          Notice{0x204, DE_SUB_SMS, 99}));
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x604, DE_SUB_SMS, QV_ERR_INVALID_PARAMETER}));
+}
+
+// Through the buffer on a feature phone, through the connection on a smartphone.
+TEST_F(ContentTypeTest, ARestoreReportsTheProgressOfItsCommit) {
+  for (const char* profile : {"kel-files", "mav-secure"}) {
+    SCOPED_TRACE(profile);
+    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
+    OpenNewPhone(profile, {}, source.c_str());
+    AddContacts({"Ann", "Bob", "Cy"}, source.c_str());
+    AddGroup("Friends", {0}, source.c_str());
+    ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+    OpenNewPhone(profile, {}, target.c_str());
+    ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+    const Notices progress = log_.Get(DE_NOTIFY_PROGRESS);
+    ASSERT_FALSE(progress.empty());
+    for (const Notice& notice : progress) EXPECT_EQ(notice.value1, kContactsPart);
+    EXPECT_EQ(progress.back(), (Notice{0x208, kContactsPart, 100}));
+    EXPECT_THAT(Groups(target.c_str()), ElementsAre(std::pair("Friends", Named{"Ann"})));
+  }
 }
 
 TEST_F(ContentTypeTest, AFeaturePhoneLostDuringTheCommitFailsTheRestore) {
