@@ -42,7 +42,10 @@ TEST_F(SmsRequestsTest, ShowsThePhonesFoldersAndItsUserFolders) {
   CAFreeFolderInfoStructure(&root);
 
   qvsim::ClearJournal();
-  EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_USER_FOLDERS).result, QV_ERR_NOT_FOUND);
+  // The container holds folders alone, also for the database.
+  for (const DWORD options : {CA_LIST_DEFAULT, CA_LIST_DATABASE_ONLY}) {
+    EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_USER_FOLDERS, options).result, QV_ERR_NOT_FOUND);
+  }
   const ItemsAnswer outbox = client.List(CA_MESSAGE_FOLDER_OUTBOX);
   EXPECT_EQ(outbox.result, QV_OK);
   EXPECT_THAT(outbox.items, IsEmpty());
