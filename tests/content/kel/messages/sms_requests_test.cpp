@@ -40,6 +40,9 @@ TEST_F(SmsRequestsTest, ShowsThePhonesFoldersAndItsUserFolders) {
                   "2 predefoutbox predefoutbox 109", "16 predefuserfolders predefuserfolders 006",
                   "65286 Work predefuserfolders 705"));
   CAFreeFolderInfoStructure(&root);
+  EXPECT_EQ(client.FolderPath(CA_MESSAGE_FOLDER_TEMPLATES), "predeftemplates");
+  EXPECT_EQ(client.FolderPath(0xFF06), "predefuserfolders");
+  EXPECT_EQ(client.FolderPath(CA_MESSAGE_FOLDER_DRAFTS), "0x80100025");
 
   qvsim::ClearJournal();
   // The container holds folders alone, also for the database.
