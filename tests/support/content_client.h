@@ -131,6 +131,9 @@ class ContentClient {
 
   std::string Capability();  // The document, in UTF-8.
 
+  // The folder's path in UTF-8, or the failure as "0x" and its code in hexadecimal.
+  std::string FolderPath(DWORD folder_id);
+
  private:
   CAHANDLE connection_ = nullptr;
   CAOPERATIONHANDLE operation_ = nullptr;
