@@ -24,22 +24,20 @@ SessionRequests::SessionRequests(CDEHandlerBase& handler, PhoneFileSystem& files
       listening_(files, OnSessionFileProgress) {}
 
 QVRESULT SessionRequests::Start(StringView mime_type, StringView name) {
-  const DWORD code =
-      operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_START_BACKUP : BACKUP_REQUEST_START_RESTORE;
-  return Send(
-      {.name = String(name), .attributes = name.empty() ? code : 0, .mime_type = String(mime_type)},
-      DE_NOTIFY_PHONE_BUSY);
+  return Send(mime_type, name, BACKUP_REQUEST_START_BACKUP, BACKUP_REQUEST_START_RESTORE,
+              DE_NOTIFY_PHONE_BUSY);
 }
 
 QVRESULT SessionRequests::End(StringView mime_type, StringView name) {
-  const DWORD code =
-      operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_END_BACKUP : BACKUP_REQUEST_END_RESTORE;
-  return Send(
-      {.name = String(name), .attributes = name.empty() ? code : 0, .mime_type = String(mime_type)},
-      DE_NOTIFY_PHONE_WAITING);
+  return Send(mime_type, name, BACKUP_REQUEST_END_BACKUP, BACKUP_REQUEST_END_RESTORE,
+              DE_NOTIFY_PHONE_WAITING);
 }
 
-QVRESULT SessionRequests::Send(const PhoneFileInfo& request, DWORD notify_class) {
+QVRESULT SessionRequests::Send(StringView mime_type, StringView name, DWORD backup_code,
+                               DWORD restore_code, DWORD notify_class) {
+  const DWORD code = operation_ == DE_PLATFORM_BACKUP ? backup_code : restore_code;
+  const PhoneFileInfo request = {
+      .name = String(name), .attributes = name.empty() ? code : 0, .mime_type = String(mime_type)};
   notify_class_ = notify_class;
   const ScopeExit written([&] { notify_class_ = 0; });
   return files_.Write(request, {}, {});

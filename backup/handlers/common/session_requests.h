@@ -33,7 +33,9 @@ class SessionRequests {
   };
 
   static DWORD QVCALL OnSessionFileProgress(DWORD, DWORD, DWORD, DWORD);
-  QVRESULT Send(const PhoneFileInfo& request, DWORD notify_class);
+  // The request's code is that of the pass's operation.
+  QVRESULT Send(StringView mime_type, StringView name, DWORD backup_code, DWORD restore_code,
+                DWORD notify_class);
 
   CDEHandlerBase& handler_;
   PhoneFileSystem& files_;
