@@ -66,7 +66,12 @@ class KelPass {
   }
   void ReportProgress(DWORD part) { Report(DE_NOTIFY_PROGRESS, part, progress_.AdvanceProgress()); }
 
-  QVRESULT Connect();
+  // Whether the phone keeps its SMS or MMS as files.
+  bool KeepsMessagesAsFiles() const;
+
+  // Opens the phone's files too `with_files`, and fails when they cannot be opened. The other
+  // steps open them when they first need them.
+  QVRESULT Connect(bool with_files);
   void Disconnect();
 
  private:
