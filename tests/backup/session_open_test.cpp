@@ -47,8 +47,8 @@ TEST_F(SessionOpenTest, APhoneThatStaysUnreadyIsAskedAFewTimesWithPauses) {
     const std::vector<DWORD> pauses = clock_.pauses();
     EXPECT_THAT(std::vector(pauses.begin() + pauses_before, pauses.end()),
                 Contains(each.pause_ms).Times(each.attempts - 1));
-    EXPECT_THAT(log_.failures(), Contains(testing::Field(&Notice::value2,
-                                                          QV_ERR_FILE_SYSTEM_UNAVAILABLE)));
+    EXPECT_THAT(log_.failures(),
+                Contains(testing::Field(&Notice::value2, QV_ERR_FILE_SYSTEM_UNAVAILABLE)));
     qvsim::ClearRules();
   }
 }
