@@ -644,6 +644,18 @@ TEST_F(KelFilesTest, SomeFoldersKeepOnlyTheirWritableSubFolders) {
   EXPECT_EQ(PhoneFile(R"(C:\predefmenuapps\predefemail\plain\p.txt)"), "p");
 }
 
+// A file that the phone keeps does not keep the restore from emptying the folders below it.
+TEST_F(KelFilesTest, ASettingsFileThatStaysLeavesTheSubFoldersCleared) {
+  PutPhoneFile(R"(C:\predefomadm\sub\b.cfg)", "b");
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  PutPhoneFile(R"(C:\predefomadm\sub\stale.cfg)", "stale");
+  On("VEXUDeleteFile").Path(QVTEXT("predefomadm\\account.cfg")).Fail(QV_ERR_FILE_BUSY);
+
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  EXPECT_EQ(PhoneFile(R"(C:\predefomadm\sub\b.cfg)"), "b");
+  EXPECT_FALSE(PhoneFile(R"(C:\predefomadm\sub\stale.cfg)"));
+}
+
 // A restore opens the phone's files only when it is to write messages as files.
 TEST_F(KelFilesTest, OnlyAMessageRestoreNeedsThePhonesFiles) {
   book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
