@@ -69,8 +69,8 @@ class KelPass {
   // Whether the phone keeps its SMS or MMS as files.
   bool KeepsMessagesAsFiles() const;
 
-  // Opens the phone's files too `with_files`, and fails when they cannot be opened. The other
-  // steps open them when they first need them.
+  // With `with_files` it opens the phone's files as well, and fails when they cannot be opened;
+  // otherwise the steps open them when they first need them.
   QVRESULT Connect(bool with_files);
   void Disconnect();
 

@@ -154,7 +154,8 @@ QVRESULT ClearPhoneFolder(KelPass& pass, StringView folder) {
     if (Failed(result)) break;
   }
   // A file that the phone keeps is no reason to leave the folders below it full.
-  if (Failed(result = CDEHandlerBase::FilterResult(result))) return result;
+  result = CDEHandlerBase::FilterResult(result);
+  if (Failed(result)) return result;
   for (const String& name : folder_names) {
     pass.handler().ThrowIfCancelled();
     ClearPhoneFolder(pass, Concat(path, name));
