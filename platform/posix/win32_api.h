@@ -315,7 +315,6 @@ inline constexpr DWORD TIME_ZONE_ID_DAYLIGHT = 2;
 inline constexpr DWORD TIME_ZONE_ID_INVALID = 0xFFFFFFFF;
 
 void GetSystemTimeAsFileTime(FILETIME* now);
-ULONGLONG GetTickCount64();
 LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* file_time);
 BOOL FileTimeToSystemTime(const FILETIME* file_time, SYSTEMTIME* time);
