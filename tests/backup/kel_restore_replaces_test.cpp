@@ -1,5 +1,6 @@
-// A platform restore of a feature phone's messages replaces the ones that the phone holds: the
-// backup's messages are all that is left, in the backup's folders.
+// A platform restore of a feature phone's messages or bookmarks replaces the ones that the phone
+// holds: what the backup has is all that is left.
+#include "simulator/core/phone_settings.h"
 #include "simulator/core/sms/pieces.h"
 #include "simulator/core/sms/store.h"
 #include "tests/backup/backup_fixture.h"
@@ -54,6 +55,29 @@ TEST_F(KelRestoreReplacesTest, OnlyTheBackupsMessagesAndFoldersAreLeft) {
   ASSERT_EQ(archived.size(), 1u);
   EXPECT_EQ(target.At(RUQ_SMS_FOLDER_ARCHIVE, archived[0])->user_data,
             source.At(RUQ_SMS_FOLDER_ARCHIVE, backed_up)->user_data);
+}
+
+TEST_F(KelRestoreReplacesTest, OnlyTheBackupsBookmarksAreLeft) {
+  qvsim::SettingsOf(phone()).bookmarks = {
+      {.value = 4, .kind = 2, .flag = 1, .title = QVTEXT("News"), .address = QVTEXT("https://a/")}};
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_BOOKMARKS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenNewPhone("kel-messages", {}, kOtherDeviceId);
+  qvsim::PhoneSettings& target = qvsim::SettingsOf(phone(kOtherDeviceId));
+  target.bookmarks = {
+      {.value = 1, .kind = 2, .flag = 1, .title = QVTEXT("Old"), .address = QVTEXT("https://b/")},
+      {.value = 9,
+       .kind = 2,
+       .flag = 1,
+       .title = QVTEXT("Older"),
+       .address = QVTEXT("https://c/")}};
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_BOOKMARKS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  ASSERT_EQ(target.bookmarks.size(), 1u);
+  EXPECT_EQ(target.bookmarks[0].title, QVTEXT("News"));
+  EXPECT_EQ(target.bookmarks[0].address, QVTEXT("https://a/"));
 }
 
 }  // namespace
