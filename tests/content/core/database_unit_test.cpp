@@ -183,6 +183,20 @@ TEST_F(DatabaseTest, TakesTheOldestCalendarRecord) {
   EXPECT_EQ(read->start.year, 2008);
 }
 
+// Only a record or a Versit text can be stored: a raw record is no contact for the converter.
+TEST_F(DatabaseTest, StoresNoRawRecord) {
+  Open(ContentType::kContacts);
+  qvsim::ClearJournal();
+  const Bytes bytes(64, 'x');
+  CA_DATA_RAW raw{CA_DATA_RAW_SIZE, static_cast<DWORD>(bytes.size()),
+                  const_cast<BYTE*>(bytes.data())};
+  EXPECT_EQ(database().WriteItemToDatabase(0, {1, raw}), QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(database().WriteItemsToDatabase(0, DBItemBatch{{1, raw}}), QV_ERR_NOT_SUPPORTED);
+  CDBCmdItemData stored;
+  EXPECT_EQ(database().ReadItemRecord(1, stored), QV_ERR_NOT_FOUND);
+  EXPECT_THAT(qvsim::Journal("ConvertToVersit"), IsEmpty());
+}
+
 TEST_F(DatabaseTest, KeepsABatchOfNotesWithTheirStamps) {
   Open(ContentType::kNotes);
   Owned<CA_DATA_NOTE> note, blank, read;
