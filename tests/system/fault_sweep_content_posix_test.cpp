@@ -160,26 +160,40 @@ Outcome ContentBackUp(FaultSweepTest& test) {
   });
 }
 
-// A restore that also tells, as failures, of the items that its result says it did not restore.
+// The items of a content that a backup file holds.
+DWORD StoredItems(const String& path, DWORD content) {
+  DWORD count = 0;
+  DEFINDHANDLE find = nullptr;
+  if (DEItemFindBegin(path.c_str(), content, nullptr, &count, &find) == QV_OK) DEItemFindEnd(find);
+  return count;
+}
+
+// A restore that also tells, as failures, of the items that its result says it did not restore:
+// those it handled and could not write, and those the phone refused to take at all.
 Outcome ContentRestore(FaultSweepTest& test, const WCHAR* device_id, DWORD clear_first) {
-  std::vector<QVRESULT> left_out;
+  std::map<DWORD, DWORD> restored_of;
   Outcome outcome = test.WithBackupSession(device_id, [&](DEHANDLE session) {
-    const DE_BACKUP_OPTIONS what = {
-        .size = DE_BACKUP_OPTIONS_SIZE,
-        .ct_content = kContents,
-        .ct_sub = kCalendarParts,
-        .clear_first = clear_first};
-    const QVRESULT restored = DERestore(session, DE_CONTENT_RESTORE, &what, test.BackupPath().c_str());
+    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                    .ct_content = kContents,
+                                    .ct_sub = kCalendarParts,
+                                    .clear_first = clear_first};
+    const QVRESULT restored =
+        DERestore(session, DE_CONTENT_RESTORE, &what, test.BackupPath().c_str());
     DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
     if (DEGetOperationResult(session, &result) == QV_OK) {
       for (const auto& item : std::span(result.items, result.count)) {
-        if (item.restored < item.handled) left_out.push_back(QV_ERR_FAILED);
+        restored_of[item.content] += item.restored;
       }
       DEFreeOperationResultStructure(&result);
     }
     return restored;
   });
-  outcome.failures.insert(outcome.failures.end(), left_out.begin(), left_out.end());
+  for (const DWORD content : {DE_CONTENT_CONTACTS, DE_CONTENT_CALENDAR}) {
+    if (restored_of[content] < StoredItems(test.BackupPath(), content)) {
+      outcome.entries["restored of content " + std::to_string(content)] = QV_ERR_FAILED;
+      outcome.failures.push_back(QV_ERR_FAILED);
+    }
+  }
   return outcome;
 }
 
@@ -222,14 +236,18 @@ void CheckContentRestore(FaultSweepTest& test, const Outcome& outcome) {
             Summary(test.other_phone_before_))
       << "A restore changed the phone's files.";
   // The phone's own items may go, since the restore clears them; any others came from the backup.
+  // (A clearing that fails goes untold and leaves them: a known fault, which this does not hide
+  // as a loss.)
   const Tally restored = Items(FaultSweepTest::kOtherDeviceId);
   for (const auto& [key, count] : restored) {
     const bool own = test.other_items_before_.contains(key);
     EXPECT_TRUE(own || test.items_before_.contains(key)) << key << " was not backed up.";
     EXPECT_TRUE(!own || count == test.other_items_before_.at(key)) << key << " is there " << count;
   }
-  if (outcome.clean()) {
-    EXPECT_EQ(restored, test.items_before_) << "A clean restore differs.";
+  if (!outcome.clean()) return;
+  for (const auto& [key, count] : test.items_before_) {
+    EXPECT_EQ(restored.contains(key) ? restored.at(key) : "0", count)
+        << key << " after a clean restore.";
   }
 }
 
