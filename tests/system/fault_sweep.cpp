@@ -164,8 +164,10 @@ void FaultSweepTest::RemakePhone(std::string_view profile, const qvsim::Settings
   MakePhone(profile, overrides, device_id);
 }
 
-void FaultSweepTest::MakeSparePhone(std::string_view profile, const qvsim::Settings& overrides) {
-  RemakePhone(profile, overrides, kSpareDeviceId);
+String FaultSweepTest::MakeSparePhone(std::string_view profile, const qvsim::Settings& overrides) {
+  const String id = qvapi::FromUtf8(std::to_string(111'111'111'100'000 + ++spare_phones_));
+  MakePhone(profile, overrides, id);
+  return id;
 }
 
 Outcome FaultSweepTest::WithBackupSession(const WCHAR* device_id,

@@ -61,9 +61,6 @@ class FaultSweepTest : public PhoneTest {
       PhoneTest::PutPhoneFile, PhoneTest::PutPcFile, PhoneTest::PcTree, PhoneTest::PcPath,
       PhoneTest::PhoneTree, PhoneTest::PhoneFile, PhoneTest::MakePcFolder;
 
-  // A phone that a row may make to look at what a backup holds; it is gone before the next run.
-  static constexpr const WCHAR* kSpareDeviceId = QVTEXT("111111111111119");
-
   // The sweep's own folder of the PC; it starts empty for each run.
   static constexpr char kWork[] = "work";
   static constexpr char kBackup[] = "work/Phone.qvk";
@@ -84,8 +81,9 @@ class FaultSweepTest : public PhoneTest {
   void BackUpOnce(const std::string& kind, Outcome (*back_up)(FaultSweepTest&));
   bool HasPcFolder(std::string_view path) const;
 
-  // A new phone of that profile under `kSpareDeviceId`, in place of any before it.
-  void MakeSparePhone(std::string_view profile, const qvsim::Settings& overrides = {});
+  // A new phone of that profile, to look at what a backup holds, and answers its id. Each has an
+  // id of its own, so the phones of the process stay as they are; all go before the next run.
+  String MakeSparePhone(std::string_view profile, const qvsim::Settings& overrides = {});
   // The same for any other phone.
   void RemakePhone(std::string_view profile, const qvsim::Settings& overrides,
                    StringView device_id);
@@ -114,6 +112,7 @@ class FaultSweepTest : public PhoneTest {
   const qvapi::ComApartment apartment_;               // File export reads its settings through COM.
   std::map<std::string, int64_t> counts_of_library_;  // What its initialisation holds.
   std::map<std::string, std::string> backups_;
+  unsigned spare_phones_ = 0;
 };
 
 // Each file's size and a hash of its contents, which print briefly.

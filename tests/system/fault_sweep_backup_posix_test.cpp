@@ -50,13 +50,13 @@ Outcome RestoreUserFiles(FaultSweepTest& test) {
 
 // Restores the stored backup onto a new phone, and answers what arrived there.
 FaultSweepTest::FileTree RestoredElsewhere(FaultSweepTest& test, DWORD memories) {
-  test.MakeSparePhone("mav-secure");
-  const Outcome restored = test.WithBackupSession(FaultSweepTest::kSpareDeviceId, [&](DEHANDLE session) {
+  const String spare = test.MakeSparePhone("mav-secure");
+  const Outcome restored = test.WithBackupSession(spare.c_str(), [&](DEHANDLE session) {
     const DE_BACKUP_OPTIONS what = UserFiles(memories);
     return DERestore(session, DE_CONTENT_RESTORE, &what, test.BackupPath().c_str());
   });
   EXPECT_TRUE(restored.clean()) << "restoring the backup elsewhere: " << restored;
-  return test.PhoneFiles(FaultSweepTest::kSpareDeviceId);
+  return test.PhoneFiles(spare);
 }
 
 void PrepareUserFilesBackup(FaultSweepTest& test) {

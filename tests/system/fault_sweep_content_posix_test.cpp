@@ -205,10 +205,10 @@ void CheckContentBackup(FaultSweepTest& test, const Outcome& outcome) {
       << "A backup changed the phone's files.";
   if (!outcome.clean()) return;
   EXPECT_EQ(DECheckFileIntegrity(test.BackupPath().c_str(), nullptr), QV_OK);
-  test.MakeSparePhone(kProfile);
-  const Outcome restored = ContentRestore(test, FaultSweepTest::kSpareDeviceId, 0);
+  const String spare = test.MakeSparePhone(kProfile);
+  const Outcome restored = ContentRestore(test, spare.c_str(), 0);
   EXPECT_TRUE(restored.clean()) << "restoring the backup elsewhere: " << restored;
-  EXPECT_EQ(Items(FaultSweepTest::kSpareDeviceId), test.items_before_)
+  EXPECT_EQ(Items(spare.c_str()), test.items_before_)
       << "A clean backup left items out.";
 }
 
