@@ -30,8 +30,9 @@ inline constexpr const char* kStored[] = {
     R"(C:\System\Apps\x.app)",        R"(E:\System\y.app)"};
 // SMS and MMS, each with its folders, in C:\System\Mail.
 inline constexpr size_t kMessageStoreFiles = 4;
-inline constexpr const char* kLeftOut[] = {R"(C:\System\Post\temp1)", R"(C:\System\Capability\c.xml)",
-                                    R"(C:\Qelvo\photo.jpg)", R"(C:\other.txt)"};
+inline constexpr const char* kLeftOut[] = {R"(C:\System\Post\temp1)",
+                                           R"(C:\System\Capability\c.xml)", R"(C:\Qelvo\photo.jpg)",
+                                           R"(C:\other.txt)"};
 
 // The list and its files, each holding its own path; the stored ones changed at SampleTime.
 inline void FillListPhone(qvsim::Phone& phone) {
@@ -43,7 +44,6 @@ inline void FillListPhone(qvsim::Phone& phone) {
 }
 
 // A phone to restore onto, which has the folders of the contacts' files.
-inline const qvsim::Settings kListTarget = {
-    {"folders.book", R"(C:\System\Book, C:\System\Index)"}};
+inline const qvsim::Settings kListTarget = {{"folders.book", R"(C:\System\Book, C:\System\Index)"}};
 
 }  // namespace qvtest

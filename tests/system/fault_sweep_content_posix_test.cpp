@@ -54,7 +54,8 @@ void AddNotes(const WCHAR* device_id, const std::vector<std::string>& texts) {
   ASSERT_EQ(client.Commit().result, QV_OK);
 }
 
-// ---- A commit ------------------------------------------------------------------------------------
+// ---- A commit
+// ------------------------------------------------------------------------------------
 
 // Of three contacts, the commit renames one, deletes one and keeps one, and it adds a fourth.
 constexpr char kKept[] = "contact/Ann";
@@ -96,7 +97,8 @@ Outcome CommitChanges(FaultSweepTest&) {
       return outcome;
     }
     const std::string name = "contact/" + fields.at(0).value;
-    if (name == kEdited) buffer(kEdit, client->WriteContact({{CA_FIELD_SUB_TYPE_FN, "Bob Jr"}}, item));
+    if (name == kEdited)
+      buffer(kEdit, client->WriteContact({{CA_FIELD_SUB_TYPE_FN, "Bob Jr"}}, item));
     if (name == kDeleted) buffer(kDeleted, client->Delete(item));
     added |= name == kAdded;
   }
@@ -130,7 +132,8 @@ void CheckCommit(FaultSweepTest&, const Outcome& outcome) {
   // An edit that failed leaves the contact as it was, but not lost.
   EXPECT_EQ(copies(kEdited) + copies(kEdit), 1) << "The edited contact is lost.";
   EXPECT_TRUE(!done(kEdit) || copies(kEdit) == 1) << "A successful edit is not on the phone.";
-  EXPECT_TRUE(!done(kDeleted) || copies(kDeleted) == 0) << "A successful deletion left the contact.";
+  EXPECT_TRUE(!done(kDeleted) || copies(kDeleted) == 0)
+      << "A successful deletion left the contact.";
   EXPECT_TRUE(!done(kAdded) || copies(kAdded) == 1) << "A successful addition is not there.";
   if (outcome.clean()) {
     EXPECT_EQ(items, (Tally{{kKept, "1"}, {kEdit, "1"}, {kAdded, "1"}}));
@@ -208,8 +211,7 @@ void CheckContentBackup(FaultSweepTest& test, const Outcome& outcome) {
   const String spare = test.MakeSparePhone(kProfile);
   const Outcome restored = ContentRestore(test, spare.c_str(), 0);
   EXPECT_TRUE(restored.clean()) << "restoring the backup elsewhere: " << restored;
-  EXPECT_EQ(Items(spare.c_str()), test.items_before_)
-      << "A clean backup left items out.";
+  EXPECT_EQ(Items(spare.c_str()), test.items_before_) << "A clean backup left items out.";
 }
 
 // The backup, to be restored onto another phone with a contact and a note of its own, which the

@@ -30,24 +30,25 @@ Kept KeptByRequests(FaultSweepTest& test, const WCHAR* device_id) {
   Kept kept;
   KeepPhonebook(phone, kept);
   for (const BYTE store : {RUQ_CAL_STORE_ENTRIES, RUQ_CAL_STORE_TODOS, RUQ_CAL_STORE_NOTES}) {
-    kept["calendar " + std::to_string(store)] = std::to_string(qvsim::CalendarOf(phone).Count(store));
+    kept["calendar " + std::to_string(store)] =
+        std::to_string(qvsim::CalendarOf(phone).Count(store));
   }
   kept["inbox"] = std::to_string(qvsim::SmsStoreOf(phone).Locations(RUQ_SMS_FOLDER_INBOX).size());
   const qvsim::PhoneSettings& settings = qvsim::SettingsOf(phone);
   kept["bookmarks"] = std::to_string(settings.bookmarks.size());
   kept["setting sets"] = std::to_string(settings.setting_sets.size());
   // The phone's own lists are not the user's, and stay out of backups.
-  kept["user's item lists"] = std::to_string(std::count_if(
-      settings.item_lists.begin(), settings.item_lists.end(),
-      [](const qvsim::SimItemList& list) { return list.flag == 0; }));
+  kept["user's item lists"] =
+      std::to_string(std::count_if(settings.item_lists.begin(), settings.item_lists.end(),
+                                   [](const qvsim::SimItemList& list) { return list.flag == 0; }));
   return kept;
 }
 
 Kept KeptByServer(FaultSweepTest& test, const WCHAR* device_id) {
   Kept kept;
   KeepPhonebook(test.phone(device_id), kept);
-  for (const char* path : {R"(C:\predefomadm\profile.cfg)",
-                           R"(C:\predefjava\predefcollections\game.jar)"}) {
+  for (const char* path :
+       {R"(C:\predefomadm\profile.cfg)", R"(C:\predefjava\predefcollections\game.jar)"}) {
     kept[path] = test.PhoneFile(path, device_id).value_or("(missing)");
   }
   return kept;
@@ -55,7 +56,8 @@ Kept KeptByServer(FaultSweepTest& test, const WCHAR* device_id) {
 
 Kept KeptByList(FaultSweepTest& test, const WCHAR* device_id) {
   Kept kept;
-  for (const char* path : kStored) kept[path] = test.PhoneFile(path, device_id).value_or("(missing)");
+  for (const char* path : kStored)
+    kept[path] = test.PhoneFile(path, device_id).value_or("(missing)");
   return kept;
 }
 
@@ -72,23 +74,28 @@ struct OwnBackupPhone {
 const qvsim::Settings kNoSettings;
 // A phone to restore onto, with the built-in folders that a new phone lacks.
 const qvsim::Settings kWholeFeaturePhone =
-    kPhonebook + qvsim::Settings{{"folders.built_in",
-                                  R"(C:\predefmenuapps\predefmolbaxen, C:\predefhiddenfolder\predefmenus, )"
-                                  R"(C:\predefhiddenfolder\usernote, C:\predefgallery\predefplaylist, )"
-                                  R"(C:\predefinfofolder, C:\predefdictionary, C:\predeffiledownload, )"
-                                  R"(C:\predefjava\predefgames, C:\predefjava\predefcollections, )"
-                                  R"(C:\predefmenuapps\predefemail)"}};
+    kPhonebook +
+    qvsim::Settings{{"folders.built_in",
+                     R"(C:\predefmenuapps\predefmolbaxen, C:\predefhiddenfolder\predefmenus, )"
+                     R"(C:\predefhiddenfolder\usernote, C:\predefgallery\predefplaylist, )"
+                     R"(C:\predefinfofolder, C:\predefdictionary, C:\predeffiledownload, )"
+                     R"(C:\predefjava\predefgames, C:\predefjava\predefcollections, )"
+                     R"(C:\predefmenuapps\predefemail)"}};
 
 // The whole phone, with a file in each built-in folder that the backup takes (it tells of one
 // that is missing or empty).
 void FillWholeFeaturePhone(qvsim::Phone& phone) {
   FillWholePhone(phone);
-  constexpr const WCHAR* kBuiltIn[] = {
-      QVTEXT("predefmenuapps\\predefmolbaxen"), QVTEXT("predefhiddenfolder\\predefmenus"),
-      QVTEXT("predefhiddenfolder\\usernote"),   QVTEXT("predefgallery\\predefplaylist"),
-      QVTEXT("predefinfofolder"),               QVTEXT("predefdictionary"),
-      QVTEXT("predeffiledownload"),             QVTEXT("predefjava\\predefgames"),
-      QVTEXT("predefjava\\predefcollections"),  QVTEXT("predefmenuapps\\predefemail")};
+  constexpr const WCHAR* kBuiltIn[] = {QVTEXT("predefmenuapps\\predefmolbaxen"),
+                                       QVTEXT("predefhiddenfolder\\predefmenus"),
+                                       QVTEXT("predefhiddenfolder\\usernote"),
+                                       QVTEXT("predefgallery\\predefplaylist"),
+                                       QVTEXT("predefinfofolder"),
+                                       QVTEXT("predefdictionary"),
+                                       QVTEXT("predeffiledownload"),
+                                       QVTEXT("predefjava\\predefgames"),
+                                       QVTEXT("predefjava\\predefcollections"),
+                                       QVTEXT("predefmenuapps\\predefemail")};
   for (const WCHAR* folder : kBuiltIn) {
     phone.files().Put(String(QVTEXT("C:\\")) + folder + QVTEXT("\\a.txt"), qvsim::ToBytes("a"));
   }
@@ -100,7 +107,8 @@ const OwnBackupPhone kByServer = {"kel-server", kNoSettings, kNoSettings, FillSe
                                   KeptByServer};
 const OwnBackupPhone kByList = {"mav-list", kNoSettings, kListTarget, FillListPhone, KeptByList};
 
-// ---- The rows ------------------------------------------------------------------------------------
+// ---- The rows
+// ------------------------------------------------------------------------------------
 
 Outcome OwnRestore(FaultSweepTest& test, const WCHAR* device_id) {
   return test.WithBackupSession(device_id, [&](DEHANDLE session) {
@@ -116,7 +124,9 @@ Outcome OwnBackUp(FaultSweepTest& test) {
   });
 }
 
-Outcome RestoreOntoOther(FaultSweepTest& test) { return OwnRestore(test, FaultSweepTest::kOtherDeviceId); }
+Outcome RestoreOntoOther(FaultSweepTest& test) {
+  return OwnRestore(test, FaultSweepTest::kOtherDeviceId);
+}
 
 template <const OwnBackupPhone& kPhone>
 void PrepareOwnBackup(FaultSweepTest& test) {
@@ -142,12 +152,14 @@ void CheckOwnBackup(FaultSweepTest& test, const Outcome& outcome) {
   EXPECT_EQ(DECheckFileIntegrity(test.BackupPath().c_str(), nullptr), QV_OK);
   DE_FILE_INFO info = {DE_FILE_INFO_SIZE};
   ASSERT_EQ(DEGetFileInfo(nullptr, test.BackupPath().c_str(), &info), QV_OK);
-  EXPECT_EQ(info.platform_content & kAllContents, kAllContents) << "A clean backup left contents out.";
+  EXPECT_EQ(info.platform_content & kAllContents, kAllContents)
+      << "A clean backup left contents out.";
   DEFreeFileInfoStructure(&info);
   const String spare = test.MakeSparePhone(kPhone.profile, kPhone.target);
   const Outcome restored = OwnRestore(test, spare.c_str());
   EXPECT_TRUE(restored.clean()) << "restoring the backup elsewhere: " << restored;
-  EXPECT_EQ(kPhone.kept(test, spare.c_str()), test.items_before_) << "A clean backup left items out.";
+  EXPECT_EQ(kPhone.kept(test, spare.c_str()), test.items_before_)
+      << "A clean backup left items out.";
 }
 
 template <const OwnBackupPhone& kPhone>

@@ -169,7 +169,6 @@ void CheckSync(FaultSweepTest& test, const Outcome& outcome) {
   }
 }
 
-
 constexpr Operation kOperations[] = {
     {"export move", PrepareMove, MoveImages, CheckMove, true},
     {"folder sync", PrepareSync, Synchronize, CheckSync, true},
@@ -179,8 +178,8 @@ class FaultSweepTransfer : public FaultSweep {};
 
 TEST_P(FaultSweepTransfer, NothingIsLostThatWasNotReported) { Sweep(); }
 
-INSTANTIATE_TEST_SUITE_P(Operations, FaultSweepTransfer,
-                         testing::ValuesIn(SweepCases(kOperations)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Operations, FaultSweepTransfer, testing::ValuesIn(SweepCases(kOperations)),
+                         CaseName);
 
 }  // namespace
 }  // namespace qvtest
