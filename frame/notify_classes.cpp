@@ -8,10 +8,20 @@ using namespace qvapi;
 
 namespace {
 
-CNotificationBase& SetsOf(CHandleBase& object) {
-  auto* sets = dynamic_cast<CNotificationBase*>(&object);
-  if (!sets) ThrowError(QV_ERR_INVALID_HANDLE);
-  return *sets;
+using SetOf = ListenerSet& (CNotificationBase::*)();
+
+enum class Listening { kStart, kStop };
+
+// The body of every listening member: `entry` joins or leaves one registration set of the object
+// behind `handle`, which must be a `HandleBase` of `family` that notifies.
+template <class HandleBase>
+QVRESULT ChangeListening(Family& family, void* handle, SetOf set, void* entry, Listening change) {
+  return family.Call(handle, [&](HandleBase& object) {
+    auto* sets = dynamic_cast<CNotificationBase*>(&object);
+    if (!sets) ThrowError(QV_ERR_INVALID_HANDLE);
+    ListenerSet& entries = (sets->*set)();
+    return change == Listening::kStart ? entries.Add(entry) : entries.Remove(entry);
+  });
 }
 
 }  // namespace
@@ -23,13 +33,13 @@ CDENotify& CDENotify::operator=(const CDENotify&) = default;
 DWORD CDENotify::DENotify(DWORD, DWORD, DWORD, DWORD, WCHAR*) { return 0; }
 
 QVRESULT CDENotify::StartListeningDE(void* session) {
-  return BackupFamily().Call(
-      session, [this](CHandleBaseDE& object) { return SetsOf(object).listeners().Add(this); });
+  return ChangeListening<CHandleBaseDE>(BackupFamily(), session, &CNotificationBase::listeners,
+                                        this, Listening::kStart);
 }
 
 QVRESULT CDENotify::StopListeningDE(void* session) {
-  return BackupFamily().Call(
-      session, [this](CHandleBaseDE& object) { return SetsOf(object).listeners().Remove(this); });
+  return ChangeListening<CHandleBaseDE>(BackupFamily(), session, &CNotificationBase::listeners,
+                                        this, Listening::kStop);
 }
 
 CIENotify::CIENotify() = default;
@@ -39,13 +49,13 @@ CIENotify& CIENotify::operator=(const CIENotify&) = default;
 DWORD CIENotify::OperationState(DWORD, DWORD, const WCHAR*) { return 0; }
 
 QVRESULT CIENotify::StartListeningIE(void* handle) {
-  return ExportFamily().Call(
-      handle, [this](CHandleBaseIE& object) { return SetsOf(object).listeners().Add(this); });
+  return ChangeListening<CHandleBaseIE>(ExportFamily(), handle, &CNotificationBase::listeners, this,
+                                        Listening::kStart);
 }
 
 QVRESULT CIENotify::StopListeningIE(void* handle) {
-  return ExportFamily().Call(
-      handle, [this](CHandleBaseIE& object) { return SetsOf(object).listeners().Remove(this); });
+  return ChangeListening<CHandleBaseIE>(ExportFamily(), handle, &CNotificationBase::listeners, this,
+                                        Listening::kStop);
 }
 
 CIEFilter::CIEFilter() = default;
@@ -57,14 +67,13 @@ DWORD CIEFilter::Filter(void*, const WCHAR*, const VEXUAPI_FILE_INFO*, const IE_
 }
 
 QVRESULT CIEFilter::StartListeningIEFilter(void* handle) {
-  return ExportFamily().Call(
-      handle, [this](CHandleBaseIE& object) { return SetsOf(object).filter_objects().Add(this); });
+  return ChangeListening<CHandleBaseIE>(ExportFamily(), handle, &CNotificationBase::filter_objects,
+                                        this, Listening::kStart);
 }
 
 QVRESULT CIEFilter::StopListeningIEFilter(void* handle) {
-  return ExportFamily().Call(handle, [this](CHandleBaseIE& object) {
-    return SetsOf(object).filter_objects().Remove(this);
-  });
+  return ChangeListening<CHandleBaseIE>(ExportFamily(), handle, &CNotificationBase::filter_objects,
+                                        this, Listening::kStop);
 }
 
 CPIMNotify::CPIMNotify() = default;

@@ -203,6 +203,7 @@ QVRESULT QVCALL DEItemFindBegin(const WCHAR* path, DWORD content, const void* re
     RequireUnset(Deref(find), QV_ERR_INVALID_HANDLE);
     if (!std::ranges::count(kContents, content)) return QV_ERR_INVALID_PARAMETER;
     *count = 0;
+    *find = nullptr;  // Also when the find fails.
     std::unique_ptr<CDEItemFind> listed =
         BeginItemFind(name, content, BackupFamily().client_version());
     const DEFINDHANDLE handle = listed.get();

@@ -10,12 +10,14 @@ void Require(QVRESULT handler_code) { ThrowIfFailed(MapHandlerError(handler_code
 
 Bstr BstrOrNull(std::optional<StringView> text) { return text ? Bstr(*text) : Bstr(); }
 
+bool IsStringList(const VARIANT& variant) {
+  return variant.vt == (VT_ARRAY | VT_BSTR) && variant.parray && variant.parray->cDims == 1;
+}
+
 // The texts last as long as the VARIANT.
 std::vector<StringView> StringsOf(const VARIANT& variant) {
   std::vector<StringView> texts;
-  if (variant.vt != (VT_ARRAY | VT_BSTR) || !variant.parray || variant.parray->cDims != 1) {
-    return texts;
-  }
+  if (!IsStringList(variant)) return texts;
   const SAFEARRAY& array = *variant.parray;
   for (const BSTR text :
        std::span(static_cast<BSTR*>(array.pvData), array.rgsabound[0].cElements)) {
@@ -79,8 +81,13 @@ DataStore::DataStore(IRuqPIMAccessHandler& access, DWORD content_bit) {
 }
 
 std::vector<StoreFolder> DataStore::GetFolders() const {
+  return ListFolders().value_or(std::vector<StoreFolder>());
+}
+
+std::optional<std::vector<StoreFolder>> DataStore::ListFolders() const {
   Variant answer;
   Require(handler_->GetFolders(0, answer.put()));
+  if (!IsStringList(answer)) return std::nullopt;
   std::vector<StoreFolder> folders;
   for (const StringView text : StringsOf(answer)) {
     const size_t end = text.find(WCHAR{0});

@@ -61,6 +61,9 @@ class DataStore {
   DataStore(IRuqPIMAccessHandler& access, DWORD content_bit);
 
   std::vector<StoreFolder> GetFolders() const;
+
+  // The same, but nothing for a list of another type, which a content may tell from an empty one.
+  std::optional<std::vector<StoreFolder>> ListFolders() const;
   std::vector<Uid> GetHandlerIDList(std::optional<StringView> folder = {}) const;
   StoreItem ReadHandlerItem(Uid uid) const;
 

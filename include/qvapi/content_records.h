@@ -19,7 +19,8 @@
 #define CA_CONTENT_CALLER_GROUPS 8u
 #define CA_CONTENT_FILES 9u
 /* Contacts, each with a CA_FIELD_SUB_TYPE_CONTACT_GROUP field for every caller group that it is
- * in. A target only: its items have the content type CA_CONTENT_CONTACTS. */
+ * in. A target only: its items have the content type CA_CONTENT_CONTACTS. Its items are read and
+ * written as records or Versit texts; CA_DATA_FORMAT_RAW gives QV_ERR_INVALID_PARAMETER. */
 #define CA_CONTENT_PHONEBOOK 11u
 
 /* ---- Items. */

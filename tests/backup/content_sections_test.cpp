@@ -90,6 +90,51 @@ TEST_F(ContentSectionsTest, ARestoreOfADamagedSectionLeavesThePhoneAlone) {
   EXPECT_THAT(ContactNames(), ElementsAre("Old"));
 }
 
+// The messages end with the failure of the part that ran last, on a smartphone only when their
+// SMS failed too.
+TEST_F(ContentSectionsTest, AFailedMessagePartSpeaksForTheMessages) {
+  const auto file_with = [](bool sms_damaged, bool mms_damaged) {
+    QvkBuilder file;
+    file.Holds(DE_CONTENT_MESSAGES, DE_SUB_SMS | DE_SUB_MMS);
+    auto& sms = file.Add(kSmsGuid, 1);
+    if (sms_damaged) sms.Sub(1).Text("Inbox").U32(2).Versit("BEGIN:VMSG");  // Promises two.
+    auto& mms = file.Add(kMmsGuid, 1);
+    if (mms_damaged) mms.Sub(1).Text("Inbox").U32(2).U32(44);
+    return file;
+  };
+  const Notice sms_failed{0x608, DE_SUB_SMS, QV_ERR_FILE_CORRUPT};
+  const Notice mms_failed{0x608, DE_SUB_MMS, QV_ERR_FILE_CORRUPT};
+  const Notice messages_failed{0x608, 0, QV_ERR_FILE_CORRUPT};
+  const struct {
+    const char* profile;
+    bool sms_damaged, mms_damaged;
+    DWORD parts;
+    std::vector<Notice> failures;
+  } kCases[] = {
+      {"kel-files", true, false, DE_SUB_SMS, {sms_failed, messages_failed}},
+      {"mav-secure", true, false, DE_SUB_SMS, {sms_failed, messages_failed}},
+      {"kel-files", false, true, DE_SUB_SMS | DE_SUB_MMS, {mms_failed, messages_failed}},
+      {"mav-secure", false, true, DE_SUB_SMS | DE_SUB_MMS, {mms_failed}},
+      {"mav-secure",
+       true,
+       true,
+       DE_SUB_SMS | DE_SUB_MMS,
+       {sms_failed, mms_failed, messages_failed}},
+  };
+  int phone = 0;
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(testing::Message() << test.profile << " " << test.sms_damaged << test.mms_damaged);
+    Put(file_with(test.sms_damaged, test.mms_damaged));
+    const qvapi::String id = qvapi::FromUtf8("phone " + std::to_string(++phone));
+    OpenNewPhone(test.profile, {}, id.c_str());
+    log_.Clear();
+    const DE_BACKUP_OPTIONS what = {
+        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = DE_CONTENT_MESSAGES, .ct_sub = test.parts};
+    EXPECT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
+    EXPECT_THAT(log_.failures(), testing::ElementsAreArray(test.failures));
+  }
+}
+
 TEST_F(ContentSectionsTest, CalendarFoldersAreNumberedAcrossThem) {
   QvkBuilder file;
   file.Holds(DE_CONTENT_CALENDAR, DE_SUB_CALENDAR_ENTRIES);

@@ -162,9 +162,10 @@ TEST_F(ContentTypeTest, ASmartphoneGroupKeepsItsMembersPastAnUnreadableContact) 
   EXPECT_EQ(DEItemFindGetInfo(find, 3, &info), QV_ERR_NOT_FOUND);
   EXPECT_EQ(DEItemFindEnd(find), QV_OK);
   EXPECT_EQ(DEItemFindGetInfo(find, 0, &info), QV_ERR_INVALID_HANDLE);
-  find = nullptr;
+  find = reinterpret_cast<DEFINDHANDLE>(uintptr_t{8});  // Unreadable: no find to keep.
   EXPECT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_MESSAGES, nullptr, &count, &find),
             QV_ERR_NOT_FOUND);
+  EXPECT_EQ(find, nullptr);
 }
 
 TEST_F(ContentTypeTest, GroupsKeepTheirMembersOnEitherFamily) {
@@ -198,6 +199,54 @@ TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {
                           Notice{0x204, kContactsPart, 33}, Notice{0x204, kContactsPart, 66},
                           Notice{0x204, kContactsPart, 99}, Notice{0x304}));
   EXPECT_EQ(CheckFile(), QV_OK);
+}
+
+TEST_F(ContentTypeTest, AFeaturePhoneCountsAnUnreadableMessageInItsProgress) {
+  OpenNewPhone("kel-messages");
+  qvsim::AddSamples(phone(), 3, "messages/sms");
+  On("RUQ_MSG_SMS_READ").Nth(2).Fail(0x1405);
+  ASSERT_EQ(BackUpContents(DE_CONTENT_MESSAGES, DE_SUB_SMS), QV_OK);
+  EXPECT_THAT(log_.Get(DE_NOTIFY_PROGRESS),
+              ElementsAre(Notice{0x204, DE_SUB_SMS, 33}, Notice{0x204, DE_SUB_SMS, 66},
+                          Notice{0x204, DE_SUB_SMS, 99}));
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x604, DE_SUB_SMS, QV_ERR_INVALID_PARAMETER}));
+}
+
+// Through the buffer on a feature phone, through the connection on a smartphone.
+TEST_F(ContentTypeTest, ARestoreReportsTheProgressOfItsCommit) {
+  // The commit's reports reach the session from another thread, and those still queued when the
+  // commit ends are dropped: the last write waits until the first report has come through.
+  const struct {
+    const char* profile;
+    const char* last_write;
+  } phones[] = {{"kel-files", "RUQ_MSG_PB_WRITE_ENTRY"}, {"mav-secure", "RunOperation"}};
+  for (const auto& phone : phones) {
+    SCOPED_TRACE(phone.profile);
+    const String source = qvapi::FromUtf8(std::string(phone.profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(phone.profile) + "-2");
+    OpenNewPhone(phone.profile, {}, source.c_str());
+    AddContacts({"Ann", "Bob", "Cy"}, source.c_str());
+    AddGroup("Friends", {0}, source.c_str());
+    ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+    OpenNewPhone(phone.profile, {}, target.c_str());
+    bool heard = false;
+    On(phone.last_write).Nth(3).Run([&](const qvsim::Call&) {
+      heard = log_.AwaitClass(DE_NOTIFY_PROGRESS);
+    });
+    ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+    EXPECT_TRUE(heard);
+    const Notices progress = log_.Get(DE_NOTIFY_PROGRESS);
+    ASSERT_FALSE(progress.empty());
+    DWORD percent = 0;
+    for (const Notice& notice : progress) {
+      EXPECT_EQ(notice.code, 0x208u);
+      EXPECT_EQ(notice.value1, kContactsPart);
+      EXPECT_GE(notice.value2, percent);
+      EXPECT_LE(notice.value2, 100u);
+      percent = notice.value2;
+    }
+    EXPECT_THAT(Groups(target.c_str()), ElementsAre(std::pair("Friends", Named{"Ann"})));
+  }
 }
 
 TEST_F(ContentTypeTest, AFeaturePhoneLostDuringTheCommitFailsTheRestore) {

@@ -582,6 +582,35 @@ TEST_F(KelFilesTest, SomeFoldersKeepOnlyTheirWritableSubFolders) {
   EXPECT_EQ(PhoneFile(R"(C:\predefmenuapps\predefemail\plain\p.txt)"), "p");
 }
 
+// A file that the phone keeps does not keep the restore from emptying the folders below it.
+TEST_F(KelFilesTest, ASettingsFileThatStaysLeavesTheSubFoldersCleared) {
+  PutPhoneFile(R"(C:\predefomadm\sub\b.cfg)", "b");
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  PutPhoneFile(R"(C:\predefomadm\sub\stale.cfg)", "stale");
+  On("VEXUDeleteFile").Path(QVTEXT("predefomadm\\account.cfg")).Fail(QV_ERR_FILE_BUSY);
+
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  EXPECT_EQ(PhoneFile(R"(C:\predefomadm\sub\b.cfg)"), "b");
+  EXPECT_FALSE(PhoneFile(R"(C:\predefomadm\sub\stale.cfg)"));
+}
+
+// A restore opens the phone's files only when it is to write messages as files.
+TEST_F(KelFilesTest, OnlyAMessageRestoreNeedsThePhonesFiles) {
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  OpenEmptyPhone("kel-files");
+  On("VEXUOpenFileSystem").Always().Fail(QV_ERR_ACCESS_DENIED);
+
+  EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_EQ(book(kOtherDeviceId).All(RUQ_PB_MEMORY_PHONE).size(), 1u);
+
+  book(kOtherDeviceId).Clear(RUQ_PB_MEMORY_PHONE);
+  RestorePlatform(DE_CONTENT_CONTACTS, DE_SUB_SMS);
+  EXPECT_THAT(log_.failures(), Contains(Notice{0x602, 0, QV_ERR_ACCESS_DENIED}));
+  EXPECT_THAT(book(kOtherDeviceId).All(RUQ_PB_MEMORY_PHONE), IsEmpty());
+}
+
 TEST_F(KelFilesTest, MessagesAndBookmarksComeBackAsFiles) {
   PutPhoneFile(R"(C:\predefmessages\1\a.msg)", "a");
   PutPhoneFile(R"(C:\predefmessages\3\sub\b.msg)", "b");

@@ -55,6 +55,13 @@ class MavSecureTest : public BackupTest {
   }
   static std::vector<std::string> Modes() { return Sent("SetBURMode", "mode"); }
 
+  // The phone keeps the task waiting, and the caller cancels it while it is polled.
+  void CancelWhileWaiting(const char* task) {
+    qvsim::On(task).Fail(202);
+    qvsim::On("TaskStatus").Nth(5).Run([&](auto&) { DECancel(session_); });
+    qvsim::On("TaskStatus").Always().Fail(202);
+  }
+
   static qvsim::On ForOwner(const char* task, StringView uid) {
     return qvsim::On(task).With("uid", String(uid));
   }

@@ -92,6 +92,41 @@ TEST_F(UserFilesBackupTest, TheClientVersionDecidesTheMemoryBits) {
   EXPECT_EQ(StoredSections(), (Sections{{0x100000, 1}, {0x100000, 1}}));
 }
 
+TEST_F(UserFilesBackupTest, TheItemFindListsEachFileWithItsMemory) {
+  OpenNewPhone();
+  PutPhoneFile(R"(C:\Data\Notes\a.txt)", "phone");
+  PutPhoneFile(R"(E:\Images\b.jpg)", "card!", {.modified = SampleTime()});
+  ASSERT_EQ(BackUp(kPhoneAndCard), QV_OK);
+
+  // Name, folder, memory, data and part.
+  using Listed = std::tuple<std::string, std::string, std::string, std::string, DWORD>;
+  DWORD count = 0;
+  DEFINDHANDLE find = nullptr;
+  ASSERT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_USER_FILES, nullptr, &count, &find), QV_OK);
+  std::vector<Listed> listed;
+  for (DWORD i = 0; i < count; ++i) {
+    DE_ITEM_INFO info{DE_ITEM_INFO_SIZE};
+    ASSERT_EQ(DEItemFindGetInfo(find, i, &info), QV_OK);
+    DE_ITEM_DATA data{DE_ITEM_DATA_SIZE};
+    ASSERT_EQ(DEItemFindGetItem(find, i, &data), QV_OK);
+    listed.push_back(
+        {qvapi::ToUtf8(qvapi::ViewOf(info.name)), qvapi::ToUtf8(qvapi::ViewOf(info.location)),
+         qvapi::ToUtf8(qvapi::ViewOf(info.memory_name)),
+         std::string(reinterpret_cast<const char*>(data.data), data.length), info.sub});
+    EXPECT_EQ(info.length, data.length);
+    if (std::get<2>(listed.back()) == "MMC") {
+      EXPECT_EQ(info.time.dwLowDateTime, SampleTime().dwLowDateTime);
+      EXPECT_EQ(info.time.dwHighDateTime, SampleTime().dwHighDateTime);
+    }
+    DEFreeItemDataStructure(&data);
+    DEFreeItemInfoStructure(&info);
+  }
+  EXPECT_EQ(DEItemFindEnd(find), QV_OK);
+  EXPECT_EQ(listed,
+            (std::vector<Listed>{{"a.txt", R"(\\C:\Data\Notes\)", "DEV", "phone", DE_MEMORY_PHONE},
+                                 {"b.jpg", R"(\\E:\Images\)", "MMC", "card!", DE_MEMORY_CARD}}));
+}
+
 TEST_F(UserFilesBackupTest, ReportsAFileThatFailsAndGoesOn) {
   OpenNewPhone();
   PutPhoneFile(R"(E:\busy)", "1");

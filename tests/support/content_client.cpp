@@ -246,4 +246,13 @@ std::string ContentClient::Capability() {
   return document;
 }
 
+std::string ContentClient::FolderPath(DWORD folder_id) {
+  BSTR path = nullptr;
+  const QVRESULT result = CAGetFolderPath(connection_, folder_id, &path);
+  const std::string text =
+      QV_FAILED(result) ? "0x" + ToUtf8(qvapi::ToHex(result)) : ToUtf8(ViewOf(path));
+  SysFreeString(path);
+  return text;
+}
+
 }  // namespace qvtest

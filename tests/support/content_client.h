@@ -137,6 +137,9 @@ class ContentClient {
 
   std::string Capability();  // The document, in UTF-8.
 
+  // The folder's path in UTF-8, or the failure as "0x" and its code in hexadecimal.
+  std::string FolderPath(DWORD folder_id);
+
  private:
   ContentClient() = default;
   QVRESULT Connect(const WCHAR* device_id, DWORD options, bool list_folders);

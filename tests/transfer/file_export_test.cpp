@@ -102,6 +102,64 @@ TEST_F(FileExportTest, CallersFiltersAreAskedAtEachStep) {
   EXPECT_THAT(Rest(), ElementsAre("b", "c"));
 }
 
+// What the listeners of one test have heard, in the order in which they heard it.
+struct Hearing {
+  std::mutex mutex;
+  std::vector<std::string> heard;
+
+  void Add(const char* who, DWORD state, const WCHAR* text) {
+    const std::lock_guard lock(mutex);
+    heard.push_back(who + (" " + std::to_string(state)) + (text ? "" : " null"));
+  }
+};
+Hearing* hearing = nullptr;
+
+DWORD QVCALL HearAsCallback(IEHANDLE, DWORD state, DWORD, const WCHAR* text) {
+  hearing->Add("callback", state, text);
+  return QV_OK;
+}
+
+DWORD QVCALL HearOnTheFind(IEHANDLE, DWORD state, DWORD, const WCHAR* text) {
+  hearing->Add("find", state, text);
+  return QV_OK;
+}
+
+TEST_F(FileExportTest, EveryKindOfListenerHearsTheSessionAndCallbacksComeFirst) {
+  struct : CIENotify {
+    DWORD OperationState(DWORD state, DWORD, const WCHAR* text) override {
+      hearing->Add("object", state, text);
+      return QV_OK;
+    }
+  } object;
+  struct : ::IIENotify {
+    DWORD OperationState(DWORD, DWORD, const WCHAR*) override { return QV_OK; }
+  } unheard;
+  Hearing heard;
+  hearing = &heard;
+  answer_ = [&](DWORD state) {
+    heard.Add("interface", state, QVTEXT(""));
+    return QV_OK;
+  };
+  PutImage("a");
+  ASSERT_EQ(Begin(kImages), QV_OK);
+  Heard(5);  // The listing, heard by the interface alone.
+  EXPECT_EQ(IERegisterNotificationCallback(session_, HearAsCallback, 0), QV_OK);
+  EXPECT_EQ(IERegisterNotificationCallback(find_, HearOnTheFind, IE_REGISTER), QV_OK);
+  EXPECT_EQ(object.StartListeningIE(session_), QV_OK);
+  EXPECT_EQ(IERegisterNotificationCallback(session_, HearAsCallback, 2), QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(IERegisterNotificationIF(session_, 0, &unheard), QV_ERR_INVALID_PARAMETER);
+
+  EXPECT_EQ(IECancelOperation(find_), QV_OK);
+  Heard(6);
+  EXPECT_EQ(IERegisterNotificationCallback(session_, HearAsCallback, 1), QV_OK);
+  EXPECT_EQ(object.StopListeningIE(session_), QV_OK);
+  EXPECT_EQ(IECancelOperation(find_), QV_OK);
+  Heard(7);
+  EXPECT_THAT(
+      std::vector(heard.heard.begin() + 5, heard.heard.end()),
+      ElementsAre("callback 516 null", "object 516 null", "interface 516", "interface 516"));
+}
+
 TEST_F(FileExportTest, FetchTakesAFreeNameAndAMoveDeletesOnlyAfterTheCopy) {
   PutImage("a.txt");
   PutPcFile("out/a.txt", "old");
@@ -291,12 +349,24 @@ TEST_F(FileExportTest, SettingsExcludeFoldersAndPlaceOneLogOnEachMemory) {
   }
 }
 
-TEST_F(FileExportTest, WithoutSettingsNoDeviceLogIsWritten) {
-  PutImage("a");
-  ASSERT_EQ(Begin(kImages, IE_OPT_DEVICE_LOG), QV_OK);
-  FetchAll();
-  EXPECT_EQ(IEFindFileEnd(&find_), QV_OK);
-  EXPECT_THAT(qvsim::Journal("VEXUWriteFile"), IsEmpty());
+// Settings are read when the session opens.
+TEST_F(FileExportTest, DeviceLogNeedsSettingsAndGoesToTheDefaultFolderWithoutAnEntry) {
+  PutPhoneFile("E:\\card", "bytes");
+  phone_files().CreateFolders(QVTEXT("C:\\data\\TQX\\log"));
+  const std::pair<qvsim::Settings, size_t> kCases[] = {
+      {{}, 0},
+      {{{"export.Version", "1"}}, 0},
+      {{{"export.Phone", R"(Folder=C:\Logs\, MemType=DEV)"}}, 1},
+  };
+  for (const auto& [settings, logs] : kCases) {
+    phone().Set(settings);
+    ASSERT_EQ(Begin(QVTEXT("\\\\E:\\"), IE_OPT_DEVICE_LOG), QV_OK);
+    FetchAll();
+    EXPECT_EQ(IEFindFileEnd(&find_), QV_OK);
+    EXPECT_EQ(PhoneTree("C:\\data\\TQX\\log").size(), logs);
+    EXPECT_EQ(QVCloseIE(session_), QV_OK);
+    session_ = nullptr;
+  }
 }
 
 TEST_F(FileExportTest, BadArgumentsGetTheirCodes) {

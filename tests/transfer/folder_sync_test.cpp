@@ -321,6 +321,53 @@ TEST_F(FolderSyncTest, ListenerCancelsAHeldCopyAndALateCancelTouchesNoItem) {
   QVCloseFolderSync(session_);
 }
 
+TEST_F(FolderSyncTest, PhoneAsItem1IsCopiedOneWayOntoThePc) {
+  PutPhoneFile("C:\\Data\\a.txt", "a");
+  PutPhoneFile("C:\\Data\\Sub\\b.txt", "b");
+  PutPcFile("pc/own.txt", "own");
+  std::swap(item_1_, item_2_);
+  const auto run = [&] { return Synchronize(FOLDERSYNC_ONE_WAY); };
+  ASSERT_EQ(run(), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 0, 2, 0, 0, 0, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(Pc(), (FileTree{{"a.txt", "a"}, {"Sub/b.txt", "b"}, {"own.txt", "own"}}));
+  EXPECT_EQ(Phone(), (FileTree{{"a.txt", "a"}, {"Sub/b.txt", "b"}}));
+  EXPECT_EQ(PcTree("pc").at(LogName()), PhoneTree("C:\\Data").at(LogName()));
+
+  phone_files().Delete(QVTEXT("C:\\Data\\a.txt"));
+  PutPhoneFile("C:\\Data\\Sub\\b.txt", "b, edited");
+  ASSERT_EQ(run(), QV_OK);
+  EXPECT_THAT(Heard(),
+              ElementsAre("delete \\a.txt side 1 at 40", "update \\Sub\\b.txt side 0 at 60"));
+  EXPECT_THAT(ValuesOf(FOLDERSYNC_NOTIFY_READING_LOG), Contains(15));
+  EXPECT_EQ(Pc(), (FileTree{{"Sub/b.txt", "b, edited"}, {"own.txt", "own"}}));
+}
+
+FOLDERSYNC_HANDLE heard_from = nullptr;
+
+DWORD QVCALL CancelOnListing(FOLDERSYNC_HANDLE session, DWORD code, DWORD, void*) {
+  heard_from = session;
+  return code == FOLDERSYNC_NOTIFY_LISTING_ITEM_1 ? QV_ERR_CANCELLED : QV_OK;
+}
+
+TEST_F(FolderSyncTest, CallbackThatCancelsIsHeardBeforeTheInterfacesAndEndsTheRun) {
+  PutPcFile("pc/a.txt", "a");
+  ASSERT_EQ(FolderSyncRegisterNotificationCallback(session_, FOLDERSYNC_REGISTER, CancelOnListing),
+            QV_OK);
+  EXPECT_EQ(Synchronize(), QV_ERR_CANCELLED);
+  EXPECT_THAT(Heard(FOLDERSYNC_NOTIFY_CANCELLING, 0), Contains("cancelling").Times(1));
+  EXPECT_EQ(heard_from, session_);
+  EXPECT_THAT(ValuesOf(FOLDERSYNC_NOTIFY_LISTING_ITEM_1), IsEmpty());
+  EXPECT_THAT(Phone(), IsEmpty());
+
+  ASSERT_EQ(
+      FolderSyncRegisterNotificationCallback(session_, FOLDERSYNC_UNREGISTER, CancelOnListing),
+      QV_OK);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  Heard();
+  EXPECT_THAT(ValuesOf(FOLDERSYNC_NOTIFY_LISTING_ITEM_1), Contains(35));
+  EXPECT_EQ(Phone(), (FileTree{{"a.txt", "a"}}));
+}
+
 TEST_F(FolderSyncTest, BadArgumentsGetTheirCodes) {
   FOLDERSYNC_ITEM item = nullptr, twin = nullptr;
   FolderSyncItemCreate(session_, 2, kDeviceId, QVTEXT("\\\\c:\\DATA\\"), &twin);

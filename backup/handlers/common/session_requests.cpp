@@ -26,20 +26,19 @@ SessionRequests::SessionRequests(CDEHandlerBase& handler, PhoneFileSystem& files
 QVRESULT SessionRequests::Start(StringView mime_type, StringView name) {
   const DWORD code =
       operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_START_BACKUP : BACKUP_REQUEST_START_RESTORE;
-  return Send(
-      {.name = String(name), .attributes = name.empty() ? code : 0, .mime_type = String(mime_type)},
-      DE_NOTIFY_PHONE_BUSY);
+  return Send(code, mime_type, name, DE_NOTIFY_PHONE_BUSY);
 }
 
 QVRESULT SessionRequests::End(StringView mime_type, StringView name) {
   const DWORD code =
       operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_END_BACKUP : BACKUP_REQUEST_END_RESTORE;
-  return Send(
-      {.name = String(name), .attributes = name.empty() ? code : 0, .mime_type = String(mime_type)},
-      DE_NOTIFY_PHONE_WAITING);
+  return Send(code, mime_type, name, DE_NOTIFY_PHONE_WAITING);
 }
 
-QVRESULT SessionRequests::Send(const PhoneFileInfo& request, DWORD notify_class) {
+QVRESULT SessionRequests::Send(DWORD code, StringView mime_type, StringView name,
+                               DWORD notify_class) {
+  const PhoneFileInfo request = {
+      .name = String(name), .attributes = name.empty() ? code : 0, .mime_type = String(mime_type)};
   notify_class_ = notify_class;
   const ScopeExit written([&] { notify_class_ = 0; });
   return files_.Write(request, {}, {});

@@ -33,7 +33,8 @@ class SessionRequests {
   };
 
   static DWORD QVCALL OnSessionFileProgress(DWORD, DWORD, DWORD, DWORD);
-  QVRESULT Send(const PhoneFileInfo& request, DWORD notify_class);
+  // `code` names the request where `name` is empty.
+  QVRESULT Send(DWORD code, StringView mime_type, StringView name, DWORD notify_class);
 
   CDEHandlerBase& handler_;
   PhoneFileSystem& files_;

@@ -102,8 +102,7 @@ class BookmarkBackup {
       handler_.AbortSubSection();
       return result;
     }
-    if (stored < items.size()) RewriteCount(handler_, count_at, stored);
-    ThrowIfFailed(handler_.EndSubSection());
+    EndFolder(handler_, count_at, items.size(), stored);
     stored_ += stored;
     return QV_OK;
   }
@@ -170,7 +169,6 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
   OpenContent open;
   QVRESULT result = OpenFor(handler, CA_CONTENT_BOOKMARKS, DE_CONTENT_BOOKMARKS, 0, open, expected);
   if (Failed(result)) return result;
-  if (handler.platform().feature_phone) open.buffer->Start();
   result = Refresh(handler, *open.connection, DE_CONTENT_BOOKMARKS, 0);
   Folder root;
   if (Succeeded(result)) result = Guard([&] { return open.connection->GetFolderInfo(root); });

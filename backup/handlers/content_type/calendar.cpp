@@ -11,26 +11,12 @@ namespace {
 
 QVRESULT BackUpNotes(CDECTHandler& handler) {
   OpenContent open;
-  QVRESULT result = Guard([&] {
-    const DWORD part = DE_SUB_NOTES;
-    open = handler.Open(CA_CONTENT_NOTES, DE_CONTENT_CALENDAR, &part);
-  });
-  if (Failed(result)) return result;
-  result = Refresh(handler, *open.connection, DE_CONTENT_CALENDAR, DE_SUB_NOTES);
-  if (Failed(result)) return result;
-  Folder root;
   ItemList notes;
-  result = open.connection->GetFolderInfo(root);
-  if (Succeeded(result)) {
-    result = open.connection->GetIDList(root.id, handler.platform().list_options, notes);
-  }
+  QVRESULT result = BeginItemLoop(handler, CA_CONTENT_NOTES, DE_CONTENT_CALENDAR, DE_SUB_NOTES,
+                                  DE_SUB_NOTES, open, notes);
   if (Failed(result)) return result;
-  if (notes.empty()) return QV_ERR_NOT_FOUND;
 
-  handler.progress().InitProgressStep(static_cast<DWORD>(notes.size()));
-  handler.WriteDWord(static_cast<DWORD>(notes.size()));
   DWORD stored = 0;
-  result = QV_OK;
   for (const ItemRef& item : notes) {
     if (!ContinueItems(handler, result)) break;
     Owned<CA_DATA_NOTE> note;
@@ -43,8 +29,7 @@ QVRESULT BackUpNotes(CDECTHandler& handler) {
     }
     if (Failed(read)) {
       handler.Report(DE_CONTENT_CALENDAR, DE_NOTIFY_FAILURE, DE_SUB_NOTES, read);
-      result = handler.platform().feature_phone ? handler.CheckStepResult(read)
-                                                : CDEHandlerBase::FilterResult(read);
+      result = AfterRead(handler, read);
       continue;
     }
     WriteNoteRecord(handler, text);

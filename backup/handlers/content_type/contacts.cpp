@@ -92,16 +92,15 @@ bool ContinueItems(CDECTHandler& handler, QVRESULT& result) {
 
 // ---- Backup.
 
-QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
-  const bool feature_phone = handler.platform().feature_phone;
-  OpenContent open;
-  QVRESULT result = OpenFor(handler, TargetOf(content), content, feature_phone ? 0 : part, open);
+QVRESULT BeginItemLoop(CDECTHandler& handler, DWORD target, DWORD content,
+                       std::optional<DWORD> notified_part, DWORD part, OpenContent& open,
+                       ItemList& items) {
+  QVRESULT result = OpenFor(handler, target, content, notified_part, open);
   if (Failed(result)) return result;
   result = Refresh(handler, *open.connection, content, part);
   if (Failed(result)) return result;
 
   Folder root;
-  ItemList items;
   result = open.connection->GetFolderInfo(root);
   if (Succeeded(result))
     result = open.connection->GetIDList(root.id, handler.platform().list_options, items);
@@ -110,8 +109,18 @@ QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
 
   handler.progress().InitProgressStep(static_cast<DWORD>(items.size()));
   handler.WriteDWord(static_cast<DWORD>(items.size()));
+  return QV_OK;
+}
+
+QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
+  const bool feature_phone = handler.platform().feature_phone;
+  OpenContent open;
+  ItemList items;
+  QVRESULT result = BeginItemLoop(handler, TargetOf(content), content, feature_phone ? 0 : part,
+                                  part, open, items);
+  if (Failed(result)) return result;
+
   DWORD stored = 0;
-  result = QV_OK;
   for (const ItemRef& item : items) {
     if (!ContinueItems(handler, result)) break;
     Owned<CA_DATA_VERSIT> versit;
@@ -339,7 +348,9 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   }
   if (result != QV_OK || open.buffer->GetOperationCount() == 0) return result;
   CommitResults results;
-  return handler.CommitRestore(open, DE_CONTENT_CONTACTS, kCallerGroupsPart, results);
+  // Many phones have no groups, so their commit goes unreported.
+  return handler.CommitRestore(open, DE_CONTENT_CONTACTS, kCallerGroupsPart, results,
+                               /*quiet=*/true);
 }
 
 // ---- The content.

@@ -55,8 +55,8 @@ bool CDECTHandler::ClearsFirst(bool message_content) const {
 OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
                                std::optional<Access> access) {
   const BackupDevice& phone = device();
-  ConnectionOwner connection(
-      CreateContent(target, access.value_or(AccessFor(target, phone.access))));
+  const Access used = access.value_or(AccessFor(target, phone.access));
+  ConnectionOwner connection(CreateContent(target, used));
   if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   if (part) Report(content, DE_NOTIFY_OPENING, *part);
   const QVRESULT opened = connection->Open(
@@ -65,16 +65,27 @@ OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
   ThrowIfFailed(opened);
   OpenContent open{std::move(connection), {}};
   open.buffer = ClosingPtr(std::make_shared<COperationBuffer>(*open.connection));
+  const bool messages = target == CA_CONTENT_SMS || target == CA_CONTENT_MMS;
+  open.reports_through_connection = used == Access::kSmartphone && !messages;
+  // Only a started buffer reports. A smartphone's backup has nothing to commit.
+  const bool smartphone_backup = !platform_.feature_phone && operation_ == DE_CONTENT_BACKUP;
+  if (!open.reports_through_connection && !smartphone_backup) open.buffer->Start();
   return open;
 }
 
 QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD part,
-                                     CommitResults& results) {
+                                     CommitResults& results, bool quiet) {
   bridge_.SetOperation(content, part, operation_);
   COperationBuffer& buffer = *open.buffer;
-  buffer.interfaces().Add(static_cast<ICAOperationNotify*>(&bridge_));
+  CContentConnectionBase& connection = *open.connection;
+  const bool by_connection = open.reports_through_connection;
+  if (!quiet && by_connection) connection.mailbox().AddInterface(&bridge_);
+  if (!quiet && !by_connection) buffer.interfaces().Add(static_cast<ICAOperationNotify*>(&bridge_));
   const QVRESULT result = buffer.Commit(&results, source_device_);
-  buffer.interfaces().Remove(static_cast<ICAOperationNotify*>(&bridge_));
+  if (!quiet && by_connection) connection.mailbox().RemoveInterface(&bridge_);
+  if (!quiet && !by_connection) {
+    buffer.interfaces().Remove(static_cast<ICAOperationNotify*>(&bridge_));
+  }
   if (Failed(result)) return result;
   RecordContentResult(content, part, CountWrites(results));
   // A feature phone's commit succeeds once one operation has; a lost phone must still tell.

@@ -34,6 +34,9 @@ extern const ContentTypePlatform kSmartphoneContentTypes;
 struct OpenContent {
   ConnectionOwner connection;
   ClosingPtr<COperationBuffer> buffer;
+  // A smartphone class reports the progress of a commit through its connection, but for its
+  // messages; every other content through its buffer.
+  bool reports_through_connection = false;
 };
 
 // A contact of this pass, so that caller groups can name it: in a backup by its identifier on
@@ -71,8 +74,10 @@ class CDECTHandler final : public CDEHandlerBase {
   // Whether the caller asked for the content to be cleared before it is restored.
   bool ClearsFirst(bool message_content) const;
 
-  // Commits with the bridge reporting, and adds the result item of a non-negative commit.
-  QVRESULT CommitRestore(OpenContent& open, DWORD content, DWORD part, CommitResults& results);
+  // Commits, with the bridge reporting unless `quiet`, and adds the result item of a non-negative
+  // commit.
+  QVRESULT CommitRestore(OpenContent& open, DWORD content, DWORD part, CommitResults& results,
+                         bool quiet = false);
 
   // Adds the result item of a content or part that was committed.
   struct WriteCounts {

@@ -101,13 +101,16 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
       break;
     }
     const QVRESULT read = BackUpMessage(handler, open, kind, item);
+    // A feature phone's progress counts every message that it tried, a smartphone's those read.
+    if (feature_phone || Succeeded(read)) {
+      handler.Report(DE_CONTENT_MESSAGES, DE_NOTIFY_PROGRESS, kind.part,
+                     handler.progress().AdvanceProgress());
+    }
     if (Failed(read)) {
       handler.Report(DE_CONTENT_MESSAGES, DE_NOTIFY_FAILURE, kind.part, read);
       result = handler.CheckStepResult(read);
       continue;
     }
-    handler.Report(DE_CONTENT_MESSAGES, DE_NOTIFY_PROGRESS, kind.part,
-                   handler.progress().AdvanceProgress());
     ++stored;
     result = QV_OK;
   }
@@ -115,8 +118,7 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
     handler.AbortSubSection();
     return result;
   }
-  if (stored < items.size()) RewriteCount(handler, count_at, stored);
-  ThrowIfFailed(handler.EndSubSection());
+  EndFolder(handler, count_at, items.size(), stored);
   total += stored;
   return QV_OK;
 }
@@ -311,7 +313,6 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   OpenContent open;
   QVRESULT result = OpenFor(handler, kind.target, DE_CONTENT_MESSAGES, kind.part, open, access);
   if (Failed(result)) return result;
-  open.buffer->Start();
   // A smartphone knows its folders only once its copy of the phone's data is up to date.
   result = Refresh(handler, *open.connection, DE_CONTENT_MESSAGES, kind.part);
   Folder root;
@@ -380,8 +381,11 @@ QVRESULT RestoreMessages(CDECTHandler& handler, DWORD parts) {
       {DE_SUB_SMS, [&] { return run(kSms, &ReadVersitRecord); }},
       {DE_SUB_MMS, [&] { return run(kMms, &ReadMessageRecord); }},
   }};
+  // A smartphone's messages succeed with their SMS.
   return RunParts(handler, DE_CONTENT_MESSAGES, parts, table,
-                  {.unrun = QV_ERR_NOT_FOUND, .second_speaks = true});
+                  {.unrun = QV_ERR_NOT_FOUND,
+                   .last_ran_speaks = true,
+                   .first_success_wins = !handler.platform().feature_phone});
 }
 
 }  // namespace qvapi

@@ -12,14 +12,18 @@ QVRESULT RunParts(CDECTHandler& handler, DWORD content, DWORD requested,
   handler.Report(content, DE_NOTIFY_BEGIN, 0, static_cast<DWORD>(std::popcount(wanted)));
   std::array<QVRESULT, 2> results = {rules.unrun, rules.unrun};
   QVRESULT fatal = QV_OK;
+  QVRESULT last_ran = QV_OK;
   for (size_t i = 0; i < parts.size() && fatal == QV_OK; ++i) {
     if (!(requested & parts[i].part)) continue;
     handler.Report(content, DE_NOTIFY_BEGIN, parts[i].part);
-    results[i] = parts[i].run();
+    last_ran = results[i] = parts[i].run();
     fatal = EndContent(handler, content, results[i], parts[i].part);
   }
-  QVRESULT result = fatal;
-  if (result == QV_OK && Failed(results[0]) && Failed(results[1])) {
+  if (fatal != QV_OK) return EndContent(handler, content, fatal, 0);
+  QVRESULT result = QV_OK;
+  if (rules.last_ran_speaks) {
+    result = rules.first_success_wins && results[0] == QV_OK ? QV_OK : last_ran;
+  } else if (Failed(results[0]) && Failed(results[1])) {
     result = results[rules.second_speaks ? 1 : 0];
   }
   return EndContent(handler, content, result, 0);

@@ -16,11 +16,15 @@ struct ContentPart {
 struct PartRules {
   QVRESULT unrun = QV_ERR_NOT_FOUND;  // The result of a part that does not run.
   bool second_speaks = false;         // Whose failure speaks when both fail.
+  // Instead, the part that ran last gives the content's result, unless `first_success_wins` and
+  // the first part succeeded.
+  bool last_ran_speaks = false;
+  bool first_success_wins = false;
 };
 
 // Runs the requested parts in order, each between its begin and end notifications, the second
 // only while the first has not ended the pass. A fatal result of either part is the content's;
-// otherwise the content fails when both parts did.
+// otherwise the rules say whose failure is.
 QVRESULT RunParts(CDECTHandler& handler, DWORD content, DWORD requested,
                   const std::array<ContentPart, 2>& parts, PartRules rules);
 

@@ -68,8 +68,9 @@ uint64_t WriteFolderHead(CFileAccess& file, StringView name, DWORD count) {
   return at;
 }
 
-void RewriteCount(CFileAccess& file, uint64_t at, DWORD count) {
-  file.RewriteAt(at, ByteWriter().U32(count).view());
+void EndFolder(CFileAccess& file, uint64_t count_at, size_t listed, DWORD stored) {
+  if (stored < listed) file.RewriteAt(count_at, ByteWriter().U32(stored).view());
+  ThrowIfFailed(file.EndSubSection());
 }
 
 VersitRecord ReadVersitRecord(CFileAccess& file, RecordData mode) {

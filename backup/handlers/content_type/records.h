@@ -73,9 +73,11 @@ void WriteNoteRecord(CFileAccess& file, StringView text);
 void WriteMessageRecord(CFileAccess& file, const CA_DATA_MMS& message);
 void WriteGroupRecord(CFileAccess& file, StringView name, std::span<const DWORD> members);
 
-// Writes a folder's head. Answers where its count lies, for RewriteCount.
+// Writes a folder's head with its listed count. Answers where the count lies, for EndFolder.
 uint64_t WriteFolderHead(CFileAccess& file, StringView name, DWORD count);
-void RewriteCount(CFileAccess& file, uint64_t at, DWORD count);
+
+// Ends the folder's sub-section, its count lowered to the records stored when fewer than listed.
+void EndFolder(CFileAccess& file, uint64_t count_at, size_t listed, DWORD stored);
 
 // ---- Reading from the file's position in the open section. Each throws QV_ERR_FILE_CORRUPT for
 // a record that reaches past the end of the section, before it allocates anything.

@@ -35,6 +35,13 @@ QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result);
 // stops at a cancel too, a smartphone's only at a failure that its filter keeps.
 bool ContinueItems(CDECTHandler& handler, QVRESULT& result);
 
+// Opens a content with the notifications of `notified_part`, brings it up to date and lists its
+// root folder; then starts the progress and the counted list of its items. An empty root answers
+// QV_ERR_NOT_FOUND.
+QVRESULT BeginItemLoop(CDECTHandler& handler, DWORD target, DWORD content,
+                       std::optional<DWORD> notified_part, DWORD part, OpenContent& open,
+                       ItemList& items);
+
 // A counted list of Versit records: contacts or calendar entries.
 QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part);
 QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part);

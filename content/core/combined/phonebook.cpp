@@ -173,7 +173,9 @@ void CPhonebookContent::MergeGroups(const ItemRef& item, ItemData data) {
 
 // ---- Writing
 
+// Refused here rather than at the commit, which some contacts contents would let it reach.
 QVRESULT CPhonebookContent::CheckItemData(const ItemRef& item, ItemData data) {
+  RequireContactFormat(data);
   return contacts_->CheckItemData(item, data);
 }
 

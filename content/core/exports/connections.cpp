@@ -20,6 +20,24 @@ QVRESULT UpdatePhoneReports(CContentConnectionBase& connection, DWORD state) {
   return Guard([&] { return connection.EnableNotifications(state); });
 }
 
+template <class Listener>
+using MailboxChange = void (CNotifyMailbox::*)(Listener);
+
+// An interface that asks for details is told when the phone cannot give them, and stays
+// registered all the same. A callback is never told.
+template <class Listener>
+QVRESULT RegisterListener(CAHANDLE handle, DWORD state, Listener listener,
+                          MailboxChange<Listener> enter, MailboxChange<Listener> leave,
+                          bool answers_reports) {
+  return ContentFamily().Call(handle, [&](CContentConnectionBase& connection) {
+    RequireReadable(listener);
+    const DWORD effective = EffectiveState(connection, state);
+    (connection.mailbox().*(effective == CA_UNREGISTER ? leave : enter))(listener);
+    const QVRESULT reports = UpdatePhoneReports(connection, effective);
+    return answers_reports && effective == CA_REGISTER_WITH_DETAILS ? reports : QV_OK;
+  });
+}
+
 }  // namespace
 
 QVRESULT QVCALL CAAPI_Initialize(DWORD version, DWORD /*reserved*/) {
@@ -45,28 +63,11 @@ QVRESULT QVCALL QVCloseCA(CAHANDLE handle) {
 }
 
 QVRESULT QVCALL CARegisterNotifyCallback(CAHANDLE handle, DWORD state, CANotifyCallback callback) {
-  return ContentFamily().Call(handle, [&](CContentConnectionBase& connection) {
-    RequireReadable(callback);
-    const DWORD effective = EffectiveState(connection, state);
-    if (effective == CA_UNREGISTER) {
-      connection.mailbox().RemoveCallback(callback);
-    } else {
-      connection.mailbox().AddCallback(callback);
-    }
-    UpdatePhoneReports(connection, effective);
-  });
+  return RegisterListener(handle, state, callback, &CNotifyMailbox::AddCallback,
+                          &CNotifyMailbox::RemoveCallback, /*answers_reports=*/false);
 }
 
 QVRESULT QVCALL CARegisterNotifyIF(CAHANDLE handle, DWORD state, ICANotify* listener) {
-  return ContentFamily().Call(handle, [&](CContentConnectionBase& connection) {
-    RequireReadable(listener);
-    const DWORD effective = EffectiveState(connection, state);
-    if (effective == CA_UNREGISTER) {
-      connection.mailbox().RemoveInterface(listener);
-    } else {
-      connection.mailbox().AddInterface(listener);
-    }
-    const QVRESULT result = UpdatePhoneReports(connection, effective);
-    return effective == CA_REGISTER_WITH_DETAILS ? result : QV_OK;
-  });
+  return RegisterListener(handle, state, listener, &CNotifyMailbox::AddInterface,
+                          &CNotifyMailbox::RemoveInterface, /*answers_reports=*/true);
 }

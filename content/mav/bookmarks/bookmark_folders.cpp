@@ -79,10 +79,10 @@ Folder BuildBookmarkFolderTree(std::span<const StoreFolder> listed, StringView d
 
 QVRESULT CMavBookmarkContent::GetFolderInfo(Folder& root) {
   folder_table().Clear();
-  const std::vector<StoreFolder> listed = GetDataStoreHandler().GetFolders();
-  if (listed.size() < kUnusedListingElements) return QV_OK;  // A listing of another type.
-  Folder tree =
-      BuildBookmarkFolderTree(std::span(listed).subspan(kUnusedListingElements), device_id());
+  const std::optional<std::vector<StoreFolder>> listed = GetDataStoreHandler().ListFolders();
+  if (!listed) return QV_OK;  // A listing of another type.
+  const size_t unused = std::min(listed->size(), kUnusedListingElements);
+  Folder tree = BuildBookmarkFolderTree(std::span(*listed).subspan(unused), device_id());
   RegisterFolderInfoTree(tree);
   root = std::move(tree);
   return QV_OK;

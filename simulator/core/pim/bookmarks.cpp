@@ -12,11 +12,6 @@ const PimContent kBookmarks(PIM_CONTENT_BOOKMARKS, "bookmarks", DBMODE_BOOKMARKS
                               return &phone.Store<SmartphoneBookmarks>();
                             });
 
-bool IsWithin(StringView path, StringView folder) {
-  return path.size() > folder.size() && path[folder.size()] == '\\' &&
-         qvapi::StartsWithIgnoreCase(path, folder);
-}
-
 Bytes Accept(ByteView payload) {
   ParsePayload([&] { return versit::ReadBookmark(AsChars(payload)); });
   return Bytes(payload.begin(), payload.end());
@@ -41,17 +36,13 @@ const SampleMaker kSamples("bookmarks", AddSampleBookmarks);
 }  // namespace
 
 SmartphoneBookmarks::SmartphoneBookmarks(Phone& phone)
-    : phone_(phone), items_(phone, "bookmarks"), folders_(phone, "bookmark folders") {}
+    : FolderStore(phone, "bookmarks", "bookmark folders") {}
 
-std::vector<PimFolder> SmartphoneBookmarks::Folders() {
-  std::vector<PimFolder> folders;
-  for (const PimItem& row : folders_.All()) folders.push_back({FromUtf16(row.body), row.uid});
-  return folders;
-}
-
-// The handler's listing begins with an element that names no folder.
+// The handler's listing begins with an element that names no folder, unless the profile's is empty.
 std::optional<String> SmartphoneBookmarks::FolderListingLead() {
-  return phone_.profile().Text("pim.bookmarks.folder_listing_lead", QVTEXT("Bookmarks"));
+  String lead = phone_.profile().Text("pim.bookmarks.folder_listing_lead", QVTEXT("Bookmarks"));
+  if (lead.empty()) return std::nullopt;
+  return lead;
 }
 
 uint64_t SmartphoneBookmarks::AddFolder(StringView path, uint64_t number) {
@@ -61,80 +52,36 @@ uint64_t SmartphoneBookmarks::AddFolder(StringView path, uint64_t number) {
 uint64_t SmartphoneBookmarks::Put(const versit::Bookmark& bookmark, StringView folder) {
   const auto lock = phone_.Lock();
   return items_.Put({.body = ToBytes(versit::Write(versit::ToObject(bookmark))),
-                     .folder = folder.empty() ? 0 : FolderNumber(folder)});
+                     .folder = folder.empty() ? 0 : RequireFolder(folder)});
 }
 
-uint64_t SmartphoneBookmarks::FolderNumber(StringView path) {
-  for (const PimFolder& folder : Folders()) {
-    if (qvapi::EqualsIgnoreCase(folder.path, path)) return folder.number;
-  }
-  Refuse(PIM_E_NOT_FOUND);
+uint64_t SmartphoneBookmarks::AddItem(const PimChange& change) {
+  const uint64_t folder = change.argument.empty() ? 0 : RequireFolder(change.argument);
+  return items_.Put({.body = Accept(change.payload), .folder = folder, .format = change.format});
 }
 
-std::optional<uint64_t> SmartphoneBookmarks::Apply(const PimChange& change) {
-  const auto lock = phone_.Lock();
-  switch (change.action) {
-    case PIM_ACTION_ADD_ITEM: {
-      const uint64_t folder = change.argument.empty() ? 0 : FolderNumber(change.argument);
-      return items_.Put(
-          {.body = Accept(change.payload), .folder = folder, .format = change.format});
-    }
-    case PIM_ACTION_REPLACE_ITEM: {
-      std::optional<PimItem> item = items_.Find(change.uid);
-      if (!item) Refuse(PIM_E_NOT_FOUND);
-      item->body = Accept(change.payload);
-      return items_.Put(*item);
-    }
-    case PIM_ACTION_DELETE_ITEM:
-      if (!items_.Delete(change.uid)) Refuse(PIM_E_NOT_FOUND);
-      return change.uid;
-    case PIM_ACTION_CREATE_FOLDER:
-      CreateFolder(change.argument);
-      return std::nullopt;
-    case PIM_ACTION_DELETE_FOLDER:
-      DeleteFolder(change.path);
-      return std::nullopt;
-    case PIM_ACTION_RENAME_FOLDER:
-      RenameFolder(change.path, change.argument);
-      return std::nullopt;
-    default:
-      Refuse(QV_ERR_STORE_NOT_SUPPORTED);
-  }
+uint64_t SmartphoneBookmarks::ReplaceItem(const PimChange& change) {
+  std::optional<PimItem> item = items_.Find(change.uid);
+  if (!item) Refuse(PIM_E_NOT_FOUND);
+  item->body = Accept(change.payload);
+  return items_.Put(*item);
 }
 
 // Making a folder that exists changes nothing, so one batch may ask for it twice.
 void SmartphoneBookmarks::CreateFolder(StringView path) {
   if (path.empty() || path.front() == '\\' || path.back() == '\\') Refuse(PIM_E_BAD_REQUEST);
-  for (const PimFolder& folder : Folders()) {
-    if (qvapi::EqualsIgnoreCase(folder.path, path)) return;
-  }
+  if (FindFolder(path)) return;
   const size_t separator = path.rfind('\\');
-  if (separator != StringView::npos) FolderNumber(path.substr(0, separator));
+  if (separator != StringView::npos) RequireFolder(path.substr(0, separator));
   AddFolder(path);
 }
 
-// With its bookmarks and all below it.
-void SmartphoneBookmarks::DeleteFolder(StringView path) {
-  FolderNumber(path);
-  for (const PimFolder& folder : Folders()) {
-    if (!qvapi::EqualsIgnoreCase(folder.path, path) && !IsWithin(folder.path, path)) continue;
-    for (const uint64_t uid : items_.Uids(folder.number)) items_.Delete(uid);
-    folders_.Delete(folder.number);
-  }
-}
+void SmartphoneBookmarks::CheckFolderDeletion(StringView path) { RequireFolder(path); }
 
-void SmartphoneBookmarks::RenameFolder(StringView path, StringView new_path) {
-  FolderNumber(path);
+void SmartphoneBookmarks::CheckFolderRenaming(StringView path, StringView new_path) {
+  RequireFolder(path);
   if (new_path.empty()) Refuse(PIM_E_BAD_REQUEST);
-  for (const PimFolder& folder : Folders()) {
-    if (qvapi::EqualsIgnoreCase(folder.path, new_path)) Refuse(PIM_E_REFUSED);
-  }
-  for (const PimFolder& folder : Folders()) {
-    const bool is_it = qvapi::EqualsIgnoreCase(folder.path, path);
-    if (!is_it && !IsWithin(folder.path, path)) continue;
-    const String renamed = Concat(new_path, StringView(folder.path).substr(path.size()));
-    folders_.Put({.uid = folder.number, .body = ToUtf16(renamed)});
-  }
+  if (FindFolder(new_path)) Refuse(PIM_E_REFUSED);
 }
 
 }  // namespace qvsim

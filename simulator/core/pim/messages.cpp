@@ -35,11 +35,6 @@ bool IsUserFolder(StringView path) {
   return StartsWithIgnoreCase(path, kUserFolders) && path.size() > kUserFolders.size();
 }
 
-bool IsWithin(StringView path, StringView folder) {
-  return path.size() > folder.size() && StartsWithIgnoreCase(path, folder) &&
-         path[folder.size()] == '\\';
-}
-
 const PimContent kSmsContent(PIM_CONTENT_SMS, "sms", DBMODE_SMS, {}, [](Phone& phone) -> PimStore* {
   return phone.IsFeaturePhone() ? nullptr : &phone.Store<SmartphoneSms>();
 });
@@ -51,19 +46,14 @@ const PimContent kMmsContent(PIM_CONTENT_MMS, "mms", DBMODE_MMS, {}, [](Phone& p
 }  // namespace
 
 SmartphoneMessages::SmartphoneMessages(Phone& phone, DWORD content_bit, BYTE message_kind)
-    : phone_(phone),
-      content_(*PimContent::Find(content_bit)),
-      message_kind_(message_kind),
-      items_(phone, content_.name),
-      folders_(phone, "folders of " + content_.name) {}
+    : SmartphoneMessages(phone, *PimContent::Find(content_bit), message_kind) {}
+
+SmartphoneMessages::SmartphoneMessages(Phone& phone, const PimContent& content, BYTE message_kind)
+    : FolderStore(phone, content.name, "folders of " + content.name),
+      content_(content),
+      message_kind_(message_kind) {}
 
 // ---- Reading
-
-std::vector<PimItem> SmartphoneMessages::Items() { return items_.All(); }
-
-bool SmartphoneMessages::Has(uint64_t uid) { return items_.Find(uid).has_value(); }
-
-std::optional<PimItem> SmartphoneMessages::Find(uint64_t uid) { return items_.Find(uid); }
 
 // The phone's own folders come first, and the user's in the order of their making.
 std::vector<PimFolder> SmartphoneMessages::Folders() {
@@ -73,7 +63,7 @@ std::vector<PimFolder> SmartphoneMessages::Folders() {
   for (const auto& own : kOwnFolders) {
     if (std::ranges::count(withheld, own.path) == 0) folders.push_back({own.path, own.number});
   }
-  for (const PimItem& row : folders_.All()) folders.push_back({FromUtf16(row.body), row.uid});
+  std::ranges::move(FolderStore::Folders(), std::back_inserter(folders));
   return folders;
 }
 
@@ -82,19 +72,6 @@ String SmartphoneMessages::FolderPath(uint64_t number) {
     if (folder.number == number) return folder.path;
   }
   return {};
-}
-
-std::optional<uint64_t> SmartphoneMessages::FindFolder(StringView path) {
-  for (const PimFolder& folder : Folders()) {
-    if (EqualsIgnoreCase(folder.path, path)) return folder.number;
-  }
-  return std::nullopt;
-}
-
-uint64_t SmartphoneMessages::RequireFolder(StringView path) {
-  const std::optional<uint64_t> number = FindFolder(path);
-  if (!number) Refuse(PIM_E_NOT_FOUND);
-  return *number;
 }
 
 DatabaseItem SmartphoneMessages::Mirrored(const PimItem& item) {
@@ -127,35 +104,13 @@ uint64_t SmartphoneMessages::AddFolder(StringView path) {
 
 // ---- What the handler asks for
 
-std::optional<uint64_t> SmartphoneMessages::Apply(const PimChange& change) {
-  const auto lock = phone_.Lock();
-  switch (change.action) {
-    case PIM_ACTION_ADD_ITEM:
-      if (items_.Count() >=
-          phone_.profile().Number(content_.ProfileKey("capacity"), kDefaultCapacity)) {
-        Refuse(PIM_E_STORE_FULL);
-      }
-      return Keep({.body = change.payload,
-                   .folder = RequireFolder(change.argument),
-                   .format = change.format});
-    case PIM_ACTION_REPLACE_ITEM:
-      Replace(change);
-      return change.uid;
-    case PIM_ACTION_DELETE_ITEM:
-      if (!items_.Delete(change.uid)) Refuse(PIM_E_NOT_FOUND);
-      return change.uid;
-    case PIM_ACTION_CREATE_FOLDER:
-      CreateFolder(change.argument);
-      return std::nullopt;
-    case PIM_ACTION_DELETE_FOLDER:
-      DeleteFolder(change.path);
-      return std::nullopt;
-    case PIM_ACTION_RENAME_FOLDER:
-      RenameFolder(change.path, change.argument);
-      return std::nullopt;
-    default:
-      Refuse(QV_ERR_STORE_NOT_SUPPORTED);
+uint64_t SmartphoneMessages::AddItem(const PimChange& change) {
+  if (items_.Count() >=
+      phone_.profile().Number(content_.ProfileKey("capacity"), kDefaultCapacity)) {
+    Refuse(PIM_E_STORE_FULL);
   }
+  return Keep(
+      {.body = change.payload, .folder = RequireFolder(change.argument), .format = change.format});
 }
 
 // A message to send leaves the outbox at once.
@@ -170,7 +125,7 @@ uint64_t SmartphoneMessages::Keep(PimItem item) {
 }
 
 // Without a body only the status changes, and without a folder the message stays where it is.
-void SmartphoneMessages::Replace(const PimChange& change) {
+uint64_t SmartphoneMessages::ReplaceItem(const PimChange& change) {
   std::optional<PimItem> item = items_.Find(change.uid);
   if (!item) Refuse(PIM_E_NOT_FOUND);
   item->format = change.format;
@@ -179,6 +134,7 @@ void SmartphoneMessages::Replace(const PimChange& change) {
     if (!change.argument.empty()) item->folder = RequireFolder(change.argument);
   }
   Keep(std::move(*item));
+  return change.uid;
 }
 
 void SmartphoneMessages::CreateFolder(StringView path) {
@@ -190,28 +146,17 @@ void SmartphoneMessages::CreateFolder(StringView path) {
   folders_.Put({number, ToUtf16(path)});
 }
 
-// With its folders and all their messages.
-void SmartphoneMessages::DeleteFolder(StringView path) {
+// Only the user's folders may change.
+void SmartphoneMessages::CheckFolderDeletion(StringView path) {
   if (!IsUserFolder(path)) Refuse(PIM_E_REFUSED);
   RequireFolder(path);
-  for (const PimFolder& folder : Folders()) {
-    if (!EqualsIgnoreCase(folder.path, path) && !IsWithin(folder.path, path)) continue;
-    for (const uint64_t uid : items_.Uids(folder.number)) items_.Delete(uid);
-    folders_.Delete(folder.number);
-  }
 }
 
-void SmartphoneMessages::RenameFolder(StringView path, StringView new_path) {
+void SmartphoneMessages::CheckFolderRenaming(StringView path, StringView new_path) {
   if (!IsUserFolder(path) || !IsUserFolder(new_path) || FindFolder(new_path)) {
     Refuse(PIM_E_REFUSED);
   }
   RequireFolder(path);
-  for (const PimFolder& folder : Folders()) {
-    if (EqualsIgnoreCase(folder.path, path) || IsWithin(folder.path, path)) {
-      const String renamed = Concat(new_path, StringView(folder.path).substr(path.size()));
-      folders_.Put({folder.number, ToUtf16(renamed)});
-    }
-  }
 }
 
 SmartphoneSms::SmartphoneSms(Phone& phone)

@@ -8,12 +8,9 @@ namespace qvsim {
 
 // Folder paths match without regard to case. A message that is sent goes straight into "Sent". The
 // profile's "pim.<content>.withheld_folders" leaves some of the phone's own folders out.
-class SmartphoneMessages : public PimStore {
+class SmartphoneMessages : public FolderStore {
  public:
-  std::vector<PimItem> Items() override;
-  bool Has(uint64_t uid) override;
   std::vector<PimFolder> Folders() override;
-  std::optional<uint64_t> Apply(const PimChange& change) override;
   DatabaseItem Mirrored(const PimItem& item) override;
 
   // Answers the uid. Refuses with PIM_E_NOT_FOUND for a folder that the phone lacks.
@@ -25,7 +22,7 @@ class SmartphoneMessages : public PimStore {
   // Like "MyFolders\Work". Answers the folder's number.
   uint64_t AddFolder(StringView path);
 
-  std::optional<PimItem> Find(uint64_t uid);
+  std::optional<PimItem> Find(uint64_t uid) { return items_.Find(uid); }
   String FolderPath(uint64_t number);  // Empty for a folder that is gone.
 
  protected:
@@ -35,19 +32,17 @@ class SmartphoneMessages : public PimStore {
   virtual void Check(ByteView body) = 0;
 
  private:
-  std::optional<uint64_t> FindFolder(StringView path);
-  uint64_t RequireFolder(StringView path);
-  uint64_t Keep(PimItem item);
-  void Replace(const PimChange& change);
-  void CreateFolder(StringView path);
-  void DeleteFolder(StringView path);
-  void RenameFolder(StringView path, StringView new_path);
+  SmartphoneMessages(Phone& phone, const PimContent& content, BYTE message_kind);
 
-  Phone& phone_;
+  uint64_t Keep(PimItem item);
+  uint64_t AddItem(const PimChange& change) override;
+  uint64_t ReplaceItem(const PimChange& change) override;
+  void CreateFolder(StringView path) override;
+  void CheckFolderDeletion(StringView path) override;
+  void CheckFolderRenaming(StringView path, StringView new_path) override;
+
   const PimContent& content_;
   const BYTE message_kind_;
-  PimTable items_;
-  PimTable folders_;  // The user's, by number, with the path as the body.
 };
 
 // A written vMessage is kept as it came, once it has parsed.

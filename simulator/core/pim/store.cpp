@@ -1,5 +1,7 @@
 #include "simulator/core/pim/store.h"
 
+#include "simulator/core/octets.h"
+
 namespace qvsim {
 namespace {
 
@@ -8,6 +10,12 @@ constexpr uint64_t kDefaultCapacity = 100'000;
 std::vector<const PimContent*>& Contents() {
   static std::vector<const PimContent*> contents;
   return contents;
+}
+
+// Whether `path` names a folder within `folder`.
+bool IsWithin(StringView path, StringView folder) {
+  return path.size() > folder.size() && qvapi::StartsWithIgnoreCase(path, folder) &&
+         path[folder.size()] == '\\';
 }
 
 PimItem ItemOf(const Rows& row) {
@@ -139,6 +147,70 @@ std::optional<uint64_t> TableStore::Apply(const PimChange& change) {
       return change.uid;
     default:
       Refuse(QV_ERR_STORE_NOT_SUPPORTED);
+  }
+}
+
+FolderStore::FolderStore(Phone& phone, const std::string& items, const std::string& folders)
+    : phone_(phone), items_(phone, items), folders_(phone, folders) {}
+
+std::vector<PimFolder> FolderStore::Folders() {
+  std::vector<PimFolder> folders;
+  for (const PimItem& row : folders_.All()) folders.push_back({FromUtf16(row.body), row.uid});
+  return folders;
+}
+
+std::optional<uint64_t> FolderStore::FindFolder(StringView path) {
+  for (const PimFolder& folder : Folders()) {
+    if (qvapi::EqualsIgnoreCase(folder.path, path)) return folder.number;
+  }
+  return std::nullopt;
+}
+
+uint64_t FolderStore::RequireFolder(StringView path) {
+  const std::optional<uint64_t> number = FindFolder(path);
+  if (!number) Refuse(PIM_E_NOT_FOUND);
+  return *number;
+}
+
+std::optional<uint64_t> FolderStore::Apply(const PimChange& change) {
+  const auto lock = phone_.Lock();
+  switch (change.action) {
+    case PIM_ACTION_ADD_ITEM:
+      return AddItem(change);
+    case PIM_ACTION_REPLACE_ITEM:
+      return ReplaceItem(change);
+    case PIM_ACTION_DELETE_ITEM:
+      if (!items_.Delete(change.uid)) Refuse(PIM_E_NOT_FOUND);
+      return change.uid;
+    case PIM_ACTION_CREATE_FOLDER:
+      CreateFolder(change.argument);
+      return std::nullopt;
+    case PIM_ACTION_DELETE_FOLDER:
+      DeleteFolder(change.path);
+      return std::nullopt;
+    case PIM_ACTION_RENAME_FOLDER:
+      RenameFolder(change.path, change.argument);
+      return std::nullopt;
+    default:
+      Refuse(QV_ERR_STORE_NOT_SUPPORTED);
+  }
+}
+
+void FolderStore::DeleteFolder(StringView path) {
+  CheckFolderDeletion(path);
+  for (const PimFolder& folder : Folders()) {
+    if (!qvapi::EqualsIgnoreCase(folder.path, path) && !IsWithin(folder.path, path)) continue;
+    for (const uint64_t uid : items_.Uids(folder.number)) items_.Delete(uid);
+    folders_.Delete(folder.number);
+  }
+}
+
+void FolderStore::RenameFolder(StringView path, StringView new_path) {
+  CheckFolderRenaming(path, new_path);
+  for (const PimFolder& folder : Folders()) {
+    if (!qvapi::EqualsIgnoreCase(folder.path, path) && !IsWithin(folder.path, path)) continue;
+    const String renamed = Concat(new_path, StringView(folder.path).substr(path.size()));
+    folders_.Put({.uid = folder.number, .body = ToUtf16(renamed)});
   }
 }
 

@@ -118,6 +118,44 @@ class TableStore : public PimStore {
   PimTable table_;
 };
 
+// A store whose items lie in folders below its root, which has no path. Other folders are named by
+// their paths, whose parts are joined by backslashes and match without regard to case. Deleting a
+// folder deletes those within it, with all their items, and renaming it moves them along.
+class FolderStore : public PimStore {
+ public:
+  std::vector<PimItem> Items() override { return items_.All(); }
+  bool Has(uint64_t uid) override { return items_.Find(uid).has_value(); }
+
+  // Those of its table, in the order of their making.
+  std::vector<PimFolder> Folders() override;
+
+  std::optional<uint64_t> Apply(const PimChange& change) final;
+
+ protected:
+  FolderStore(Phone& phone, const std::string& items, const std::string& folders);
+
+  std::optional<uint64_t> FindFolder(StringView path);
+  uint64_t RequireFolder(StringView path);  // Refuses with PIM_E_NOT_FOUND.
+
+  // What the handler asks of an item, under the phone's lock. Each answers the item's uid.
+  virtual uint64_t AddItem(const PimChange& change) = 0;
+  virtual uint64_t ReplaceItem(const PimChange& change) = 0;
+
+  virtual void CreateFolder(StringView path) = 0;
+
+  // Each refuses a change that the store does not allow.
+  virtual void CheckFolderDeletion(StringView path) = 0;
+  virtual void CheckFolderRenaming(StringView path, StringView new_path) = 0;
+
+  Phone& phone_;
+  PimTable items_;
+  PimTable folders_;  // By number, with the path as the body.
+
+ private:
+  void DeleteFolder(StringView path);
+  void RenameFolder(StringView path, StringView new_path);
+};
+
 // The result of `parse`, whose refusal becomes the handler's for a malformed request.
 template <class Parse>
 auto ParsePayload(Parse&& parse) {

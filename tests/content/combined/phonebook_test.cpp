@@ -152,6 +152,47 @@ TEST_P(CombinedPhonebookOn, OneCommitAddsToAGroupAndDeletesAnotherOfItsMembers) 
   EXPECT_EQ(QVCloseCA(left_open), QV_ERR_INVALID_HANDLE);
 }
 
+TEST_P(CombinedPhonebookOn, GroupNamesThatDifferInCaseAreDifferentGroups) {
+  client_->WriteContact(Contact("Cy", {"work", "Work"}), cy_);
+  ASSERT_THAT(client_->Commit().results(), ElementsAre(QV_OK));
+  EXPECT_THAT(GroupsOnPhone(),
+              ElementsAre(Pair("Family", Names{"Ann", "Bob"}), Pair("Work", Names{"Ann", "Cy"}),
+                          Pair("work", Names{"Cy"})));
+}
+
+// Only records and Versit texts have fields that can carry a group: others are refused at once.
+TEST_P(CombinedPhonebookOn, RawDataIsRefusedEitherWay) {
+  BYTE bytes[] = {'B', 'E', 'G', 'I', 'N'};
+  CA_DATA_RAW raw{CA_DATA_RAW_SIZE, sizeof bytes, bytes};
+  EXPECT_EQ(client_->Read(ann_, CA_READ_DEFAULT, CA_DATA_FORMAT_RAW, &raw),
+            QV_ERR_INVALID_PARAMETER);
+
+  EXPECT_EQ(client_->Write(ann_, CA_DATA_FORMAT_RAW, &raw), QV_ERR_INVALID_PARAMETER);
+  EXPECT_THAT(client_->Commit().results(), IsEmpty());
+  EXPECT_THAT(GroupsOf(ann_), ElementsAre("Family", "Work"));
+}
+
+// Such a phone keeps a contact's groups in the contact, and the composite stays out of the way.
+TEST_F(CombinedPhonebook, WhereContactsHoldTheirGroupsNoCallerGroupIsWritten) {
+  MakePhone(kSmartphone.profile, {{"platform_value", 3000}, {"pim.enabled", true}});
+  Reopen();
+  client_->WriteContact(Contact("Dee", {"Choir"}));
+  const ItemsAnswer added = client_->Commit();
+  ASSERT_THAT(added.results(), ElementsAre(QV_OK));
+  EXPECT_THAT(GroupsOf(added.items[0]), ElementsAre("Choir"));
+  EXPECT_THAT(GroupsOnPhone(), IsEmpty());
+}
+
+TEST_P(CombinedPhonebookOn, WithoutItsCallerGroupsItIsAPlainPhonebook) {
+  On("DBCMD_OPEN_DATABASE").Nth(2).Fail(QV_ERR_BUSY);  // The second is the caller groups'.
+  Reopen();
+  EXPECT_THAT(GroupsOf(ann_), IsEmpty());
+  client_->WriteContact(Contact("Cy", {"Choir"}), cy_);
+  ASSERT_THAT(client_->Commit().results(), ElementsAre(QV_OK));
+  EXPECT_THAT(GroupsOnPhone(),
+              ElementsAre(Pair("Family", Names{"Ann", "Bob"}), Pair("Work", Names{"Ann"})));
+}
+
 TEST_F(CombinedPhonebook, ARefusedGroupIsReportedAndCanBeTriedAgain) {
   Make(kFeaturePhone);
   On("RUQ_MSG_PB_WRITE_GROUP").Fail(RUQ_PB_STATUS_GROUPS_FULL);

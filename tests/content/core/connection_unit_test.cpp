@@ -285,10 +285,15 @@ TEST_F(ListenerTest, AFourthReplacesTheThirdAndTheLastToLeaveSilencesThePhone) {
   EXPECT_THAT(content_->calls, ElementsAre("EnableNotifications 32"));
 }
 
+QVRESULT QVCALL IgnoreNotice(void*, DWORD, DWORD, CA_ID_LIST_ENTRY*) { return QV_OK; }
+
+// Only an interface hears of it.
 TEST_F(ListenerTest, AFailureToGetMessageDetailsLeavesTheListenerRegistered) {
   Open(ContentType::kSms, StoreFormat::kSmartphone);
-  content_->FailNth("EnableNotifications 64", 1, QV_ERR_BUSY);
+  content_->on_call = [](auto& call) { return call == "EnableNotifications 64" ? QV_ERR_BUSY : 0; };
   EXPECT_EQ(CARegisterNotifyIF(connection_, CA_REGISTER_WITH_DETAILS, &listener_), QV_ERR_BUSY);
+  EXPECT_EQ(CARegisterNotifyCallback(connection_, CA_REGISTER_WITH_DETAILS, IgnoreNotice), QV_OK);
+  EXPECT_THAT(content_->calls, testing::Contains("EnableNotifications 64").Times(2));
   EXPECT_TRUE(content_->mailbox().HasListeners());
 }
 

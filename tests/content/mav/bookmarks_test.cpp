@@ -98,6 +98,15 @@ TEST_F(MavBookmarksTest, TheHandlersPathsBecomeATree) {
   EXPECT_THAT(Tree(CA_FOLDER_INFO_SIZE_SHORT), ElementsAre(" 0"));
 }
 
+// An empty listing is still one: the root holds the bookmarks.
+TEST_F(MavBookmarksTest, APhoneWithoutFoldersListsItsRoot) {
+  Make({{"pim.bookmarks.folder_listing_lead", ""}});
+  AddBookmark("Top");
+  client_.emplace(kId, CA_CONTENT_BOOKMARKS, /*list_folders=*/false);
+  EXPECT_THAT(Tree(), ElementsAre("\\ 707 00 00 00 00 00 00 00 00"));
+  EXPECT_THAT(Titles("\\"), ElementsAre("Top"));
+}
+
 TEST_F(MavBookmarksTest, FolderChangesBecomeOperationsOfTheCommit) {
   Make();
   store().AddFolder(QVTEXT("Work"), 12);

@@ -37,22 +37,8 @@ class SmartphoneCalendarCapability : public SmartphoneTest {
  protected:
   static std::string Document() { return ContentClient(kId, CA_CONTENT_CALENDAR).Capability(); }
 
-  // The document, or the failure in hexadecimal.
   static std::string WithoutConnection() {
-    CA_CONTENT_CAPABILITY record{sizeof record, CA_CONTENT_CALENDAR, kId};
-    CAAPI_Initialize(CAAPI_VERSION, 0);
-    const QVRESULT result =
-        CAGetContentCapability(nullptr, 0, CA_CAPABILITY_KIND_DOCUMENT, &record);
-    const String text = result == QV_OK ? record.document : qvapi::ToHex(DWORD(result));
-    CAFreeContentCapability(nullptr, CA_CAPABILITY_KIND_DOCUMENT, &record);
-    CAAPI_Terminate(0);
-    return qvapi::ToUtf8(text);
-  }
-
-  fs::path CacheFolder() {
-    const fs::path folder = sandbox_.app_data() / "Dromo" / "AB";
-    fs::create_directories(folder);
-    return folder;
+    return CapabilityWithoutConnection(CA_CONTENT_CALENDAR);
   }
 };
 
@@ -97,7 +83,7 @@ TEST_F(SmartphoneCalendarCapability, IsCachedUnderThePhonesName) {
                {kSecure, 0x200, 43, "HLVX_CldrContCapability_43_14.xml"},
                {kList, 12, 40, "HLVX_CldrContCapability_40_15.xml"}};
   Make({{kProperties, "SUMMARY:256, DESCRIPTION:256, LOCATION:100"}});
-  const fs::path folder = CacheFolder();
+  const fs::path folder = CapabilityCacheFolder();
   for (const auto& row : cases) {
     phone(kId).Set(Platform(row.type, row.platform));
     CAAPI_Initialize(row.version, 0);

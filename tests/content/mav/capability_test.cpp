@@ -36,14 +36,8 @@ class SmartphoneCapability : public SmartphoneTest {
 
   static std::string Document() { return ContentClient(kId, CA_CONTENT_CONTACTS).Capability(); }
 
-  // The document, or the failure in hexadecimal.
   static std::string WithoutConnection(const WCHAR* device_id = kId) {
-    CA_CONTENT_CAPABILITY record{sizeof record, CA_CONTENT_CONTACTS, device_id};
-    const QVRESULT result =
-        CAGetContentCapability(nullptr, 0, CA_CAPABILITY_KIND_DOCUMENT, &record);
-    const String text = result == QV_OK ? record.document : qvapi::ToHex(DWORD(result));
-    CAFreeContentCapability(nullptr, CA_CAPABILITY_KIND_DOCUMENT, &record);
-    return qvapi::ToUtf8(text);
+    return CapabilityWithoutConnection(CA_CONTENT_CONTACTS, device_id);
   }
 
   static std::string Sample() {
@@ -55,11 +49,7 @@ class SmartphoneCapability : public SmartphoneTest {
     return text;
   }
 
-  fs::path CacheFile() {
-    const fs::path folder = sandbox_.app_data() / "Dromo" / "AB";
-    fs::create_directories(folder);
-    return folder / "HLVX_ContactsContCapability_43_11.xml";
-  }
+  fs::path CacheFile() { return CapabilityCacheFolder() / "HLVX_ContactsContCapability_43_11.xml"; }
 };
 
 TEST_F(SmartphoneCapability, FieldsAndLengthsFollowThePhone) {

@@ -424,11 +424,13 @@ struct Reports {
   std::mutex mutex;
   std::condition_variable added;
   std::vector<std::string> sms, mms;
+  std::vector<std::string> changes;  // Those of the store, which name their items.
 
   void Clear() {
     const std::lock_guard lock(mutex);
     sms.clear();
     mms.clear();
+    changes.clear();
   }
 
   void Await(const std::vector<std::string>& list, size_t count) {
@@ -478,6 +480,49 @@ TEST_F(SmartphoneMessages, TheMessagingServiceTellsEachContentOfItsOwnNewMessage
                 ElementsAre(WEMBAPI_REGISTER, WEMBAPI_REGISTER, WEMBAPI_UNREGISTER));
   }
   EXPECT_THAT(Journal("WEMBAPI_CloseHandle"), SizeIs(2));
+}
+
+// As "kind in folder: last byte of the uid", or "kind" for a report without a record.
+QVRESULT QVCALL HearChange(void*, DWORD type, DWORD, CA_ID_LIST_ENTRY* item) {
+  if (type == CA_NOTIFY_PROGRESS || (item && item->id_length == 0)) return QV_OK;
+  const std::lock_guard lock(reports.mutex);
+  reports.changes.push_back(
+      std::to_string(type) +
+      (item ? " in " + std::to_string(item->folder_id) + ": " + std::to_string(item->id->uid[7])
+            : ""));
+  reports.added.notify_all();
+  return QV_OK;
+}
+
+// A change in one of the phone's own folders names the folder, and one elsewhere names no item.
+TEST_F(SmartphoneMessages, TheStoresChangesNameThePhonesOwnFolders) {
+  Make();
+  sms().AddFolder(QVTEXT("MyFolders\\Work"));
+  reports.Clear();
+  ContentClient client(kId, CA_CONTENT_SMS);
+  Refreshed(client);
+  CARegisterNotifyCallback(client.connection(), CA_REGISTER, HearChange);
+  // The mailbox keeps one report: the next waits until the last is heard.
+  const auto heard = [&](size_t count) {
+    qvsim::ClearRules();
+    On("ReportProgress").With("percent", uint64_t{100}).Run([=](const qvsim::Call&) {
+      reports.Await(reports.changes, count);
+    });
+  };
+
+  const uint64_t sent = sms().Put(QVTEXT("Sent"), VMessage(kDraft, QVTEXT("sent")));
+  heard(1);
+  const Item listed = client.List(CA_MESSAGE_FOLDER_SENT).items.at(0);
+  sms().Put(QVTEXT("MyFolders\\Work"), VMessage(kDraft, QVTEXT("kept")));
+  heard(2);
+  client.List(CA_MESSAGE_FOLDER_SENT);
+  heard(3);
+  ASSERT_EQ(client.Delete(listed), QV_OK);
+  EXPECT_EQ(client.Commit().results(), Results{QV_OK});
+  qvsim::ClearRules();
+
+  const std::string last_byte = std::to_string(sent & 0xFF);
+  EXPECT_THAT(reports.changes, ElementsAre("2 in 3: " + last_byte, "2", "3 in 3: " + last_byte));
 }
 
 QVRESULT QVCALL Ignore(void*, DWORD, DWORD, CA_ID_LIST_ENTRY*) { return QV_OK; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include "simulator/core/octets.h"
 #include "simulator/core/pim/contacts.h"
 #include "tests/support/content_client.h"
@@ -38,6 +40,26 @@ class SmartphoneTest : public PhoneTest {
   }
 
   static Fields Named(std::string name) { return {{CA_FIELD_SUB_TYPE_FN, std::move(name)}}; }
+
+  // The capability document of a content that a caller asks for without a connection, or the
+  // failure in hexadecimal.
+  static std::string CapabilityWithoutConnection(DWORD target, const WCHAR* device_id = kId) {
+    CA_CONTENT_CAPABILITY record{sizeof record, target, device_id};
+    CAAPI_Initialize(CAAPI_VERSION, 0);
+    const QVRESULT result =
+        CAGetContentCapability(nullptr, 0, CA_CAPABILITY_KIND_DOCUMENT, &record);
+    const String text = result == QV_OK ? record.document : qvapi::ToHex(DWORD(result));
+    CAFreeContentCapability(nullptr, CA_CAPABILITY_KIND_DOCUMENT, &record);
+    CAAPI_Terminate(0);
+    return qvapi::ToUtf8(text);
+  }
+
+  // Where the library keeps the phone's capability documents, made for a test to fill.
+  std::filesystem::path CapabilityCacheFolder() {
+    const std::filesystem::path folder = sandbox_.app_data() / "Dromo" / "AB";
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
 
   // That argument of each such call so far.
   static Numbers Arguments(std::string_view call, const std::string& key) {
