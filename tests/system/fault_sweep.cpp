@@ -61,7 +61,7 @@ FaultSweepTest::~FaultSweepTest() {
 }
 
 void FaultSweepTest::Sweep(const Operation& operation, Fault fault) {
-  for (uint64_t position = fault == Fault::kFullDisk ? 0 : 1;; ++position) {
+  for (uint64_t position = fault == Fault::kFullDisk ? 0 : 1, runs = 1;; ++position, ++runs) {
     SCOPED_TRACE(testing::Message() << operation.name << ", fault at " << position);
     Prepare(operation);
     const size_t handles_before = posix::OpenHandleCount();
@@ -78,7 +78,10 @@ void FaultSweepTest::Sweep(const Operation& operation, Fault fault) {
     operation.check(*this, again);
     ExpectBalanced(handles_before);
 
-    if (!met || HasFatalFailure()) return;
+    if (!met || HasFatalFailure()) {
+      RecordProperty("runs", static_cast<int>(runs));  // In the XML report, for the record.
+      return;
+    }
     ASSERT_LT(position, fault == Fault::kFullDisk ? kMostBytes : kMostCalls)
         << "The operation does not end.";
     // A disk that fills after twice as many bytes: a backup of megabytes takes a few dozen runs.
