@@ -1,3 +1,4 @@
+#include "backup/core/file/file_info.h"
 #include "backup/core/phone_path.h"
 #include "backup/core/session/plan.h"
 #include "backup/handlers/user_files/file_write.h"
@@ -74,6 +75,30 @@ TEST_F(HandlersTest, AFeaturePhoneIsRestoredAsItsFileWasMade) {
     EXPECT_EQ(PlatformRestoreHandlerFor(device_, path_),
               by_server ? HandlerKind::kBackupServer : HandlerKind::kKel);
     EXPECT_EQ(PrepareOperation(context_, DE_PLATFORM_RESTORE, {24, 0x1F}, path_).steps, 1u);
+  }
+}
+
+// As secure backups are, which store the whole phone as its image.
+TEST_F(HandlersTest, ADeviceImageAloneStandsForEveryPlatformContent) {
+  UsePhone("mav-secure");
+  for (const auto& [also, told, whole] :
+       {std::tuple{0u, 0x100001Fu, true}, {DE_CONTENT_CONTACTS, 0x1000001u, false}}) {
+    CFileAccess file;
+    ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kCreate), QV_OK);
+    file.SetDeviceInfo({.type_designator = device_.type_code});
+    file.BeginSection(kDeviceImageSection);
+    file.AddContentFlags(DE_CONTENT_DEVICE_IMAGE | also);
+    ASSERT_EQ(file.EndSection(), QV_OK);
+    ASSERT_EQ(file.Close(), QV_OK);
+
+    DE_FILE_INFO info = {DE_FILE_INFO_SIZE};
+    ASSERT_EQ(DEGetFileInfo(nullptr, path_.c_str(), &info), QV_OK);
+    EXPECT_EQ(info.platform_content, told);
+    DEFreeFileInfoStructure(&info);
+    const Plan plan =
+        PrepareOperation(context_, DE_PLATFORM_RESTORE, {24, kPlatformContents}, path_);
+    EXPECT_EQ(plan.with_image, whole);
+    EXPECT_EQ(plan.steps, whole ? 6u : 1u);
   }
 }
 
