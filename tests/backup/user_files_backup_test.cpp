@@ -178,6 +178,7 @@ TEST_F(UserFilesBackupTest, ChoosesFilesByExtension) {
                            R"(C:\Other\e.jpg)", R"(E:\Private\d.jpg)"}) {
     PutPhoneFile(path, "x");
   }
+  PutPhoneFile(R"(C:\Data\Qelvo_Ryx_Tools_installer_ALL.exe)", "", {.reported_size = 50'000'001});
   On("VEXUReadFile").Fail(QV_ERR_BUSY);  // It is tried again.
   ASSERT_EQ(BackUpByExtension(QVTEXT("JPG;;txt;")), QV_OK);
   EXPECT_EQ(Stored(), (FileTree{{"DEV/Data/a.jpg", "x"}, {"DEV/Data/b.TXT", "x"}}));
