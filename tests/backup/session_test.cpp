@@ -126,7 +126,8 @@ TEST_F(SessionTest, TellsWhatEachPhoneOffers) {
 }
 
 // Contents, then the phone's own backup, into one file. Once a pass has opened the file, a later
-// one adds to it, also after a failure that the filter drops.
+// one adds to it, also after a failure that the filter drops. The phone gets a moment after its
+// contents have been read.
 TEST_F(SessionTest, ThePassesOfABackupShareOneFile) {
   using Kinds = std::vector<std::pair<DWORD, DWORD>>;  // Kind and content of each section.
   const Kinds both = {{DE_KIND_CONTENT_TYPE, DE_CONTENT_CONTACTS},
@@ -136,10 +137,14 @@ TEST_F(SessionTest, ThePassesOfABackupShareOneFile) {
     QVRESULT result;
     Kinds kinds;
     std::vector<DWORD> passes;  // The codes with which each pass began.
+    size_t moments;
   } cases[] = {
-      {QV_OK, QV_OK, both, {0x104, 0x101}},
-      {QV_ERR_DEVICE_BLOCKED, QV_OK, both, {0x104, 0x101}},
-      {QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_DISCONNECTED, {both[0]}, {0x104}},
+      {QV_OK, QV_OK, both, {0x104, 0x101}, 1},
+      {QV_ERR_DEVICE_BLOCKED, QV_OK, both, {0x104, 0x101}, 0},
+      {QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_DISCONNECTED, {both[0]}, {0x104}, 0},
+  };
+  const auto moments = [&] {
+    return static_cast<size_t>(std::ranges::count(clock_.pauses(), DWORD{2000}));
   };
   const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
                                   .platform_content = DE_CONTENT_CONTACTS,
@@ -157,9 +162,11 @@ TEST_F(SessionTest, ThePassesOfABackupShareOneFile) {
       qvsim::On("RUQ_MSG_CAL_LIST_IDS").Device(id).Always().Fail(each.calendar_fault);
     }
     log_.Clear();
+    const auto moments_before = moments();
 
     EXPECT_EQ(DEBackup(session_, DE_PLATFORM_BACKUP | DE_CONTENT_BACKUP, &what, path_.c_str()),
               each.result);
+    EXPECT_EQ(moments() - moments_before, each.moments);
     EXPECT_EQ(log_.Get(DE_NOTIFY_START), (Notices{{0x805, 0, 3}}));
     std::vector<DWORD> passes;
     for (const Notice& begin : log_.Get(DE_NOTIFY_BEGIN)) {
