@@ -1,5 +1,6 @@
 #include "backup/core/file/file_info.h"
 #include "backup/core/phone_path.h"
+#include "backup/core/session/operation.h"
 #include "backup/core/session/plan.h"
 #include "backup/handlers/user_files/file_write.h"
 #include "frame/device_block.h"
@@ -163,6 +164,49 @@ TEST_F(HandlersTest, ThePcWriterStaysBelowItsFolder) {
   ASSERT_EQ(writer.BuildTargetPath(QVTEXT("\\\\E:\\a\\.\\b\\"), QVTEXT("MMC"), folder), QV_OK);
   EXPECT_TRUE(folder.ends_with(QVTEXT("Phone\\MMC\\a\\b")));
   EXPECT_EQ(writer.Open(folder, QVTEXT("b\\x")), QV_ERR_BAD_FILE_NAME);
+}
+
+TEST(FilterResultTest, EachFilterEndsTheOperationForItsCodes) {
+  // What each filter leaves of a code: that of a handler's steps, the operation's, that of a pass,
+  // and that of a platform backup's pass.
+  struct Row {
+    QVRESULT code, step, operation, pass, platform_backup;
+  };
+  constexpr QVRESULT kLost = QV_ERR_DEVICE_DISCONNECTED;
+  constexpr QVRESULT kDiskFull = 0x80070070;
+  const auto kept = [](QVRESULT code) { return Row{code, code, code, code, code}; };
+  const auto kept_by_pass = [](QVRESULT code) { return Row{code, QV_OK, QV_OK, code, code}; };
+  const auto kept_by_platform = [](QVRESULT code) { return Row{code, QV_OK, QV_OK, QV_OK, code}; };
+  const Row rows[] = {
+      kept(QV_OK),
+      kept(QV_ERR_INVALID_HANDLE),
+      kept(QV_ERR_OUT_OF_MEMORY),
+      kept(QV_ERR_CANCELLED),
+      kept(QV_ERR_INVALID_STRING),
+      kept(QV_ERR_ACCESS_DENIED),
+      kept(QV_ERR_BACKUP_SERVER_REFUSED),
+      kept(QV_ERR_BACKUP_SERVER_FAILED),
+      kept(kLost),
+      {QV_ERR_DEVICE_NOT_FOUND, kLost, kLost, kLost, kLost},
+      {QV_ERR_CONNECTION_FAILED, kLost, kLost, kLost, kLost},
+      {QV_ERR_DEVICE_MEMORY_LOW, QV_OK, QV_ERR_DEVICE_MEMORY_LOW, QV_ERR_DEVICE_MEMORY_LOW,
+       QV_ERR_DEVICE_MEMORY_LOW},
+      kept_by_pass(QV_ERR_FILE_NOT_FOUND),
+      kept_by_pass(QV_ERR_PATH_NOT_FOUND),
+      kept_by_platform(QV_ERR_BAD_FILE_NAME),
+      kept_by_platform(QV_ERR_FILE_NAME_TOO_LONG),
+      kept_by_platform(QV_ERR_FILE_PROTECTED),
+      {kDiskFull, QV_OK, QV_OK, QV_OK, QV_ERR_OUT_OF_MEMORY},
+      {QV_ERR_DEVICE_BLOCKED, QV_OK, QV_OK, QV_OK, QV_OK},
+      {QV_ERR_NOT_FOUND, QV_OK, QV_OK, QV_OK, QV_OK},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.code);
+    EXPECT_EQ(CDEHandlerBase::FilterResult(row.code), row.step);
+    EXPECT_EQ(Operation::FilterResult(row.code), row.operation);
+    EXPECT_EQ(Operation::FilterPassResult(row.code), row.pass);
+    EXPECT_EQ(Operation::FilterPlatformBackupResult(row.code), row.platform_backup);
+  }
 }
 
 TEST(StepProgressTest, StopsAt99AndIs50WithoutSteps) {
