@@ -15,6 +15,7 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
  protected:
   void Notify(DWORD code, DWORD content, DWORD value1, DWORD value2, StringView) override {
     log_.DENotify(code, content, value1, value2, nullptr);
+    contents_.push_back(content);
   }
 
   void UsePhone(std::string_view profile, const qvsim::Settings& overrides = {}) {
@@ -30,6 +31,7 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
     return handler;
   }
 
+  std::vector<DWORD> contents_;  // Of each notification, which `log_` leaves out.
   int phones_ = 0;
   BackupDevice device_;
   ResultList results_;
@@ -77,6 +79,19 @@ TEST_F(HandlersTest, AFeaturePhoneIsRestoredAsItsFileWasMade) {
               by_server ? HandlerKind::kBackupServer : HandlerKind::kKel);
     EXPECT_EQ(PrepareOperation(context_, DE_PLATFORM_RESTORE, {24, 0x1F}, path_).steps, 1u);
   }
+}
+
+TEST_F(HandlersTest, AReportWithoutContentNamesTheOneNamedLast) {
+  struct Reporter final : CDEHandlerBase {
+    using CDEHandlerBase::CDEHandlerBase;
+    QVRESULT Backup(const PassRequest&) override { return QV_OK; }
+    QVRESULT Restore(const PassRequest&) override { return QV_OK; }
+  } reporter(context_);
+  reporter.NotifyProgress(DE_CONTENT_MESSAGES, DE_CONTENT_BACKUP, DE_NOTIFY_BEGIN);
+  reporter.NotifyProgress(0, DE_CONTENT_BACKUP, DE_NOTIFY_PROGRESS, DE_SUB_SMS, 40);
+  reporter.NotifyProgress(DE_CONTENT_BOOKMARKS, DE_CONTENT_BACKUP, DE_NOTIFY_END);
+  EXPECT_EQ(log_.Get(), (Notices{{0x104}, {0x204, DE_SUB_SMS, 40}, {0x304}}));
+  EXPECT_EQ(contents_, (std::vector<DWORD>{0x8, 0x8, 0x10}));
 }
 
 // As secure backups are, which store the whole phone as its image.
