@@ -168,6 +168,7 @@ TEST_F(SessionTest, ThePassesOfABackupShareOneFile) {
               each.result);
     EXPECT_EQ(moments() - moments_before, each.moments);
     EXPECT_EQ(log_.Get(DE_NOTIFY_START), (Notices{{0x805, 0, 3}}));
+    EXPECT_EQ(log_.Contents(DE_NOTIFY_START), std::vector<DWORD>{0});
     std::vector<DWORD> passes;
     for (const Notice& begin : log_.Get(DE_NOTIFY_BEGIN)) {
       if (passes.empty() || passes.back() != begin.code) passes.push_back(begin.code);

@@ -189,6 +189,7 @@ TEST_F(UserFilesBackupTest, ChoosesFilesByExtension) {
 
   EXPECT_EQ(BackUpByExtension(QVTEXT("png")), QV_OK);
   EXPECT_EQ(log_.failures(), (Notices{{0x604, 0, QV_ERR_NOT_FOUND}}));
+  EXPECT_EQ(log_.Contents(DE_NOTIFY_FAILURE), (std::vector<DWORD>{DE_CONTENT_USER_FILES}));
   EXPECT_FALSE(PcFile(kFile));
   EXPECT_EQ(BackUpByExtension(nullptr), QV_OK);
   EXPECT_FALSE(PcFile(kFile));
