@@ -57,6 +57,8 @@ void QueryBackupService(BackupDevice& device) {
   ThrowIfFailed(manager.QueryProperties(kDetails, values));
 
   const PropertyValue &service = values[0], &settings = values[1], &content = values[2];
+  // Every object of the server is stored under this MIME type, so a feature phone that does not
+  // tell it is backed up by requests instead.
   if (!service) return;
   device.server.service = *service;
   device.has_backup_server = settings && ParseList(*settings, kSettingsItems, device.server) &&

@@ -12,8 +12,9 @@ std::ostream& operator<<(std::ostream& stream, const Notice& notice) {
                 << ')' << std::dec;
 }
 
-DWORD NoticeLog::DENotify(DWORD code, DWORD, DWORD value1, DWORD value2, WCHAR*) {
+DWORD NoticeLog::DENotify(DWORD code, DWORD content, DWORD value1, DWORD value2, WCHAR*) {
   const std::lock_guard lock(mutex_);
+  contents_.push_back(content);
   notices_.push_back({code, value1, value2});
   heard_.notify_all();
   return 0;
@@ -37,9 +38,21 @@ Notices NoticeLog::Get(DWORD notify_class) const {
   return notices;
 }
 
+std::vector<DWORD> NoticeLog::Contents(DWORD notify_class) const {
+  const std::lock_guard lock(mutex_);
+  std::vector<DWORD> contents;
+  for (size_t i = 0; i < notices_.size(); ++i) {
+    if (notify_class == 0 || DE_NOTIFY_CLASS(notices_[i].code) == notify_class) {
+      contents.push_back(contents_[i]);
+    }
+  }
+  return contents;
+}
+
 void NoticeLog::Clear() {
   const std::lock_guard lock(mutex_);
   notices_.clear();
+  contents_.clear();
 }
 
 DE_BACKUP_OPTIONS UserFiles(DWORD memories) {

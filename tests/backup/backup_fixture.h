@@ -30,6 +30,8 @@ class NoticeLog final : public IDENotify {
   // All of them, or those of one class.
   Notices Get(DWORD notify_class = 0) const;
   Notices failures() const { return Get(DE_NOTIFY_FAILURE); }
+  // The content that each of them names, which Notice leaves out.
+  std::vector<DWORD> Contents(DWORD notify_class = 0) const;
   void Clear();
 
   // Waits until one of that class has been heard; false if none comes within a generous limit.
@@ -39,6 +41,7 @@ class NoticeLog final : public IDENotify {
   mutable std::mutex mutex_;
   std::condition_variable heard_;
   Notices notices_;
+  std::vector<DWORD> contents_;  // Of each of `notices_`.
 };
 
 inline constexpr DWORD kPhoneAndCard = DE_MEMORY_PHONE | DE_MEMORY_CARD;

@@ -1,4 +1,6 @@
+#include "backup/core/file/file_info.h"
 #include "backup/core/phone_path.h"
+#include "backup/core/session/operation.h"
 #include "backup/core/session/plan.h"
 #include "backup/handlers/user_files/file_write.h"
 #include "frame/device_block.h"
@@ -13,6 +15,7 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
  protected:
   void Notify(DWORD code, DWORD content, DWORD value1, DWORD value2, StringView) override {
     log_.DENotify(code, content, value1, value2, nullptr);
+    contents_.push_back(content);
   }
 
   void UsePhone(std::string_view profile, const qvsim::Settings& overrides = {}) {
@@ -28,6 +31,7 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
     return handler;
   }
 
+  std::vector<DWORD> contents_;  // Of each notification, which `log_` leaves out.
   int phones_ = 0;
   BackupDevice device_;
   ResultList results_;
@@ -74,6 +78,43 @@ TEST_F(HandlersTest, AFeaturePhoneIsRestoredAsItsFileWasMade) {
     EXPECT_EQ(PlatformRestoreHandlerFor(device_, path_),
               by_server ? HandlerKind::kBackupServer : HandlerKind::kKel);
     EXPECT_EQ(PrepareOperation(context_, DE_PLATFORM_RESTORE, {24, 0x1F}, path_).steps, 1u);
+  }
+}
+
+TEST_F(HandlersTest, AReportWithoutContentNamesTheOneNamedLast) {
+  struct Reporter final : CDEHandlerBase {
+    using CDEHandlerBase::CDEHandlerBase;
+    QVRESULT Backup(const PassRequest&) override { return QV_OK; }
+    QVRESULT Restore(const PassRequest&) override { return QV_OK; }
+  } reporter(context_);
+  reporter.NotifyProgress(DE_CONTENT_MESSAGES, DE_CONTENT_BACKUP, DE_NOTIFY_BEGIN);
+  reporter.NotifyProgress(0, DE_CONTENT_BACKUP, DE_NOTIFY_PROGRESS, DE_SUB_SMS, 40);
+  reporter.NotifyProgress(DE_CONTENT_BOOKMARKS, DE_CONTENT_BACKUP, DE_NOTIFY_END);
+  EXPECT_EQ(log_.Get(), (Notices{{0x104}, {0x204, DE_SUB_SMS, 40}, {0x304}}));
+  EXPECT_EQ(contents_, (std::vector<DWORD>{0x8, 0x8, 0x10}));
+}
+
+// As secure backups are, which store the whole phone as its image.
+TEST_F(HandlersTest, ADeviceImageAloneStandsForEveryPlatformContent) {
+  UsePhone("mav-secure");
+  for (const auto& [also, told, whole] :
+       {std::tuple{0u, 0x100001Fu, true}, {DE_CONTENT_CONTACTS, 0x1000001u, false}}) {
+    CFileAccess file;
+    ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kCreate), QV_OK);
+    file.SetDeviceInfo({.type_designator = device_.type_code});
+    file.BeginSection(kDeviceImageSection);
+    file.AddContentFlags(DE_CONTENT_DEVICE_IMAGE | also);
+    ASSERT_EQ(file.EndSection(), QV_OK);
+    ASSERT_EQ(file.Close(), QV_OK);
+
+    DE_FILE_INFO info = {DE_FILE_INFO_SIZE};
+    ASSERT_EQ(DEGetFileInfo(nullptr, path_.c_str(), &info), QV_OK);
+    EXPECT_EQ(info.platform_content, told);
+    DEFreeFileInfoStructure(&info);
+    const Plan plan =
+        PrepareOperation(context_, DE_PLATFORM_RESTORE, {24, kPlatformContents}, path_);
+    EXPECT_EQ(plan.with_image, whole);
+    EXPECT_EQ(plan.steps, whole ? 6u : 1u);
   }
 }
 
@@ -138,6 +179,49 @@ TEST_F(HandlersTest, ThePcWriterStaysBelowItsFolder) {
   ASSERT_EQ(writer.BuildTargetPath(QVTEXT("\\\\E:\\a\\.\\b\\"), QVTEXT("MMC"), folder), QV_OK);
   EXPECT_TRUE(folder.ends_with(QVTEXT("Phone\\MMC\\a\\b")));
   EXPECT_EQ(writer.Open(folder, QVTEXT("b\\x")), QV_ERR_BAD_FILE_NAME);
+}
+
+TEST(FilterResultTest, EachFilterEndsTheOperationForItsCodes) {
+  // What each filter leaves of a code: that of a handler's steps, the operation's, that of a pass,
+  // and that of a platform backup's pass.
+  struct Row {
+    QVRESULT code, step, operation, pass, platform_backup;
+  };
+  constexpr QVRESULT kLost = QV_ERR_DEVICE_DISCONNECTED;
+  constexpr QVRESULT kDiskFull = 0x80070070;
+  const auto kept = [](QVRESULT code) { return Row{code, code, code, code, code}; };
+  const auto kept_by_pass = [](QVRESULT code) { return Row{code, QV_OK, QV_OK, code, code}; };
+  const auto kept_by_platform = [](QVRESULT code) { return Row{code, QV_OK, QV_OK, QV_OK, code}; };
+  const Row rows[] = {
+      kept(QV_OK),
+      kept(QV_ERR_INVALID_HANDLE),
+      kept(QV_ERR_OUT_OF_MEMORY),
+      kept(QV_ERR_CANCELLED),
+      kept(QV_ERR_INVALID_STRING),
+      kept(QV_ERR_ACCESS_DENIED),
+      kept(QV_ERR_BACKUP_SERVER_REFUSED),
+      kept(QV_ERR_BACKUP_SERVER_FAILED),
+      kept(kLost),
+      {QV_ERR_DEVICE_NOT_FOUND, kLost, kLost, kLost, kLost},
+      {QV_ERR_CONNECTION_FAILED, kLost, kLost, kLost, kLost},
+      {QV_ERR_DEVICE_MEMORY_LOW, QV_OK, QV_ERR_DEVICE_MEMORY_LOW, QV_ERR_DEVICE_MEMORY_LOW,
+       QV_ERR_DEVICE_MEMORY_LOW},
+      kept_by_pass(QV_ERR_FILE_NOT_FOUND),
+      kept_by_pass(QV_ERR_PATH_NOT_FOUND),
+      kept_by_platform(QV_ERR_BAD_FILE_NAME),
+      kept_by_platform(QV_ERR_FILE_NAME_TOO_LONG),
+      kept_by_platform(QV_ERR_FILE_PROTECTED),
+      {kDiskFull, QV_OK, QV_OK, QV_OK, QV_ERR_OUT_OF_MEMORY},
+      {QV_ERR_DEVICE_BLOCKED, QV_OK, QV_OK, QV_OK, QV_OK},
+      {QV_ERR_NOT_FOUND, QV_OK, QV_OK, QV_OK, QV_OK},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.code);
+    EXPECT_EQ(CDEHandlerBase::FilterResult(row.code), row.step);
+    EXPECT_EQ(Operation::FilterResult(row.code), row.operation);
+    EXPECT_EQ(Operation::FilterPassResult(row.code), row.pass);
+    EXPECT_EQ(Operation::FilterPlatformBackupResult(row.code), row.platform_backup);
+  }
 }
 
 TEST(StepProgressTest, StopsAt99AndIs50WithoutSteps) {

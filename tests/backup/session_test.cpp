@@ -1,6 +1,8 @@
+#include <atomic>
 #include <future>
 
 #include "platform/owners.h"
+#include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
 #include "tests/support/signal.h"
 
@@ -31,11 +33,34 @@ TEST_F(SessionTest, RefusesWhatIsWrongAndStaysUsable) {
   EXPECT_EQ(DEGetOperationResult(session_, &result), QV_ERR_NOT_FOUND);
   EXPECT_EQ(Restore(DE_MEMORY_CARD, 10), QV_ERR_INVALID_PARAMETER);
   EXPECT_EQ(Restore(), QV_ERR_FILE_NOT_FOUND);
+  result.size = DE_OPERATION_RESULT_SIZE + 4;
+  EXPECT_EQ(DEGetOperationResult(session_, &result), QV_ERR_INVALID_PARAMETER);
   EXPECT_EQ(DERegisterNotifyIF(session_, 5, &log_), QV_ERR_INVALID_PARAMETER);
   EXPECT_EQ(DECancel(session_), QV_ERR_NO_OPERATION);
   EXPECT_EQ(BackUp(), QV_OK);
   EXPECT_EQ(QVCloseDE(session_), QV_OK);
   EXPECT_EQ(QVCloseDE(session_), QV_ERR_INVALID_HANDLE);
+}
+
+TEST_F(SessionTest, ACallbackIsRegisteredInEitherFormAndAnUnknownStateIsIgnored) {
+  static std::atomic<int> heard;
+  struct Counter {
+    static DWORD QVCALL Notify(DEHANDLE, DWORD, DWORD, DWORD, DWORD, WCHAR*) {
+      ++heard;
+      return 0;
+    }
+  };
+  OpenNewPhone();
+  for (const auto& [state, hears] : {std::pair{5u, false},
+                                     {0u, true},
+                                     {DE_UNREGISTER, false},
+                                     {DE_REGISTER, true},
+                                     {1u, false}}) {
+    EXPECT_EQ(DERegisterNotifyCallback(session_, state, Counter::Notify), QV_OK);
+    heard = 0;
+    ASSERT_EQ(BackUp(), QV_OK);
+    EXPECT_EQ(heard > 0, hears) << state;
+  }
 }
 
 TEST_F(SessionTest, TakesTheOptionSizesOfItsClientVersion) {
@@ -47,6 +72,16 @@ TEST_F(SessionTest, TakesTheOptionSizesOfItsClientVersion) {
     Open(kDeviceId, client);
     const DE_BACKUP_OPTIONS nothing = {size};
     EXPECT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &nothing, path_.c_str()), expected) << size;
+  }
+  // Choosing by extension needs the full record from every client, and reads no more of it.
+  for (const auto& [size, expected] : {std::pair{DE_BACKUP_OPTIONS_SIZE + 4, QV_OK},
+                                       {DE_BACKUP_OPTIONS_SIZE_V1, QV_ERR_INVALID_PARAMETER},
+                                       {0u, QV_ERR_INVALID_PARAMETER}}) {
+    const DE_BACKUP_OPTIONS nothing = {size};
+    EXPECT_EQ(DEBackupUFByExt(session_, DE_CONTENT_BACKUP, &nothing, path_.c_str(), nullptr,
+                              nullptr, nullptr),
+              expected)
+        << size;
   }
   EXPECT_FALSE(PcFile(kFile));
 }
@@ -68,6 +103,9 @@ TEST_F(SessionTest, TellsWhatEachPhoneOffers) {
        {0x101A, 0xA00180, 0x101A, 0xA00980, 2}},
       {"mav-secure", {}, 42, {0x100101F, 0xA00000, 0x101B, 0xA00D80, 2}},
       {"mav-secure", {{"features", 0}}, 42, {0x100001F, 0, 0x1B, 0xD80, 0}},
+      // The oldest platform has no backup of its own; the next ones have one, and no card.
+      {"mav-list", {{"platform_value", 10}}, 42, {0x1000, 0xA00000, 0x101B, 0xA00C80, 2}},
+      {"mav-list", {{"platform_value", 17}}, 42, {0x101F, 0x800080, 0x101B, 0x800C80, 1}},
   };
   int number = 0;
   for (const Offer& offer : offers) {
@@ -84,6 +122,67 @@ TEST_F(SessionTest, TellsWhatEachPhoneOffers) {
     EXPECT_EQ(ViewOf(info.type_designator), type_code);
     EXPECT_EQ(DEFreeDeviceInfoStructure(&info), QV_OK);
     EXPECT_EQ(info.size, 0u);
+  }
+}
+
+// Contents, then the phone's own backup, into one file. Once a pass has opened the file, a later
+// one adds to it, also after a failure that the filter drops. The phone gets a moment after its
+// contents have been read.
+TEST_F(SessionTest, ThePassesOfABackupShareOneFile) {
+  using Kinds = std::vector<std::pair<DWORD, DWORD>>;  // Kind and content of each section.
+  const Kinds both = {{DE_KIND_CONTENT_TYPE, DE_CONTENT_CONTACTS},
+                      {DE_KIND_PLATFORM, DE_CONTENT_CONTACTS}};
+  const struct {
+    QVRESULT calendar_fault;  // Of the content pass, after its contacts.
+    QVRESULT result;
+    Kinds kinds;
+    std::vector<DWORD> passes;  // The codes with which each pass began.
+    size_t moments;
+  } cases[] = {
+      {QV_OK, QV_OK, both, {0x104, 0x101}, 1},
+      {QV_ERR_DEVICE_BLOCKED, QV_OK, both, {0x104, 0x101}, 0},
+      {QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_DISCONNECTED, {both[0]}, {0x104}, 0},
+  };
+  const auto moments = [&] {
+    return static_cast<size_t>(std::ranges::count(clock_.pauses(), DWORD{2000}));
+  };
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .platform_content = DE_CONTENT_CONTACTS,
+                                  .ct_content = DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR,
+                                  .ct_sub = DE_SUB_CALENDAR_ENTRIES};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(&each - cases);
+    const String id = qvapi::ToDecimal(&each - cases + 1);
+    qvsim::AddSamples(MakePhone("kel-messages", {}, id), 2, "contacts");
+    Open(id.c_str());
+    DeleteFileW(path_.c_str());
+    if (each.calendar_fault == QV_ERR_DEVICE_DISCONNECTED) {
+      qvsim::On("RUQ_MSG_CAL_LIST_IDS").Device(id).Unplug();
+    } else if (each.calendar_fault) {
+      qvsim::On("RUQ_MSG_CAL_LIST_IDS").Device(id).Always().Fail(each.calendar_fault);
+    }
+    log_.Clear();
+    const auto moments_before = moments();
+
+    EXPECT_EQ(DEBackup(session_, DE_PLATFORM_BACKUP | DE_CONTENT_BACKUP, &what, path_.c_str()),
+              each.result);
+    EXPECT_EQ(moments() - moments_before, each.moments);
+    EXPECT_EQ(log_.Get(DE_NOTIFY_START), (Notices{{0x805, 0, 3}}));
+    EXPECT_EQ(log_.Contents(DE_NOTIFY_START), std::vector<DWORD>{0});
+    std::vector<DWORD> passes;
+    for (const Notice& begin : log_.Get(DE_NOTIFY_BEGIN)) {
+      if (passes.empty() || passes.back() != begin.code) passes.push_back(begin.code);
+    }
+    EXPECT_EQ(passes, each.passes);
+    DE_FILE_INFO info = {DE_FILE_INFO_SIZE};
+    ASSERT_EQ(DEGetFileInfo(nullptr, path_.c_str(), &info), QV_OK);
+    Kinds kinds;
+    for (const auto& section : std::span(info.sections, info.section_count)) {
+      kinds.emplace_back(section.kind, section.content);
+    }
+    DEFreeFileInfoStructure(&info);
+    EXPECT_EQ(kinds, each.kinds);
+    EXPECT_EQ(CheckFile(), QV_OK);
   }
 }
 
@@ -207,6 +306,15 @@ TEST_F(SessionTest, FreesRecordsThatCallersBring) {
   block(list, 2)[1].memory_name = text();
   list->next = list + 1;
   EXPECT_EQ(DEFreeFileStorageStructure(list), QV_OK);
+
+  DE_OPERATION_RESULT results = {DE_OPERATION_RESULT_SIZE};
+  EXPECT_EQ(DEFreeOperationResultStructure(&results), QV_OK);
+  EXPECT_EQ(results.size, DE_OPERATION_RESULT_SIZE) << "a record without items stays";
+  results.count = 1;
+  block(results.items, 1)->text = text();
+  EXPECT_EQ(DEFreeOperationResultStructure(&results), QV_OK);
+  EXPECT_EQ(results.size + results.count, 0u);
+  EXPECT_EQ(results.items, nullptr);
 
   DE_ITEM_INFO item = {.size = DE_ITEM_INFO_SIZE_V1, .name = text(), .memory_name = text()};
   EXPECT_EQ(DEFreeItemInfoStructure(&item), QV_OK);

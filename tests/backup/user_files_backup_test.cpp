@@ -178,6 +178,7 @@ TEST_F(UserFilesBackupTest, ChoosesFilesByExtension) {
                            R"(C:\Other\e.jpg)", R"(E:\Private\d.jpg)"}) {
     PutPhoneFile(path, "x");
   }
+  PutPhoneFile(R"(C:\Data\Qelvo_Ryx_Tools_installer_ALL.exe)", "", {.reported_size = 50'000'001});
   On("VEXUReadFile").Fail(QV_ERR_BUSY);  // It is tried again.
   ASSERT_EQ(BackUpByExtension(QVTEXT("JPG;;txt;")), QV_OK);
   EXPECT_EQ(Stored(), (FileTree{{"DEV/Data/a.jpg", "x"}, {"DEV/Data/b.TXT", "x"}}));
@@ -188,6 +189,7 @@ TEST_F(UserFilesBackupTest, ChoosesFilesByExtension) {
 
   EXPECT_EQ(BackUpByExtension(QVTEXT("png")), QV_OK);
   EXPECT_EQ(log_.failures(), (Notices{{0x604, 0, QV_ERR_NOT_FOUND}}));
+  EXPECT_EQ(log_.Contents(DE_NOTIFY_FAILURE), (std::vector<DWORD>{DE_CONTENT_USER_FILES}));
   EXPECT_FALSE(PcFile(kFile));
   EXPECT_EQ(BackUpByExtension(nullptr), QV_OK);
   EXPECT_FALSE(PcFile(kFile));

@@ -24,12 +24,14 @@ class Operation {
   // As the handlers' filter, but a full phone ends the operation too.
   static QVRESULT FilterResult(QVRESULT result);
 
+  // What of a pass's result ends the operation: a missing file or folder too, and for a platform
+  // backup also a name that the phone refuses, and a full disk as QV_ERR_OUT_OF_MEMORY.
+  static QVRESULT FilterPassResult(QVRESULT result);
+  static QVRESULT FilterPlatformBackupResult(QVRESULT result);
+
  private:
   using PassBody = std::function<QVRESULT()>;
   using PassFilter = QVRESULT (*)(QVRESULT);
-
-  static QVRESULT FilterPassResult(QVRESULT result);
-  static QVRESULT FilterPlatformBackupResult(QVRESULT result);
 
   DWORD Prepare();
   void AnnounceStart(DWORD steps);

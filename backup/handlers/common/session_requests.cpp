@@ -23,23 +23,24 @@ SessionRequests::SessionRequests(CDEHandlerBase& handler, PhoneFileSystem& files
       turn_(*this),
       listening_(files, OnSessionFileProgress) {}
 
-QVRESULT SessionRequests::Start(StringView mime_type, StringView name) {
-  const DWORD code =
-      operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_START_BACKUP : BACKUP_REQUEST_START_RESTORE;
-  return Send(code, mime_type, name, DE_NOTIFY_PHONE_BUSY);
-}
+// The request that marks each end of an operation, and how the caller hears that the phone works
+// on it.
+struct SessionRequests::Edge {
+  DWORD backup_code;
+  DWORD restore_code;
+  DWORD notify_class;
+};
 
-QVRESULT SessionRequests::End(StringView mime_type, StringView name) {
-  const DWORD code =
-      operation_ == DE_PLATFORM_BACKUP ? BACKUP_REQUEST_END_BACKUP : BACKUP_REQUEST_END_RESTORE;
-  return Send(code, mime_type, name, DE_NOTIFY_PHONE_WAITING);
-}
+const SessionRequests::Edge SessionRequests::kStart = {
+    BACKUP_REQUEST_START_BACKUP, BACKUP_REQUEST_START_RESTORE, DE_NOTIFY_PHONE_BUSY};
+const SessionRequests::Edge SessionRequests::kEnd = {
+    BACKUP_REQUEST_END_BACKUP, BACKUP_REQUEST_END_RESTORE, DE_NOTIFY_PHONE_WAITING};
 
-QVRESULT SessionRequests::Send(DWORD code, StringView mime_type, StringView name,
-                               DWORD notify_class) {
+QVRESULT SessionRequests::Send(const Edge& edge, StringView mime_type, StringView name) {
+  const DWORD code = operation_ == DE_PLATFORM_BACKUP ? edge.backup_code : edge.restore_code;
   const PhoneFileInfo request = {
       .name = String(name), .attributes = name.empty() ? code : 0, .mime_type = String(mime_type)};
-  notify_class_ = notify_class;
+  notify_class_ = edge.notify_class;
   const ScopeExit written([&] { notify_class_ = 0; });
   return files_.Write(request, {}, {});
 }

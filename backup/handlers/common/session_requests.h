@@ -18,8 +18,10 @@ class SessionRequests {
 
   // Each writes an empty file to the service of that MIME type. A service that knows its requests
   // by name gets the name alone; otherwise the attribute word tells the request.
-  QVRESULT Start(StringView mime_type, StringView name = {});
-  QVRESULT End(StringView mime_type, StringView name = {});
+  QVRESULT Start(StringView mime_type, StringView name = {}) {
+    return Send(kStart, mime_type, name);
+  }
+  QVRESULT End(StringView mime_type, StringView name = {}) { return Send(kEnd, mime_type, name); }
 
  private:
   // Makes this the object that the callback finds.
@@ -32,9 +34,12 @@ class SessionRequests {
     const std::lock_guard<std::mutex> lock_;
   };
 
+  struct Edge;
+  static const Edge kStart;
+  static const Edge kEnd;
+
   static DWORD QVCALL OnSessionFileProgress(DWORD, DWORD, DWORD, DWORD);
-  // `code` names the request where `name` is empty.
-  QVRESULT Send(DWORD code, StringView mime_type, StringView name, DWORD notify_class);
+  QVRESULT Send(const Edge& edge, StringView mime_type, StringView name);
 
   CDEHandlerBase& handler_;
   PhoneFileSystem& files_;
