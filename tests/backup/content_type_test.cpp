@@ -15,6 +15,7 @@ namespace {
 using qvsim::On;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::UnorderedElementsAre;
 
 constexpr DWORD kContactsPart = 0x1000;
 constexpr DWORD kGroupsPart = 8;
@@ -360,6 +361,32 @@ TEST_F(ContentTypeTest, ContactsMoveAcrossFamilies) {
   ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS, kClearAll), QV_OK);
   EXPECT_THAT(log_.failures(), IsEmpty());
   EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Ann", "Bob"));
+}
+
+TEST_F(ContentTypeTest, AClearingThatFailsIsToldAndTheRestoreGoesOn) {
+  const struct {
+    const char* profile;
+    const char* refused;  // The first calls of this name in the restore belong to the clearing.
+    unsigned times;
+  } phones[] = {{"kel-files", "RUQ_MSG_PB_READ_ENTRY", 3}, {"mav-secure", "PimInitialize", 1}};
+  for (const auto& phone : phones) {
+    SCOPED_TRACE(phone.profile);
+    const String source = qvapi::FromUtf8(std::string(phone.profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(phone.profile) + "-2");
+    OpenNewPhone(phone.profile, {}, source.c_str());
+    AddContacts({"Ann", "Bob"}, source.c_str());
+    ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+    OpenNewPhone(phone.profile, {}, target.c_str());
+    AddContacts({"Old"}, target.c_str());
+    On(phone.refused).Times(phone.times).Fail(QV_ERR_FAILED);
+    ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS, kClearAll), QV_OK);
+    const Notices failures = log_.failures();
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front().code, 0x608u);
+    EXPECT_EQ(failures.front().value1, kContactsPart);
+    EXPECT_TRUE(QV_FAILED(failures.front().value2));
+    EXPECT_THAT(ContactNames(target.c_str()), UnorderedElementsAre("Old", "Ann", "Bob"));
+  }
 }
 
 TEST_F(ContentTypeTest, ANoteTooLongForItsRecordIsReportedAndLeftOut) {

@@ -238,8 +238,6 @@ void CheckContentRestore(FaultSweepTest& test, const Outcome& outcome) {
             Summary(test.other_phone_before_))
       << "A restore changed the phone's files.";
   // The phone's own items may go, since the restore clears them; any others came from the backup.
-  // (A clearing that fails goes untold and leaves them: a known fault, which this does not hide
-  // as a loss.)
   const Tally restored = Items(FaultSweepTest::kOtherDeviceId);
   for (const auto& [key, count] : restored) {
     const bool own = test.other_items_before_.contains(key);
@@ -250,6 +248,11 @@ void CheckContentRestore(FaultSweepTest& test, const Outcome& outcome) {
   for (const auto& [key, count] : test.items_before_) {
     EXPECT_EQ(restored.contains(key) ? restored.at(key) : "0", count)
         << key << " after a clean restore.";
+  }
+  // A clearing that failed is told, so after a clean one nothing of the phone's own is left.
+  for (const auto& [key, count] : test.other_items_before_) {
+    EXPECT_TRUE(test.items_before_.contains(key) || !restored.contains(key))
+        << key << " survived a clean restore that cleared the phone.";
   }
 }
 

@@ -174,7 +174,7 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
   if (Succeeded(result)) result = Guard([&] { return open.connection->GetFolderInfo(root); });
   if (Failed(result)) return result;
   if (handler.ClearsFirst(false)) {
-    result = handler.CheckStepResult(ClearContent(handler, open, root));
+    result = handler.CheckClearing(DE_CONTENT_BOOKMARKS, 0, ClearContent(handler, open, root));
     if (result != QV_OK) return result;
   }
 

@@ -53,7 +53,8 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
   result = open.connection->GetFolderInfo(root);
   if (Failed(result)) return result;
   if (handler.ClearsFirst(false))
-    result = handler.CheckStepResult(ClearContent(handler, open, root));
+    result =
+        handler.CheckClearing(DE_CONTENT_CALENDAR, DE_SUB_NOTES, ClearContent(handler, open, root));
 
   QVRESULT refusal = QV_OK;
   DWORD buffered = 0;

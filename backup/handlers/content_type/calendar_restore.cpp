@@ -87,7 +87,9 @@ QVRESULT MapFolders(CDECTHandler& handler, CAHANDLE connection,
     phone.push_back({.id = root.folder_id, .is_default = true, .name = String(ViewOf(root.name))});
     MapBackupFolders(phone.back(), true, left);
     const bool clears = (handler.clear_word() & kClearBit) != 0;
-    return clears ? handler.CheckStepResult(ClearCalendarFolder(connection)) : QV_OK;
+    return clears
+               ? handler.CheckClearing(DE_CONTENT_CALENDAR, kPart, ClearCalendarFolder(connection))
+               : QV_OK;
   }
   // Such a phone is not cleared: which of its folders to empty or delete is not known here.
   for (DWORD i = 0; i < root.subfolder_count && result == QV_OK; ++i) {

@@ -206,7 +206,10 @@ QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& ro
     }
   }
   if (handler.CheckStepResult(result) != QV_OK) return result;
-  return open.buffer->DeleteFolder(ItemRef{.folder_id = root.id});
+  // Most contents keep their root folder; those that can delete it do.
+  const QVRESULT deleted = open.buffer->DeleteFolder(ItemRef{.folder_id = root.id});
+  if (Failed(result) || deleted == QV_ERR_NOT_SUPPORTED) return result;
+  return deleted;
 }
 
 QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
@@ -217,8 +220,11 @@ QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
   result = open.connection->GetFolderInfo(root);
   if (Succeeded(result)) result = ClearContent(handler, open, root);
   if (open.buffer->GetOperationCount() > 0) {
-    const QVRESULT committed = open.buffer->Commit(nullptr, 0);
+    CommitResults results;
+    const QVRESULT committed = open.buffer->Commit(&results, 0);
+    const QVRESULT refused = FirstRefusedDeletion(results);
     if (Failed(committed)) result = committed;
+    if (Succeeded(result) && Failed(refused)) result = refused;
   }
   return result;
 }
@@ -244,7 +250,7 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   const DWORD target = TargetOf(content);
   if (!feature_phone && content == DE_CONTENT_CONTACTS && handler.ClearsFirst(false)) {
     const QVRESULT cleared = ClearContentNow(handler, target);
-    if (handler.CheckStepResult(cleared) != QV_OK) return cleared;
+    if (handler.CheckClearing(content, part, cleared) != QV_OK) return cleared;
   }
   OpenContent open;
   QVRESULT result = OpenFor(handler, target, content, feature_phone ? 0 : part, open);
@@ -253,7 +259,7 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   result = open.connection->GetFolderInfo(root);
   if (Failed(result)) return result;
   if (handler.ClearsFirst(false) && (feature_phone || content != DE_CONTENT_CONTACTS)) {
-    result = handler.CheckStepResult(ClearContent(handler, open, root));
+    result = handler.CheckClearing(content, part, ClearContent(handler, open, root));
   }
 
   auto& index = handler.contact_index();
@@ -319,7 +325,8 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   result = open.connection->GetFolderInfo(root);
   if (Failed(result)) return result;
   if (handler.ClearsFirst(false))
-    result = handler.CheckStepResult(ClearContent(handler, open, root));
+    result = handler.CheckClearing(DE_CONTENT_CONTACTS, kCallerGroupsPart,
+                                   ClearContent(handler, open, root));
 
   const auto& index = handler.contact_index();
   for (const GroupRecord& group : stored) {

@@ -52,6 +52,14 @@ bool CDECTHandler::ClearsFirst(bool message_content) const {
   return (clear_word_ & needed) != 0;
 }
 
+QVRESULT CDECTHandler::CheckClearing(DWORD content, DWORD part, QVRESULT cleared) {
+  const QVRESULT left = CheckStepResult(cleared);
+  // An empty content has nothing to clear.
+  if (Failed(cleared) && cleared != QV_ERR_NOT_FOUND && left == QV_OK)
+    Report(content, DE_NOTIFY_FAILURE, part, cleared);
+  return left;
+}
+
 OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
                                std::optional<Access> access) {
   const BackupDevice& phone = device();
@@ -88,6 +96,11 @@ QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD par
   }
   if (Failed(result)) return result;
   RecordContentResult(content, part, CountWrites(results));
+  // A deletion of the clearing that the phone refused leaves its item there, and the caller is
+  // told, once.
+  if (const QVRESULT refused = FirstRefusedDeletion(results); Failed(refused)) {
+    Report(content, DE_NOTIFY_FAILURE, part, refused);
+  }
   // A feature phone's commit succeeds once one operation has; a lost phone must still tell.
   for (const ItemRef& entry : results.entries) {
     if (entry.result == QV_ERR_DEVICE_DISCONNECTED || entry.result == QV_ERR_DEVICE_MEMORY_LOW) {
@@ -113,6 +126,15 @@ CDECTHandler::WriteCounts CountWrites(const CommitResults& results) {
     if (i < results.entries.size() && Succeeded(results.entries[i].result)) ++counts.written;
   }
   return counts;
+}
+
+QVRESULT FirstRefusedDeletion(const CommitResults& results) {
+  for (size_t i = 0; i < results.kinds.size() && i < results.entries.size(); ++i) {
+    if (results.kinds[i] == OperationKind::kDeleteItem && Failed(results.entries[i].result)) {
+      return results.entries[i].result;
+    }
+  }
+  return QV_OK;
 }
 
 // ---- The passes.

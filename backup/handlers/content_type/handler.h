@@ -74,6 +74,10 @@ class CDECTHandler final : public CDEHandlerBase {
   // Whether the caller asked for the content to be cleared before it is restored.
   bool ClearsFirst(bool message_content) const;
 
+  // What is left of a clearing's failure, which is reported: the restore then goes on, so the
+  // phone keeps more than the caller asked for, and the caller is told.
+  QVRESULT CheckClearing(DWORD content, DWORD part, QVRESULT cleared);
+
   // Commits, with the bridge reporting unless `quiet`, and adds the result item of a non-negative
   // commit.
   QVRESULT CommitRestore(OpenContent& open, DWORD content, DWORD part, CommitResults& results,
@@ -104,5 +108,8 @@ class CDECTHandler final : public CDEHandlerBase {
 
 // The item writes of a commit.
 CDECTHandler::WriteCounts CountWrites(const CommitResults& results);
+
+// The code of the first item deletion of a commit that the phone refused, or QV_OK.
+QVRESULT FirstRefusedDeletion(const CommitResults& results);
 
 }  // namespace qvapi

@@ -326,7 +326,8 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   result = CreateUserFolders(handler, *open.connection, user_names, root);
   if (Failed(result)) return result;
   if (handler.ClearsFirst(true)) {
-    result = handler.CheckStepResult(ClearMessages(handler, open, root, kept));
+    result = handler.CheckClearing(DE_CONTENT_MESSAGES, kind.part,
+                                   ClearMessages(handler, open, root, kept));
   }
 
   const MessageTargets targets(root);
