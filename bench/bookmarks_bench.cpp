@@ -4,7 +4,7 @@
 // searched again for each folder.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/installation.h"
+#include "simulator/core/phone/installation.h"
 #include "simulator/core/pim/bookmarks.h"
 #include "tests/support/content_client.h"
 #include "tests/support/sandbox.h"

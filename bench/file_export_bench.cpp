@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <qvapi/file_export.h>
 
-#include "simulator/core/phone_files.h"
+#include "simulator/core/files/phone_files.h"
 #include "tests/support/sandbox.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // is walked once for a listing, and a read finds its files without walking it again.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/file_messages.h"
-#include "simulator/core/installation.h"
+#include "simulator/core/messages/file_messages.h"
+#include "simulator/core/phone/installation.h"
 #include "tests/support/content_client.h"
 #include "tests/support/sandbox.h"
 

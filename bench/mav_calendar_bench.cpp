@@ -2,7 +2,7 @@
 // Ten times the items should cost at most twelve times the time.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/installation.h"
+#include "simulator/core/phone/installation.h"
 #include "simulator/core/samples.h"
 #include "tests/support/content_client.h"
 #include "tests/support/sandbox.h"

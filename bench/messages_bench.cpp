@@ -2,7 +2,7 @@
 // exports. Ten times the messages should cost at most twelve times the time.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/installation.h"
+#include "simulator/core/phone/installation.h"
 #include "simulator/core/octets.h"
 #include "simulator/core/pim/messages.h"
 #include "simulator/core/versit/items.h"

@@ -3,7 +3,7 @@
 // the time: the folder is not asked again for each message.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/installation.h"
+#include "simulator/core/phone/installation.h"
 #include "simulator/core/sms/store.h"
 #include "tests/support/content_client.h"
 #include "tests/support/sandbox.h"

@@ -1,5 +1,5 @@
 // The library's procedures: connections, their listeners, and the way of a request to its Message.
-#include "simulator/core/message_notifications.h"
+#include "simulator/core/messages/message_notifications.h"
 #include "simulator/ruqapi/message.h"
 #include "simulator/ruqapi/module.h"
 

@@ -1,6 +1,6 @@
 // The service's handles, and the reports of new messages that reach their listeners.
 #include "peers/wembapi.h"
-#include "simulator/core/message_notifications.h"
+#include "simulator/core/messages/message_notifications.h"
 #include "simulator/wembapi/module.h"
 
 namespace qvsim {

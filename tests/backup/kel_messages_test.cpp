@@ -2,9 +2,9 @@
 #include <map>
 
 #include "backup/core/file/sections.h"
-#include "simulator/core/calendar.h"
-#include "simulator/core/phone_settings.h"
-#include "simulator/core/phonebook.h"
+#include "simulator/core/calendar/calendar.h"
+#include "simulator/core/settings/phone_settings.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "simulator/core/samples.h"
 #include "simulator/core/sms/store.h"
 #include "tests/backup/backup_fixture.h"

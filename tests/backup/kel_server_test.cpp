@@ -2,7 +2,7 @@
 
 #include "backup/core/file/sections.h"
 #include "peers/backup_requests.h"
-#include "simulator/core/phonebook.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {

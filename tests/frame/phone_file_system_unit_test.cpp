@@ -3,7 +3,7 @@
 
 #include <future>
 
-#include "simulator/core/request_channel.h"
+#include "simulator/core/files/request_channel.h"
 #include "tests/support/phone_test.h"
 
 namespace qvtest {

@@ -5,9 +5,9 @@
 
 #include <set>
 
-#include "simulator/core/calls.h"
-#include "simulator/core/counts.h"
-#include "simulator/core/phone_files.h"
+#include "simulator/core/calls/calls.h"
+#include "simulator/core/calls/counts.h"
+#include "simulator/core/files/phone_files.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/test_clock.h"
 

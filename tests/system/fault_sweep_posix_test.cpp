@@ -9,8 +9,8 @@
 
 #include "platform/owners.h"
 #include "platform/posix/testing.h"
-#include "simulator/core/listeners.h"
-#include "simulator/core/phone.h"
+#include "simulator/core/calls/listeners.h"
+#include "simulator/core/phone/phone.h"
 #include "tests/backup/mav_secure_fixture.h"
 #include "tests/transfer/sync_fixture.h"
 

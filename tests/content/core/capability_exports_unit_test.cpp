@@ -3,7 +3,7 @@
 
 #include "content/core/capability/cache.h"
 #include "frame/settings.h"
-#include "simulator/core/installation.h"
+#include "simulator/core/phone/installation.h"
 #include "tests/support/phone_test.h"
 
 namespace qvtest {

@@ -1,7 +1,7 @@
 #include <map>
 
 #include "simulator/core/octets.h"
-#include "simulator/core/phone_bookmarks.h"
+#include "simulator/core/settings/phone_bookmarks.h"
 #include "simulator/core/phone_database/store.h"
 #include "simulator/core/samples.h"
 #include "tests/support/content_client.h"

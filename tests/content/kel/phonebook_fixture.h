@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simulator/core/phonebook.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "tests/support/content_client.h"
 #include "tests/support/phone_test.h"
 

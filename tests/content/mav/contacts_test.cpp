@@ -1,6 +1,6 @@
 // Listing, reading, writing and searching a smartphone's contacts and caller groups.
 #include "peers/vexulink.h"
-#include "simulator/core/phonebook.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "simulator/core/samples.h"
 #include "tests/content/mav/smartphone_fixture.h"
 

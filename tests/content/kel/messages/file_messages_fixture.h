@@ -1,7 +1,7 @@
 // Phones that keep their messages as files, and the messages that tests hand them.
 #pragma once
 
-#include "simulator/core/file_messages.h"
+#include "simulator/core/messages/file_messages.h"
 #include "tests/support/content_client.h"
 #include "tests/support/phone_test.h"
 

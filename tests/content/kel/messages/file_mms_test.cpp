@@ -1,7 +1,7 @@
 // The MMS of a feature phone that keeps each message as a file.
 #include <qvapi/content.h>
 
-#include "simulator/core/calls.h"
+#include "simulator/core/calls/calls.h"
 #include "tests/content/kel/messages/file_messages_fixture.h"
 #include "tests/frame/codecs/hex.h"
 #include "tests/support/signal.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <set>
 
-#include "simulator/core/calls.h"
+#include "simulator/core/calls/calls.h"
 #include "simulator/core/samples.h"
 #include "tests/content/kel/messages/file_messages_fixture.h"
 #include "tests/frame/codecs/hex.h"
