@@ -12,7 +12,7 @@
 #include "platform/win32.h"
 #include "simulator/core/pim/contacts.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

@@ -4,7 +4,7 @@
 #include <future>
 
 #include "simulator/core/files/request_channel.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

@@ -5,7 +5,7 @@
 #include "simulator/core/phone/installation.h"
 #include "simulator/core/calls/listeners.h"
 #include "simulator/core/samples.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 #include "tests/support/signal.h"
 
 namespace qvtest {

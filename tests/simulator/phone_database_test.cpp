@@ -2,7 +2,7 @@
 #include "peers/services.h"
 #include "simulator/core/phone_database/records.h"
 #include "simulator/services/byte_array.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

@@ -1,7 +1,7 @@
 // The simulator's store of short messages, as its own code reads the segments.
 #include "simulator/core/samples.h"
 #include "simulator/core/sms/store.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "simulator/core/octets.h"
 #include "simulator/core/versit/items.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

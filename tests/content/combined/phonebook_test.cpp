@@ -1,6 +1,6 @@
 #include "peers/ruq_phonebook.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

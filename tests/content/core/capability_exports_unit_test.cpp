@@ -4,7 +4,7 @@
 #include "content/core/capability/cache.h"
 #include "frame/settings.h"
 #include "simulator/core/phone/installation.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

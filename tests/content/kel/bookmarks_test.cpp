@@ -5,7 +5,7 @@
 #include "simulator/core/phone_database/store.h"
 #include "simulator/core/samples.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 #include "tests/support/signal.h"
 
 namespace qvtest {

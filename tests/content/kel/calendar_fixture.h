@@ -4,7 +4,7 @@
 
 #include "simulator/core/calendar/calendar.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "content/core/items/dates.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

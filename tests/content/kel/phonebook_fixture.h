@@ -2,7 +2,7 @@
 
 #include "simulator/core/phonebook/phonebook.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 

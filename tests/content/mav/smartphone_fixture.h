@@ -5,7 +5,7 @@
 #include "simulator/core/octets.h"
 #include "simulator/core/pim/contacts.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 
