@@ -11,7 +11,6 @@
 namespace qvtest {
 namespace {
 
-using testing::IsEmpty;
 using testing::Not;
 
 constexpr DWORD kAllContents =

@@ -12,10 +12,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
-
 constexpr DWORD kContactsPart = 0x1000;
 constexpr DWORD kGroupsPart = 8;
 constexpr DWORD kClearAll = 0x10000;

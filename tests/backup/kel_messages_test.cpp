@@ -12,12 +12,9 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
 using qvsim::PhonebookEntry;
 using qvsim::PhonebookField;
 using testing::Contains;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::Not;
 
 constexpr size_t kSectionHeaderSize = 44;

@@ -8,10 +8,7 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
 using testing::Contains;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::Not;
 
 constexpr DWORD kAll = 0x1F;

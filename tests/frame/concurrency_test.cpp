@@ -17,9 +17,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
-using testing::IsEmpty;
-
 // What a disrupting thread does to every operation of a round.
 enum Disruption : unsigned {
   kCancel = 1,

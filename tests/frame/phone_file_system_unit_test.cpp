@@ -10,8 +10,6 @@ namespace qvtest {
 namespace {
 
 using namespace qvapi;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::Pair;
 
 // A smartphone with an open file-system session.

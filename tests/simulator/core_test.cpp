@@ -12,7 +12,6 @@ namespace qvtest {
 namespace {
 
 using namespace qvsim;
-using testing::ElementsAre;
 using testing::Pair;
 
 using SimulatorTest = PhoneTest;

@@ -8,8 +8,6 @@ namespace qvtest {
 namespace {
 
 using namespace qvsim;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
 constexpr uint64_t kHighUid = 0xF000000000000001;

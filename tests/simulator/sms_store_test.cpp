@@ -7,7 +7,6 @@ namespace qvtest {
 namespace {
 
 using namespace qvsim;
-using testing::ElementsAre;
 
 using SmsStoreTest = PhoneTest;
 

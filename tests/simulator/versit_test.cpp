@@ -12,8 +12,6 @@ namespace {
 
 using namespace qvsim::versit;
 using namespace std::string_literals;
-using testing::ElementsAre;
-using testing::HasSubstr;
 using testing::Not;
 
 constexpr Date kSummerNoon = {2024, 7, 1, 12, 30, 5, -300, 60};

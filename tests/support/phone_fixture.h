@@ -16,6 +16,15 @@ namespace qvtest {
 using qvapi::String;
 using qvapi::StringView;
 
+// What the tests of a phone say: its journal, the faults and gates put on its calls, and the
+// matchers that nearly all of them use.
+using qvsim::Journal;
+using qvsim::On;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::SizeIs;
+
 // A sandbox with the simulator registered, an empty journal and the test clock. When the test is
 // over, and the members of a derived fixture are gone, all that the simulator has handed out must
 // have come back.

@@ -5,10 +5,7 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
 using testing::Contains;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::Pair;
 using testing::UnorderedElementsAre;
 

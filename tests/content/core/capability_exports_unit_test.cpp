@@ -10,7 +10,6 @@ namespace qvtest {
 namespace {
 
 using namespace qvapi;
-using testing::HasSubstr;
 using testing::StartsWith;
 namespace fs = std::filesystem;
 

@@ -11,11 +11,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::SizeIs;
 using testing::StartsWith;
 
 constexpr const WCHAR* kId = QVTEXT("AB");

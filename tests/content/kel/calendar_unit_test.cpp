@@ -10,7 +10,6 @@ namespace qvtest {
 namespace {
 
 using namespace qvapi;
-using testing::ElementsAre;
 
 constexpr QVRESULT kRefused = QV_ERR_INVALID_PARAMETER;
 constexpr CalendarTerms kCurrent{.client_version = CAAPI_VERSION, .platform_value = 400};

@@ -6,9 +6,6 @@ namespace qvtest {
 namespace {
 
 namespace fs = std::filesystem;
-using qvsim::Journal;
-using testing::HasSubstr;
-using testing::IsEmpty;
 using testing::Not;
 
 constexpr DWORD kList = VEXU_DEVICE_MAV_LIST;

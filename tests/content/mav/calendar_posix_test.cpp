@@ -8,8 +8,6 @@
 namespace qvtest {
 namespace {
 
-using testing::SizeIs;
-
 constexpr TIME_ZONE_INFORMATION kCentralEurope = {
     .Bias = -60,
     .StandardDate = {.wMonth = 10, .wDay = 5, .wHour = 3},

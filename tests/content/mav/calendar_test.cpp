@@ -8,12 +8,7 @@ namespace qvtest {
 namespace {
 
 namespace fs = std::filesystem;
-using qvsim::Journal;
-using qvsim::On;
 using qvsim::versit::CalendarEntry;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::SizeIs;
 
 constexpr DWORD kList = VEXU_DEVICE_MAV_LIST;
 constexpr DWORD kSecure = VEXU_DEVICE_MAV_SECURE;

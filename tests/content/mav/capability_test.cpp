@@ -6,11 +6,7 @@ namespace qvtest {
 namespace {
 
 namespace fs = std::filesystem;
-using qvsim::Journal;
-using testing::HasSubstr;
-using testing::IsEmpty;
 using testing::Not;
-using testing::SizeIs;
 
 constexpr DWORD kList = VEXU_DEVICE_MAV_LIST;
 constexpr DWORD kSecure = VEXU_DEVICE_MAV_SECURE;

@@ -9,9 +9,6 @@
 namespace qvtest {
 namespace {
 
-using testing::ElementsAre;
-using testing::SizeIs;
-
 // A caller's MMS record over bytes that it does not own.
 CA_DATA_MMS MmsOf(qvsim::Bytes& pdu, DWORD status = 0, CA_MESSAGE_ADDRESS* address = nullptr) {
   CA_DATA_MMS message{CA_DATA_MMS_SIZE, status};

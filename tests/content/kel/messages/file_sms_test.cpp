@@ -15,9 +15,6 @@ namespace {
 
 using qvapi::FromUtf8;
 using qvapi::ViewOf;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::Pair;
 
 constexpr DWORD kInbox = CA_MESSAGE_FOLDER_INBOX;
