@@ -9,22 +9,25 @@ inline constexpr WCHAR kContactsOwner[] = QVTEXT("10003a73");
 inline constexpr WCHAR kMessagesOwner[] = QVTEXT("1000484b");
 inline constexpr WCHAR kApplication[] = QVTEXT("2000aaaa");
 
+// Those three owners alone: contacts of type 3, messages, and an application with files and public
+// folders.
+inline const qvsim::Settings kSecureOwners = {
+    {"owners.stores", uint64_t{0}},
+    {"owners", "10003a73, 1000484b, 2000aaaa"},
+    {"owner.10003a73.type", 3},
+    {"owner.2000aaaa.type", uint64_t{0}},
+    {"owner.2000aaaa.has_files", 3},
+    {"owner.2000aaaa.package", "Café & co"},
+    {"owner.2000aaaa.public_folders", R"(C:\App\Files, E:\App)"},
+};
+
 // Phones whose only owners are those that the test names: by default one of each type.
 class MavSecureTest : public BackupTest {
  protected:
   static constexpr DWORD kAll = 0x1F;
 
   void OpenSecurePhone(const qvsim::Settings& overrides = {}, const WCHAR* device_id = kDeviceId) {
-    const qvsim::Settings owners = {
-        {"owners.stores", uint64_t{0}},
-        {"owners", "10003a73, 1000484b, 2000aaaa"},
-        {"owner.10003a73.type", 3},
-        {"owner.2000aaaa.type", uint64_t{0}},
-        {"owner.2000aaaa.has_files", 3},
-        {"owner.2000aaaa.package", "Café & co"},
-        {"owner.2000aaaa.public_folders", R"(C:\App\Files, E:\App)"},
-    };
-    OpenNewPhone("mav-secure", owners + overrides, device_id);
+    OpenNewPhone("mav-secure", kSecureOwners + overrides, device_id);
     qvsim::ClearJournal();
   }
   void OpenEmptyPhone(const qvsim::Settings& overrides = {}) {

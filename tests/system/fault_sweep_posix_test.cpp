@@ -415,16 +415,6 @@ const FaultSweepTest::FileTree kApplicationFiles = {
     {R"(C:\App\Files\large)", Pattern(2'000)},
 };
 
-const qvsim::Settings kSecureOwners = {
-    {"owners.stores", uint64_t{0}},
-    {"owners", "10003a73, 1000484b, 2000aaaa"},
-    {"owner.10003a73.type", 3},
-    {"owner.2000aaaa.type", uint64_t{0}},
-    {"owner.2000aaaa.has_files", 3},
-    {"owner.2000aaaa.package", "Café & co"},
-    {"owner.2000aaaa.public_folders", R"(C:\App\Files, E:\App)"},
-};
-
 // Each owner's data, by its UID and type.
 FaultSweepTest::FileTree OwnersData(FaultSweepTest& test, const WCHAR* device_id) {
   FaultSweepTest::FileTree data;
