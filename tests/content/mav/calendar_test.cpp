@@ -10,8 +10,6 @@ namespace {
 namespace fs = std::filesystem;
 using qvsim::versit::CalendarEntry;
 
-constexpr DWORD kList = VEXU_DEVICE_MAV_LIST;
-constexpr DWORD kSecure = VEXU_DEVICE_MAV_SECURE;
 constexpr DWORD kKeyboard = VEXU_DEVICE_MAV_KEYBOARD;
 class SmartphoneCalendar : public SmartphoneTest {
  protected:

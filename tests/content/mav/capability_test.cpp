@@ -8,8 +8,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Not;
 
-constexpr DWORD kList = VEXU_DEVICE_MAV_LIST;
-constexpr DWORD kSecure = VEXU_DEVICE_MAV_SECURE;
 constexpr char kProperties[] = "pim.contacts.properties";
 
 // Each sub-type of a document with its length, like "32:48 64:48".
