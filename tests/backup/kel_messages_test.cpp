@@ -3,9 +3,9 @@
 
 #include "backup/core/file/sections.h"
 #include "simulator/core/calendar/calendar.h"
-#include "simulator/core/settings/phone_settings.h"
 #include "simulator/core/phonebook/phonebook.h"
 #include "simulator/core/samples.h"
+#include "simulator/core/settings/phone_settings.h"
 #include "simulator/core/sms/store.h"
 #include "tests/backup/backup_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/owners.h"
 #include "simulator/core/calendar/calendar.h"
-#include "simulator/core/phone/installation.h"
 #include "simulator/core/calls/listeners.h"
+#include "simulator/core/phone/installation.h"
 #include "simulator/core/samples.h"
 #include "tests/support/phone_fixture.h"
 #include "tests/support/signal.h"

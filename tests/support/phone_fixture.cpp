@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "platform/owners.h"
-#include "simulator/core/phone/installation.h"
 #include "simulator/core/calls/listeners.h"
+#include "simulator/core/phone/installation.h"
 
 namespace qvtest {
 namespace {

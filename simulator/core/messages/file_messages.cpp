@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "simulator/core/calls/calls.h"
+#include "simulator/core/files/phone_files.h"
 #include "simulator/core/messages/message_notifications.h"
 #include "simulator/core/octets.h"
-#include "simulator/core/files/phone_files.h"
 
 namespace qvsim {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bitset>
 
-#include "simulator/core/messages/message_notifications.h"
 #include "simulator/core/files/phone_files.h"
+#include "simulator/core/messages/message_notifications.h"
 
 namespace qvsim {
 namespace {

@@ -2,8 +2,8 @@
 // hold.
 #include <algorithm>
 
-#include "simulator/core/octets.h"
 #include "simulator/core/files/phone_files.h"
+#include "simulator/core/octets.h"
 #include "simulator/core/phonebook/phonebook.h"
 #include "simulator/core/pim/contacts.h"
 

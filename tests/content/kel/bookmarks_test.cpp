@@ -1,9 +1,9 @@
 #include <map>
 
 #include "simulator/core/octets.h"
-#include "simulator/core/settings/phone_bookmarks.h"
 #include "simulator/core/phone_database/store.h"
 #include "simulator/core/samples.h"
+#include "simulator/core/settings/phone_bookmarks.h"
 #include "tests/support/content_client.h"
 #include "tests/support/phone_fixture.h"
 #include "tests/support/signal.h"
