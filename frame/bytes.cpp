@@ -38,11 +38,6 @@ uint64_t ByteReader::BigEndian(size_t width) {
   return value;
 }
 
-FILETIME ByteReader::Time() {
-  const uint64_t value = U64();
-  return {static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
-}
-
 String ByteReader::Utf16(size_t units) {
   Require(units, sizeof(WCHAR));
   String text(units, 0);

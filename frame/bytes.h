@@ -40,7 +40,6 @@ class ByteReader {
   uint32_t U32() { return static_cast<uint32_t>(LittleEndian(4)); }
   uint64_t U64() { return LittleEndian(8); }
   uint64_t BigEndian(size_t width);
-  FILETIME Time();
   String Utf16(size_t units);
 
   ByteView Take(uint64_t count);

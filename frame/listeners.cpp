@@ -14,11 +14,6 @@ QVRESULT ListenerSet::Change(void* entry, bool present) {
   return QV_OK;
 }
 
-void ListenerSet::Clear() {
-  const std::lock_guard lock(mutex_);
-  entries_.clear();
-}
-
 void* ListenerSet::GetNext(void* previous) const {
   const std::lock_guard lock(mutex_);
   const auto next = entries_.upper_bound(previous);

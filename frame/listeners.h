@@ -42,7 +42,6 @@ class ListenerSet {
     return Change(reinterpret_cast<void*>(entry), /*present=*/false);
   }
 
-  void Clear();
   bool empty() const { return GetFirst() == nullptr; }
 
   // Null at the end. GetNext answers the lowest address above `previous`, so a walk survives

@@ -107,10 +107,6 @@ QVRESULT CXMLParser::AppendChild(const XmlNode& parent, const XmlNode& child) {
   return parent && child ? ResultOf(parent.AppendChild(child)) : QV_ERR_INVALID_POINTER;
 }
 
-QVRESULT CXMLParser::RemoveChild(const XmlNode& parent, const XmlNode& child) {
-  return ResultOf(!parent || !child || parent.RemoveChild(child));
-}
-
 QVRESULT CXMLParser::SetAttribute(const XmlNode& element, StringView name, StringView value) {
   return element.is_element() ? ResultOf(element.SetAttribute(name, value))
                               : QV_ERR_INVALID_POINTER;

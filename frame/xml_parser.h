@@ -52,9 +52,8 @@ class CXMLParser {
   XmlNode CreateElement(StringView name) const { return document_.CreateElement(name); }
 
   // QV_ERR_INVALID_POINTER for a null node, or one that is no element and is to take an attribute;
-  // QV_ERR_FAILED when the document refuses. Removing from or of a null node does nothing.
+  // QV_ERR_FAILED when the document refuses.
   static QVRESULT AppendChild(const XmlNode& parent, const XmlNode& child);
-  static QVRESULT RemoveChild(const XmlNode& parent, const XmlNode& child);
   static QVRESULT SetAttribute(const XmlNode& element, StringView name, StringView value);
 
   // The decoded value, or nothing when the node has no such attribute.

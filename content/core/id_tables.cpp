@@ -104,14 +104,6 @@ DWORD CItemIDTable::AddItem(CItemIDData item) {
   return static_cast<DWORD>(items_.size());
 }
 
-bool CItemIDTable::SetItemStrings(DWORD id, std::vector<String> strings) {
-  std::erase(strings, String());
-  const std::lock_guard lock(mutex_);
-  if (id == 0 || id > items_.size()) return false;
-  items_[id - 1].strings = std::move(strings);
-  return true;
-}
-
 std::optional<CItemIDData> CItemIDTable::Find(DWORD id) const {
   const std::lock_guard lock(mutex_);
   if (id == 0 || id > items_.size()) return std::nullopt;

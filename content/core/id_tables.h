@@ -73,9 +73,6 @@ class CItemIDTable {
   // Answers the local id, which counts from 1. Empty strings are left out.
   DWORD AddItem(CItemIDData item);
 
-  // Whether the item is known.
-  bool SetItemStrings(DWORD id, std::vector<String> strings);
-
   std::optional<CItemIDData> Find(DWORD id) const;
   CItemIDData Get(DWORD id) const;  // Throws QV_ERR_INVALID_PARAMETER for an unknown id.
 

@@ -159,11 +159,6 @@ size_t COperationBuffer::GetOperationCount() const {
   return operations_.size();
 }
 
-void COperationBuffer::ClearOperations() {
-  const CAutoLock lock(lock_);
-  operations_.clear();
-}
-
 // ---- Committing and reporting.
 
 QVRESULT COperationBuffer::Commit(CommitResults* results, DWORD write_context) {

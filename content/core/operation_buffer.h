@@ -48,7 +48,6 @@ class COperationBuffer final : public CHandleBaseOP,
   QVRESULT RenameFolder(const ItemRef& folder, StringView name);
 
   size_t GetOperationCount() const;
-  void ClearOperations();
 
   // See CACommitOperations. `results` may be null. Every item write is given `write_context`.
   QVRESULT Commit(CommitResults* results, DWORD write_context = 0);

@@ -22,6 +22,7 @@ QVRESULT CKelContentBase::GetFolderInfo2(DWORD options, Folder& root) {
 QVRESULT CKelContentBase::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
   BeginListing();
   const CFolderIDData folder = folder_table().Get(folder_id);
+  if (!IsListable(folder)) return QV_ERR_NOT_FOUND;
   if (ListFromDatabase(folder_id, folder.uid(), options, items)) return QV_OK;
   const QVRESULT result = Guard([&] { return ListFromPhone(folder, items); });
   WaitForNotifications();

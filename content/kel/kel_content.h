@@ -26,6 +26,13 @@ class CKelContentBase : public CContentConnectionBase {
   // The phone's part of GetIDList: fills `items` through AddListedItems, then calls MirrorListing.
   virtual QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) = 0;
 
+  // Whether GetIDList may list the folder at all, from the database or the phone. Where it may
+  // not, the answer is QV_ERR_NOT_FOUND.
+  virtual bool IsListable(const CFolderIDData& /*folder*/) const { return true; }
+  static bool HoldsItems(const CFolderIDData& folder) {
+    return (folder.attributes & CA_FOLDER_HOLDS_ITEMS) != 0;
+  }
+
   // ---- The mirror. Both do nothing unless opened().
 
   struct ListedItem {

@@ -52,19 +52,21 @@ QVRESULT CPIMSyncConnBase::Connect() {
 
 // The content works without a sink too, and then hears of no progress or change.
 void CPIMSyncConnBase::Advise(const DataStore& store) {
-  const ComPtr<IConnectionPoint> point = store.FindConnectionPoint();
+  ComPtr<IConnectionPoint> point = store.FindConnectionPoint();
   if (!point) return;
   sink_ = StoreSink::Create(*this);
-  if (Failed(point->Advise(sink_.get(), &cookie_))) cookie_ = PIM_NO_COOKIE;
+  if (Failed(point->Advise(sink_.get(), &cookie_))) {
+    cookie_ = PIM_NO_COOKIE;
+    return;
+  }
+  sink_point_ = std::move(point);
 }
 
 void CPIMSyncConnBase::Disconnect() {
   if (std::exchange(listening_, false)) StopListening();
   if (sink_) sink_->Detach();
-  if (const DWORD cookie = std::exchange(cookie_, PIM_NO_COOKIE); cookie != PIM_NO_COOKIE) {
-    Guard([&] {
-      if (const auto point = GetDataStoreHandler().FindConnectionPoint()) point->Unadvise(cookie);
-    });
+  if (const auto point = std::exchange(sink_point_, {})) {
+    point->Unadvise(std::exchange(cookie_, PIM_NO_COOKIE));
   }
   sink_.reset();
   pending_.clear();

@@ -105,6 +105,8 @@ class CPIMSyncConnBase : public CContentConnectionBase,
 
   CRQSrvPtr<IRuqPIMAccessHandler, IID_IRuqPIMAccessHandler, RQ_SERVICE_PIM_ACCESS> access_;
   ComPtr<StoreSink> sink_;
+  // Kept from the advice, so that taking the sink back needs no call that can fail.
+  ComPtr<IConnectionPoint> sink_point_;
   DWORD cookie_ = PIM_NO_COOKIE;
   bool listening_ = false;
 

@@ -337,7 +337,9 @@ QVRESULT QVCALL CAFreeChangeLogItem(CACHANGELOGHANDLE reader, CA_CHANGE_LOG_ITEM
  * on the PC, from the phone or, for contacts and the calendar, from the product's defaults.
  *
  * From API version 43, `connection` may be null with CA_CAPABILITY_KIND_DOCUMENT; the record then
- * names the phone and the content. Earlier versions get QV_ERR_BAD_VERSION.
+ * names the phone and the content. Earlier versions get QV_ERR_BAD_VERSION. Without a connection,
+ * `target` goes to the content that is opened for the request: CA_CONTENT_PHONEBOOK asks a
+ * smartphone's contacts for the document of the combined phonebook.
  *
  * Answers QV_ERR_NOT_SUPPORTED for a content without a document. */
 QVRESULT QVCALL CAGetContentCapability(CAHANDLE connection, DWORD target, DWORD kind, void* record);

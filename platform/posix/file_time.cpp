@@ -47,10 +47,6 @@ void GetSystemTimeAsFileTime(FILETIME* now) {
   *now = FromHostTime(time);
 }
 
-ULONGLONG GetTickCount64() {
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {
   const uint64_t first = TicksOf(*a);
   const uint64_t second = TicksOf(*b);

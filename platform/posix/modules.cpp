@@ -96,8 +96,6 @@ HMODULE LoadLibraryW(const WCHAR* name) { return Open(FindModuleFile(ViewOf(name
 
 HMODULE LoadLibraryA(const char* name) { return LoadLibraryW(FromAnsi(name).c_str()); }
 
-HMODULE LoadLibraryExW(const WCHAR* name, HANDLE, DWORD) { return LoadLibraryW(name); }
-
 BOOL FreeLibrary(HMODULE module) {
   return module && dlclose(module) == 0 ? TRUE : Fail(ERROR_INVALID_HANDLE);
 }

@@ -189,7 +189,6 @@ inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x04;
 // "X.dll" stands for libX.so. A name without a folder is looked for beside this layer.
 HMODULE LoadLibraryW(const WCHAR* name);
 HMODULE LoadLibraryA(const char* name);
-HMODULE LoadLibraryExW(const WCHAR* name, HANDLE, DWORD);
 BOOL FreeLibrary(HMODULE module);
 FARPROC GetProcAddress(HMODULE module, const char* name);  // Not by ordinal.
 HMODULE GetModuleHandleW(const WCHAR* name);
@@ -315,7 +314,6 @@ inline constexpr DWORD TIME_ZONE_ID_DAYLIGHT = 2;
 inline constexpr DWORD TIME_ZONE_ID_INVALID = 0xFFFFFFFF;
 
 void GetSystemTimeAsFileTime(FILETIME* now);
-ULONGLONG GetTickCount64();
 LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* file_time);
 BOOL FileTimeToSystemTime(const FILETIME* file_time, SYSTEMTIME* time);

@@ -2,6 +2,9 @@
 
 #include <qvapi/core.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace qvtest {
 
 std::ostream& operator<<(std::ostream& stream, const Notice& notice) {
@@ -12,7 +15,17 @@ std::ostream& operator<<(std::ostream& stream, const Notice& notice) {
 DWORD NoticeLog::DENotify(DWORD code, DWORD, DWORD value1, DWORD value2, WCHAR*) {
   const std::lock_guard lock(mutex_);
   notices_.push_back({code, value1, value2});
+  heard_.notify_all();
   return 0;
+}
+
+bool NoticeLog::AwaitClass(DWORD notify_class) {
+  std::unique_lock lock(mutex_);
+  return heard_.wait_for(lock, std::chrono::seconds(30), [&] {
+    return std::any_of(notices_.begin(), notices_.end(), [&](const Notice& notice) {
+      return DE_NOTIFY_CLASS(notice.code) == notify_class;
+    });
+  });
 }
 
 Notices NoticeLog::Get(DWORD notify_class) const {

@@ -3,6 +3,7 @@
 #include <qvapi/backup.h>
 #include <qvapi/file_info.h>
 
+#include <condition_variable>
 #include <mutex>
 
 #include "platform/win32.h"
@@ -31,8 +32,12 @@ class NoticeLog final : public IDENotify {
   Notices failures() const { return Get(DE_NOTIFY_FAILURE); }
   void Clear();
 
+  // Waits until one of that class has been heard; false if none comes within a generous limit.
+  bool AwaitClass(DWORD notify_class);
+
  private:
   mutable std::mutex mutex_;
+  std::condition_variable heard_;
   Notices notices_;
 };
 

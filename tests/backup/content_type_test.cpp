@@ -210,20 +210,37 @@ TEST_F(ContentTypeTest, AFeaturePhoneCountsAnUnreadableMessageInItsProgress) {
 
 // Through the buffer on a feature phone, through the connection on a smartphone.
 TEST_F(ContentTypeTest, ARestoreReportsTheProgressOfItsCommit) {
-  for (const char* profile : {"kel-files", "mav-secure"}) {
-    SCOPED_TRACE(profile);
-    const String source = qvapi::FromUtf8(std::string(profile) + "-1");
-    const String target = qvapi::FromUtf8(std::string(profile) + "-2");
-    OpenNewPhone(profile, {}, source.c_str());
+  // The commit's reports reach the session from another thread, and those still queued when the
+  // commit ends are dropped: the last write waits until the first report has come through.
+  const struct {
+    const char* profile;
+    const char* last_write;
+  } phones[] = {{"kel-files", "RUQ_MSG_PB_WRITE_ENTRY"}, {"mav-secure", "RunOperation"}};
+  for (const auto& phone : phones) {
+    SCOPED_TRACE(phone.profile);
+    const String source = qvapi::FromUtf8(std::string(phone.profile) + "-1");
+    const String target = qvapi::FromUtf8(std::string(phone.profile) + "-2");
+    OpenNewPhone(phone.profile, {}, source.c_str());
     AddContacts({"Ann", "Bob", "Cy"}, source.c_str());
     AddGroup("Friends", {0}, source.c_str());
     ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
-    OpenNewPhone(profile, {}, target.c_str());
+    OpenNewPhone(phone.profile, {}, target.c_str());
+    bool heard = false;
+    On(phone.last_write).Nth(3).Run([&](const qvsim::Call&) {
+      heard = log_.AwaitClass(DE_NOTIFY_PROGRESS);
+    });
     ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+    EXPECT_TRUE(heard);
     const Notices progress = log_.Get(DE_NOTIFY_PROGRESS);
     ASSERT_FALSE(progress.empty());
-    for (const Notice& notice : progress) EXPECT_EQ(notice.value1, kContactsPart);
-    EXPECT_EQ(progress.back(), (Notice{0x208, kContactsPart, 100}));
+    DWORD percent = 0;
+    for (const Notice& notice : progress) {
+      EXPECT_EQ(notice.code, 0x208u);
+      EXPECT_EQ(notice.value1, kContactsPart);
+      EXPECT_GE(notice.value2, percent);
+      EXPECT_LE(notice.value2, 100u);
+      percent = notice.value2;
+    }
     EXPECT_THAT(Groups(target.c_str()), ElementsAre(std::pair("Friends", Named{"Ann"})));
   }
 }

@@ -7,7 +7,7 @@
 #include "simulator/core/samples.h"
 #include "simulator/core/settings/phone_settings.h"
 #include "simulator/core/sms/store.h"
-#include "tests/backup/backup_fixture.h"
+#include "tests/backup/kel_fixture.h"
 
 namespace qvtest {
 namespace {
@@ -18,12 +18,6 @@ using testing::Contains;
 using testing::Not;
 
 constexpr size_t kSectionHeaderSize = 44;
-
-// The phone memory takes the fields of these tests.
-const qvsim::Settings kPhonebook = {
-    {"phonebook.phone.fields", "0x07,100, 0x0B,96, 0x33,0, 0x43,0, 0x46,100, 0x47,100, 0x4A,240"}};
-
-PhonebookField Text(BYTE code, StringView text) { return {.code = code, .text = String(text)}; }
 
 class KelHandlerTest : public BackupTest {
  protected:
@@ -204,16 +198,6 @@ TEST_F(KelHandlerTest, StatusesMapByTheTable) {
     BackUpPlatform(DE_CONTENT_CONTACTS);
     EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 1, result})) << status;
   }
-}
-
-qvsim::CalendarEntry CalendarEntry(BYTE store, StringView text) {
-  RUQ_CAL_DATE start = {.year = 2026, .month = 12, .day = 28, .hour = 9, .second = 30};
-  start.zone_offset = 60;
-  return {.store = store,
-          .fields = {{.id = RUQ_CAL_FIELD_KIND, .number = store},
-                     {.id = RUQ_CAL_FIELD_TEXT1, .text = String(text)},
-                     {.id = RUQ_CAL_FIELD_START, .date = start},
-                     {.id = 0xFF01, .number = 7}}};
 }
 
 TEST_F(KelHandlerTest, EveryCalendarStoreComesBack) {
@@ -418,52 +402,6 @@ TEST_F(KelHandlerTest, AnEmptyTemplatePlaceIsSkippedSilently) {
             (std::vector<WORD>{2, 4}));
 }
 
-void AddSettings(qvsim::Phone& phone) {
-  qvsim::PhoneSettings& settings = qvsim::SettingsOf(phone);
-  settings.bookmarks = {{.value = 4,
-                         .kind = 2,
-                         .flag = 1,
-                         .title = QVTEXT("News"),
-                         .address = QVTEXT("https://example.org/")}};
-  settings.setting_sets = {{.value = 3,
-                            .a1 = 7,
-                            .a2 = 8,
-                            .a3 = 9,
-                            .run1 = {1, 2},
-                            .run2 = {3},
-                            .b1 = 5,
-                            .text = QVTEXT("Internet"),
-                            .run = {4, 5, 6}}};
-  settings.setting_trailer = {1, 2, 3};
-  settings.list_value = 6;
-  settings.item_lists = {{.flag = 0, .name = QVTEXT("Favourites"), .slots = {4, 7}},
-                         {.flag = 1, .name = QVTEXT("Phone's own"), .slots = {9}}};
-  settings.items = {{4, {.values = {1, 2, 3, 4}, .number = 44, .text = QVTEXT("first")}},
-                    {7, {.values = {5, 6, 7, 8}, .number = 77, .text = QVTEXT("second")}}};
-  settings.active_group = 2;
-  settings.groups = {{2,
-                      {{.id = 3, .value2 = 1, .kind = 1, .number = 30},
-                       {.id = 5, .value2 = 0, .kind = RUQ_GSET_TEXT, .text = QVTEXT("ring")}}}};
-}
-
-// Groups, contacts, entries in all three calendar stores, messages, bookmarks and settings.
-void FillWholePhone(qvsim::Phone& phone) {
-  qvsim::Phonebook& book = qvsim::PhonebookOf(phone);
-  for (const WORD number : {1, 2}) {
-    book.Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("group"))},
-              .memory = RUQ_PB_MEMORY_GROUPS,
-              .location = number});
-  }
-  book.Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann")),
-                       {.code = RUQ_PB_FIELD_GROUP, .number = 2}}});
-  qvsim::Calendar& calendar = qvsim::CalendarOf(phone);
-  for (const BYTE store : {RUQ_CAL_STORE_ENTRIES, RUQ_CAL_STORE_TODOS, RUQ_CAL_STORE_NOTES}) {
-    calendar.Put(CalendarEntry(store, QVTEXT("entry")));
-  }
-  qvsim::AddSamples(phone, 3, "messages/sms");
-  AddSettings(phone);
-}
-
 TEST_F(KelHandlerTest, ALostPhoneKeepsTheContentsBeforeIt) {
   FillWholePhone(phone());
   On("RUQ_MSG_SMS_READ").Nth(3).Unplug();
@@ -639,6 +577,35 @@ TEST_F(KelFilesTest, SomeFoldersKeepOnlyTheirWritableSubFolders) {
   ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
   EXPECT_FALSE(PhoneFile(R"(C:\predefmenuapps\predefemail\marked\new.txt)"));
   EXPECT_EQ(PhoneFile(R"(C:\predefmenuapps\predefemail\plain\p.txt)"), "p");
+}
+
+// A file that the phone keeps does not keep the restore from emptying the folders below it.
+TEST_F(KelFilesTest, ASettingsFileThatStaysLeavesTheSubFoldersCleared) {
+  PutPhoneFile(R"(C:\predefomadm\sub\b.cfg)", "b");
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  PutPhoneFile(R"(C:\predefomadm\sub\stale.cfg)", "stale");
+  On("VEXUDeleteFile").Path(QVTEXT("predefomadm\\account.cfg")).Fail(QV_ERR_FILE_BUSY);
+
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  EXPECT_EQ(PhoneFile(R"(C:\predefomadm\sub\b.cfg)"), "b");
+  EXPECT_FALSE(PhoneFile(R"(C:\predefomadm\sub\stale.cfg)"));
+}
+
+// A restore opens the phone's files only when it is to write messages as files.
+TEST_F(KelFilesTest, OnlyAMessageRestoreNeedsThePhonesFiles) {
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  OpenEmptyPhone("kel-files");
+  On("VEXUOpenFileSystem").Always().Fail(QV_ERR_ACCESS_DENIED);
+
+  EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_EQ(book(kOtherDeviceId).All(RUQ_PB_MEMORY_PHONE).size(), 1u);
+
+  book(kOtherDeviceId).Clear(RUQ_PB_MEMORY_PHONE);
+  RestorePlatform(DE_CONTENT_CONTACTS, DE_SUB_SMS);
+  EXPECT_THAT(log_.failures(), Contains(Notice{0x602, 0, QV_ERR_ACCESS_DENIED}));
+  EXPECT_THAT(book(kOtherDeviceId).All(RUQ_PB_MEMORY_PHONE), IsEmpty());
 }
 
 TEST_F(KelFilesTest, MessagesAndBookmarksComeBackAsFiles) {

@@ -3,7 +3,7 @@
 #include "backup/core/file/sections.h"
 #include "peers/backup_requests.h"
 #include "simulator/core/phonebook/phonebook.h"
-#include "tests/backup/backup_fixture.h"
+#include "tests/backup/kel_fixture.h"
 
 namespace qvtest {
 namespace {
@@ -17,9 +17,7 @@ class KelServerTest : public BackupTest {
  protected:
   KelServerTest() {
     OpenNewPhone("kel-server");
-    AddContact(QVTEXT("Ann"));
-    PutPhoneFile(R"(C:\predefomadm\profile.cfg)", "settings");
-    PutPhoneFile(R"(C:\predefjava\predefcollections\game.jar)", "jar");
+    FillServerPhone(phone());
   }
 
   void AddContact(StringView name, StringView device_id = kDeviceId) {

@@ -1,6 +1,6 @@
 #include "peers/backup_requests.h"
 #include "peers/vexulink.h"
-#include "tests/backup/backup_fixture.h"
+#include "tests/backup/mav_list_fixture.h"
 
 namespace qvtest {
 namespace {
@@ -9,45 +9,15 @@ using testing::Contains;
 
 constexpr DWORD kAll = 0x1F;
 
-constexpr char kList[] = R"(<BACKUP>
-  <CONTACTS>
-    <INCLUDE><FILE>C:\System\Book\Contacts.cdb</FILE><FILE>\C:\System\Book\a.ini</FILE><FILE/></INCLUDE>
-    <INCLUDEATOMIC><FOLDER>C:\System\Index\</FOLDER></INCLUDEATOMIC>
-    <EXCLUDE><FOLDER>C:\System\</FOLDER><FILE/></EXCLUDE>
-  </CONTACTS>
-  <CALENDAR><INCLUDE><FILE>\\C:\System\Calendar</FILE><file>C:\other.txt</file></INCLUDE></CALENDAR>
-  <MESSAGES>
-    <INCLUDE><FOLDER>C:\System\Post\</FOLDER><FOLDER>C:\System\None\</FOLDER></INCLUDE>
-    <EXCLUDE><FILE>c:\system\post\TEMP</FILE></EXCLUDE>
-  </MESSAGES>
-  <BOOKMARKS><INCLUDE><FILE>C:\SYSTEM\marks.db</FILE></INCLUDE></BOOKMARKS>
-  <SETTINGS><INCLUDE><FILE>C:\System\a.set</FILE></INCLUDE></SETTINGS>
-  <USER_DATA><INCLUDE><FOLDER>C:\System\User\</FOLDER><FOLDER>C:\Qelvo\</FOLDER></INCLUDE></USER_DATA>
-  <FULL><EXCLUDE><FOLDER>C:\System\Post\</FOLDER><FOLDER>C:\System\Data\</FOLDER></EXCLUDE></FULL>
-</BACKUP>)";
-
-constexpr const char* kStored[] = {
-    R"(C:\System\Book\Contacts.cdb)", R"(C:\System\Book\a.ini)", R"(C:\System\Index\1)",
-    R"(C:\System\Index\2)",           R"(C:\System\Calendar)",   R"(C:\System\Post\In\New\1)",
-    R"(C:\System\marks.db)",          R"(C:\System\a.set)",      R"(C:\System\User\u)",
-    R"(C:\System\Apps\x.app)",        R"(E:\System\y.app)"};
-// SMS and MMS, each with its folders, in C:\System\Mail.
-constexpr size_t kMessageStoreFiles = 4;
-constexpr const char* kLeftOut[] = {R"(C:\System\Post\temp1)", R"(C:\System\Capability\c.xml)",
-                                    R"(C:\Qelvo\photo.jpg)", R"(C:\other.txt)"};
-
 class MavListTest : public BackupTest {
  protected:
   MavListTest() {
     OpenNewPhone("mav-list");
-    PutPhoneFile(R"(C:\System\backup.xml)", kList);
-    for (const char* path : kStored) PutPhoneFile(path, path, {.modified = SampleTime()});
-    for (const char* path : kLeftOut) PutPhoneFile(path, path);
+    FillListPhone(phone());
   }
 
   void OpenEmptyPhone() {
-    OpenNewPhone("mav-list", {{"folders.book", R"(C:\System\Book, C:\System\Index)"}},
-                 kOtherDeviceId);
+    OpenNewPhone("mav-list", kListTarget, kOtherDeviceId);
     qvsim::ClearJournal();
   }
 

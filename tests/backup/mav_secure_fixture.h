@@ -9,8 +9,7 @@ inline constexpr WCHAR kContactsOwner[] = QVTEXT("10003a73");
 inline constexpr WCHAR kMessagesOwner[] = QVTEXT("1000484b");
 inline constexpr WCHAR kApplication[] = QVTEXT("2000aaaa");
 
-// Those three owners alone: contacts of type 3, messages, and an application with files and public
-// folders.
+// The data owners of the tests' secure phones: one of each type.
 inline const qvsim::Settings kSecureOwners = {
     {"owners.stores", uint64_t{0}},
     {"owners", "10003a73, 1000484b, 2000aaaa"},
@@ -55,6 +54,13 @@ class MavSecureTest : public BackupTest {
     return values;
   }
   static std::vector<std::string> Modes() { return Sent("SetBURMode", "mode"); }
+
+  // The phone keeps the task waiting, and the caller cancels it while it is polled.
+  void CancelWhileWaiting(const char* task) {
+    qvsim::On(task).Fail(202);
+    qvsim::On("TaskStatus").Nth(5).Run([&](auto&) { DECancel(session_); });
+    qvsim::On("TaskStatus").Always().Fail(202);
+  }
 
   static qvsim::On ForOwner(const char* task, StringView uid) {
     return qvsim::On(task).With("uid", String(uid));

@@ -120,9 +120,7 @@ TEST_F(MavSecureTest, AnOwnerThatNeverGetsReadyIsReported) {
 
 TEST_F(MavSecureTest, ACancelStopsAWaitingTaskAndNothingFollows) {
   OpenSecurePhone();
-  On("RequestData").Fail(202);
-  On("TaskStatus").Nth(5).Run([&](auto&) { DECancel(session_); });
-  On("TaskStatus").Always().Fail(202);
+  CancelWhileWaiting("RequestData");
   EXPECT_EQ(BackUpPlatform(kAll), QV_ERR_CANCELLED);
   EXPECT_EQ(Journal("Cancel").size(), 1u);
   EXPECT_THAT(Modes(), ElementsAre("2/100"));
@@ -285,9 +283,7 @@ TEST_F(MavSecureTest, ACancelStopsOnlyALongSupplyAndFailsItsOwner) {
   PutData(kMessagesOwner, 3, "def");
   ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
   OpenEmptyPhone();
-  On("SupplyData").Fail(202);
-  On("TaskStatus").Nth(5).Run([&](auto&) { DECancel(session_); });
-  On("TaskStatus").Always().Fail(202);
+  CancelWhileWaiting("SupplyData");
   EXPECT_EQ(RestorePlatform(kAll), QV_ERR_CANCELLED);
   EXPECT_EQ(Journal("TaskStatus").size(), 199u);
   EXPECT_EQ(Journal("Cancel").size(), 1u);

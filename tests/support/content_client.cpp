@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace qvtest {
 namespace {
@@ -151,22 +152,39 @@ std::vector<QVRESULT> ItemsAnswer::results() const {
 }
 
 ContentClient::ContentClient(const WCHAR* device_id, DWORD options, bool list_folders) {
-  Require(CAAPI_Initialize(CAAPI_VERSION, 0));
-  qvapi::ScopeExit undo([] { CAAPI_Terminate(0); });
-  DWORD media = QV_MEDIA_ANY;
-  Require(QVOpenCA(device_id, &media, options, &connection_));
-  Require(CABeginOperation(connection_, 0, &operation_));
-  if (list_folders) {
-    CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
-    Require(CAGetFolderInfo(connection_, &root));
-    CAFreeFolderInfoStructure(&root);
-  }
-  undo.Dismiss();
+  const QVRESULT result = Connect(device_id, options, list_folders);
+  if (QV_FAILED(result)) Disconnect();
+  Require(result);
 }
 
-ContentClient::~ContentClient() {
-  QVCloseCA(connection_);
-  CAAPI_Terminate(0);
+std::unique_ptr<ContentClient> ContentClient::Open(const WCHAR* device_id, DWORD options,
+                                                   QVRESULT& result) {
+  std::unique_ptr<ContentClient> client(new ContentClient);
+  result = client->Connect(device_id, options, true);
+  if (QV_FAILED(result)) client.reset();
+  return client;
+}
+
+ContentClient::~ContentClient() { Disconnect(); }
+
+QVRESULT ContentClient::Connect(const WCHAR* device_id, DWORD options, bool list_folders) {
+  QVRESULT result = CAAPI_Initialize(CAAPI_VERSION, 0);
+  if (QV_FAILED(result)) return result;
+  initialized_ = true;
+  DWORD media = QV_MEDIA_ANY;
+  result = QVOpenCA(device_id, &media, options, &connection_);
+  if (QV_SUCCEEDED(result)) result = CABeginOperation(connection_, 0, &operation_);
+  if (QV_SUCCEEDED(result) && list_folders) {
+    CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+    result = CAGetFolderInfo(connection_, &root);
+    if (QV_SUCCEEDED(result)) CAFreeFolderInfoStructure(&root);
+  }
+  return result;
+}
+
+void ContentClient::Disconnect() {
+  if (connection_) QVCloseCA(std::exchange(connection_, nullptr));
+  if (std::exchange(initialized_, false)) CAAPI_Terminate(0);
 }
 
 ItemsAnswer ContentClient::List(DWORD folder_id, DWORD options) {
@@ -226,6 +244,15 @@ std::string ContentClient::Capability() {
   const std::string document = ToUtf8({text.text, text.length / sizeof(WCHAR)});
   CAFreeContentCapability(connection_, CA_CAPABILITY_KIND_TEXT, &text);
   return document;
+}
+
+std::string ContentClient::FolderPath(DWORD folder_id) {
+  BSTR path = nullptr;
+  const QVRESULT result = CAGetFolderPath(connection_, folder_id, &path);
+  const std::string text =
+      QV_FAILED(result) ? "0x" + ToUtf8(qvapi::ToHex(result)) : ToUtf8(ViewOf(path));
+  SysFreeString(path);
+  return text;
 }
 
 }  // namespace qvtest

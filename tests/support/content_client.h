@@ -4,6 +4,7 @@
 #include <qvapi/content.h>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -112,6 +113,11 @@ class ContentClient {
   ContentClient(const ContentClient&) = delete;
   ~ContentClient();
 
+  // The same for a test that faults the connection: nothing, and the library's code in `result`,
+  // where the constructor would throw.
+  static std::unique_ptr<ContentClient> Open(const WCHAR* device_id, DWORD options,
+                                             QVRESULT& result);
+
   CAHANDLE connection() const { return connection_; }
   CAOPERATIONHANDLE operation() const { return operation_; }
 
@@ -131,7 +137,15 @@ class ContentClient {
 
   std::string Capability();  // The document, in UTF-8.
 
+  // The folder's path in UTF-8, or the failure as "0x" and its code in hexadecimal.
+  std::string FolderPath(DWORD folder_id);
+
  private:
+  ContentClient() = default;
+  QVRESULT Connect(const WCHAR* device_id, DWORD options, bool list_folders);
+  void Disconnect();
+
+  bool initialized_ = false;
   CAHANDLE connection_ = nullptr;
   CAOPERATIONHANDLE operation_ = nullptr;
 };

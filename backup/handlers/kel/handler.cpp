@@ -121,7 +121,7 @@ class KelRun {
   KelRun(CDEHandlerBase& handler, DWORD operation) : pass_(handler, operation) {}
 
   QVRESULT Backup(DWORD contents) {
-    QVRESULT result = pass_.Connect();
+    QVRESULT result = pass_.Connect(pass_.KeepsMessagesAsFiles());
     for (const KelContent& content : kKelContents) {
       if (Failed(result) || pass_.cancelled()) break;
       if (contents & content.bit) result = EndBackup(content, BackUpContent(content));
@@ -131,8 +131,10 @@ class KelRun {
     return Succeeded(result) && stored_ == 0 ? QV_ERR_NOT_FOUND : result;
   }
 
-  QVRESULT Restore(DWORD contents) {
-    QVRESULT result = pass_.Connect();
+  // Of the sub-mask only the message bits count: they ask for the messages kept as files.
+  QVRESULT Restore(DWORD contents, DWORD sub) {
+    const bool with_files = (sub & (DE_SUB_SMS | DE_SUB_MMS)) && pass_.KeepsMessagesAsFiles();
+    QVRESULT result = pass_.Connect(with_files);
     for (const KelContent& content : kKelContents) {
       if (Failed(result) || pass_.cancelled()) break;
       if (contents & content.bit) result = RestoreContent(content);
@@ -205,7 +207,7 @@ QVRESULT CDEHandlerKel::Backup(const PassRequest& request) {
 
 QVRESULT CDEHandlerKel::Restore(const PassRequest& request) {
   if (!(request.options & DE_PLATFORM_RESTORE)) return QV_ERR_INVALID_PARAMETER;
-  return KelRun(*this, DE_PLATFORM_RESTORE).Restore(request.content);
+  return KelRun(*this, DE_PLATFORM_RESTORE).Restore(request.content, request.sub);
 }
 
 }  // namespace qvapi

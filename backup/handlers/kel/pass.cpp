@@ -73,11 +73,14 @@ PhoneFileSystem& KelPass::files() {
   return files_;
 }
 
-QVRESULT KelPass::Connect() {
+bool KelPass::KeepsMessagesAsFiles() const {
+  const AccessTable& access = device().access;
+  return access.sms == Access::kFileSystem || access.mms == Access::kFileSystem;
+}
+
+QVRESULT KelPass::Connect(bool with_files) {
   Report(DE_NOTIFY_OPENING);
   QVRESULT result = connection_.Open(device().device_id, device().media);
-  const Access sms = device().access.sms, mms = device().access.mms;
-  const bool with_files = sms == Access::kFileSystem || mms == Access::kFileSystem;
   if (Succeeded(result) && with_files) {
     DWORD media = device().media;
     result = files_.Open(device().device_id, media);

@@ -66,7 +66,12 @@ class KelPass {
   }
   void ReportProgress(DWORD part) { Report(DE_NOTIFY_PROGRESS, part, progress_.AdvanceProgress()); }
 
-  QVRESULT Connect();
+  // Whether the phone keeps its SMS or MMS as files.
+  bool KeepsMessagesAsFiles() const;
+
+  // With `with_files` it opens the phone's files as well, and fails when they cannot be opened;
+  // otherwise the steps open them when they first need them.
+  QVRESULT Connect(bool with_files);
   void Disconnect();
 
  private:

@@ -151,8 +151,11 @@ QVRESULT ClearPhoneFolder(KelPass& pass, StringView folder) {
   for (const String& name : file_names) {
     pass.handler().ThrowIfCancelled();
     result = UnlessLost(files.Delete(name, path));
-    if (Failed(result)) return CDEHandlerBase::FilterResult(result);
+    if (Failed(result)) break;
   }
+  // A file that the phone keeps is no reason to leave the folders below it full.
+  result = CDEHandlerBase::FilterResult(result);
+  if (Failed(result)) return result;
   for (const String& name : folder_names) {
     pass.handler().ThrowIfCancelled();
     ClearPhoneFolder(pass, Concat(path, name));

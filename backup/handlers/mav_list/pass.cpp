@@ -20,7 +20,8 @@ QVRESULT ListPass::OpenSession() {
 
 void ListPass::CloseSession() {
   Report(DE_NOTIFY_CLOSING);
-  Guard([&] { return requests_->End(BACKUP_LIST_MIME_TYPE); });
+  // Until it hears the end, the phone stays in its backup mode with its stores laid out as files.
+  ReportFailure(Guard([&] { return requests_->End(BACKUP_LIST_MIME_TYPE); }));
   Disconnect();
   Report(DE_NOTIFY_CLOSED);
 }

@@ -2,6 +2,7 @@
 
 #include "backup/handlers/common/retry.h"
 #include "frame/byte_array.h"
+#include "frame/message_connection.h"
 #include "platform/clock.h"
 
 namespace qvapi {
@@ -12,12 +13,6 @@ constexpr DWORD kPollIntervalMs = 50;
 // A short supply is carried through in spite of a cancel, so that the owner gets all of its data.
 constexpr uint64_t kPassesBeforeCancel = 200;
 constexpr int kMostIdlePasses = 200;
-
-struct StatusRange {
-  DWORD first;
-  DWORD last;
-  QVRESULT result;
-};
 
 constexpr StatusRange kRefusals[] = {
     {300, 300, QV_ERR_UNKNOWN},
@@ -77,12 +72,7 @@ class SupplyBuffer {
 
 }  // namespace
 
-QVRESULT MapTaskStatus(DWORD status) {
-  for (const StatusRange& range : kRefusals) {
-    if (status >= range.first && status <= range.last) return range.result;
-  }
-  return QV_ERR_FAILED;
-}
+QVRESULT MapTaskStatus(DWORD status) { return MapPhoneStatus(status, kRefusals, QV_ERR_FAILED); }
 
 TaskTransport::TaskTransport(CDEHandlerBase& handler, PhoneFileSystem& files)
     : handler_(handler), files_(files) {

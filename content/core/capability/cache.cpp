@@ -9,34 +9,44 @@ namespace {
 // The client version from which the calendar documents have their present form.
 constexpr DWORD kCurrentCalendarVersion = 43;
 
-// A document's name, and the revision of its form, which rises when a cached file would mislead.
-struct NameParts {
-  StringView content;
-  DWORD revision;
+// A file's name is its prefix, the client version and a suffix; without a version, the prefix and
+// kUnversionedSuffix.
+constexpr StringView kUnversionedSuffix = QVTEXT("10.xml");
+
+struct FileName {
+  StringView prefix;
+  StringView suffix;
 };
 
-NameParts PartsOf(CachedDocument document, const CapabilityDeviceParams& device) {
+StringView SmartphoneCalendarSuffix(const CapabilityDeviceParams& device) {
   const bool early = device.IsEarlyListPhone();
+  if (device.client_version < kCurrentCalendarVersion) {
+    return early ? QVTEXT("_15.xml") : QVTEXT("_12.xml");
+  }
+  if (early) return QVTEXT("_18.xml");
+  return device.HasCalendarFolders() ? QVTEXT("_15.xml") : QVTEXT("_14.xml");
+}
+
+FileName NameOf(CachedDocument document, const CapabilityDeviceParams& device) {
+  const StringView contacts = device.IsEarlyListPhone() ? QVTEXT("_15.xml") : QVTEXT("_11.xml");
   const bool current = device.client_version >= kCurrentCalendarVersion;
   switch (document) {
     case CachedDocument::kSmartphoneContacts:
-      return {QVTEXT("Contacts"), early ? 15u : 11u};
+      return {QVTEXT("HLVX_ContactsContCapability_"), contacts};
     case CachedDocument::kCombinedContacts:
-      return {QVTEXT("Contacts2"), early ? 15u : 11u};
+      return {QVTEXT("HLVX_Contacts2ContCapability_"), contacts};
     case CachedDocument::kFeaturePhoneContacts:
-      return {QVTEXT("PhoneBook"), 11};
+      return {QVTEXT("HLVX_PhoneBookContCapability_"), QVTEXT("_11.xml")};
     case CachedDocument::kSmartphoneCalendar:
-      if (!current) return {QVTEXT("Cldr"), early ? 15u : 12u};
-      if (early) return {QVTEXT("Cldr"), 18};
-      return {QVTEXT("Cldr"), device.HasCalendarFolders() ? 15u : 14u};
+      return {QVTEXT("HLVX_CldrContCapability_"), SmartphoneCalendarSuffix(device)};
     case CachedDocument::kFeaturePhoneCalendar:
-      return {QVTEXT("Cldr"), current ? 12u : 11u};
+      return {QVTEXT("HLVX_CldrContCapability_"), current ? QVTEXT("_12.xml") : QVTEXT("_11.xml")};
     case CachedDocument::kNotes:
-      return {QVTEXT("Notes"), 10};
+      return {QVTEXT("HLVX_NotesContCapability_"), QVTEXT("_10.xml")};
     case CachedDocument::kBookmarks:
       break;
   }
-  return {QVTEXT("Bookmark"), 10};
+  return {QVTEXT("HLVX_BookmarkContCapability_"), QVTEXT("_10.xml")};
 }
 
 // The id comes from the phone. Windows drops the dots and blanks with which a name ends.
@@ -48,11 +58,9 @@ bool IsPlainFolderName(StringView name) {
 }  // namespace
 
 String CapabilityFileName(CachedDocument document, const CapabilityDeviceParams& device) {
-  const NameParts parts = PartsOf(document, device);
-  const String prefix = Concat(QVTEXT("HLVX_"), parts.content, QVTEXT("ContCapability_"));
-  if (device.client_version == 0) return prefix + QVTEXT("10.xml");
-  return Concat(prefix, ToDecimal(device.client_version), QVTEXT("_"), ToDecimal(parts.revision),
-                QVTEXT(".xml"));
+  const FileName name = NameOf(document, device);
+  if (device.client_version == 0) return Concat(name.prefix, kUnversionedSuffix);
+  return Concat(name.prefix, ToDecimal(device.client_version), name.suffix);
 }
 
 CapabilityCache::CapabilityCache(CachedDocument document, const CapabilityDeviceParams& device) {

@@ -9,9 +9,10 @@ namespace {
 
 Bytes ToBytes(ByteView bytes) { return {bytes.begin(), bytes.end()}; }
 
+// Only the content's own record has a Versit form.
 Bytes ConvertToBody(ContentType type, ItemData data) {
   const std::optional<DWORD> kind = VersitKindOf(type);
-  if (!kind) ThrowError(QV_ERR_INVALID_PARAMETER);
+  if (!kind || !data.IsRecord()) ThrowError(QV_ERR_INVALID_PARAMETER);
   RequireItemRecord(type, data);
   Owned<CA_DATA_VERSIT> versit;
   ThrowIfFailed(ConvertToVersit(*kind, data.untyped(), versit.get()));

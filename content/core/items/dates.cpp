@@ -3,8 +3,6 @@
 namespace qvapi {
 namespace {
 
-constexpr int kTmBaseYear = 1900;
-
 QVRESULT AddOffsets(CA_DATA_DATE& date, TimeBase new_base) {
   const SYSTEMTIME utc = DateToSystemTime(date);
   SYSTEMTIME local{};
@@ -45,15 +43,6 @@ CA_DATA_DATE DateFromSystemTime(const SYSTEMTIME& time) {
           .hour = static_cast<BYTE>(time.wHour),
           .minute = static_cast<BYTE>(time.wMinute),
           .second = static_cast<BYTE>(time.wSecond)};
-}
-
-std::tm DateTimeToTm(const CA_DATA_DATE& date) {
-  return {.tm_sec = date.second,
-          .tm_min = date.minute,
-          .tm_hour = date.hour,
-          .tm_mday = date.day,
-          .tm_mon = date.month - 1,
-          .tm_year = date.year - kTmBaseYear};
 }
 
 QVRESULT UpdateDateTimeStamp(CA_DATA_DATE& date) { return AddOffsets(date, TimeBase::kUtc); }

@@ -3,8 +3,6 @@
 
 #include <qvapi/content_records.h>
 
-#include <ctime>
-
 #include "frame/date_time.h"
 
 namespace qvapi {
@@ -21,7 +19,6 @@ bool IsEmptyDateTime(const CA_DATA_DATE& date);
 // The offsets take no part in these, and a new record has none.
 SYSTEMTIME DateToSystemTime(const CA_DATA_DATE& date);
 CA_DATA_DATE DateFromSystemTime(const SYSTEMTIME& time);
-std::tm DateTimeToTm(const CA_DATA_DATE& date);
 
 // Fills in the PC's offsets for the date, which is in UTC. A failure changes nothing.
 QVRESULT UpdateDateTimeStamp(CA_DATA_DATE& date);

@@ -79,11 +79,6 @@ void CopyParts(const CA_IMPP_DATA& source, CA_IMPP_DATA& target) {
 
 void CopyParts(const CA_EXTENSION_DATA& source, CA_EXTENSION_DATA& target) { target = source; }
 
-template <class Record>
-void CopyValueRecord(const Record* source, Record*& target) {
-  if (SizedRecord(source)) CopyParts(*source, AllocRecord(target));
-}
-
 void ReleaseParts(const CA_PICTURE_DATA& picture) {
   SafeSysFreeString(picture.text);
   FreeHeapBlock(picture.data);
@@ -100,8 +95,59 @@ void ReleaseParts(const CA_GEO_DATA& geo) {
 
 void ReleaseParts(const CA_IMPP_DATA& impp) { SafeSysFreeString(impp.address); }
 
+// Calls `visit` with the member of CA_FIELD_VALUE that holds a value of the kind.
+template <class Visitor>
+void VisitValue(ValueKind kind, Visitor&& visit) {
+  switch (kind) {
+    case ValueKind::kNone:
+      return;
+    case ValueKind::kText:
+      return visit(&CA_FIELD_VALUE::text);
+    case ValueKind::kNumber:
+      return visit(&CA_FIELD_VALUE::number);
+    case ValueKind::kDate:
+      return visit(&CA_FIELD_VALUE::date);
+    case ValueKind::kPicture:
+      return visit(&CA_FIELD_VALUE::picture);
+    case ValueKind::kPostal:
+      return visit(&CA_FIELD_VALUE::postal);
+    case ValueKind::kGeo:
+      return visit(&CA_FIELD_VALUE::geo);
+    case ValueKind::kImpp:
+      return visit(&CA_FIELD_VALUE::impp);
+    case ValueKind::kExtension:
+      return visit(&CA_FIELD_VALUE::extension);
+  }
+}
+
+void CopyValue(const BSTR& source, BSTR& target) { target = CopyText(source); }
+void CopyValue(const DWORD& source, DWORD& target) { target = source; }
+
+// A date is copied whole; its size word is not looked at.
+void CopyValue(CA_DATA_DATE* const& source, CA_DATA_DATE*& target) {
+  if (IsReadableArray(source, 1)) AllocRecord(target) = *source;
+}
+
+// A value record that is unreadable or has the wrong size is dropped.
 template <class Record>
-void ReleaseValueRecord(const Record* record) {
+void CopyValue(Record* const& source, Record*& target) {
+  if (SizedRecord(source)) CopyParts(*source, AllocRecord(target));
+}
+
+// So is an instant-messaging value without an address.
+void CopyValue(CA_IMPP_DATA* const& source, CA_IMPP_DATA*& target) {
+  if (SizedRecord(source) && !ReadableText(source->address).empty()) {
+    CopyParts(*source, AllocRecord(target));
+  }
+}
+
+void ReleaseValue(BSTR text) { SafeSysFreeString(text); }
+void ReleaseValue(DWORD) {}
+void ReleaseValue(const CA_DATA_DATE* date) { FreeHeapBlock(date); }
+void ReleaseValue(const CA_EXTENSION_DATA* extension) { FreeHeapBlock(extension); }
+
+template <class Record>
+void ReleaseValue(const Record* record) {
   if (!SizedRecord(record)) return;
   ReleaseParts(*record);
   FreeHeapBlock(record);
@@ -141,65 +187,11 @@ ValueKind CalendarValueKind(const CA_FIELD_DATA& field, DWORD item_type) {
 }
 
 void CopyFieldValue(ValueKind kind, const CA_FIELD_VALUE& source, CA_FIELD_VALUE& target) {
-  switch (kind) {
-    case ValueKind::kNone:
-      break;
-    case ValueKind::kText:
-      target.text = CopyText(source.text);
-      break;
-    case ValueKind::kNumber:
-      target.number = source.number;
-      break;
-    case ValueKind::kDate:
-      if (IsReadableArray(source.date, 1)) AllocRecord(target.date) = *source.date;
-      break;
-    case ValueKind::kPicture:
-      CopyValueRecord(source.picture, target.picture);
-      break;
-    case ValueKind::kPostal:
-      CopyValueRecord(source.postal, target.postal);
-      break;
-    case ValueKind::kGeo:
-      CopyValueRecord(source.geo, target.geo);
-      break;
-    case ValueKind::kImpp:
-      if (SizedRecord(source.impp) && !ReadableText(source.impp->address).empty()) {
-        CopyValueRecord(source.impp, target.impp);
-      }
-      break;
-    case ValueKind::kExtension:
-      CopyValueRecord(source.extension, target.extension);
-      break;
-  }
+  VisitValue(kind, [&](auto member) { CopyValue(source.*member, target.*member); });
 }
 
 void ReleaseFieldValue(ValueKind kind, CA_FIELD_VALUE& value) noexcept {
-  switch (kind) {
-    case ValueKind::kNone:
-    case ValueKind::kNumber:
-      break;
-    case ValueKind::kText:
-      SafeSysFreeString(value.text);
-      break;
-    case ValueKind::kDate:
-      FreeHeapBlock(value.date);
-      break;
-    case ValueKind::kPicture:
-      ReleaseValueRecord(value.picture);
-      break;
-    case ValueKind::kPostal:
-      ReleaseValueRecord(value.postal);
-      break;
-    case ValueKind::kGeo:
-      ReleaseValueRecord(value.geo);
-      break;
-    case ValueKind::kImpp:
-      ReleaseValueRecord(value.impp);
-      break;
-    case ValueKind::kExtension:
-      FreeHeapBlock(value.extension);
-      break;
-  }
+  VisitValue(kind, [&](auto member) { ReleaseValue(value.*member); });
   value = {};
 }
 

@@ -131,6 +131,8 @@ class CKelFtCommon : public CKelRuqContent {
   void MirrorRead(Uid uid, ItemData data);
 
  private:
+  // The container of the user's folders holds folders alone.
+  bool IsListable(const CFolderIDData& folder) const final { return HoldsItems(folder); }
   QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) final;
   void OnPhoneNotification(DWORD id, const void* record) override;
 

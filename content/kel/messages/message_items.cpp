@@ -68,7 +68,6 @@ void CKelFtCommon::WalkFiles(PhoneFind& find, StringView prefix, const WalkProgr
 }
 
 QVRESULT CKelFtCommon::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
-  if ((folder.attributes & CA_FOLDER_HOLDS_ITEMS) == 0) return QV_ERR_NOT_FOUND;
   const DWORD number = folder.type_word;
   // Each listing plans its finds afresh.
   last_listed_.clear();

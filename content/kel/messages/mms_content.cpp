@@ -2,6 +2,7 @@
 
 #include "content/core/items/arrays.h"
 #include "content/core/items/dates.h"
+#include "content/core/items/records.h"
 #include "content/core/phone_number.h"
 #include "frame/codecs/mms_header.h"
 #include "platform/clock.h"
@@ -71,10 +72,15 @@ QVRESULT CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
   // What the caller left there is not ours to release.
   record = {.size = record.size, .date = kEmptyDate};
   if (const auto result = ReadFromDatabase(uid, options, data)) {
-    if (Succeeded(*result)) {
-      record.status |= MessageTypeOf(item.folder_id);
-      UpdateDateTimeStamp(record.date);
+    // A stored message whose header does not parse is filled in all the same, and a failed read
+    // hands out nothing.
+    if (Failed(*result)) {
+      ReleaseRecord(record);
+      record.date = kEmptyDate;
+      return *result;
     }
+    record.status |= MessageTypeOf(item.folder_id);
+    UpdateDateTimeStamp(record.date);
     return *result;
   }
 

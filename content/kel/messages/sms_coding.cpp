@@ -1,5 +1,7 @@
 #include "content/kel/messages/sms_coding.h"
 
+#include "content/core/items/dates.h"
+#include "content/core/items/validation.h"
 #include "content/core/phone_number.h"
 #include "frame/codecs/gsm_alphabet.h"
 
@@ -29,6 +31,19 @@ SmsAddress SmsAddressOf(StringView given) {
   String number = ExtractPhoneNumber(given);
   const uint8_t type = number.starts_with('+') ? kSmsInternationalAddress : kSmsUnknownAddress;
   return {.number = std::move(number), .type = type};
+}
+
+void RequireEmptySmsRecord(ItemData data) {
+  if (data.IsVersit()) {
+    ThrowIfFailed(CheckEmptyVersitRecord(data));
+    return;
+  }
+  CA_DATA_MESSAGE& message = data.As<CA_DATA_MESSAGE>();
+  if (message.status != 0 || message.length != 0 || message.data || message.address_count != 0 ||
+      message.addresses) {
+    ThrowError(QV_ERR_INVALID_PARAMETER);
+  }
+  message.date = kEmptyDate;
 }
 
 }  // namespace qvapi

@@ -1,9 +1,11 @@
-// How the SMS writers of feature phones code a message: the alphabet of its text and the type of
-// its address. Both of their SMS stores write through this, so that one message comes out alike.
+// How the SMS stores of feature phones code a message: the alphabet of its text and the type of
+// its address, and the record that a read fills. Both stores go through this, so that one message
+// comes out alike.
 #pragma once
 
 #include <qvapi/content_items.h>
 
+#include "content/core/items/item_data.h"
 #include "frame/codecs/sms_address.h"
 
 namespace qvapi {
@@ -32,5 +34,9 @@ constexpr bool IsBinaryMessage(DWORD status) {
 // international when it begins with "+"; anything else, such as an e-mail address, keeps every
 // character and is alphanumeric.
 SmsAddress SmsAddressOf(StringView given);
+
+// The record for a read from the phone to fill: a message record with all but its size empty, whose
+// date is then made kEmptyDate, or an empty Versit record. Throws QV_ERR_INVALID_PARAMETER.
+void RequireEmptySmsRecord(ItemData data);
 
 }  // namespace qvapi

@@ -7,6 +7,7 @@
 #include "content/core/items/dates.h"
 #include "content/core/items/validation.h"
 #include "content/kel/conversion.h"
+#include "content/kel/messages/sms_coding.h"
 
 namespace qvapi {
 namespace {
@@ -22,20 +23,6 @@ struct DecodedSegment {
   SmsRecord record;
   String header_address;
 };
-
-// The record for a read to fill: all but its size empty, and its date record sized.
-void RequireEmptyMessage(ItemData data) {
-  if (data.IsVersit()) {
-    ThrowIfFailed(CheckEmptyVersitRecord(data));
-    return;
-  }
-  CA_DATA_MESSAGE& message = data.As<CA_DATA_MESSAGE>();
-  if (message.status != 0 || message.length != 0 || message.data || message.address_count != 0 ||
-      message.addresses) {
-    ThrowError(QV_ERR_INVALID_PARAMETER);
-  }
-  message.date = kEmptyDate;
-}
 
 // Appends the segment's text, and answers the bits that tell its coding.
 DWORD AppendText(const SmsRecord& record, Bytes& text) {
@@ -164,7 +151,7 @@ QVRESULT CKelFtSMSContent::ReadListed(DWORD folder_number, const ListedMessage& 
 
 QVRESULT CKelFtSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   if (!files().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
-  RequireEmptyMessage(data);
+  RequireEmptySmsRecord(data);
   const Uid uid = ResolveUid(item);
   if (const auto result = ReadFromDatabase(uid, options, data)) return *result;
 

@@ -70,19 +70,6 @@ BYTE StorageOf(DWORD flags, bool received) {
 
 // ---- Reading.
 
-void CheckMessageReadFormat(ItemData data) {
-  if (data.IsVersit()) {
-    ThrowIfFailed(CheckEmptyVersitRecord(data));
-    return;
-  }
-  CA_DATA_MESSAGE& message = data.As<CA_DATA_MESSAGE>();
-  if (message.status || message.length || message.data || message.address_count ||
-      message.addresses) {
-    ThrowError(QV_ERR_INVALID_PARAMETER);
-  }
-  message.date = kEmptyDate;
-}
-
 void RequireMessageRecord(ItemData data) {
   if (data.IsVersit()) {
     data.As<CA_DATA_VERSIT>();
@@ -275,7 +262,7 @@ QVRESULT CKelRuqSMSContent::ReadSegments(const MessageLocations& message, ItemDa
 }
 
 QVRESULT CKelRuqSMSContent::ReadMessage(DWORD folder_number, Uid uid, ItemData data) {
-  CheckMessageReadFormat(data);
+  RequireEmptySmsRecord(data);
   const Lookup found = FindMessageLocations(folder_number, uid);
   if (found.status != QV_OK) return MapSmsPhoneResult(found.status);
   return ReadSegments(found.message, data);

@@ -252,7 +252,6 @@ std::vector<CKelRuqSMSContent::ListedMessage> CKelRuqSMSContent::ListFolderMessa
 }
 
 QVRESULT CKelRuqSMSContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
-  if (!(folder.attributes & CA_FOLDER_HOLDS_ITEMS)) return QV_ERR_NOT_FOUND;
   const std::vector<ListedMessage> listed = ListFolderMessages(folder.type_word);
   std::vector<Uid> uids;
   std::unordered_map<Uid, const MessageLocations*> by_uid;

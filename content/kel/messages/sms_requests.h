@@ -59,6 +59,8 @@ class CKelRuqSMSContent final : public CKelRuqContent {
   struct PreparedMessage;
 
   QVRESULT Connect() override;
+  // The container of the user's folders holds folders alone.
+  bool IsListable(const CFolderIDData& folder) const override { return HoldsItems(folder); }
   QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
   void OnPhoneNotification(DWORD id, const void* record) override;
 

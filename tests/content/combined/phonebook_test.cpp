@@ -230,5 +230,18 @@ TEST_F(CombinedPhonebook, SomePhonesAreSentAnEmptyFieldForEachThatWasRemoved) {
                                    Field{CA_FIELD_SUB_TYPE_NOTE, ""}));
 }
 
+TEST_P(CombinedPhonebookOn, TheListingsByIdentifierGiveTheContactsTheirGroupsToo) {
+  client_.emplace(kDeviceId, CA_CONTENT_PHONEBOOK, /*list_folders=*/false);
+  CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+  ASSERT_EQ(CAGetFolderInfo2(client_->connection(), CA_LIST_DEFAULT, &root), QV_OK);
+  CA_ID_LIST list{CA_ID_LIST_SIZE};
+  EXPECT_EQ(CAGetIDList2(client_->connection(), root.id, CA_LIST_DEFAULT, &list), QV_OK);
+  EXPECT_EQ(list.count, 3u);
+  CAFreeIdListStructure(&list);
+  CAFreeFolderInfoStructure(&root);
+  EXPECT_THAT(GroupsOf(ann_), ElementsAre("Family", "Work"));
+  EXPECT_THAT(GroupsOf(bob_), ElementsAre("Family"));
+}
+
 }  // namespace
 }  // namespace qvtest

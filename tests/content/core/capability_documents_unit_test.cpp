@@ -156,21 +156,21 @@ TEST_F(CalendarItemTypesTest, ComeFromThePhonesProperties) {
 TEST(CapabilityFileNameTest, TellsContentVersionAndDevice) {
   using enum CachedDocument;
   const std::tuple<CachedDocument, CapabilityDeviceParams, std::string> cases[] = {
-      {kSmartphoneContacts, List(20), "ContactsContCapability_43_11"},
-      {kCombinedContacts, List(19), "Contacts2ContCapability_43_15"},
-      {kFeaturePhoneContacts, Kel(0), "PhoneBookContCapability_10"},
-      {kSmartphoneCalendar, List(10), "CldrContCapability_43_18"},
-      {kSmartphoneCalendar, List(10, 42), "CldrContCapability_42_15"},
-      {kSmartphoneCalendar, Secure(520), "CldrContCapability_43_15"},
-      {kSmartphoneCalendar, Secure(519), "CldrContCapability_43_14"},
-      {kSmartphoneCalendar, Secure(520, 42), "CldrContCapability_42_12"},
-      {kFeaturePhoneCalendar, Kel(), "CldrContCapability_43_12"},
-      {kFeaturePhoneCalendar, Kel(35), "CldrContCapability_35_11"},
-      {kNotes, Kel(), "NotesContCapability_43_10"},
-      {kBookmarks, Kel(), "BookmarkContCapability_43_10"},
+      {kSmartphoneContacts, List(20), "HLVX_ContactsContCapability_43_11.xml"},
+      {kCombinedContacts, List(19), "HLVX_Contacts2ContCapability_43_15.xml"},
+      {kFeaturePhoneContacts, Kel(0), "HLVX_PhoneBookContCapability_10.xml"},
+      {kSmartphoneCalendar, List(10), "HLVX_CldrContCapability_43_18.xml"},
+      {kSmartphoneCalendar, List(10, 42), "HLVX_CldrContCapability_42_15.xml"},
+      {kSmartphoneCalendar, Secure(520), "HLVX_CldrContCapability_43_15.xml"},
+      {kSmartphoneCalendar, Secure(519), "HLVX_CldrContCapability_43_14.xml"},
+      {kSmartphoneCalendar, Secure(520, 42), "HLVX_CldrContCapability_42_12.xml"},
+      {kFeaturePhoneCalendar, Kel(), "HLVX_CldrContCapability_43_12.xml"},
+      {kFeaturePhoneCalendar, Kel(35), "HLVX_CldrContCapability_35_11.xml"},
+      {kNotes, Kel(), "HLVX_NotesContCapability_43_10.xml"},
+      {kBookmarks, Kel(), "HLVX_BookmarkContCapability_43_10.xml"},
   };
   for (const auto& [document, device, name] : cases) {
-    EXPECT_EQ(ToUtf8(CapabilityFileName(document, device)), "HLVX_" + name + ".xml");
+    EXPECT_EQ(ToUtf8(CapabilityFileName(document, device)), name);
   }
 }
 

@@ -181,6 +181,20 @@ TEST_F(DatabaseTest, TakesTheOldestCalendarRecord) {
   EXPECT_EQ(read->start.year, 2008);
 }
 
+// Only a record or a Versit text can be stored: a raw record is no contact for the converter.
+TEST_F(DatabaseTest, StoresNoRawRecord) {
+  Open(ContentType::kContacts);
+  qvsim::ClearJournal();
+  const Bytes bytes(64, 'x');
+  CA_DATA_RAW raw{CA_DATA_RAW_SIZE, static_cast<DWORD>(bytes.size()),
+                  const_cast<BYTE*>(bytes.data())};
+  EXPECT_EQ(database().WriteItemToDatabase(0, {1, raw}), QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(database().WriteItemsToDatabase(0, DBItemBatch{{1, raw}}), QV_ERR_NOT_SUPPORTED);
+  CDBCmdItemData stored;
+  EXPECT_EQ(database().ReadItemRecord(1, stored), QV_ERR_NOT_FOUND);
+  EXPECT_THAT(qvsim::Journal("ConvertToVersit"), IsEmpty());
+}
+
 TEST_F(DatabaseTest, KeepsABatchOfNotesWithTheirStamps) {
   Open(ContentType::kNotes);
   Owned<CA_DATA_NOTE> note, blank, read;
@@ -196,6 +210,74 @@ TEST_F(DatabaseTest, KeepsABatchOfNotesWithTheirStamps) {
   EXPECT_EQ(ViewOf(read->text), QVTEXT("milk"));
   EXPECT_EQ(database().DeleteItemFromDatabase(1), QV_OK);
   EXPECT_EQ(database().ReadItemRecord(1, stored), QV_ERR_NOT_FOUND);
+}
+
+TEST_F(DatabaseTest, ClearsTheContentOnlyWhenItsRootLosesEveryItem) {
+  Open(ContentType::kNotes);
+  Owned<CA_DATA_NOTE> note;
+  note->text = NewBstr(QVTEXT("milk"));
+  for (const auto& [uid, folder] : {std::pair<Uid, Uid>{1, 0}, {2, 0}, {3, 9}}) {
+    ASSERT_EQ(database().WriteItemToDatabase(folder, {uid, note}), QV_OK);
+  }
+  const auto clearings = [&] {
+    std::vector<CLogItemResp> entries;
+    EXPECT_EQ(database().ReadChangeLog(0, entries), QV_OK);
+    return std::ranges::count(entries, DBLOG_CLEARED, &CLogItemResp::kind);
+  };
+
+  const struct {
+    Uid folder;
+    std::vector<Uid> keep;
+    std::vector<Uid> left;
+    ptrdiff_t clearings;
+  } steps[] = {
+      {9, {}, {1, 2}, 0},  // Not the root.
+      {0, {2}, {2}, 0},    // One is kept.
+      {0, {}, {}, 1},
+      {0, {}, {}, 1},  // Nothing was left to remove.
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(database().RemoveItemsFromDatabase(step.folder, step.keep), QV_OK);
+    std::vector<Uid> left;
+    EXPECT_EQ(database().GetDatabaseIDList(0, left), QV_OK);
+    EXPECT_EQ(left, step.left);
+    EXPECT_EQ(clearings(), step.clearings);
+  }
+}
+
+TEST_F(DatabaseTest, AClosedDatabaseSendsNothing) {
+  Open();
+  ASSERT_EQ(database().CloseContentDatabase(), QV_OK);
+  EXPECT_EQ(database().CloseContentDatabase(), QV_OK);
+  qvsim::ClearJournal();
+
+  Owned<CA_DATA_CONTACT> contact = Contact(QVTEXT("Ann"));
+  std::vector<Uid> uids;
+  std::vector<CDBCmdFolderItemData> folders;
+  std::vector<CLogItemResp> entries;
+  CDBCmdItemData stored;
+  const QVRESULT results[] = {
+      database().WriteItemToDatabase(0, {1, contact}),
+      database().WriteItemsToDatabase(0, DBItemBatch{{1, contact}}),
+      database().ReadItemFromDatabase(1, contact),
+      database().ReadItemRecord(1, stored),
+      database().GetDatabaseIDList(0, uids),
+      database().DeleteItemFromDatabase(1),
+      database().DeleteItemsFromDatabase({}),
+      database().RemoveItemsFromDatabase(0, {}),
+      database().CheckDatabaseFolder(),
+      database().CreateDatabaseFolder(1, QVTEXT("A"), 0),
+      database().DeleteDatabaseFolder(1),
+      database().GetDatabaseFolderList(uids),
+      database().GetDatabaseSubfolders(0, folders),
+      database().AddDatabaseLogItem({}),
+      database().ReadChangeLog(0, entries),
+      database().FindBeginInDatabase(QVTEXT("SELECT uid FROM contacts_data")),
+      database().FindNextInDatabase(contact),
+      database().FindEndInDatabase(),
+  };
+  EXPECT_THAT(results, testing::Each(QV_ERR_NOT_INITIALIZED));
+  for (const qvsim::Call& call : qvsim::Journal()) EXPECT_FALSE(call.name.starts_with("DBCMD_"));
 }
 
 TEST_F(DatabaseTest, AnMmsGetsItsSenderAndDateFromItsHeader) {

@@ -223,6 +223,9 @@ TEST_F(KelBookmarksTest, FolderChangesStayBelowTheRoot) {
   const std::map<std::string, CA_FOLDER_INFO> folders = Folders();
   const CA_ID_LIST_ENTRY work{CA_ID_LIST_ENTRY_SIZE, folders.at("Work").folder_id};
   const CA_ID_LIST_ENTRY root{CA_ID_LIST_ENTRY_SIZE, folders.at("\\").folder_id};
+  EXPECT_EQ(client().FolderPath(folders.at("Work\\Tools").folder_id), "Work\\Tools");
+  EXPECT_EQ(client().FolderPath(root.folder_id), "\\");
+  EXPECT_EQ(client().FolderPath(0x7777), "0x80100025");
   EXPECT_EQ(CARenameFolder(client().operation(), &work, QVTEXT("A\\B")), QV_ERR_INVALID_PARAMETER);
   ASSERT_EQ(CADeleteFolder(client().operation(), &root), QV_OK);
   ASSERT_EQ(CARenameFolder(client().operation(), &root, QVTEXT("Old")), QV_OK);

@@ -54,6 +54,25 @@ TEST_F(FileMmsTest, AMessageIsHandedOnAsThePhoneKeepsIt) {
   CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
 }
 
+TEST_F(FileMmsTest, ADatabaseReadThatFailsLeavesTheRecordEmpty) {
+  qvsim::Bytes pdu = Hex("8C 84 84 A3");
+  store().Put({.kind = qvsim::kMmsKind, .folder = CA_MESSAGE_FOLDER_INBOX}, pdu);
+  ContentClient client(kId, CA_CONTENT_MMS);
+  const ItemsAnswer listed = client.List(CA_MESSAGE_FOLDER_INBOX);
+  ASSERT_THAT(listed.items, SizeIs(1));
+
+  // The database has the message, but its header does not parse.
+  qvsim::On("TUBAPI_ParseDataObject").Fail(QV_ERR_FILE_CORRUPT);
+  CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+  EXPECT_EQ(client.Read(listed.items[0], CA_READ_DATABASE_ONLY, CA_DATA_FORMAT_RECORD, &message),
+            QV_ERR_FILE_CORRUPT);
+  EXPECT_EQ(message.status, 0u);
+  EXPECT_EQ(message.length, 0u);
+  EXPECT_EQ(message.data, nullptr);
+  EXPECT_EQ(message.address_count, 0);
+  EXPECT_EQ(message.addresses, nullptr);
+}
+
 TEST_F(FileMmsTest, AHeaderThatDoesNotDecodeOrVersitDataIsRefused) {
   ContentClient client(kId, CA_CONTENT_MMS);
   for (const char* broken : {"8C 84", "84 A3"}) {

@@ -68,10 +68,18 @@ TEST_F(FileSmsTest, ThePhonesFoldersMakeTheTreeAndGuardTheirOperations) {
   EXPECT_EQ(UidLowWord(work.id), 0xD23818A2u);
   CAFreeFolderInfoStructure(&root);
 
+  // A user folder's path is that of the container's name, as the phone keeps them all there.
+  EXPECT_EQ(client.FolderPath(kInbox), "predefinbox");
+  EXPECT_EQ(client.FolderPath(0xFF0B), "predefuserfolders");
+  EXPECT_EQ(client.FolderPath(0xFF0C), "0x80100025");
+
   // Its messages lie in the phone folder "b".
   PutSms(0x0B, kHelloDeliver);
   EXPECT_EQ(client.List(0xFF0B).items.size(), 1u);
-  EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_USER_FOLDERS).result, QV_ERR_NOT_FOUND);
+  // The container holds folders alone, also for the database.
+  for (const DWORD options : {CA_LIST_DEFAULT, CA_LIST_DATABASE_ONLY}) {
+    EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_USER_FOLDERS, options).result, QV_ERR_NOT_FOUND);
+  }
 
   qvsim::ClearJournal();
   CA_ID_LIST_ENTRY inbox = Item{kInbox}.Entry();

@@ -35,9 +35,15 @@ TEST_F(SmsRequestsTest, ShowsThePhonesFoldersAndItsUserFolders) {
                   "2 predefoutbox predefoutbox 109", "16 predefuserfolders predefuserfolders 006",
                   "65286 Work predefuserfolders 705"));
   CAFreeFolderInfoStructure(&root);
+  EXPECT_EQ(client.FolderPath(CA_MESSAGE_FOLDER_TEMPLATES), "predeftemplates");
+  EXPECT_EQ(client.FolderPath(0xFF06), "predefuserfolders");
+  EXPECT_EQ(client.FolderPath(CA_MESSAGE_FOLDER_DRAFTS), "0x80100025");
 
   qvsim::ClearJournal();
-  EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_USER_FOLDERS).result, QV_ERR_NOT_FOUND);
+  // The container holds folders alone, also for the database.
+  for (const DWORD options : {CA_LIST_DEFAULT, CA_LIST_DATABASE_ONLY}) {
+    EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_USER_FOLDERS, options).result, QV_ERR_NOT_FOUND);
+  }
   const ItemsAnswer outbox = client.List(CA_MESSAGE_FOLDER_OUTBOX);
   EXPECT_EQ(outbox.result, QV_OK);
   EXPECT_THAT(outbox.items, IsEmpty());

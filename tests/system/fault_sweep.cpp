@@ -1,0 +1,229 @@
+#include "tests/system/fault_sweep.h"
+
+#include <qvapi/file_export.h>
+#include <qvapi/folder_sync.h>
+
+#include <atomic>
+
+#include "peers/vexulink.h"
+#include "platform/posix/testing.h"
+#include "simulator/core/calls/listeners.h"
+#include "simulator/core/phone/phone.h"
+
+namespace qvtest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace posix = qvapi::posix;
+
+constexpr QVRESULT kInjectedError = QV_ERR_FAILED;
+
+// Far more calls than any operation of the table makes: a sweep that gets here never ends.
+constexpr unsigned kMostCalls = 3000;
+
+// Far more than the operations write on the PC.
+constexpr uint64_t kMostBytes = 64 << 20;
+
+// A refused release leaves its object counted whatever the library does, so the error spares it;
+// unplugging does not.
+bool IsRelease(const qvsim::Call& call) {
+  constexpr std::string_view kReleases[] = {"Close", "Uninit",     "Terminate", "Unregister",
+                                            "Free",  "Disconnect", "Unadvise"};
+  if (call.name == "VEXURegisterDeviceListener") return call.Number("state") == VEXU_UNREGISTER;
+  return std::any_of(std::begin(kReleases), std::end(kReleases), [&](std::string_view release) {
+    return call.name.find(release) != std::string::npos;
+  });
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+  out << std::hex << "result " << outcome.result;
+  for (const QVRESULT failure : outcome.failures) out << ", failure " << failure;
+  for (const auto& [name, result] : outcome.entries) out << ", " << name << " " << result;
+  return out << std::dec;
+}
+
+FaultSweepTest::FaultSweepTest() {
+  EXPECT_EQ(QVInitialize(QVAPI_VERSION, 0, 0), QV_OK);
+  EXPECT_EQ(DEAPI_Initialize(DEAPI_VERSION, 0), 1u);
+  EXPECT_EQ(IEAPI_Initialize(IEAPI_VERSION, 0), 1u);
+  EXPECT_EQ(FSyncAPI_Initialize(FSYNCAPI_VERSION, 0), 1u);
+  qvsim::Settle();
+  counts_of_library_ = qvsim::Outstanding();
+}
+
+FaultSweepTest::~FaultSweepTest() {
+  EXPECT_EQ(FSyncAPI_Terminate(0), 0u);
+  EXPECT_EQ(IEAPI_Terminate(0), 0u);
+  EXPECT_EQ(DEAPI_Terminate(0), 0u);
+  EXPECT_EQ(QVUnInitialize(0), QV_OK);
+}
+
+void FaultSweepTest::Sweep(const Operation& operation, Fault fault) {
+  for (uint64_t position = fault == Fault::kFullDisk ? 0 : 1, runs = 1;; ++position, ++runs) {
+    SCOPED_TRACE(testing::Message() << operation.name << ", fault at " << position);
+    Prepare(operation);
+    const size_t handles_before = posix::OpenHandleCount();
+
+    Outcome outcome;
+    const bool met = RunWithFault(operation, fault, position, outcome);
+    Heal();
+    ExpectBalanced(handles_before);
+    SCOPED_TRACE(testing::Message() << "after " << outcome);
+    operation.check(*this, outcome);
+
+    const Outcome again = operation.run(*this);
+    EXPECT_TRUE(again.clean()) << "on a healthy phone: " << again;
+    operation.check(*this, again);
+    ExpectBalanced(handles_before);
+
+    if (!met || HasFatalFailure()) {
+      RecordProperty("runs", static_cast<int>(runs));  // In the XML report, for the record.
+      return;
+    }
+    ASSERT_LT(position, fault == Fault::kFullDisk ? kMostBytes : kMostCalls)
+        << "The operation does not end.";
+    // A disk that fills after twice as many bytes: a backup of megabytes takes a few dozen runs.
+    if (fault == Fault::kFullDisk && position > 0) position = position * 2 - 1;
+  }
+}
+
+void FaultSweepTest::Prepare(const Operation& operation) {
+  qvsim::ClearRules();
+  qvsim::ForgetPhones();
+  fs::remove_all(sandbox_.simulator_home());
+  fs::remove_all(sandbox_.root() / kWork);
+  MakePcFolder(kWork);
+  items_before_.clear();
+  other_items_before_.clear();
+  operation.prepare(*this);
+  phone_before_ = PhoneFiles();
+  other_phone_before_ = qvsim::FindPhone(kOtherDeviceId) ? PhoneFiles(kOtherDeviceId) : FileTree();
+  backup_before_ = PcFile(kBackup).value_or("");
+  qvsim::ClearJournal();
+}
+
+// Answers whether the fault was met.
+bool FaultSweepTest::RunWithFault(const Operation& operation, Fault fault, uint64_t position,
+                                  Outcome& outcome) {
+  if (fault == Fault::kFullDisk) {
+    posix::FillDiskAfter(position);
+    outcome = operation.run(*this);
+    return !outcome.clean();
+  }
+  std::atomic<bool> met = false;
+  qvsim::On().Nth(static_cast<unsigned>(position)).Run([&met, fault](const qvsim::Call& call) {
+    met = true;
+    if (fault == Fault::kError && !IsRelease(call)) qvsim::Refuse(kInjectedError);
+    if (fault == Fault::kError) return;
+    if (const auto phone = qvsim::FindPhone(call.device_id)) phone->Unplug();
+  });
+  outcome = operation.run(*this);
+  qvsim::Settle();
+  return met;
+}
+
+void FaultSweepTest::Heal() {
+  qvsim::ClearRules();
+  posix::ClearFaults();
+  for (const WCHAR* id : {kDeviceId, kOtherDeviceId}) {
+    if (const auto phone = qvsim::FindPhone(id); phone && !phone->plugged()) phone->Plug();
+  }
+}
+
+void FaultSweepTest::ExpectBalanced(size_t handles_before) {
+  qvsim::Settle();
+  const auto outstanding = qvsim::Outstanding();
+  EXPECT_EQ(outstanding, counts_of_library_) << "The simulator's counts do not balance.";
+  if (outstanding != counts_of_library_) {
+    // Reported once, not at every later run.
+    for (const auto& [what, count] : outstanding) {
+      const auto held = counts_of_library_.find(what);
+      qvsim::Count(what, (held == counts_of_library_.end() ? 0 : held->second) - count);
+    }
+  }
+  EXPECT_EQ(posix::OpenHandleCount(), handles_before) << "Handles of the PC were left open.";
+}
+
+bool FaultSweepTest::HasPcFolder(std::string_view path) const {
+  return fs::is_directory(sandbox_.root() / path);
+}
+
+void FaultSweepTest::BackUpOnce(const std::string& kind, Outcome (*back_up)(FaultSweepTest&)) {
+  if (const auto made = backups_.find(kind); made != backups_.end()) {
+    PutPcFile(kBackup, made->second);
+    return;
+  }
+  const Outcome outcome = back_up(*this);
+  ASSERT_TRUE(outcome.clean()) << outcome;
+  backups_[kind] = PcFile(kBackup).value();
+}
+
+void FaultSweepTest::RemakePhone(std::string_view profile, const qvsim::Settings& overrides,
+                                 StringView device_id) {
+  qvsim::ForgetPhones();
+  fs::remove_all(sandbox_.simulator_home() / qvapi::ToUtf8(device_id));
+  MakePhone(profile, overrides, device_id);
+}
+
+String FaultSweepTest::MakeSparePhone(std::string_view profile, const qvsim::Settings& overrides) {
+  const String id = qvapi::FromUtf8(std::to_string(111'111'111'100'000 + ++spare_phones_));
+  MakePhone(profile, overrides, id);
+  return id;
+}
+
+Outcome FaultSweepTest::WithBackupSession(const WCHAR* device_id,
+                                          const std::function<QVRESULT(DEHANDLE)>& operation) {
+  Outcome outcome;
+  NoticeLog log;
+  DWORD media = QV_MEDIA_ANY;
+  DEHANDLE session = nullptr;
+  outcome.result = QVOpenDE(device_id, &media, nullptr, &session);
+  if (QV_SUCCEEDED(outcome.result)) {
+    outcome.result = DERegisterNotifyIF(session, DE_REGISTER, &log);
+    if (QV_SUCCEEDED(outcome.result)) outcome.result = operation(session);
+    EXPECT_EQ(QVCloseDE(session), QV_OK);
+  }
+  for (const Notice& failure : log.failures()) outcome.failures.push_back(failure.value2);
+  return outcome;
+}
+
+FaultSweepTest::FileTree FaultSweepTest::PhoneFiles(StringView device_id) {
+  FileTree files;
+  for (const char* memory : {"C", "E"}) {
+    for (auto& [path, contents] : PhoneTree(std::string(memory) + ":", device_id)) {
+      files[std::string(memory) + "/" + path] = std::move(contents);
+    }
+  }
+  return files;
+}
+
+std::map<std::string, std::pair<size_t, size_t>> Summary(const FaultSweepTest::FileTree& files) {
+  std::map<std::string, std::pair<size_t, size_t>> summary;
+  for (const auto& [path, contents] : files) {
+    summary[path] = {contents.size(), std::hash<std::string>()(contents)};
+  }
+  return summary;
+}
+
+std::vector<SweepCase> SweepCases(std::span<const Operation> operations) {
+  std::vector<SweepCase> cases;
+  for (const Operation& operation : operations) {
+    for (const Fault fault : {Fault::kError, Fault::kUnplug, Fault::kFullDisk}) {
+      if (fault != Fault::kFullDisk || operation.writes_pc) cases.push_back({&operation, fault});
+    }
+  }
+  return cases;
+}
+
+void PrintTo(const SweepCase& sweep, std::ostream* out) { *out << sweep.operation->name; }
+
+std::string CaseName(const testing::TestParamInfo<SweepCase>& info) {
+  std::string name = info.param.operation->name;
+  std::erase(name, ' ');
+  constexpr const char* kFaults[] = {"Error", "Unplugging", "FullDisk"};
+  return name + "_" + kFaults[static_cast<int>(info.param.fault)];
+}
+
+}  // namespace qvtest

@@ -1,0 +1,281 @@
+// The fault sweep of the contents: a commit of contacts, and the backups and restores by content
+// type, on a feature phone and on a smartphone.
+#include <qvapi/content.h>
+
+#include "tests/support/content_client.h"
+#include "tests/system/fault_sweep.h"
+
+namespace qvtest {
+namespace {
+
+using Tally = FaultSweepTest::FileTree;
+
+// The contacts' names and the notes' texts on a phone, as "contact/Ann" and "note/first", each with
+// its number of copies. It reads through the exports, from a healthy phone.
+Tally Items(const WCHAR* device_id, bool with_notes = true) {
+  Tally items;
+  const auto count = [&](const std::string& key) {
+    items[key] = std::to_string(std::stoi(items.emplace(key, "0").first->second) + 1);
+  };
+  {
+    ContentClient contacts(device_id, CA_CONTENT_CONTACTS);
+    for (const Item& item : contacts.List().items) {
+      const Fields fields = contacts.ReadContact(item);
+      count("contact/" + (fields.empty() ? std::string() : fields[0].value));
+    }
+  }
+  if (with_notes) {
+    ContentClient notes(device_id, CA_CONTENT_NOTES);
+    for (const Item& item : notes.List().items) {
+      CA_DATA_NOTE note{CA_DATA_NOTE_SIZE};
+      EXPECT_EQ(notes.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &note), QV_OK);
+      count("note/" + qvapi::ToUtf8(qvapi::ViewOf(note.text)));
+      CAFreeItemData(notes.connection(), CA_DATA_FORMAT_RECORD, &note);
+    }
+  }
+  return items;
+}
+
+void AddContacts(const WCHAR* device_id, const std::vector<std::string>& names) {
+  ContentClient client(device_id, CA_CONTENT_CONTACTS);
+  for (const std::string& name : names) {
+    ASSERT_EQ(client.WriteContact({{CA_FIELD_SUB_TYPE_FN, name}}), QV_OK);
+  }
+  ASSERT_EQ(client.Commit().result, QV_OK);
+}
+
+void AddNotes(const WCHAR* device_id, const std::vector<std::string>& texts) {
+  ContentClient client(device_id, CA_CONTENT_NOTES);
+  for (const std::string& text : texts) {
+    const qvapi::Bstr bstr(qvapi::FromUtf8(text));
+    CA_DATA_NOTE note{CA_DATA_NOTE_SIZE, bstr.get()};
+    ASSERT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, &note), QV_OK);
+  }
+  ASSERT_EQ(client.Commit().result, QV_OK);
+}
+
+// ---- A commit
+// ------------------------------------------------------------------------------------
+
+// Of three contacts, the commit renames one, deletes one and keeps one, and it adds a fourth.
+constexpr char kKept[] = "contact/Ann";
+constexpr char kEdited[] = "contact/Bob";
+constexpr char kEdit[] = "contact/Bob Jr";
+constexpr char kDeleted[] = "contact/Cy";
+constexpr char kAdded[] = "contact/Dee";
+
+template <const char* kProfile>
+void PrepareCommit(FaultSweepTest& test) {
+  test.MakePhone(kProfile);
+  AddContacts(FaultSweepTest::kDeviceId, {"Ann", "Bob", "Cy"});
+}
+
+// Asks for what the phone still lacks, so that it may run again after a failure.
+Outcome CommitChanges(FaultSweepTest&) {
+  Outcome outcome;
+  const auto client =
+      ContentClient::Open(FaultSweepTest::kDeviceId, CA_CONTENT_CONTACTS, outcome.result);
+  if (!client) return outcome;
+  const ItemsAnswer listed = client->List();
+  outcome.result = listed.result;
+  if (QV_FAILED(outcome.result)) return outcome;
+
+  std::vector<std::string> asked;  // In the order of the commit's entries.
+  const auto buffer = [&](const char* change, QVRESULT buffered) {
+    if (QV_FAILED(buffered)) {
+      outcome.entries[change] = buffered;
+      outcome.failures.push_back(buffered);
+    } else {
+      asked.push_back(change);
+    }
+  };
+  bool added = false;
+  for (const Item& item : listed.items) {
+    const Fields fields = client->ReadContact(item);
+    if (fields.size() == 1 && fields[0].sub_type == 0) {
+      outcome.result = static_cast<QVRESULT>(std::stoul(fields[0].value, nullptr, 16));
+      return outcome;
+    }
+    const std::string name = "contact/" + fields.at(0).value;
+    if (name == kEdited)
+      buffer(kEdit, client->WriteContact({{CA_FIELD_SUB_TYPE_FN, "Bob Jr"}}, item));
+    if (name == kDeleted) buffer(kDeleted, client->Delete(item));
+    added |= name == kAdded;
+  }
+  if (!added) buffer(kAdded, client->WriteContact({{CA_FIELD_SUB_TYPE_FN, "Dee"}}));
+
+  const ItemsAnswer committed = client->Commit();
+  if (QV_FAILED(committed.result)) outcome.result = committed.result;
+  for (size_t i = 0; i < asked.size(); ++i) {
+    // An entry that the commit does not give is a change that it does not vouch for.
+    const QVRESULT result = i < committed.items.size() ? committed.items[i].result : QV_ERR_FAILED;
+    outcome.entries[asked[i]] = result;
+    if (QV_FAILED(result)) outcome.failures.push_back(result);
+  }
+  return outcome;
+}
+
+void CheckCommit(FaultSweepTest&, const Outcome& outcome) {
+  const Tally items = Items(FaultSweepTest::kDeviceId, false);
+  const auto copies = [&](const char* key) {
+    return items.contains(key) ? std::stoi(items.at(key)) : 0;
+  };
+  const auto done = [&](const char* change) {
+    return outcome.entries.contains(change) && QV_SUCCEEDED(outcome.entries.at(change));
+  };
+  for (const auto& [key, count] : items) {
+    EXPECT_TRUE(key == kKept || key == kEdited || key == kEdit || key == kDeleted || key == kAdded)
+        << key << " was not asked for.";
+    EXPECT_EQ(count, "1") << key << " is there more than once.";
+  }
+  EXPECT_EQ(copies(kKept), 1) << "The contact that was not to change is lost.";
+  // An edit that failed leaves the contact as it was, but not lost.
+  EXPECT_EQ(copies(kEdited) + copies(kEdit), 1) << "The edited contact is lost.";
+  EXPECT_TRUE(!done(kEdit) || copies(kEdit) == 1) << "A successful edit is not on the phone.";
+  EXPECT_TRUE(!done(kDeleted) || copies(kDeleted) == 0)
+      << "A successful deletion left the contact.";
+  EXPECT_TRUE(!done(kAdded) || copies(kAdded) == 1) << "A successful addition is not there.";
+  if (outcome.clean()) {
+    EXPECT_EQ(items, (Tally{{kKept, "1"}, {kEdit, "1"}, {kAdded, "1"}}));
+  }
+}
+
+// ---- Backup and restore by content type ---------------------------------------------------------
+
+constexpr DWORD kContents = DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR;
+constexpr DWORD kCalendarParts = DE_SUB_NOTES;  // The calendar's items here are notes.
+// Clears every content on either family.
+constexpr DWORD kClearAll = 0x10000;
+
+template <const char* kProfile>
+void PrepareContentBackup(FaultSweepTest& test) {
+  test.MakePhone(kProfile);
+  AddContacts(FaultSweepTest::kDeviceId, {"Ann", "Bob", "Cy"});
+  AddNotes(FaultSweepTest::kDeviceId, {"first", "second"});
+  test.items_before_ = Items(FaultSweepTest::kDeviceId);
+}
+
+Outcome ContentBackUp(FaultSweepTest& test) {
+  return test.WithBackupSession(FaultSweepTest::kDeviceId, [&](DEHANDLE session) {
+    const DE_BACKUP_OPTIONS what = {
+        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = kContents, .ct_sub = kCalendarParts};
+    return DEBackup(session, DE_CONTENT_BACKUP, &what, test.BackupPath().c_str());
+  });
+}
+
+// The items of a content that a backup file holds.
+DWORD StoredItems(const String& path, DWORD content) {
+  DWORD count = 0;
+  DEFINDHANDLE find = nullptr;
+  if (DEItemFindBegin(path.c_str(), content, nullptr, &count, &find) == QV_OK) DEItemFindEnd(find);
+  return count;
+}
+
+// A restore that also tells, as failures, of the items that its result says it did not restore:
+// those it handled and could not write, and those the phone refused to take at all.
+Outcome ContentRestore(FaultSweepTest& test, const WCHAR* device_id, DWORD clear_first) {
+  std::map<DWORD, DWORD> restored_of;
+  Outcome outcome = test.WithBackupSession(device_id, [&](DEHANDLE session) {
+    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                    .ct_content = kContents,
+                                    .ct_sub = kCalendarParts,
+                                    .clear_first = clear_first};
+    const QVRESULT restored =
+        DERestore(session, DE_CONTENT_RESTORE, &what, test.BackupPath().c_str());
+    DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
+    if (DEGetOperationResult(session, &result) == QV_OK) {
+      for (const auto& item : std::span(result.items, result.count)) {
+        restored_of[item.content] += item.restored;
+      }
+      DEFreeOperationResultStructure(&result);
+    }
+    return restored;
+  });
+  for (const DWORD content : {DE_CONTENT_CONTACTS, DE_CONTENT_CALENDAR}) {
+    if (restored_of[content] < StoredItems(test.BackupPath(), content)) {
+      outcome.entries["restored of content " + std::to_string(content)] = QV_ERR_FAILED;
+      outcome.failures.push_back(QV_ERR_FAILED);
+    }
+  }
+  return outcome;
+}
+
+template <const char* kProfile>
+void CheckContentBackup(FaultSweepTest& test, const Outcome& outcome) {
+  EXPECT_EQ(Items(FaultSweepTest::kDeviceId), test.items_before_)
+      << "A backup changed the phone's items.";
+  EXPECT_EQ(Summary(test.PhoneFiles()), Summary(test.phone_before_))
+      << "A backup changed the phone's files.";
+  if (!outcome.clean()) return;
+  EXPECT_EQ(DECheckFileIntegrity(test.BackupPath().c_str(), nullptr), QV_OK);
+  const String spare = test.MakeSparePhone(kProfile);
+  const Outcome restored = ContentRestore(test, spare.c_str(), 0);
+  EXPECT_TRUE(restored.clean()) << "restoring the backup elsewhere: " << restored;
+  EXPECT_EQ(Items(spare.c_str()), test.items_before_) << "A clean backup left items out.";
+}
+
+// The backup, to be restored onto another phone with a contact and a note of its own, which the
+// restore is asked to clear first.
+template <const char* kProfile>
+void PrepareContentRestore(FaultSweepTest& test) {
+  PrepareContentBackup<kProfile>(test);
+  test.BackUpOnce(std::string("content ") + kProfile, ContentBackUp);
+  test.MakePhone(kProfile, {}, FaultSweepTest::kOtherDeviceId);
+  AddContacts(FaultSweepTest::kOtherDeviceId, {"Old"});
+  AddNotes(FaultSweepTest::kOtherDeviceId, {"mine"});
+  test.other_items_before_ = Items(FaultSweepTest::kOtherDeviceId);
+}
+
+Outcome RestoreOntoOther(FaultSweepTest& test) {
+  return ContentRestore(test, FaultSweepTest::kOtherDeviceId, kClearAll);
+}
+
+void CheckContentRestore(FaultSweepTest& test, const Outcome& outcome) {
+  EXPECT_TRUE(test.PcFile(FaultSweepTest::kBackup) == test.backup_before_)
+      << "A restore changed the backup.";
+  EXPECT_EQ(Items(FaultSweepTest::kDeviceId), test.items_before_);
+  EXPECT_EQ(Summary(test.PhoneFiles(FaultSweepTest::kOtherDeviceId)),
+            Summary(test.other_phone_before_))
+      << "A restore changed the phone's files.";
+  // The phone's own items may go, since the restore clears them; any others came from the backup.
+  // (A clearing that fails goes untold and leaves them: a known fault, which this does not hide
+  // as a loss.)
+  const Tally restored = Items(FaultSweepTest::kOtherDeviceId);
+  for (const auto& [key, count] : restored) {
+    const bool own = test.other_items_before_.contains(key);
+    EXPECT_TRUE(own || test.items_before_.contains(key)) << key << " was not backed up.";
+    EXPECT_TRUE(!own || count == test.other_items_before_.at(key)) << key << " is there " << count;
+  }
+  if (!outcome.clean()) return;
+  for (const auto& [key, count] : test.items_before_) {
+    EXPECT_EQ(restored.contains(key) ? restored.at(key) : "0", count)
+        << key << " after a clean restore.";
+  }
+}
+
+constexpr char kFeaturePhone[] = "kel-messages";
+constexpr char kFilesFeaturePhone[] = "kel-files";
+constexpr char kSmartphone[] = "mav-secure";
+
+constexpr Operation kOperations[] = {
+    {"feature phone commit", PrepareCommit<kFeaturePhone>, CommitChanges, CheckCommit, false},
+    {"smartphone commit", PrepareCommit<kSmartphone>, CommitChanges, CheckCommit, false},
+    {"feature phone content backup", PrepareContentBackup<kFilesFeaturePhone>, ContentBackUp,
+     CheckContentBackup<kFilesFeaturePhone>, true},
+    {"feature phone content restore", PrepareContentRestore<kFilesFeaturePhone>, RestoreOntoOther,
+     CheckContentRestore, true},
+    {"smartphone content backup", PrepareContentBackup<kSmartphone>, ContentBackUp,
+     CheckContentBackup<kSmartphone>, true},
+    {"smartphone content restore", PrepareContentRestore<kSmartphone>, RestoreOntoOther,
+     CheckContentRestore, true},
+};
+
+class FaultSweepContent : public FaultSweep {};
+
+TEST_P(FaultSweepContent, NothingIsLostThatWasNotReported) { Sweep(); }
+
+INSTANTIATE_TEST_SUITE_P(Operations, FaultSweepContent, testing::ValuesIn(SweepCases(kOperations)),
+                         CaseName);
+
+}  // namespace
+}  // namespace qvtest
