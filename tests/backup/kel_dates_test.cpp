@@ -10,8 +10,6 @@
 namespace qvtest {
 namespace {
 
-using testing::IsEmpty;
-
 // The phone memory takes names and birthdays.
 const qvsim::Settings kBirthdays = {{"phonebook.phone.fields", "0x07,100, 0x57,0"}};
 

@@ -8,8 +8,6 @@
 namespace qvtest {
 namespace {
 
-using testing::IsEmpty;
-
 class KelRestoreReplacesTest : public BackupTest {
  protected:
   KelRestoreReplacesTest() { OpenNewPhone("kel-messages"); }
