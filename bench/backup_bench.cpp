@@ -5,7 +5,7 @@
 #include <array>
 
 #include "bench/processor_time.h"
-#include "simulator/core/phonebook.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "tests/backup/mav_secure_fixture.h"
 
 namespace qvtest {

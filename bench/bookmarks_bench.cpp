@@ -4,31 +4,16 @@
 // searched again for each folder.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/installation.h"
+#include "bench/bench_phone.h"
 #include "simulator/core/pim/bookmarks.h"
 #include "tests/support/content_client.h"
-#include "tests/support/sandbox.h"
 
 namespace {
 
+using qvbench::kDeviceId;
 using qvtest::ContentClient;
 
-constexpr WCHAR kDeviceId[] = QVTEXT("AB");
-
-class Phone {
- public:
-  explicit Phone(const char* profile) {
-    qvsim::RegisterModules();
-    phone_ = qvsim::CreatePhone(kDeviceId, qvsim::Profile::Named(profile));
-  }
-  ~Phone() { qvsim::ForgetPhones(); }
-
-  qvsim::Phone& operator*() const { return *phone_; }
-
- private:
-  qvtest::Sandbox sandbox_;
-  std::shared_ptr<qvsim::Phone> phone_;
-};
+using Phone = qvbench::BenchPhone;
 
 QVRESULT WriteBookmark(ContentClient& client, int64_t number) {
   const qvapi::Bstr url(qvapi::Concat(QVTEXT("http://site.example/"), qvapi::ToDecimal(number)));

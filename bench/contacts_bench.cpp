@@ -2,31 +2,24 @@
 // times the contacts should cost at most twelve times the time.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/installation.h"
+#include "bench/bench_phone.h"
 #include "simulator/core/samples.h"
 #include "tests/support/content_client.h"
-#include "tests/support/sandbox.h"
 
 namespace {
 
+using qvbench::kDeviceId;
 using qvtest::ContentClient;
 using qvtest::Item;
 
-constexpr WCHAR kDeviceId[] = QVTEXT("AB");
 constexpr char kFeaturePhone[] = "kel-messages";
 constexpr char kSmartphone[] = "mav-secure";
 
-class Phone {
+class Phone : public qvbench::BenchPhone {
  public:
-  Phone(const char* profile, int64_t contacts) {
-    qvsim::RegisterModules();
-    const auto phone = qvsim::CreatePhone(kDeviceId, qvsim::Profile::Named(profile));
-    qvsim::AddSamples(*phone, static_cast<size_t>(contacts), "contacts");
+  Phone(const char* profile, int64_t contacts) : BenchPhone(profile) {
+    qvsim::AddSamples(**this, static_cast<size_t>(contacts), "contacts");
   }
-  ~Phone() { qvsim::ForgetPhones(); }
-
- private:
-  qvtest::Sandbox sandbox_;
 };
 
 // The first listing, which reads every contact into the database.

@@ -2,34 +2,31 @@
 #include <benchmark/benchmark.h>
 #include <qvapi/file_export.h>
 
-#include "simulator/core/phone_files.h"
-#include "tests/support/sandbox.h"
+#include "bench/bench_phone.h"
+#include "simulator/core/files/phone_files.h"
 
 namespace {
 
-constexpr WCHAR kDeviceId[] = QVTEXT("AB");
+using qvbench::kDeviceId;
 
 class Gallery {
  public:
-  explicit Gallery(int64_t files) {
-    const auto phone = qvsim::CreatePhone(kDeviceId, qvsim::Profile::Named("mav-secure"));
+  explicit Gallery(int64_t files) : phone_("mav-secure") {
     for (int64_t file = 0; file < files; ++file) {
-      phone->files().Put(QVTEXT("C:\\Data\\") + qvapi::ToDecimal(file), qvsim::Bytes(1024));
+      phone_->files().Put(QVTEXT("C:\\Data\\") + qvapi::ToDecimal(file), qvsim::Bytes(1024));
     }
   }
-  ~Gallery() { qvsim::ForgetPhones(); }
-
   // Answers the number of files fetched.
   int64_t Export() const {
     DWORD media = QV_MEDIA_ANY;
     IEHANDLE session = nullptr, find = nullptr;
-    const qvapi::String log = sandbox_.Path("log.xml");
+    const qvapi::String log = phone_.sandbox().Path("log.xml");
     const IE_OPTIONS options{IE_OPTIONS_SIZE, IE_OPT_PC_LOG | IE_OPT_SKIP_UNCHANGED, log.c_str()};
     QVOpenIE(kDeviceId, &media, QVTEXT("bench"), &session, nullptr);
     IEFindFileBegin(session, QVTEXT("C:\\Data"), &options, &find);
     int64_t fetched = 0;
     for (IE_FILE_INFO info; IEFindFileNext(find, &info) == QV_OK;) {
-      sandbox_.Path("temp").copy(info.target_folder, std::size(info.target_folder) - 1);
+      phone_.sandbox().Path("temp").copy(info.target_folder, std::size(info.target_folder) - 1);
       fetched += IEFetchFile(find, &info, 0) == QV_OK;
       IEFreeIEFileInfoStructure(find, &info);
     }
@@ -39,7 +36,7 @@ class Gallery {
   }
 
  private:
-  qvtest::Sandbox sandbox_;
+  qvbench::BenchPhone phone_;
 };
 
 void Export(benchmark::State& state, bool again) {

@@ -3,31 +3,24 @@
 // is walked once for a listing, and a read finds its files without walking it again.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/file_messages.h"
-#include "simulator/core/installation.h"
+#include "bench/bench_phone.h"
+#include "simulator/core/messages/file_messages.h"
 #include "tests/support/content_client.h"
-#include "tests/support/sandbox.h"
 
 namespace {
 
+using qvbench::kDeviceId;
 using qvtest::ContentClient;
 using qvtest::Item;
 
-constexpr WCHAR kDeviceId[] = QVTEXT("AB");
 constexpr BYTE kInbox = 1;
 
-class Phone {
+class Phone : public qvbench::BenchPhone {
  public:
-  explicit Phone(int64_t messages) {
-    qvsim::RegisterModules();
-    const auto phone = qvsim::CreatePhone(kDeviceId, qvsim::Profile::Named("kel-files"));
-    qvsim::PutSampleMessages(qvsim::FileMessagesOf(*phone), kInbox, 0,
+  explicit Phone(int64_t messages) : BenchPhone("kel-files") {
+    qvsim::PutSampleMessages(qvsim::FileMessagesOf(**this), kInbox, 0,
                              static_cast<size_t>(messages));
   }
-  ~Phone() { qvsim::ForgetPhones(); }
-
- private:
-  qvtest::Sandbox sandbox_;
 };
 
 // Every listing reads the folder anew; the first one fills the database as well.

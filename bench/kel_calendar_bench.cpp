@@ -2,31 +2,23 @@
 // times the entries should cost at most twelve times the time.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/installation.h"
+#include "bench/bench_phone.h"
 #include "simulator/core/samples.h"
 #include "tests/support/content_client.h"
-#include "tests/support/sandbox.h"
 
 namespace {
 
+using qvbench::kDeviceId;
 using qvtest::ContentClient;
 using qvtest::Item;
 
-constexpr WCHAR kDeviceId[] = QVTEXT("AB");
-
-class Phone {
+class Phone : public qvbench::BenchPhone {
  public:
-  explicit Phone(int64_t entries) {
-    qvsim::RegisterModules();
-    const auto phone = qvsim::CreatePhone(
-        kDeviceId, qvsim::Profile::Named("kel-messages")
-                       .With({{"calendar.entries.capacity", static_cast<uint64_t>(entries)}}));
-    qvsim::AddSamples(*phone, static_cast<size_t>(entries), "calendar/entries");
+  explicit Phone(int64_t entries)
+      : BenchPhone(qvsim::Profile::Named("kel-messages")
+                       .With({{"calendar.entries.capacity", static_cast<uint64_t>(entries)}})) {
+    qvsim::AddSamples(**this, static_cast<size_t>(entries), "calendar/entries");
   }
-  ~Phone() { qvsim::ForgetPhones(); }
-
- private:
-  qvtest::Sandbox sandbox_;
 };
 
 // The first listing, which reads every entry into the database.

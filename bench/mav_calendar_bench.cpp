@@ -2,29 +2,21 @@
 // Ten times the items should cost at most twelve times the time.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/installation.h"
+#include "bench/bench_phone.h"
 #include "simulator/core/samples.h"
 #include "tests/support/content_client.h"
-#include "tests/support/sandbox.h"
 
 namespace {
 
+using qvbench::kDeviceId;
 using qvtest::ContentClient;
 using qvtest::Item;
 
-constexpr WCHAR kDeviceId[] = QVTEXT("AB");
-
-class Phone {
+class Phone : public qvbench::BenchPhone {
  public:
-  Phone(const char* content, int64_t items) {
-    qvsim::RegisterModules();
-    const auto phone = qvsim::CreatePhone(kDeviceId, qvsim::Profile::Named("mav-secure"));
-    qvsim::AddSamples(*phone, static_cast<size_t>(items), content);
+  Phone(const char* content, int64_t items) : BenchPhone("mav-secure") {
+    qvsim::AddSamples(**this, static_cast<size_t>(items), content);
   }
-  ~Phone() { qvsim::ForgetPhones(); }
-
- private:
-  qvtest::Sandbox sandbox_;
 };
 
 // Every listing refreshes the phone's copy first.

@@ -2,21 +2,20 @@
 // exports. Ten times the messages should cost at most twelve times the time.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/installation.h"
+#include "bench/bench_phone.h"
 #include "simulator/core/octets.h"
 #include "simulator/core/pim/messages.h"
 #include "simulator/core/versit/items.h"
 #include "tests/support/content_client.h"
-#include "tests/support/sandbox.h"
 
 namespace {
 
 using qvapi::String;
 using qvapi::StringView;
+using qvbench::kDeviceId;
 using qvtest::ContentClient;
 using qvtest::Item;
 
-constexpr WCHAR kDeviceId[] = QVTEXT("AB");
 constexpr StringView kInbox = QVTEXT("Inbox");
 constexpr size_t kLongEvery = 3;
 
@@ -44,20 +43,14 @@ qvsim::Bytes Mms(int64_t index) {
 }
 
 template <class Store>
-class Phone {
+class Phone : public qvbench::BenchPhone {
  public:
-  Phone(int64_t messages, qvsim::Bytes (*make)(int64_t)) {
-    qvsim::RegisterModules();
-    const auto phone = qvsim::CreatePhone(kDeviceId, qvsim::Profile::Named("mav-secure"));
-    Store& store = phone->template Store<Store>();
-    qvsim::Transaction transaction(phone->database());
+  Phone(int64_t messages, qvsim::Bytes (*make)(int64_t)) : BenchPhone("mav-secure") {
+    Store& store = (**this).template Store<Store>();
+    qvsim::Transaction transaction((**this).database());
     for (int64_t i = 0; i < messages; ++i) store.Put(kInbox, make(i));
     transaction.Commit();
   }
-  ~Phone() { qvsim::ForgetPhones(); }
-
- private:
-  qvtest::Sandbox sandbox_;
 };
 
 // The folders and the first listing, which refresh the handler's copy and the database, then

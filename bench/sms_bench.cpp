@@ -3,27 +3,24 @@
 // the time: the folder is not asked again for each message.
 #include <benchmark/benchmark.h>
 
-#include "simulator/core/installation.h"
+#include "bench/bench_phone.h"
 #include "simulator/core/sms/store.h"
 #include "tests/support/content_client.h"
-#include "tests/support/sandbox.h"
 
 namespace {
 
 using qvapi::String;
+using qvbench::kDeviceId;
 using qvtest::ContentClient;
 using qvtest::Item;
 
-constexpr WCHAR kDeviceId[] = QVTEXT("AB");
 constexpr size_t kLongEvery = 3;
 
-class Phone {
+class Phone : public qvbench::BenchPhone {
  public:
-  explicit Phone(int64_t messages) {
-    qvsim::RegisterModules();
-    const auto phone = qvsim::CreatePhone(kDeviceId, qvsim::Profile::Named("kel-messages"));
-    qvsim::SmsStore& store = qvsim::SmsStoreOf(*phone);
-    qvsim::Transaction transaction(phone->database());
+  explicit Phone(int64_t messages) : BenchPhone("kel-messages") {
+    qvsim::SmsStore& store = qvsim::SmsStoreOf(**this);
+    qvsim::Transaction transaction((**this).database());
     for (int64_t i = 0; i < messages; ++i) {
       const String text = QVTEXT("Message ") + qvapi::ToDecimal(static_cast<DWORD>(i));
       if (i % kLongEvery != 0) {
@@ -39,7 +36,6 @@ class Phone {
     }
     transaction.Commit();
   }
-  ~Phone() { qvsim::ForgetPhones(); }
 
  private:
   static void Put(qvsim::SmsStore& store, const qvsim::UserData& data,
@@ -51,8 +47,6 @@ class Phone {
                .user_data_length = data.length,
                .user_data = data.data});
   }
-
-  qvtest::Sandbox sandbox_;
 };
 
 // The first listing, which reads every message into the database.

@@ -1,7 +1,7 @@
 // The sample items of `qvsim create --items`.
 #pragma once
 
-#include "simulator/core/phone.h"
+#include "simulator/core/phone/phone.h"
 
 namespace qvsim {
 

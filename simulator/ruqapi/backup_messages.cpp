@@ -1,8 +1,8 @@
 // The messages that only a feature phone's own backup sends.
 #include "peers/ruq_backup.h"
-#include "simulator/core/calendar.h"
-#include "simulator/core/phone_files.h"
-#include "simulator/core/phone_settings.h"
+#include "simulator/core/calendar/calendar.h"
+#include "simulator/core/files/phone_files.h"
+#include "simulator/core/settings/phone_settings.h"
 #include "simulator/ruqapi/message.h"
 
 namespace qvsim {

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "platform/owners.h"
-#include "simulator/core/calendar.h"
+#include "simulator/core/calendar/calendar.h"
 #include "simulator/ruqapi/message.h"
 
 namespace qvsim {

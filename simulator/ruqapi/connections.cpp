@@ -1,33 +1,23 @@
 // The library's procedures: connections, their listeners, and the way of a request to its Message.
-#include "simulator/core/message_notifications.h"
+#include "simulator/core/messages/message_notifications.h"
 #include "simulator/ruqapi/message.h"
 #include "simulator/ruqapi/module.h"
 
 namespace qvsim {
 namespace {
 
-class Connection {
+class Connection : public Subscriber<IRuqNotify> {
  public:
-  explicit Connection(Link link) : link_(std::move(link)) {}
-
-  const Link& link() const { return link_; }
-  Listeners<IRuqNotify*>& listeners() { return listeners_; }
-  Subscriptions& subscriptions() { return subscriptions_; }
+  using Subscriber::Subscriber;
 
   void OnEvent(const PhoneEvent& event) {
-    if (!link_.Concerns(event) || event.status != QV_ERR_DEVICE_DISCONNECTED) return;
-    listeners_.ForEach([](IRuqNotify* listener) { listener->ConnectionLost(); });
+    if (!link().Concerns(event) || event.status != QV_ERR_DEVICE_DISCONNECTED) return;
+    listeners().ForEach([](IRuqNotify* listener) { listener->ConnectionLost(); });
   }
 
   void OnNotification(const Phone& phone, DWORD id, const void* record) {
-    if (&phone != &link_.phone() || link_.lost() || !subscriptions_.Contains(id)) return;
-    listeners_.ForEach([&](IRuqNotify* listener) { listener->Notify(id, record); });
+    Deliver(phone, id, [&](IRuqNotify* listener) { listener->Notify(id, record); });
   }
-
- private:
-  const Link link_;
-  Listeners<IRuqNotify*> listeners_;
-  Subscriptions subscriptions_;
 };
 
 HandleTable<Connection> g_connections("message connections");

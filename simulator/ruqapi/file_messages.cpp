@@ -1,5 +1,5 @@
 // The messages that steer a message store kept as files.
-#include "simulator/core/file_messages.h"
+#include "simulator/core/messages/file_messages.h"
 #include "platform/owners.h"
 #include "simulator/ruqapi/message.h"
 

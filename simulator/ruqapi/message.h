@@ -9,9 +9,9 @@
 #include <type_traits>
 
 #include "peers/ruqapi.h"
-#include "simulator/core/calls.h"
-#include "simulator/core/counts.h"
-#include "simulator/core/phone.h"
+#include "simulator/core/calls/calls.h"
+#include "simulator/core/calls/counts.h"
+#include "simulator/core/phone/phone.h"
 
 #define QVSIM_MESSAGE(id) id, #id
 

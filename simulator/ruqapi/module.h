@@ -1,7 +1,7 @@
 // RuqAPI, the message library of feature phones.
 #pragma once
 
-#include "simulator/core/sibling.h"
+#include "simulator/core/calls/sibling.h"
 
 namespace qvsim {
 

@@ -1,7 +1,7 @@
 // The fields of phonebook messages: from a request into the store, and from there into an answer.
 #pragma once
 
-#include "simulator/core/phonebook.h"
+#include "simulator/core/phonebook/phonebook.h"
 
 namespace qvsim {
 

@@ -4,8 +4,8 @@
 #include <atomic>
 
 #include "platform/owners.h"
-#include "simulator/core/calls.h"
-#include "simulator/core/counts.h"
+#include "simulator/core/calls/calls.h"
+#include "simulator/core/calls/counts.h"
 
 namespace qvsim {
 

@@ -3,7 +3,7 @@
 
 #include "peers/export_settings.h"
 
-#include "simulator/core/phone.h"
+#include "simulator/core/phone/phone.h"
 #include "simulator/services/com_class.h"
 
 namespace qvsim {

@@ -3,7 +3,7 @@
 #include <list>
 
 #include "platform/guid.h"
-#include "simulator/core/installation.h"
+#include "simulator/core/phone/installation.h"
 #include "simulator/services/com_class.h"
 
 namespace qvsim {

@@ -1,6 +1,6 @@
 #include "simulator/services/pim_data_store.h"
 
-#include "simulator/core/listeners.h"
+#include "simulator/core/calls/listeners.h"
 #include "simulator/services/byte_array.h"
 #include "simulator/services/pim_operation.h"
 

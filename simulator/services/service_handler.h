@@ -2,7 +2,7 @@
 #pragma once
 
 #include "peers/services.h"
-#include "simulator/core/phone.h"
+#include "simulator/core/phone/phone.h"
 
 namespace qvsim {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "simulator/core/installation.h"
+#include "simulator/core/phone/installation.h"
 #include "simulator/core/samples.h"
 
 namespace qvsim {

@@ -1,6 +1,6 @@
 // Initialisation, device management, and what phones say about themselves.
-#include "simulator/core/installation.h"
-#include "simulator/core/listeners.h"
+#include "simulator/core/calls/listeners.h"
+#include "simulator/core/phone/installation.h"
 #include "simulator/vexulink/records.h"
 
 using namespace qvsim;

@@ -1,6 +1,6 @@
 // Reading, writing and deleting files, and the requests that travel as reads and writes.
 #include "platform/win32.h"
-#include "simulator/core/request_channel.h"
+#include "simulator/core/files/request_channel.h"
 #include "simulator/vexulink/session.h"
 
 using namespace qvsim;

@@ -1,7 +1,7 @@
 #include "simulator/vexulink/records.h"
 
 #include "platform/owners.h"
-#include "simulator/core/counts.h"
+#include "simulator/core/calls/counts.h"
 
 namespace qvsim {
 namespace {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "peers/vexulink.h"
-#include "simulator/core/calls.h"
-#include "simulator/core/phone_files.h"
+#include "simulator/core/calls/calls.h"
+#include "simulator/core/files/phone_files.h"
 
 namespace qvsim {
 

@@ -1,7 +1,7 @@
 // A file-system session: its phone, its current folder, its listeners and its running call.
 #pragma once
 
-#include "simulator/core/listeners.h"
+#include "simulator/core/calls/listeners.h"
 #include "simulator/vexulink/records.h"
 
 namespace qvsim {

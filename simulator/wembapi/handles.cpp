@@ -1,29 +1,19 @@
 // The service's handles, and the reports of new messages that reach their listeners.
 #include "peers/wembapi.h"
-#include "simulator/core/message_notifications.h"
+#include "simulator/core/messages/message_notifications.h"
 #include "simulator/wembapi/module.h"
 
 namespace qvsim {
 namespace {
 
-class Handle {
+class Handle : public Subscriber<IWEMBAPINotification> {
  public:
-  explicit Handle(Link link) : link_(std::move(link)) {}
-
-  const Link& link() const { return link_; }
-  Listeners<IWEMBAPINotification*>& listeners() { return listeners_; }
-  Subscriptions& subscriptions() { return subscriptions_; }
+  using Subscriber::Subscriber;
 
   void OnNotification(const Phone& phone, DWORD id, const void* record) {
-    if (&phone != &link_.phone() || link_.lost() || !subscriptions_.Contains(id)) return;
     const auto* report = static_cast<const WEMBAPI_NOTIFICATION*>(record);
-    listeners_.ForEach([&](IWEMBAPINotification* listener) { listener->Notify(report); });
+    Deliver(phone, id, [&](IWEMBAPINotification* listener) { listener->Notify(report); });
   }
-
- private:
-  const Link link_;
-  Listeners<IWEMBAPINotification*> listeners_;
-  Subscriptions subscriptions_;
 };
 
 using Arguments = std::map<std::string, Call::Value>;

@@ -1,7 +1,7 @@
 // HLVX_WEMBAPI, the messaging service of smartphones.
 #pragma once
 
-#include "simulator/core/sibling.h"
+#include "simulator/core/calls/sibling.h"
 
 namespace qvsim {
 

@@ -1,7 +1,7 @@
 // Zimbrel, the conversion library, with its two interfaces.
 #pragma once
 
-#include "simulator/core/sibling.h"
+#include "simulator/core/calls/sibling.h"
 
 namespace qvsim {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "platform/win32.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 

@@ -1,7 +1,7 @@
 // Every content of a phone, backed up by content type and restored onto an empty phone.
 #include <qvapi/content.h>
 
-#include "simulator/core/file_messages.h"
+#include "simulator/core/messages/file_messages.h"
 #include "simulator/core/pim/messages.h"
 #include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
@@ -11,7 +11,6 @@
 namespace qvtest {
 namespace {
 
-using testing::IsEmpty;
 using testing::Not;
 
 constexpr DWORD kAllContents =

@@ -9,8 +9,6 @@
 namespace qvtest {
 namespace {
 
-using testing::ElementsAre;
-
 constexpr char kAnn[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ann\r\nFN:Ann\r\nEND:VCARD\r\n";
 constexpr char kBob[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Bob\r\nFN:Bob\r\nEND:VCARD\r\n";
 constexpr char kEntry[] = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nEND:VCALENDAR\r\n";

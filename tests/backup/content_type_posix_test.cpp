@@ -8,9 +8,6 @@
 namespace qvtest {
 namespace {
 
-using testing::ElementsAre;
-using testing::IsEmpty;
-
 class ContentTypeFaultTest : public BackupTest {
  protected:
   ContentTypeFaultTest() {

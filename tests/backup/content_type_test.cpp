@@ -12,9 +12,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
 constexpr DWORD kContactsPart = 0x1000;

@@ -2,15 +2,13 @@
 // message that the phone has not received but holds to be sent.
 #include <cstring>
 
-#include "simulator/core/phonebook.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "simulator/core/sms/pieces.h"
 #include "simulator/core/sms/store.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {
 namespace {
-
-using testing::IsEmpty;
 
 // The phone memory takes names and birthdays.
 const qvsim::Settings kBirthdays = {{"phonebook.phone.fields", "0x07,100, 0x57,0"}};

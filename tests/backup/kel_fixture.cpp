@@ -1,7 +1,7 @@
 #include "tests/backup/kel_fixture.h"
 
-#include "simulator/core/phone_settings.h"
 #include "simulator/core/samples.h"
+#include "simulator/core/settings/phone_settings.h"
 
 namespace qvtest {
 

@@ -1,9 +1,9 @@
 // What the tests of feature phones' own backup put on their phones.
 #pragma once
 
-#include "simulator/core/calendar.h"
-#include "simulator/core/phone.h"
-#include "simulator/core/phonebook.h"
+#include "simulator/core/calendar/calendar.h"
+#include "simulator/core/phone/phone.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {

@@ -2,22 +2,19 @@
 #include <map>
 
 #include "backup/core/file/sections.h"
-#include "simulator/core/calendar.h"
-#include "simulator/core/phone_settings.h"
-#include "simulator/core/phonebook.h"
+#include "simulator/core/calendar/calendar.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "simulator/core/samples.h"
+#include "simulator/core/settings/phone_settings.h"
 #include "simulator/core/sms/store.h"
 #include "tests/backup/kel_fixture.h"
 
 namespace qvtest {
 namespace {
 
-using qvsim::On;
 using qvsim::PhonebookEntry;
 using qvsim::PhonebookField;
 using testing::Contains;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::Not;
 
 constexpr size_t kSectionHeaderSize = 44;

@@ -1,7 +1,7 @@
 // A feature phone's own backup when the PC's backup file fails.
 #include "platform/posix/testing.h"
-#include "simulator/core/calendar.h"
-#include "simulator/core/phonebook.h"
+#include "simulator/core/calendar/calendar.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {

@@ -1,14 +1,12 @@
 // A platform restore of a feature phone's messages or bookmarks replaces the ones that the phone
 // holds: what the backup has is all that is left.
-#include "simulator/core/phone_settings.h"
+#include "simulator/core/settings/phone_settings.h"
 #include "simulator/core/sms/pieces.h"
 #include "simulator/core/sms/store.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {
 namespace {
-
-using testing::IsEmpty;
 
 class KelRestoreReplacesTest : public BackupTest {
  protected:

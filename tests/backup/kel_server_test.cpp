@@ -2,16 +2,13 @@
 
 #include "backup/core/file/sections.h"
 #include "peers/backup_requests.h"
-#include "simulator/core/phonebook.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "tests/backup/kel_fixture.h"
 
 namespace qvtest {
 namespace {
 
-using qvsim::On;
 using testing::Contains;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::Not;
 
 constexpr DWORD kAll = 0x1F;

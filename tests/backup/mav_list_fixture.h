@@ -1,7 +1,7 @@
 // The backup list of the tests' smartphones, with the files that it names and leaves out.
 #pragma once
 
-#include "simulator/core/phone.h"
+#include "simulator/core/phone/phone.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {

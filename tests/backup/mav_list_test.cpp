@@ -5,10 +5,7 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
 using testing::Contains;
-using testing::ElementsAre;
-using testing::IsEmpty;
 
 constexpr DWORD kAll = 0x1F;
 

@@ -6,8 +6,6 @@ namespace qvtest {
 namespace {
 
 namespace posix = qvapi::posix;
-using testing::ElementsAre;
-using testing::IsEmpty;
 
 using MavFaultTest = MavSecureTest;
 

@@ -4,12 +4,7 @@ namespace qvtest {
 namespace {
 
 using namespace std::string_literals;
-using qvsim::Journal;
-using qvsim::On;
 using testing::Contains;
-using testing::ElementsAre;
-using testing::HasSubstr;
-using testing::IsEmpty;
 using testing::Key;
 using testing::Not;
 

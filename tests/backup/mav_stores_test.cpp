@@ -6,8 +6,6 @@
 namespace qvtest {
 namespace {
 
-using testing::ElementsAre;
-
 class MavStoresTest : public BackupTest, public testing::WithParamInterface<const char*> {
  protected:
   MavStoresTest() { CAAPI_Initialize(CAAPI_VERSION, 0); }

@@ -11,8 +11,6 @@
 namespace qvtest {
 namespace {
 
-using testing::ElementsAre;
-
 // Writes .kpx files byte by byte, as the older program did.
 class KpxBuilder {
  public:

@@ -3,8 +3,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
-
 class UserFilesBackupTest : public BackupTest {
  protected:
   QVRESULT BackUpByExtension(const WCHAR* chosen, const WCHAR* excluded = nullptr) {

@@ -3,8 +3,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
-
 class UserFilesRestoreTest : public BackupTest {
  protected:
   // Backs up a phone that holds these files, and opens an empty one in its place.

@@ -4,7 +4,7 @@
 
 #include "simulator/services/com_object.h"
 #include "simulator/services/service_handler.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvapi {
 namespace {

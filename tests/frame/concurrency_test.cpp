@@ -12,13 +12,10 @@
 #include "platform/win32.h"
 #include "simulator/core/pim/contacts.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {
-
-using qvsim::On;
-using testing::IsEmpty;
 
 // What a disrupting thread does to every operation of a round.
 enum Disruption : unsigned {

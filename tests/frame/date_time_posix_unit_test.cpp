@@ -4,16 +4,12 @@
 
 #include "platform/posix/testing.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/time_zones.h"
 
 namespace qvapi {
 namespace {
 
-constexpr TIME_ZONE_INFORMATION kCentralEurope = {
-    .Bias = -60,
-    .StandardDate = {.wMonth = 10, .wDay = 5, .wHour = 3},
-    .DaylightDate = {.wMonth = 3, .wDay = 5, .wHour = 2},
-    .DaylightBias = -60,
-};
+using qvtest::kCentralEurope;
 
 SYSTEMTIME Time(const char* text) { return ParseIsoTime(FromUtf8(text)).value().time; }
 std::string Text(const SYSTEMTIME& time) {

@@ -1,6 +1,6 @@
 #include "frame/device_info.h"
 
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

@@ -22,7 +22,7 @@
 #include "platform/owners.h"
 #include "platform/win32.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

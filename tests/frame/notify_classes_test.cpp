@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/owners.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

@@ -3,15 +3,13 @@
 
 #include <future>
 
-#include "simulator/core/request_channel.h"
-#include "tests/support/phone_test.h"
+#include "simulator/core/files/request_channel.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {
 
 using namespace qvapi;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::Pair;
 
 // A smartphone with an open file-system session.

@@ -1,6 +1,7 @@
 // Opens a backup file, and reads all that its info block and its indexes point to.
 #include "backup/core/file/file_info.h"
 #include "backup/core/file/user_file_index.h"
+#include "tests/fuzz/input_file.h"
 
 using namespace qvapi;
 
@@ -22,12 +23,7 @@ void ReadData(CFileAccess& file, const UFFileEntry& entry) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TemporaryFile input;
-  PcFile writer;
-  ThrowIfFailed(input.Create(QVTEXT("fuzz"), QVTEXT(".qvk")));
-  ThrowIfFailed(writer.Open(input.path(), PcFile::Mode::kCreate));
-  ThrowIfFailed(writer.Write({data, size}));
-  writer.Close();
+  const InputFile input(data, size, QVTEXT(".qvk"));
 
   CFileAccess file;
   if (Failed(file.Open(input.path(), CFileAccess::Mode::kRead))) return 0;

@@ -1,17 +1,12 @@
 // Lists every kind of item of a backup file, and reads the data of each.
 #include "backup/core/handler_factory.h"
 #include "frame/memory.h"
-#include "frame/pc_file.h"
+#include "tests/fuzz/input_file.h"
 
 using namespace qvapi;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TemporaryFile input;
-  PcFile writer;
-  ThrowIfFailed(input.Create(QVTEXT("fuzz"), QVTEXT(".qvk")));
-  ThrowIfFailed(writer.Open(input.path(), PcFile::Mode::kCreate));
-  ThrowIfFailed(writer.Write({data, size}));
-  writer.Close();
+  const InputFile input(data, size, QVTEXT(".qvk"));
 
   for (DWORD kind : {DE_CONTENT_CONTACTS, DE_CONTENT_CALENDAR, DE_CONTENT_MESSAGES,
                      DE_CONTENT_BOOKMARKS, DE_CONTENT_USER_FILES}) {

@@ -1,7 +1,7 @@
 // Converts an older content file into a backup file.
 #include "backup/handlers/older_files/converter.h"
-#include "frame/pc_file.h"
 #include "frame/versit_binding.h"
+#include "tests/fuzz/input_file.h"
 
 using namespace qvapi;
 
@@ -22,13 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TemporaryFile input, output;
-  PcFile writer;
-  ThrowIfFailed(input.Create(QVTEXT("fuzz"), QVTEXT(".kpx")));
+  const InputFile input(data, size, QVTEXT(".kpx"));
+  TemporaryFile output;
   ThrowIfFailed(output.Create(QVTEXT("fuzz"), QVTEXT(".qvk")));
-  ThrowIfFailed(writer.Open(input.path(), PcFile::Mode::kCreate));
-  ThrowIfFailed(writer.Write({data, size}));
-  writer.Close();
   Silent sink;
   Guard([&] { ConvertKpxFile(input.path(), output.path(), sink); });
   return 0;

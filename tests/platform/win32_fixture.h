@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "platform/win32.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/time_zones.h"
 
 namespace qvtest {
 
@@ -78,9 +79,5 @@ class Win32Test : public testing::Test {
 inline uint64_t Ticks(FILETIME time) {
   return uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
 }
-
-// One hour east, with daylight time from the last Sunday of March to that of October.
-inline constexpr TIME_ZONE_INFORMATION kCentralEurope = {
-    -60, {}, {0, 10, 0, 5, 3}, 0, {}, {0, 3, 0, 5, 2}, -60};
 
 }  // namespace qvtest

@@ -1,18 +1,17 @@
 #include <future>
 
 #include "platform/owners.h"
-#include "simulator/core/calendar.h"
-#include "simulator/core/installation.h"
-#include "simulator/core/listeners.h"
+#include "simulator/core/calendar/calendar.h"
+#include "simulator/core/calls/listeners.h"
+#include "simulator/core/phone/installation.h"
 #include "simulator/core/samples.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 #include "tests/support/signal.h"
 
 namespace qvtest {
 namespace {
 
 using namespace qvsim;
-using testing::ElementsAre;
 using testing::Pair;
 
 using SimulatorTest = PhoneTest;

@@ -2,14 +2,12 @@
 #include "peers/services.h"
 #include "simulator/core/phone_database/records.h"
 #include "simulator/services/byte_array.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {
 
 using namespace qvsim;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
 constexpr uint64_t kHighUid = 0xF000000000000001;

@@ -1,13 +1,12 @@
 // The simulator's store of short messages, as its own code reads the segments.
 #include "simulator/core/samples.h"
 #include "simulator/core/sms/store.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {
 
 using namespace qvsim;
-using testing::ElementsAre;
 
 using SmsStoreTest = PhoneTest;
 

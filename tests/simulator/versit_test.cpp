@@ -5,15 +5,13 @@
 
 #include "simulator/core/octets.h"
 #include "simulator/core/versit/items.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {
 
 using namespace qvsim::versit;
 using namespace std::string_literals;
-using testing::ElementsAre;
-using testing::HasSubstr;
 using testing::Not;
 
 constexpr Date kSummerNoon = {2024, 7, 1, 12, 30, 5, -300, 60};

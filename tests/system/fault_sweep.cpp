@@ -7,8 +7,8 @@
 
 #include "peers/vexulink.h"
 #include "platform/posix/testing.h"
-#include "simulator/core/listeners.h"
-#include "simulator/core/phone.h"
+#include "simulator/core/calls/listeners.h"
+#include "simulator/core/phone/phone.h"
 
 namespace qvtest {
 namespace {

@@ -1,6 +1,6 @@
 // The fault sweep of the phones' own backups and restores: a feature phone's through its requests
 // and files, a feature phone's backup server, and a smartphone's backup list.
-#include "simulator/core/phone_settings.h"
+#include "simulator/core/settings/phone_settings.h"
 #include "simulator/core/sms/store.h"
 #include "tests/backup/kel_fixture.h"
 #include "tests/backup/mav_list_fixture.h"

@@ -5,7 +5,7 @@
 #include <condition_variable>
 
 #include "platform/owners.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 

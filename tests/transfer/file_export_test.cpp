@@ -9,9 +9,6 @@ namespace {
 
 using qvapi::FromUtf8;
 using qvapi::ToUtf8;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
 
 constexpr StringView kImages = QVTEXT("\\\\C:\\Data\\Images\\");
 const FILETIME kNoon = UtcTime(2009, 3, 1, 12);

@@ -7,10 +7,7 @@ namespace qvtest {
 namespace {
 
 using qvapi::ToUtf8;
-using qvsim::On;
 using testing::Contains;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::StartsWith;
 
 const FILETIME kNoon = UtcTime(2009, 3, 1, 12);

@@ -4,7 +4,7 @@
 
 #include <condition_variable>
 
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 

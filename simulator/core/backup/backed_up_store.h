@@ -1,7 +1,7 @@
 // How the stores of a smartphone take part in its own backup.
 #pragma once
 
-#include "simulator/core/phone.h"
+#include "simulator/core/phone/phone.h"
 
 namespace qvsim {
 

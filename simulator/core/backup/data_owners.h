@@ -1,7 +1,7 @@
 // The data owners of a phone with a secure backup: its stores, and those that its profile names.
 #pragma once
 
-#include "simulator/core/phone_files.h"
+#include "simulator/core/files/phone_files.h"
 
 namespace qvsim {
 

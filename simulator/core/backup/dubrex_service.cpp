@@ -4,8 +4,8 @@
 #include "platform/xml.h"
 #include "simulator/core/backup/data_owners.h"
 #include "simulator/core/backup/dubrex_frame.h"
-#include "simulator/core/calls.h"
-#include "simulator/core/request_channel.h"
+#include "simulator/core/calls/calls.h"
+#include "simulator/core/files/request_channel.h"
 
 namespace qvsim {
 namespace {

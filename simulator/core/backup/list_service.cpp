@@ -3,8 +3,8 @@
 #include "peers/backup_requests.h"
 #include "peers/vexulink.h"
 #include "simulator/core/backup/backed_up_store.h"
-#include "simulator/core/phone_files.h"
-#include "simulator/core/request_channel.h"
+#include "simulator/core/files/phone_files.h"
+#include "simulator/core/files/request_channel.h"
 
 namespace qvsim {
 namespace {

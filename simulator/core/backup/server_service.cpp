@@ -4,10 +4,10 @@
 #include <set>
 
 #include "peers/backup_requests.h"
+#include "simulator/core/files/phone_files.h"
+#include "simulator/core/files/request_channel.h"
 #include "simulator/core/octets.h"
-#include "simulator/core/phone_files.h"
-#include "simulator/core/phonebook.h"
-#include "simulator/core/request_channel.h"
+#include "simulator/core/phonebook/phonebook.h"
 
 namespace qvsim {
 namespace {

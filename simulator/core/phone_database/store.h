@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "peers/phone_database.h"
-#include "simulator/core/phone.h"
+#include "simulator/core/phone/phone.h"
 
 namespace qvsim {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "peers/wembapi.h"
-#include "simulator/core/message_notifications.h"
+#include "simulator/core/messages/message_notifications.h"
 #include "simulator/core/octets.h"
 #include "simulator/core/versit/items.h"
 

@@ -2,9 +2,9 @@
 // hold.
 #include <algorithm>
 
+#include "simulator/core/files/phone_files.h"
 #include "simulator/core/octets.h"
-#include "simulator/core/phone_files.h"
-#include "simulator/core/phonebook.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "simulator/core/pim/contacts.h"
 
 namespace qvsim {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "simulator/core/message_notifications.h"
+#include "simulator/core/messages/message_notifications.h"
 
 namespace qvsim {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "peers/ruq_sms.h"
-#include "simulator/core/phone.h"
+#include "simulator/core/phone/phone.h"
 #include "simulator/core/sms/pieces.h"
 
 namespace qvsim {

@@ -1,14 +1,11 @@
 #include "peers/ruq_phonebook.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {
 
-using qvsim::On;
 using testing::Contains;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::Pair;
 using testing::UnorderedElementsAre;
 

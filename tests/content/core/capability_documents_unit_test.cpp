@@ -2,7 +2,7 @@
 #include "content/core/capability/builder.h"
 #include "content/core/capability/cache.h"
 #include "platform/xml.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

@@ -3,14 +3,13 @@
 
 #include "content/core/capability/cache.h"
 #include "frame/settings.h"
-#include "simulator/core/installation.h"
-#include "tests/support/phone_test.h"
+#include "simulator/core/phone/installation.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {
 
 using namespace qvapi;
-using testing::HasSubstr;
 using testing::StartsWith;
 namespace fs = std::filesystem;
 

@@ -9,7 +9,6 @@ namespace qvtest {
 namespace {
 
 using testing::Each;
-using testing::ElementsAre;
 
 class CommitTest : public ContentCoreTest, public ICAOperationNotify {
  protected:

@@ -6,7 +6,6 @@
 namespace qvtest {
 namespace {
 
-using testing::ElementsAre;
 using testing::Pair;
 
 using ConnectionTest = ContentCoreTest;

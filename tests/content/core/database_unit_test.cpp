@@ -7,8 +7,6 @@
 namespace qvtest {
 namespace {
 
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
 TEST(CommandRecord, IsPaddedToTheCapacityOfItsBuffer) {

@@ -1,7 +1,7 @@
 // Calls that every content takes in but has nothing to do for: a folder's details, which no phone
 // keeps for us, and the write of a single field, which no content checks and so none buffers.
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

@@ -1,7 +1,7 @@
 // What the notes of both families share.
 #include "content/core/notes_common.h"
 
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {

@@ -7,7 +7,7 @@
 #include "content/core/connection.h"
 #include "content/core/items/validation.h"
 #include "content/core/open.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 

@@ -1,21 +1,16 @@
 #include <map>
 
 #include "simulator/core/octets.h"
-#include "simulator/core/phone_bookmarks.h"
 #include "simulator/core/phone_database/store.h"
 #include "simulator/core/samples.h"
+#include "simulator/core/settings/phone_bookmarks.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 #include "tests/support/signal.h"
 
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::SizeIs;
 using testing::StartsWith;
 
 constexpr const WCHAR* kId = QVTEXT("AB");

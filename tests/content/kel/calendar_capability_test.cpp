@@ -4,9 +4,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using testing::HasSubstr;
-using testing::IsEmpty;
 using testing::Not;
 
 class KelCalendarCapabilityTest : public KelCalendarTest {

@@ -2,9 +2,9 @@
 
 #include <deque>
 
-#include "simulator/core/calendar.h"
+#include "simulator/core/calendar/calendar.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 

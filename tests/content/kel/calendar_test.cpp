@@ -5,12 +5,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::SizeIs;
-
 constexpr char kRead[] = "RUQ_MSG_CAL_READ_ENTRY";
 constexpr char kList[] = "RUQ_MSG_CAL_LIST_IDS";
 constexpr char kWrite[] = "RUQ_MSG_CAL_WRITE_ENTRY";

@@ -4,13 +4,12 @@
 #include <cstdio>
 
 #include "content/core/items/dates.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 namespace {
 
 using namespace qvapi;
-using testing::ElementsAre;
 
 constexpr QVRESULT kRefused = QV_ERR_INVALID_PARAMETER;
 constexpr CalendarTerms kCurrent{.client_version = CAAPI_VERSION, .platform_value = 400};

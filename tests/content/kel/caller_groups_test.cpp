@@ -3,12 +3,7 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using qvsim::On;
 using testing::Each;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::SizeIs;
 
 constexpr char kAddField[] = "RUQ_MSG_PB_ADD_FIELD";
 

@@ -4,10 +4,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
-using testing::ElementsAre;
-using testing::SizeIs;
-
 class KelCombinedTest : public PhonebookTest {
  protected:
   KelCombinedTest() {

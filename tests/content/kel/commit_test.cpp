@@ -7,8 +7,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
-using testing::ElementsAre;
 using testing::FieldsAre;
 
 class KelCommitTest : public PhonebookTest, public ICAOperationNotify {

@@ -6,7 +6,6 @@ namespace qvtest {
 namespace {
 
 using testing::AllOf;
-using testing::HasSubstr;
 using testing::Not;
 
 class KelCapabilityTest : public PhonebookTest {

@@ -7,13 +7,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::HasSubstr;
-using testing::IsEmpty;
-using testing::SizeIs;
-
 constexpr char kRead[] = "RUQ_MSG_PB_READ_ENTRY";
 constexpr QVRESULT kPassingFault = 803;
 

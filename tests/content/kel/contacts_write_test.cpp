@@ -4,12 +4,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::SizeIs;
-
 constexpr char kWrite[] = "RUQ_MSG_PB_WRITE_ENTRY";
 
 class KelContactWriteTest : public PhonebookTest {

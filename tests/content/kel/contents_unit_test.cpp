@@ -10,8 +10,6 @@ namespace qvtest {
 namespace {
 
 using namespace qvapi;
-using testing::ElementsAre;
-using testing::HasSubstr;
 using testing::Not;
 using testing::UnorderedElementsAre;
 

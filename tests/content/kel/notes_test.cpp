@@ -4,13 +4,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::HasSubstr;
-using testing::IsEmpty;
-using testing::SizeIs;
-
 class KelNotesTest : public KelCalendarTest {
  protected:
   // The text of a note as read, or the failure.

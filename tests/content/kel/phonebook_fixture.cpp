@@ -1,6 +1,6 @@
 #include "tests/content/kel/phonebook_fixture.h"
 
-#include "simulator/core/installation.h"
+#include "simulator/core/phone/installation.h"
 
 namespace qvtest {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "simulator/core/phonebook.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 

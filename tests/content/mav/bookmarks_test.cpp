@@ -5,12 +5,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::HasSubstr;
-using testing::IsEmpty;
-
 class MavBookmarksTest : public SmartphoneTest {
  protected:
   qvsim::SmartphoneBookmarks& store() { return phone(kId).Store<qvsim::SmartphoneBookmarks>(); }

@@ -6,13 +6,8 @@ namespace qvtest {
 namespace {
 
 namespace fs = std::filesystem;
-using qvsim::Journal;
-using testing::HasSubstr;
-using testing::IsEmpty;
 using testing::Not;
 
-constexpr DWORD kList = VEXU_DEVICE_MAV_LIST;
-constexpr DWORD kSecure = VEXU_DEVICE_MAV_SECURE;
 constexpr char kProperties[] = "pim.calendar.properties";
 
 // Each field of a document with its length, like "768:160 770:".

@@ -7,16 +7,12 @@
 #include "peers/vexulink.h"
 #include "platform/posix/testing.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/time_zones.h"
 
 namespace qvapi {
 namespace {
 
-constexpr TIME_ZONE_INFORMATION kCentralEurope = {
-    .Bias = -60,
-    .StandardDate = {.wMonth = 10, .wDay = 5, .wHour = 3},
-    .DaylightDate = {.wMonth = 3, .wDay = 5, .wHour = 2},
-    .DaylightBias = -60,
-};
+using qvtest::kCentralEurope;
 
 CA_DATA_DATE Date(WORD year, BYTE month, BYTE day, BYTE hour = 0, BYTE minute = 0) {
   return {CA_DATA_DATE_SIZE, year, month, day, hour, minute, 0, 0, 0, 0};

@@ -4,18 +4,10 @@
 #include "simulator/core/pim/calendar.h"
 #include "tests/content/mav/calendar_records.h"
 #include "tests/content/mav/smartphone_fixture.h"
+#include "tests/support/time_zones.h"
 
 namespace qvtest {
 namespace {
-
-using testing::SizeIs;
-
-constexpr TIME_ZONE_INFORMATION kCentralEurope = {
-    .Bias = -60,
-    .StandardDate = {.wMonth = 10, .wDay = 5, .wHour = 3},
-    .DaylightDate = {.wMonth = 3, .wDay = 5, .wHour = 2},
-    .DaylightBias = -60,
-};
 
 CA_DATA_DATE Floating(CA_DATA_DATE date) {
   date.zone_offset = date.period_offset = CA_DATE_FLOATING;

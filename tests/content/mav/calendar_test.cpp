@@ -8,15 +8,8 @@ namespace qvtest {
 namespace {
 
 namespace fs = std::filesystem;
-using qvsim::Journal;
-using qvsim::On;
 using qvsim::versit::CalendarEntry;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::SizeIs;
 
-constexpr DWORD kList = VEXU_DEVICE_MAV_LIST;
-constexpr DWORD kSecure = VEXU_DEVICE_MAV_SECURE;
 constexpr DWORD kKeyboard = VEXU_DEVICE_MAV_KEYBOARD;
 class SmartphoneCalendar : public SmartphoneTest {
  protected:

@@ -6,14 +6,8 @@ namespace qvtest {
 namespace {
 
 namespace fs = std::filesystem;
-using qvsim::Journal;
-using testing::HasSubstr;
-using testing::IsEmpty;
 using testing::Not;
-using testing::SizeIs;
 
-constexpr DWORD kList = VEXU_DEVICE_MAV_LIST;
-constexpr DWORD kSecure = VEXU_DEVICE_MAV_SECURE;
 constexpr char kProperties[] = "pim.contacts.properties";
 
 // Each sub-type of a document with its length, like "32:48 64:48".

@@ -4,8 +4,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::On;
-using testing::ElementsAre;
 using testing::EndsWith;
 
 class SmartphoneCommit : public SmartphoneTest {

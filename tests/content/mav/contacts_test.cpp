@@ -1,17 +1,12 @@
 // Listing, reading, writing and searching a smartphone's contacts and caller groups.
 #include "peers/vexulink.h"
-#include "simulator/core/phonebook.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "simulator/core/samples.h"
 #include "tests/content/mav/smartphone_fixture.h"
 
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::SizeIs;
 using testing::UnorderedElementsAreArray;
 
 using SmartphoneContacts = SmartphoneTest;

@@ -8,10 +8,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using testing::ElementsAre;
-using testing::IsEmpty;
-
 constexpr DWORD kImages = 1, kPlaylists = 2;
 
 // A playlist record that owns its texts.

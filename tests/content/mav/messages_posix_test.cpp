@@ -5,8 +5,6 @@
 namespace qvtest {
 namespace {
 
-using testing::SizeIs;
-
 using SmartphoneMessages = SmartphoneMessagesTest;
 
 TEST_F(SmartphoneMessages, AnMmsWithoutADateInItsHeaderIsDatedNow) {

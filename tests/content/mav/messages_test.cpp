@@ -10,12 +10,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::SizeIs;
-
 using SmartphoneMessages = SmartphoneMessagesTest;
 
 constexpr DWORD kReceivedUnread = CA_MESSAGE_BODY_TEXT | CA_MESSAGE_CODING_GSM7 |

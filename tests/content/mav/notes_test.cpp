@@ -6,11 +6,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::SizeIs;
-
 class SmartphoneNotes : public SmartphoneTest {
  protected:
   qvsim::SmartphoneNotes& notes() { return phone(kId).Store<qvsim::SmartphoneNotes>(); }

@@ -8,7 +8,6 @@ namespace qvtest {
 namespace {
 
 using testing::AnyOf;
-using testing::ElementsAre;
 
 // Both callbacks write here.
 class Heard {

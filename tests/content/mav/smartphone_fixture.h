@@ -2,10 +2,11 @@
 
 #include <filesystem>
 
+#include "peers/vexulink.h"
 #include "simulator/core/octets.h"
 #include "simulator/core/pim/contacts.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 
@@ -16,6 +17,10 @@ class SmartphoneTest : public PhoneTest {
   using Numbers = std::vector<uint64_t>;
 
   void Make(const qvsim::Settings& overrides = {}) { MakePhone("mav-secure", overrides, kId); }
+
+  // The device types of the two families of smartphone.
+  static constexpr DWORD kList = VEXU_DEVICE_MAV_LIST;
+  static constexpr DWORD kSecure = VEXU_DEVICE_MAV_SECURE;
 
   static qvsim::Settings Platform(DWORD device_type, DWORD platform_value) {
     return {{"device_type", device_type}, {"platform_value", platform_value}};

@@ -2,7 +2,7 @@
 
 #include <qvapi/content.h>
 
-#include "simulator/core/calls.h"
+#include "simulator/core/calls/calls.h"
 
 namespace qvtest {
 

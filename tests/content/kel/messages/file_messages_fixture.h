@@ -1,9 +1,9 @@
 // Phones that keep their messages as files, and the messages that tests hand them.
 #pragma once
 
-#include "simulator/core/file_messages.h"
+#include "simulator/core/messages/file_messages.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 

@@ -1,16 +1,13 @@
 // The MMS of a feature phone that keeps each message as a file.
 #include <qvapi/content.h>
 
-#include "simulator/core/calls.h"
+#include "simulator/core/calls/calls.h"
 #include "tests/content/kel/messages/file_messages_fixture.h"
 #include "tests/frame/codecs/hex.h"
 #include "tests/support/signal.h"
 
 namespace qvtest {
 namespace {
-
-using testing::ElementsAre;
-using testing::SizeIs;
 
 // A caller's MMS record over bytes that it does not own.
 CA_DATA_MMS MmsOf(qvsim::Bytes& pdu, DWORD status = 0, CA_MESSAGE_ADDRESS* address = nullptr) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <set>
 
-#include "simulator/core/calls.h"
+#include "simulator/core/calls/calls.h"
 #include "simulator/core/samples.h"
 #include "tests/content/kel/messages/file_messages_fixture.h"
 #include "tests/frame/codecs/hex.h"
@@ -15,9 +15,6 @@ namespace {
 
 using qvapi::FromUtf8;
 using qvapi::ViewOf;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::Pair;
 
 constexpr DWORD kInbox = CA_MESSAGE_FOLDER_INBOX;

@@ -3,7 +3,7 @@
 
 #include "simulator/core/sms/store.h"
 #include "tests/support/content_client.h"
-#include "tests/support/phone_test.h"
+#include "tests/support/phone_fixture.h"
 
 namespace qvtest {
 

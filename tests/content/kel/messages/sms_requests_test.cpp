@@ -5,11 +5,6 @@
 namespace qvtest {
 namespace {
 
-using qvsim::Journal;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
-
 constexpr char kGetInfo[] = "RUQ_MSG_SMS_GET_INFO";
 
 // The tree as "id name path attributes", each folder after its parent.

@@ -5,10 +5,6 @@ namespace qvtest {
 namespace {
 
 using qvsim::Call;
-using qvsim::Journal;
-using qvsim::On;
-using testing::ElementsAre;
-using testing::IsEmpty;
 
 constexpr char kWrite[] = "RUQ_MSG_SMS_WRITE";
 constexpr char kSend[] = "RUQ_MSG_SMS_SEND";

@@ -5,8 +5,6 @@
 namespace qvtest {
 namespace {
 
-using testing::ElementsAre;
-
 TEST_F(SmsRequestsTest, AReceivedMessageKeepsItsTimeInEveryZone) {
   qvapi::posix::SetTimeZone({.Bias = 300});  // Five hours west, without daylight saving.
   Make();

@@ -1,7 +1,0 @@
-#include "simulator/core/phone_settings.h"
-
-namespace qvsim {
-
-PhoneSettings& SettingsOf(Phone& phone) { return phone.Store<PhoneSettings>(); }
-
-}  // namespace qvsim
