@@ -20,6 +20,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
   PreDeleteCallOuts& pre_delete() { return pre_delete_; }
 
   void ScanFolderTree(SyncHost& host, const ProgressBand& band) override;
+  void ReadTimeAgain(FileEntry& file) const override;
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
   QVRESULT LoadListingLog(const String& name, CXMLParser& document) override;
   QVRESULT SaveListingLog(const String& name, const CXMLParser& document) override;

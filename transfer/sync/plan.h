@@ -46,6 +46,12 @@ struct SyncListings {
 SyncPlan PlanActions(SyncHost& host, const ProgressBand& band, const SyncListings& listings,
                      bool one_way);
 
+// The files that the plan would overwrite while they look as the previous listing has them. A
+// folder's record of a file can lag behind the file, so these are read again before planning: were
+// one changed after all, overwriting it would lose that change. Elsewhere a lagging record only
+// delays an update to the next run.
+std::vector<const SyncListNode*> FilesToOverwrite(const SyncListings& listings, bool one_way);
+
 // The same size, and times at most a second apart within one hour of the clock.
 bool FilesEqual(const FileEntry& a, const FileEntry& b);
 

@@ -23,6 +23,7 @@ class SyncRun {
  private:
   bool IsPreviousListingUsable();
   void LoadPreviousListing();
+  void ReadTimesAgain(const std::vector<const SyncListNode*>& files);
   void ExecuteActions();
   QVRESULT ExecuteAction(SyncActionRecord& record, DWORD percent);
   void ResolveConflict(SyncActionRecord& record);
