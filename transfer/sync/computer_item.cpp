@@ -122,12 +122,10 @@ QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const CXMLParser&
   return document.Save(JoinPcPath(root(), name));
 }
 
-void CComputerSyncItem::MatchListingLogTime(const String& name, const CComputerSyncItem& other) {
-  const auto facts = ReadFacts(other.root(), name);
-  PcFile file;
-  if (facts && Succeeded(file.Open(JoinPcPath(root(), name), PcFile::Mode::kUpdate))) {
-    file.SetTimes(facts->modified);
-  }
+QVRESULT CComputerSyncItem::CopyListingLog(const String& name, const CComputerSyncItem& from) {
+  MakePcDirectoryTree(root());
+  return ReplaceWithCopy(JoinPcPath(from.root(), name), JoinPcPath(root(), name)) ? QV_OK
+                                                                                  : QV_ERR_FAILED;
 }
 
 DWORD CComputerSyncItem::CallOut(const SyncListNode& node) {

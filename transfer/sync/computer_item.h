@@ -25,8 +25,9 @@ class CComputerSyncItem final : public CFolderSyncItem {
   QVRESULT LoadListingLog(const String& name, CXMLParser& document) override;
   QVRESULT SaveListingLog(const String& name, const CXMLParser& document) override;
 
-  // Two logs only count as one when their times agree.
-  void MatchListingLogTime(const String& name, const CComputerSyncItem& other);
+  // Two logs only count as one when their times agree, so the second is a copy of the first, with
+  // its time.
+  QVRESULT CopyListingLog(const String& name, const CComputerSyncItem& from);
 
  private:
   static void ReadFolder(SyncHost& host, const String& path, ScannedFolder& folder,

@@ -166,11 +166,10 @@ QVRESULT SyncRun::StoreListingLog(const CXMLParser& document) {
     return phone.CopyListingLogToComputer(name, (first_is_phone ? item_2_ : item_1_).root());
   }
   ThrowIfFailed(item_1_.SaveListingLog(name, document));
-  ThrowIfFailed(item_2_.SaveListingLog(name, document));
   if (auto* second = dynamic_cast<CComputerSyncItem*>(&item_2_)) {
-    second->MatchListingLogTime(name, static_cast<CComputerSyncItem&>(item_1_));
+    return second->CopyListingLog(name, static_cast<CComputerSyncItem&>(item_1_));
   }
-  return QV_OK;
+  return item_2_.SaveListingLog(name, document);
 }
 
 }  // namespace qvapi
