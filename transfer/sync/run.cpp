@@ -135,7 +135,7 @@ void SyncRun::NotifyAction(const SyncActionRecord& record, DWORD percent) {
       .modified = node.file ? node.file->modified : node.folder->modified,
       .file_size = node.file ? node.file->file_size : 0,
   };
-  host_.PostAction(AnnouncementOf(record.action), percent, info, node.key);
+  host_.PostAction(AnnouncementOf(record.action), percent, info, KeyOf(node));
 }
 
 QVRESULT SyncRun::WriteListingLog() {
