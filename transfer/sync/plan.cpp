@@ -72,33 +72,6 @@ const SyncListNode* FindIn(const CAbstractSyncItem* item, const SyncListNode& no
   return (node.file ? item->files() : item->folders()).Find(node.folded_key);
 }
 
-std::span<const Rule> RulesFor(const SyncListNode& node, bool one_way) {
-  if (node.file) return one_way ? std::span<const Rule>(kOneWayFiles) : kTwoWayFiles;
-  return one_way ? std::span<const Rule>(kOneWayFolders) : kTwoWayFolders;
-}
-
-// What the previous listing's entry has become in both items, and the rule for that.
-struct Judgement {
-  const SyncListNode* in_1;
-  const SyncListNode* in_2;
-  Fate fate_1;
-  Fate fate_2;
-  const Rule* rule;  // Null when none applies.
-};
-
-Judgement Judge(const SyncListings& listings, const SyncListNode& previous, bool one_way) {
-  Judgement judgement{FindIn(&listings.item_1, previous), FindIn(&listings.item_2, previous)};
-  judgement.fate_1 = FateOf(previous, judgement.in_1);
-  judgement.fate_2 = FateOf(previous, judgement.in_2);
-  for (const Rule& rule : RulesFor(previous, one_way)) {
-    if ((rule.in_item_1 & judgement.fate_1) && (rule.in_item_2 & judgement.fate_2)) {
-      judgement.rule = &rule;
-      break;
-    }
-  }
-  return judgement;
-}
-
 // Folders are deleted from the bottom up, and created from the top down.
 bool CompareActions(const SyncActionRecord& a, const SyncActionRecord& b) {
   if (a.action != b.action) return a.action < b.action;
@@ -145,13 +118,23 @@ class Planner {
     }
   }
 
+  std::span<const Rule> RulesFor(const SyncListNode& node) const {
+    if (node.file) return one_way_ ? std::span<const Rule>(kOneWayFiles) : kTwoWayFiles;
+    return one_way_ ? std::span<const Rule>(kOneWayFolders) : kTwoWayFolders;
+  }
+
   void DecideKnown(const SyncListNode& previous) {
-    const Judgement judgement = Judge(listings_, previous, one_way_);
-    if (!judgement.rule) return;
-    const Rule& rule = *judgement.rule;
-    const SyncListNode* subjects[] = {&previous, judgement.in_1, judgement.in_2};
-    plan_.push_back({rule.action, rule.side, subjects[static_cast<int>(rule.subject)],
-                     rule.action == kConflict ? judgement.in_2 : nullptr});
+    const SyncListNode* in_1 = FindIn(&listings_.item_1, previous);
+    const SyncListNode* in_2 = FindIn(&listings_.item_2, previous);
+    const Fate fate_1 = FateOf(previous, in_1);
+    const Fate fate_2 = FateOf(previous, in_2);
+    for (const Rule& rule : RulesFor(previous)) {
+      if (!(rule.in_item_1 & fate_1) || !(rule.in_item_2 & fate_2)) continue;
+      const SyncListNode* subjects[] = {&previous, in_1, in_2};
+      plan_.push_back({rule.action, rule.side, subjects[static_cast<int>(rule.subject)],
+                       rule.action == kConflict ? in_2 : nullptr});
+      return;
+    }
   }
 
   void DecideNewInItem1(const SyncListNode& node) {
@@ -184,15 +167,14 @@ SyncPlan PlanActions(SyncHost& host, const ProgressBand& band, const SyncListing
   return Planner(host, listings, one_way).Plan(band);
 }
 
-std::vector<const SyncListNode*> FilesToOverwrite(const SyncListings& listings, bool one_way) {
+std::vector<const SyncListNode*> FilesToOverwrite(const SyncPlan& plan,
+                                                  const SyncListings& listings) {
   std::vector<const SyncListNode*> files;
-  if (one_way || !listings.previous) return files;  // One way, item 2 is overwritten as it is.
-  for (const SyncListNode& previous : listings.previous->files()) {
-    const Judgement judgement = Judge(listings, previous, one_way);
-    if (!judgement.rule || judgement.rule->action != kUpdateFile) continue;
-    const bool from_item_1 = judgement.rule->subject == Subject::kItem1;
-    const Fate overwritten = from_item_1 ? judgement.fate_2 : judgement.fate_1;
-    if (overwritten == kSame) files.push_back(from_item_1 ? judgement.in_2 : judgement.in_1);
+  for (const SyncActionRecord& record : plan) {
+    // A one-way update has no side, as it overwrites item 2 whatever that holds.
+    if (record.action != kUpdateFile || record.side == kNoSide) continue;
+    const bool from_item_1 = record.node->owner == &listings.item_1;
+    files.push_back(FindIn(from_item_1 ? &listings.item_2 : &listings.item_1, *record.node));
   }
   return files;
 }

@@ -49,17 +49,23 @@ const SyncPlan& SyncRun::Compare() {
   // A root that has vanished since its log was read, as with a drive pulled out, lists as empty.
   if (previous_ && !IsPreviousListingUsable()) previous_.reset();
   const SyncListings listings{previous_ ? &*previous_ : nullptr, item_1_, item_2_};
-  ReadTimesAgain(FilesToOverwrite(listings, flags_ & FOLDERSYNC_ONE_WAY));
   plan_ = PlanActions(host_, kPlanning, listings, flags_ & FOLDERSYNC_ONE_WAY);
+  if (ReadTimesAgain(FilesToOverwrite(plan_, listings))) {
+    plan_ = PlanActions(host_, kPlanning, listings, flags_ & FOLDERSYNC_ONE_WAY);
+  }
   host_.ThrowIfCancelled();
   return plan_;
 }
 
-void SyncRun::ReadTimesAgain(const std::vector<const SyncListNode*>& files) {
+bool SyncRun::ReadTimesAgain(const std::vector<const SyncListNode*>& files) {
+  bool changed = false;
   for (const SyncListNode* node : files) {
     host_.ThrowIfCancelled();
+    const uint64_t listed = FileTimeToUInt64(node->file->modified);
     (node->owner == &item_1_ ? item_1_ : item_2_).ReadTimeAgain(*node->file);
+    changed |= FileTimeToUInt64(node->file->modified) != listed;
   }
+  return changed;
 }
 
 // A log that only one side has, or that differs, says nothing about what these two folders shared.
