@@ -174,7 +174,9 @@ std::vector<const SyncListNode*> FilesToOverwrite(const SyncPlan& plan,
     // A one-way update has no side, as it overwrites item 2 whatever that holds.
     if (record.action != kUpdateFile || record.side == kNoSide) continue;
     const bool from_item_1 = record.node->owner == &listings.item_1;
-    files.push_back(FindIn(from_item_1 ? &listings.item_2 : &listings.item_1, *record.node));
+    const SyncListNode* overwritten =
+        FindIn(from_item_1 ? &listings.item_2 : &listings.item_1, *record.node);
+    if (overwritten) files.push_back(overwritten);
   }
   return files;
 }
