@@ -17,8 +17,14 @@ struct Fault {
   Occasions occasions;
 };
 
+struct LaggingRecord {
+  String path_end;
+  FILETIME written;
+};
+
 struct Settings {
   std::vector<Fault> faults;
+  std::optional<LaggingRecord> lagging_record;
   std::optional<uint64_t> disk_space;
   std::optional<TIME_ZONE_INFORMATION> zone;
   std::optional<String> computer_name;
@@ -81,6 +87,10 @@ void FailFileCall(Call call, StringView path_end, DWORD error, Occasions occasio
   });
 }
 
+void LagFindRecords(StringView path_end, FILETIME written) {
+  Change([&](Settings& settings) { settings.lagging_record = {Comparable(path_end), written}; });
+}
+
 void FillDiskAfter(uint64_t bytes) {
   Change([&](Settings& settings) { settings.disk_space = bytes; });
 }
@@ -88,6 +98,7 @@ void FillDiskAfter(uint64_t bytes) {
 void ClearFaults() {
   Change([](Settings& settings) {
     settings.faults.clear();
+    settings.lagging_record.reset();
     settings.disk_space.reset();
   });
 }
@@ -104,6 +115,12 @@ DWORD InjectedError(Call call, StringView path, StringView other_path) {
     }
   }
   return ERROR_SUCCESS;
+}
+
+std::optional<FILETIME> LaggingWriteTime(const std::string& host_path) {
+  const auto record = Read(&Settings::lagging_record);
+  if (!record || !Comparable(FromUtf8(host_path)).ends_with(record->path_end)) return std::nullopt;
+  return record->written;
 }
 
 bool IsDiskLimited() { return Read(&Settings::disk_space).has_value(); }

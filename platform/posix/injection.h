@@ -11,6 +11,9 @@ namespace qvapi::posix {
 // The error with which this call is to fail, or ERROR_SUCCESS.
 DWORD InjectedError(Call call, StringView path = {}, StringView other_path = {});
 
+// The write time that a find is to report for the file, if it is to lag.
+std::optional<FILETIME> LaggingWriteTime(const std::string& host_path);
+
 bool IsDiskLimited();
 
 // How many of the wanted bytes the disk still gives.

@@ -61,7 +61,11 @@ void FailFileCall(Call call, std::u16string_view path_end, DWORD error, Occasion
 // with ERROR_DISK_FULL.
 void FillDiskAfter(uint64_t bytes);
 
-// Ends what the three functions above began, and keeps the zone and the name.
+// A find describes each file whose path ends with `path_end` as written at `written`, as the record
+// of a folder that lags behind its file can do on Windows.
+void LagFindRecords(std::u16string_view path_end, FILETIME written);
+
+// Ends what the four functions above began, and keeps the zone and the name.
 void ClearFaults();
 
 // Events, threads, keys, files and finds: LeakSanitizer cannot see a handle that was left open.

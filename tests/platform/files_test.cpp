@@ -78,6 +78,31 @@ TEST_F(Files, NamesMatchInAnyCaseAndKeepTheirOwn) {
   EXPECT_EQ(Get("Földer/Name.txt"), "two");
 }
 
+TEST_F(Files, AttributesAreReadThroughAnySpelling) {
+  ASSERT_TRUE(MakeFolder("Földer"));
+  Put("Földer/Name.txt", "12345");
+  const struct {
+    const char* path;
+    LONG error;
+  } kCases[] = {
+      {"Földer\\Name.txt", ERROR_SUCCESS},
+      {"FÖLDER/name.TXT", ERROR_SUCCESS},
+      {"földer", ERROR_SUCCESS},
+      {"Földer\\", ERROR_SUCCESS},
+      {"Földer/none.txt", ERROR_FILE_NOT_FOUND},
+      {"none/Name.txt", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& [path, error] : kCases) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    EXPECT_EQ(ErrorOf(GetFileAttributesExW(Path(path).c_str(), GetFileExInfoStandard, &data)),
+              error)
+        << path;
+    if (error == ERROR_SUCCESS && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      EXPECT_EQ(data.nFileSizeLow, 5u) << path;
+    }
+  }
+}
+
 TEST_F(Files, AttributesAreKeptAndReadOnlyProtects) {
   constexpr DWORD kMarks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   Put("file");

@@ -45,6 +45,17 @@ TEST_F(FolderSyncPcFaultTest, FailedCopyOrFolderEndsTheRun) {
   EXPECT_EQ(Pc("other"), Pc());
 }
 
+// The record says that the file in "other" is as logged, but it was edited too.
+TEST_F(FolderSyncPcFaultTest, LaggingFolderRecordDoesNotLetAnUpdateOverwriteAnEdit) {
+  qvapi::posix::LagFindRecords(u"other/Sub/a.txt", PcFileTime("other/Sub/a.txt"));
+  PutPcFile("pc/Sub/a.txt", "b", UtcTime(2030, 1, 1));
+  PutPcFile("other/Sub/a.txt", "c", UtcTime(2031, 1, 1));
+  EXPECT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(Pc("other"), (FileTree{{"Sub/a.txt", "c"}}));
+  EXPECT_EQ(Pc(), (FileTree{{"Sub/a.txt", "b"}}));
+}
+
 TEST_F(FolderSyncPcFaultTest, UpdateOntoAFullDiskLosesNeitherVersion) {
   PutPcFile("pc/Sub/a.txt", "the only copy of an edit");
   qvapi::posix::FillDiskAfter(5);

@@ -83,11 +83,9 @@ void CComputerSyncItem::ReadFolder(SyncHost& host, const String& path, ScannedFo
     EntryFacts facts = FactsOf(found.cFileName, found);
     if (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) {
       folder.folders.push_back({InWholeSeconds(std::move(facts))});
-      return;
+    } else {
+      folder.files.push_back(std::move(facts));
     }
-    // The folder's record of a file can lag behind the file itself.
-    if (const auto current = ReadFacts(path, facts.name)) facts.modified = current->modified;
-    folder.files.push_back(std::move(facts));
   }));
   file_count += folder.files.size();
   for (ScannedFolder& sub_folder : folder.folders) {
@@ -101,6 +99,13 @@ void CComputerSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band)
   uint64_t file_count = 0;
   if (!IsAbsentFromPc(root())) ReadFolder(host, root(), tree, file_count);
   AddTree(host, tree, {band, file_count});
+}
+
+// The folder's record of a file can lag behind the file itself.
+void CComputerSyncItem::ReadTimeAgain(FileEntry& file) const {
+  if (const auto current = ReadFacts(GetFolderLocation(*file.parent), ViewOf(file.name))) {
+    file.modified = current->modified;
+  }
 }
 
 std::optional<EntryFacts> CComputerSyncItem::GetListingLogInfo(const String& name) {
@@ -117,12 +122,10 @@ QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const CXMLParser&
   return document.Save(JoinPcPath(root(), name));
 }
 
-void CComputerSyncItem::MatchListingLogTime(const String& name, const CComputerSyncItem& other) {
-  const auto facts = ReadFacts(other.root(), name);
-  PcFile file;
-  if (facts && Succeeded(file.Open(JoinPcPath(root(), name), PcFile::Mode::kUpdate))) {
-    file.SetTimes(facts->modified);
-  }
+QVRESULT CComputerSyncItem::CopyListingLog(const String& name, const CComputerSyncItem& from) {
+  MakePcDirectoryTree(root());
+  return ReplaceWithCopy(JoinPcPath(from.root(), name), JoinPcPath(root(), name)) ? QV_OK
+                                                                                  : QV_ERR_FAILED;
 }
 
 DWORD CComputerSyncItem::CallOut(const SyncListNode& node) {

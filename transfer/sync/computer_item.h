@@ -20,12 +20,14 @@ class CComputerSyncItem final : public CFolderSyncItem {
   PreDeleteCallOuts& pre_delete() { return pre_delete_; }
 
   void ScanFolderTree(SyncHost& host, const ProgressBand& band) override;
+  void ReadTimeAgain(FileEntry& file) const override;
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
   QVRESULT LoadListingLog(const String& name, CXMLParser& document) override;
   QVRESULT SaveListingLog(const String& name, const CXMLParser& document) override;
 
-  // Two logs only count as one when their times agree.
-  void MatchListingLogTime(const String& name, const CComputerSyncItem& other);
+  // Two logs only count as one when their times agree, so the second is a copy of the first, with
+  // its time.
+  QVRESULT CopyListingLog(const String& name, const CComputerSyncItem& from);
 
  private:
   static void ReadFolder(SyncHost& host, const String& path, ScannedFolder& folder,

@@ -33,6 +33,10 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   // listing would be deleted on the other side.
   virtual void ScanFolderTree(SyncHost& host, const ProgressBand& band) = 0;
 
+  // Reads a listed file's time from the file itself, where the listing may have it from a record
+  // that lags behind.
+  virtual void ReadTimeAgain(FileEntry& /*file*/) const {}
+
   // Stops a running transfer.
   virtual void Cancel() {}
 

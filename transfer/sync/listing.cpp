@@ -21,6 +21,11 @@ String FolderKey(const FolderEntry& folder) {
   return key;
 }
 
+String KeyOf(const SyncListNode& node) {
+  if (!node.file) return FolderKey(*node.folder);
+  return FolderKey(*node.file->parent).append(ViewOf(node.file->name));
+}
+
 BSTR CAbstractSyncItem::Store(StringView text) { return storage_.texts.emplace_back(text).get(); }
 
 FolderEntry CAbstractSyncItem::MakeFolderEntry(const EntryFacts& facts, FolderEntry* parent,
@@ -44,15 +49,16 @@ void CAbstractSyncItem::MakeRoom(FolderEntry& folder, size_t sub_folders, size_t
   if (files > 0) folder.files = storage_.file_arrays.emplace_back(files).data();
 }
 
-CAbstractSyncItem::Added CAbstractSyncItem::AddNode(NodeList& list, SyncListNode node) {
-  node.folded_key = ToLower(node.key);
+CAbstractSyncItem::Added CAbstractSyncItem::AddNode(NodeList& list, SyncListNode node,
+                                                    StringView key) {
+  node.folded_key = ToLower(key);
   node.owner = this;
   return list.Add(std::move(node)) ? Added::kKept : Added::kDuplicate;
 }
 
 CAbstractSyncItem::Added CAbstractSyncItem::AddFolderNode(SyncHost& host, FolderEntry& folder) {
   if (!host.Keeps(folder)) return Added::kLeftOut;
-  return AddNode(storage_.folders, {.key = FolderKey(folder), .folder = &folder});
+  return AddNode(storage_.folders, {.folder = &folder}, FolderKey(folder));
 }
 
 CAbstractSyncItem::Added CAbstractSyncItem::AddSubFolder(SyncHost& host, FolderEntry& parent,
@@ -75,7 +81,7 @@ CAbstractSyncItem::Added CAbstractSyncItem::AddFileNode(SyncHost& host, FolderEn
           .file_size = facts.size};
   if (!host.Keeps(file)) return Added::kLeftOut;
   const Added added =
-      AddNode(storage_.files, {.key = FolderKey(parent) + facts.name, .file = &file});
+      AddNode(storage_.files, {.file = &file}, FolderKey(parent).append(facts.name));
   if (added == Added::kKept) ++parent.file_count;
   return added;
 }

@@ -16,8 +16,7 @@ namespace qvapi {
 class CAbstractSyncItem;
 
 struct SyncListNode {
-  String key;         // The path below the root: "\Music\b.mp3", "\Music\" or "\".
-  String folded_key;  // What identifies the entry on every side.
+  String folded_key;  // The path below the root in one case, as "\music\b.mp3", "\music\" or "\".
   const CAbstractSyncItem* owner = nullptr;
   FileEntry* file = nullptr;  // One of these two.
   FolderEntry* folder = nullptr;
@@ -51,6 +50,9 @@ struct EntryFacts {
 
 // The folder's own path below the root, with a backslash at both ends.
 String FolderKey(const FolderEntry& folder);
+
+// The node's path below the root, spelled as in its item.
+String KeyOf(const SyncListNode& node);
 
 // A listing. Its entries keep their addresses until it is cleared.
 class CAbstractSyncItem {
@@ -89,7 +91,7 @@ class CAbstractSyncItem {
 
   BSTR Store(StringView text);
   FolderEntry MakeFolderEntry(const EntryFacts& facts, FolderEntry* parent, StringView parent_path);
-  Added AddNode(NodeList& list, SyncListNode node);
+  Added AddNode(NodeList& list, SyncListNode node, StringView key);
 
   void* const identity_;
   Storage storage_;

@@ -167,6 +167,20 @@ SyncPlan PlanActions(SyncHost& host, const ProgressBand& band, const SyncListing
   return Planner(host, listings, one_way).Plan(band);
 }
 
+std::vector<const SyncListNode*> FilesToOverwrite(const SyncPlan& plan,
+                                                  const SyncListings& listings) {
+  std::vector<const SyncListNode*> files;
+  for (const SyncActionRecord& record : plan) {
+    // A one-way update has no side, as it overwrites item 2 whatever that holds.
+    if (record.action != kUpdateFile || record.side == kNoSide) continue;
+    const bool from_item_1 = record.node->owner == &listings.item_1;
+    const SyncListNode* overwritten =
+        FindIn(from_item_1 ? &listings.item_2 : &listings.item_1, *record.node);
+    if (overwritten) files.push_back(overwritten);
+  }
+  return files;
+}
+
 bool FilesEqual(const FileEntry& a, const FileEntry& b) {
   constexpr uint64_t kSecondsPerHour = 3600;
   const uint64_t first = FileTimeToUInt64(a.modified) / kTicksPerSecond;

@@ -46,6 +46,13 @@ struct SyncListings {
 SyncPlan PlanActions(SyncHost& host, const ProgressBand& band, const SyncListings& listings,
                      bool one_way);
 
+// The files that an update of a two-way plan overwrites, each of which looks as the previous
+// listing has it. A folder's record of a file can lag behind the file, so these are read again:
+// were one changed after all, the plan is made again, and the update becomes a conflict. Elsewhere
+// a lagging record only puts an update off to the next run.
+std::vector<const SyncListNode*> FilesToOverwrite(const SyncPlan& plan,
+                                                  const SyncListings& listings);
+
 // The same size, and times at most a second apart within one hour of the clock.
 bool FilesEqual(const FileEntry& a, const FileEntry& b);
 

@@ -50,8 +50,22 @@ const SyncPlan& SyncRun::Compare() {
   if (previous_ && !IsPreviousListingUsable()) previous_.reset();
   const SyncListings listings{previous_ ? &*previous_ : nullptr, item_1_, item_2_};
   plan_ = PlanActions(host_, kPlanning, listings, flags_ & FOLDERSYNC_ONE_WAY);
+  if (ReadTimesAgain(FilesToOverwrite(plan_, listings))) {
+    plan_ = PlanActions(host_, kPlanning, listings, flags_ & FOLDERSYNC_ONE_WAY);
+  }
   host_.ThrowIfCancelled();
   return plan_;
+}
+
+bool SyncRun::ReadTimesAgain(const std::vector<const SyncListNode*>& files) {
+  bool changed = false;
+  for (const SyncListNode* node : files) {
+    host_.ThrowIfCancelled();
+    const uint64_t listed = FileTimeToUInt64(node->file->modified);
+    (node->owner == &item_1_ ? item_1_ : item_2_).ReadTimeAgain(*node->file);
+    changed |= FileTimeToUInt64(node->file->modified) != listed;
+  }
+  return changed;
 }
 
 // A log that only one side has, or that differs, says nothing about what these two folders shared.
@@ -127,7 +141,7 @@ void SyncRun::NotifyAction(const SyncActionRecord& record, DWORD percent) {
       .modified = node.file ? node.file->modified : node.folder->modified,
       .file_size = node.file ? node.file->file_size : 0,
   };
-  host_.PostAction(AnnouncementOf(record.action), percent, info, node.key);
+  host_.PostAction(AnnouncementOf(record.action), percent, info, KeyOf(node));
 }
 
 QVRESULT SyncRun::WriteListingLog() {
@@ -158,11 +172,10 @@ QVRESULT SyncRun::StoreListingLog(const CXMLParser& document) {
     return phone.CopyListingLogToComputer(name, (first_is_phone ? item_2_ : item_1_).root());
   }
   ThrowIfFailed(item_1_.SaveListingLog(name, document));
-  ThrowIfFailed(item_2_.SaveListingLog(name, document));
   if (auto* second = dynamic_cast<CComputerSyncItem*>(&item_2_)) {
-    second->MatchListingLogTime(name, static_cast<CComputerSyncItem&>(item_1_));
+    return second->CopyListingLog(name, static_cast<CComputerSyncItem&>(item_1_));
   }
-  return QV_OK;
+  return item_2_.SaveListingLog(name, document);
 }
 
 }  // namespace qvapi

@@ -23,6 +23,7 @@ class SyncRun {
  private:
   bool IsPreviousListingUsable();
   void LoadPreviousListing();
+  bool ReadTimesAgain(const std::vector<const SyncListNode*>& files);  // Whether one changed.
   void ExecuteActions();
   QVRESULT ExecuteAction(SyncActionRecord& record, DWORD percent);
   void ResolveConflict(SyncActionRecord& record);

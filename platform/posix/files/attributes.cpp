@@ -10,6 +10,7 @@
 #include "platform/posix/errors.h"
 #include "platform/posix/file_time.h"
 #include "platform/posix/files/path.h"
+#include "platform/posix/injection.h"
 
 namespace qvapi::posix {
 namespace {
@@ -99,9 +100,11 @@ using namespace qvapi;
 using namespace qvapi::posix;
 
 BOOL GetFileAttributesExW(const WCHAR* path, GET_FILEEX_INFO_LEVELS, void* attribute_data) {
-  const HostPath file = ResolveFor(Call::kGetAttributes, ViewOf(path));
-  if (!file.exists()) return Fail(file.error);
-  return Report(Describe(file.text, *static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(attribute_data)));
+  auto& data = *static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(attribute_data);
+  if (const DWORD error = InjectedError(Call::kGetAttributes, ViewOf(path))) return Fail(error);
+  if (Describe(AsWritten(ViewOf(path)), data) == ERROR_SUCCESS) return TRUE;
+  const HostPath file = Resolve(ViewOf(path));
+  return file.exists() ? Report(Describe(file.text, data)) : Fail(file.error);
 }
 
 DWORD GetFileAttributesW(const WCHAR* path) {

@@ -6,6 +6,7 @@
 #include "platform/posix/files/path.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/host.h"
+#include "platform/posix/injection.h"
 
 namespace qvapi::posix {
 namespace {
@@ -55,8 +56,10 @@ class Find final : public Object {
     while (!entries_.empty()) {
       const std::string name = std::move(entries_.front().name);
       entries_.pop_front();
-      const DWORD error = Describe(folder_ + name, found);
+      const std::string path = folder_ + name;
+      const DWORD error = Describe(path, found);
       if (error == ERROR_FILE_NOT_FOUND) continue;  // Removed since.
+      if (const auto lagging = LaggingWriteTime(path)) found.ftLastWriteTime = *lagging;
       CopyOut(FromUtf8(name), found.cFileName, MAX_PATH);
       return error;
     }

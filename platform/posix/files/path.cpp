@@ -48,11 +48,17 @@ HostPath LookInAnyCase(std::string path) {
 
 }  // namespace
 
-HostPath Resolve(StringView path) {
+std::string AsWritten(StringView path) {
   if (path.starts_with(kLongPathPrefix)) path.remove_prefix(kLongPathPrefix.size());
-  if (path.empty()) return {"", ERROR_PATH_NOT_FOUND};
   std::string text = ToUtf8(path);
   std::ranges::replace(text, '\\', '/');
+  while (text.size() > 1 && text.ends_with('/')) text.pop_back();
+  return text;
+}
+
+HostPath Resolve(StringView path) {
+  std::string text = AsWritten(path);
+  if (text.empty()) return {"", ERROR_PATH_NOT_FOUND};
   return LookInAnyCase(std::move(text));
 }
 

@@ -22,6 +22,11 @@ struct HostPath {
 // written is matched without regard to case.
 HostPath Resolve(StringView path);
 
+// The host's spelling of the path as it is written, which is what Resolve answers for a path that
+// exists as written. A call that can tell a miss from its own result tries this first, and so
+// resolves only the paths that need the case-blind lookup.
+std::string AsWritten(StringView path);
+
 // The same, unless a test makes the call fail: then the path is empty and has the test's error.
 HostPath ResolveFor(Call call, StringView path);
 
