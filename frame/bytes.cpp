@@ -1,6 +1,6 @@
 #include "frame/bytes.h"
 
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 

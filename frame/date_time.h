@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "frame/error.h"
+#include "frame/exports/error.h"
 #include "platform/win32.h"
 
 namespace qvapi {

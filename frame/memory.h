@@ -7,7 +7,7 @@
 #include <span>
 #include <type_traits>
 
-#include "frame/error.h"
+#include "frame/exports/error.h"
 #include "platform/owners.h"
 
 namespace qvapi {

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "frame/bytes.h"
-#include "frame/error.h"
+#include "frame/exports/error.h"
 #include "platform/owners.h"
 
 namespace qvapi {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 #include "frame/xml_parser.h"
 
 namespace qvapi {

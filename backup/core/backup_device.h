@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/device_info.h"
+#include "frame/device/device_info.h"
 
 namespace qvapi {
 

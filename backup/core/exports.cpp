@@ -6,7 +6,7 @@
 #include "backup/core/file/file_info.h"
 #include "backup/core/handler_factory.h"
 #include "backup/core/session/session.h"
-#include "frame/family.h"
+#include "frame/exports/family.h"
 #include "frame/memory.h"
 
 using namespace qvapi;

@@ -1,6 +1,6 @@
 #include "backup/core/handler_base.h"
 
-#include "frame/com_holder.h"
+#include "frame/device/com_holder.h"
 #include "peers/pim_access.h"
 
 namespace qvapi {

@@ -1,7 +1,7 @@
 // Paths on the phone, such as "\\C:\Data\a.txt".
 #pragma once
 
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 

@@ -11,9 +11,9 @@
 #include "content/core/id_tables.h"
 #include "content/core/item_ref.h"
 #include "content/core/mailbox.h"
-#include "frame/device_info.h"
-#include "frame/handles.h"
-#include "frame/sibling.h"
+#include "frame/device/device_info.h"
+#include "frame/device/sibling.h"
+#include "frame/exports/handles.h"
 
 namespace qvapi {
 

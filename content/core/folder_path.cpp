@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "content/core/folder_tree.h"
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 namespace {

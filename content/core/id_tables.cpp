@@ -1,6 +1,6 @@
 #include "content/core/id_tables.h"
 
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "content/core/item_ref.h"
-#include "frame/thread.h"
+#include "frame/threads/thread.h"
 
 namespace qvapi {
 

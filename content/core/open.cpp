@@ -1,7 +1,7 @@
 #include "content/core/open.h"
 
-#include "frame/device_block.h"
-#include "frame/family.h"
+#include "frame/device/device_block.h"
+#include "frame/exports/family.h"
 
 namespace qvapi {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "content/core/connection.h"
 #include "content/core/operation.h"
-#include "frame/listeners.h"
-#include "frame/lock.h"
-#include "frame/notification_queue.h"
+#include "frame/threads/listeners.h"
+#include "frame/threads/lock.h"
+#include "frame/threads/notification_queue.h"
 
 namespace qvapi {
 

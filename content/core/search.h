@@ -1,7 +1,7 @@
 #pragma once
 
 #include "content/core/database/client.h"
-#include "frame/handles.h"
+#include "frame/exports/handles.h"
 
 namespace qvapi {
 

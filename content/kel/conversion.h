@@ -2,7 +2,7 @@
 #pragma once
 
 #include "content/core/items/item_data.h"
-#include "frame/versit_binding.h"
+#include "frame/device/versit_binding.h"
 
 namespace qvapi {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "content/kel/kel_content.h"
-#include "frame/message_connection.h"
+#include "frame/device/message_connection.h"
 
 namespace qvapi {
 

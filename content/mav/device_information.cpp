@@ -1,6 +1,6 @@
 #include "content/mav/device_information.h"
 
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 namespace {

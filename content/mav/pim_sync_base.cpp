@@ -2,8 +2,8 @@
 #include "content/mav/pim_sync_base.h"
 
 #include "content/mav/message_folders.h"
+#include "frame/device/versit_binding.h"
 #include "frame/pc_file.h"
-#include "frame/versit_binding.h"
 
 namespace qvapi {
 namespace {

@@ -4,7 +4,7 @@
 #include "content/core/connection.h"
 #include "content/mav/data_store.h"
 #include "content/mav/store_sink.h"
-#include "frame/com_holder.h"
+#include "frame/device/com_holder.h"
 
 namespace qvapi {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "frame/error.h"
+#include "frame/exports/error.h"
 #include "peers/pim_access.h"
 #include "platform/owners.h"
 

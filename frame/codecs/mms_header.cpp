@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/error.h"
+#include "frame/exports/error.h"
 #include "platform/win32.h"
 
 namespace qvapi {

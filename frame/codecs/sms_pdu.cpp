@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 namespace {

@@ -1,7 +1,7 @@
 #include <map>
 
 #include "frame/codecs/wbxml.h"
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 namespace {

@@ -3,7 +3,7 @@
 #include "backup/core/session/operation.h"
 #include "backup/core/session/plan.h"
 #include "backup/handlers/user_files/file_write.h"
-#include "frame/device_block.h"
+#include "frame/device/device_block.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {

@@ -1,4 +1,4 @@
-#include "frame/com_holder.h"
+#include "frame/device/com_holder.h"
 
 #include <thread>
 

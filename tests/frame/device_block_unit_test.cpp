@@ -1,4 +1,4 @@
-#include "frame/device_block.h"
+#include "frame/device/device_block.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/device_info.h"
+#include "frame/device/device_info.h"
 
 #include "tests/support/phone_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "frame/family.h"
+#include "frame/exports/family.h"
 
 #include <gtest/gtest.h>
 #include <qvapi/notify.h>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "frame/listeners.h"
+#include "frame/threads/listeners.h"
 #include "tests/support/signal.h"
 #include "tests/support/test_clock.h"
 

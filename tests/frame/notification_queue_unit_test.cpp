@@ -1,4 +1,4 @@
-#include "frame/notification_queue.h"
+#include "frame/threads/notification_queue.h"
 
 #include <gtest/gtest.h>
 

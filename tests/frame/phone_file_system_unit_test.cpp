@@ -1,5 +1,5 @@
 // The file-system types, and through them the simulator's connectivity library.
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 
 #include <future>
 

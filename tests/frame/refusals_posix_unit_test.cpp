@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <qvapi/core.h>
 
-#include "frame/device_block.h"
-#include "frame/thread.h"
+#include "frame/device/device_block.h"
+#include "frame/threads/thread.h"
 #include "platform/posix/testing.h"
 #include "tests/support/sandbox.h"
 

@@ -1,4 +1,4 @@
-#include "frame/sibling.h"
+#include "frame/device/sibling.h"
 
 #include <gtest/gtest.h>
 

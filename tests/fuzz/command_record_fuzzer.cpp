@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "content/core/database/commands.h"
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 using namespace qvapi;
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "content/kel/messages/message_files.h"
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 using namespace qvapi;
 

@@ -1,6 +1,6 @@
 #include <qvapi/file_export.h>
 
-#include "frame/family.h"
+#include "frame/exports/family.h"
 #include "frame/memory.h"
 #include "transfer/export/finder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/lock.h"
+#include "frame/threads/lock.h"
 #include "transfer/export/session.h"
 
 namespace qvapi {

@@ -1,7 +1,7 @@
 #include "transfer/export/session.h"
 
 #include "frame/date_time.h"
-#include "frame/device_info.h"
+#include "frame/device/device_info.h"
 #include "transfer/export/finder.h"
 
 namespace qvapi {

@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "frame/connectivity.h"
-#include "frame/handles.h"
-#include "frame/listeners.h"
-#include "frame/notification_queue.h"
+#include "frame/device/connectivity.h"
+#include "frame/exports/handles.h"
+#include "frame/threads/listeners.h"
+#include "frame/threads/notification_queue.h"
 #include "transfer/export/filters.h"
 
 namespace qvapi {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 #include "transfer/sync/item.h"
 
 namespace qvapi {

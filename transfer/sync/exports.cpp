@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/family.h"
+#include "frame/exports/family.h"
 #include "frame/memory.h"
 #include "transfer/sync/computer_item.h"
 #include "transfer/sync/device_item.h"

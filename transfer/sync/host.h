@@ -2,7 +2,7 @@
 
 #include <qvapi/folder_sync.h>
 
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 

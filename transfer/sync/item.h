@@ -3,7 +3,7 @@
 #include <atomic>
 #include <optional>
 
-#include "frame/handles.h"
+#include "frame/exports/handles.h"
 #include "frame/xml_parser.h"
 #include "transfer/sync/listing.h"
 

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <optional>
 
-#include "frame/connectivity.h"
-#include "frame/listeners.h"
-#include "frame/notification_queue.h"
+#include "frame/device/connectivity.h"
+#include "frame/threads/listeners.h"
+#include "frame/threads/notification_queue.h"
 #include "transfer/sync/item.h"
 
 namespace qvapi {

@@ -2,9 +2,9 @@
 
 #include "backup/core/file/file_info.h"
 #include "backup/core/session/operation.h"
+#include "frame/device/phone_file_system.h"
+#include "frame/device/ruqapi.h"
 #include "frame/memory.h"
-#include "frame/phone_file_system.h"
-#include "frame/ruqapi.h"
 
 namespace qvapi {
 namespace {

@@ -1,7 +1,7 @@
 #include "backup/core/session/file_selection.h"
 
 #include "backup/core/session/operation.h"
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 
 namespace qvapi {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "backup/core/handler_base.h"
-#include "frame/listeners.h"
-#include "frame/notification_queue.h"
+#include "frame/threads/listeners.h"
+#include "frame/threads/notification_queue.h"
 
 namespace qvapi {
 

@@ -5,7 +5,7 @@
 #include "backup/core/session/file_selection.h"
 #include "backup/core/session/notifier.h"
 #include "backup/core/session/plan.h"
-#include "frame/device_block.h"
+#include "frame/device/device_block.h"
 
 namespace qvapi {
 

@@ -3,8 +3,8 @@
 #include "backup/core/session/notifier.h"
 #include "backup/core/session/operation.h"
 #include "backup/core/session/run_control.h"
-#include "frame/handles.h"
-#include "frame/sibling.h"
+#include "frame/device/sibling.h"
+#include "frame/exports/handles.h"
 
 namespace qvapi {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "backup/handlers/common/retry.h"
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 
 namespace qvapi {
 

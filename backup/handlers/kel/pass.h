@@ -3,8 +3,8 @@
 #pragma once
 
 #include "backup/core/handler_base.h"
-#include "frame/message_connection.h"
-#include "frame/phone_file_system.h"
+#include "frame/device/message_connection.h"
+#include "frame/device/phone_file_system.h"
 
 namespace qvapi {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "backup/core/phone_path.h"
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 
 namespace qvapi {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 
 namespace qvapi {
 

@@ -2,7 +2,7 @@
 
 #include "backup/handlers/common/retry.h"
 #include "frame/byte_array.h"
-#include "frame/message_connection.h"
+#include "frame/device/message_connection.h"
 #include "platform/clock.h"
 
 namespace qvapi {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "backup/core/handler_base.h"
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 #include "peers/dubrex.h"
 
 namespace qvapi {

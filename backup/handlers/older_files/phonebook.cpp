@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "content/core/items/records.h"
-#include "frame/versit_binding.h"
+#include "frame/device/versit_binding.h"
 #include "platform/owners.h"
 
 namespace qvapi {

@@ -2,7 +2,7 @@
 
 #include "backup/core/user_files_handler.h"
 #include "backup/handlers/user_files/stored_files.h"
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 
 namespace qvapi {
 

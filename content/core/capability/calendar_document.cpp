@@ -5,7 +5,7 @@
 
 #include "content/core/capability/builder.h"
 #include "content/core/capability/document.h"
-#include "frame/connectivity.h"
+#include "frame/device/connectivity.h"
 
 namespace qvapi {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "content/core/open.h"
 #include "content/core/operation_buffer.h"
-#include "frame/versit_binding.h"
+#include "frame/device/versit_binding.h"
 
 namespace qvapi {
 namespace {

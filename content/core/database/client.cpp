@@ -4,7 +4,7 @@
 
 #include "content/core/database/stored_item.h"
 #include "frame/byte_array.h"
-#include "frame/com_holder.h"
+#include "frame/device/com_holder.h"
 #include "peers/services.h"
 
 namespace qvapi {

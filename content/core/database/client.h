@@ -4,7 +4,7 @@
 
 #include "content/core/database/commands.h"
 #include "content/core/items/item_data.h"
-#include "frame/lock.h"
+#include "frame/threads/lock.h"
 
 namespace qvapi {
 

@@ -2,7 +2,7 @@
 
 #include "content/core/items/dates.h"
 #include "content/core/items/file_details.h"
-#include "frame/versit_binding.h"
+#include "frame/device/versit_binding.h"
 
 namespace qvapi {
 namespace {

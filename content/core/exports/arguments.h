@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "content/core/connection.h"
-#include "frame/family.h"
+#include "frame/exports/family.h"
 
 namespace qvapi {
 

@@ -1,6 +1,6 @@
 // Folder trees and ID lists.
 #include "content/core/exports/arguments.h"
-#include "frame/device_block.h"
+#include "frame/device/device_block.h"
 
 using namespace qvapi;
 

@@ -1,7 +1,7 @@
 // Operations: reading, buffering and committing.
 #include "content/core/exports/arguments.h"
 #include "content/core/operation_buffer.h"
-#include "frame/device_block.h"
+#include "frame/device/device_block.h"
 
 using namespace qvapi;
 

@@ -2,7 +2,7 @@
 
 #include "content/core/item_id.h"
 #include "content/core/phone_number.h"
-#include "frame/versit_binding.h"
+#include "frame/device/versit_binding.h"
 
 namespace qvapi {
 namespace {

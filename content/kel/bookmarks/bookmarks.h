@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "content/kel/kel_content.h"
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 
 namespace qvapi {
 

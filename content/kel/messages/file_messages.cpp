@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "frame/probe.h"
+#include "frame/exports/probe.h"
 
 namespace qvapi {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "content/kel/messages/message_files.h"
 #include "content/kel/ruq_content.h"
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 #include "peers/ruq_file_messages.h"
 
 namespace qvapi {

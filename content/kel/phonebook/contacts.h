@@ -2,7 +2,7 @@
 
 #include "content/kel/phonebook/entry_codec.h"
 #include "content/kel/phonebook/phonebook_base.h"
-#include "frame/phone_file_system.h"
+#include "frame/device/phone_file_system.h"
 
 namespace qvapi {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/message_connection.h"
+#include "frame/device/message_connection.h"
 
 namespace qvapi {
 namespace {

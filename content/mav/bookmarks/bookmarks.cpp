@@ -4,7 +4,7 @@
 #include "content/core/items/validation.h"
 #include "content/kel/bookmarks/bookmarks.h"
 #include "content/mav/versit_text.h"
-#include "frame/versit_binding.h"
+#include "frame/device/versit_binding.h"
 
 namespace qvapi {
 

@@ -4,7 +4,7 @@
 
 #include "content/core/items/records.h"
 #include "content/mav/device_information.h"
-#include "frame/device_info.h"
+#include "frame/device/device_info.h"
 
 namespace qvapi {
 

@@ -1,7 +1,7 @@
 #include "content/mav/file_sync/playlist.h"
 
 #include "content/core/items/arrays.h"
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 namespace {

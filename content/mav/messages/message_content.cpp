@@ -2,8 +2,8 @@
 
 #include "content/core/folder_path.h"
 #include "content/mav/message_folders.h"
-#include "frame/messaging_binding.h"
-#include "frame/probe.h"
+#include "frame/device/messaging_binding.h"
+#include "frame/exports/probe.h"
 
 namespace qvapi {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "content/mav/pim_sync_base.h"
-#include "frame/sibling.h"
+#include "frame/device/sibling.h"
 #include "peers/wembapi.h"
 
 namespace qvapi {

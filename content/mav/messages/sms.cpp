@@ -3,7 +3,7 @@
 #include "content/core/items/dates.h"
 #include "content/core/items/validation.h"
 #include "content/mav/versit_text.h"
-#include "frame/versit_binding.h"
+#include "frame/device/versit_binding.h"
 #include "peers/vexulink.h"
 
 namespace qvapi {

@@ -1,5 +1,5 @@
 // Opening and closing, folder trees and a connection's listeners.
-#include "frame/device_block.h"
+#include "frame/device/device_block.h"
 #include "tests/content/core/test_content.h"
 #include "tests/support/signal.h"
 

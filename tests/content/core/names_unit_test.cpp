@@ -4,7 +4,7 @@
 #include "content/core/folder_path.h"
 #include "content/core/id_tables.h"
 #include "frame/bytes.h"
-#include "frame/error.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "frame/error.h"
+#include "frame/exports/error.h"
 #include "tests/support/sandbox.h"
 
 namespace qvapi {

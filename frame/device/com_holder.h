@@ -1,0 +1,88 @@
+// Holders that make one COM object usable from every thread, whatever its apartment.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "frame/exports/error.h"
+#include "platform/owners.h"
+
+namespace qvapi {
+
+// Where the thread that calls Init can join the multithreaded apartment, the object is made there
+// and used directly. From a single-threaded apartment it is made on a host thread, and each use
+// fetches it from the Global Interface Table.
+//
+// The owner calls Init and Uninit one at a time; any thread may use the object meanwhile.
+class ComHolder {
+ public:
+  ComHolder(const ComHolder&) = delete;
+  ComHolder& operator=(const ComHolder&) = delete;
+
+  // Releases the object, and undoes a failed Init too. Harmless when repeated. The apartment that
+  // Init entered is left only when this runs on the same thread.
+  QVRESULT Uninit();
+
+  bool IsValid() const;
+
+ protected:
+  // How the object is obtained: from the service locator when a kind is given, else by its class.
+  struct Origin {
+    IID iid;
+    CLSID clsid = {};
+    std::optional<DWORD> service_kind;
+    String service_name;
+  };
+
+  ComHolder() = default;
+  ~ComHolder() { Uninit(); }
+
+  QVRESULT Open(Origin origin);
+
+  template <class I>
+  ComPtr<I> Reference() const {
+    return ComPtr<I>::Adopt(static_cast<I*>(Fetch().release()));
+  }
+
+ private:
+  class Host;
+
+  QVRESULT EnterApartment(bool& single_threaded);
+  std::shared_ptr<Host> CurrentHost() const;
+  ComPtr<IUnknown> Fetch() const;
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<Host> host_;
+  std::optional<DWORD> thread_to_leave_com_;
+};
+
+// An object of the class `kClsid`, behind its interface `I`.
+template <class I, const CLSID& kClsid, const IID& kIid>
+class CSmartIFPtr : public ComHolder {
+ public:
+  // Answers COM's own failure when the object is made directly. With a host thread it answers
+  // QV_ERR_FAILED when that cannot start, and QV_ERR_COM_CREATE_FAILED for every other failure.
+  QVRESULT Init() { return Open({.iid = kIid, .clsid = kClsid}); }
+
+  // A reference for the calling thread, to keep for one call: holder.GetInterface()->Method().
+  // Throws QV_ERR_INVALID_POINTER when there is no object.
+  ComPtr<I> GetInterface() const { return Reference<I>(); }
+};
+
+// The same for the handler of a service that the locator hands out.
+template <class I, const IID& kIid, DWORD kServiceKind>
+class CRQSrvPtr : public ComHolder {
+ public:
+  // With an empty name the locator chooses the service.
+  QVRESULT Init(StringView service_name) {
+    return Guard([&] {
+      return Open(
+          {.iid = kIid, .service_kind = kServiceKind, .service_name = String(service_name)});
+    });
+  }
+
+  ComPtr<I> GetInterface() const { return Reference<I>(); }
+};
+
+}  // namespace qvapi
