@@ -28,10 +28,11 @@ class Codebook {
   }
 
   // Once `code` has been heard.
-  Codes TakeThrough(DWORD code) {
+  // Waits until `code` has come `times` times, then takes everything heard.
+  Codes TakeThrough(DWORD code, ptrdiff_t times) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(30),
-                      [&] { return std::ranges::count(codes_, code); });
+                      [&] { return std::ranges::count(codes_, code) >= times; });
     return std::exchange(codes_, {});
   }
 
@@ -120,15 +121,17 @@ TEST_F(NotifyClassesTest, ExportListenerHearsWhatTheInterfacesHearUntilItStops) 
     EXPECT_EQ(IEFindFileEnd(&find), QV_OK);
   };
 
-  // Listener objects are called before the interfaces.
+  // A find ends two listings, the phone's and its own walk of it; its last notification is the
+  // second end. Listener objects are called before the interfaces.
+  constexpr ptrdiff_t kEndsOfAFind = 2;
   find_all();
-  const Codes heard = receiver.TakeThrough(kFindEnded);
+  const Codes heard = receiver.TakeThrough(kFindEnded, kEndsOfAFind);
   EXPECT_THAT(heard, testing::Contains(kFindEnded));
   EXPECT_EQ(listener.Take(), heard);
 
   EXPECT_EQ(listener.StopListeningIE(session), QV_OK);
   find_all();
-  EXPECT_THAT(receiver.TakeThrough(kFindEnded), testing::Contains(kFindEnded));
+  EXPECT_THAT(receiver.TakeThrough(kFindEnded, kEndsOfAFind), testing::Contains(kFindEnded));
   EXPECT_THAT(listener.Take(), testing::IsEmpty());
 
   ASSERT_EQ(QVCloseIE(session), QV_OK);
