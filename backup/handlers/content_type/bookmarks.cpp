@@ -123,12 +123,9 @@ QVRESULT BackUpBookmarkFolders(CDECTHandler& handler) {
     return QV_ERR_DEVICE_NOT_SUPPORTED;
   }
   OpenContent open;
-  QVRESULT result = OpenFor(handler, CA_CONTENT_BOOKMARKS, DE_CONTENT_BOOKMARKS, 0, open,
-                            BookmarkAccess(handler));
-  if (Failed(result)) return result;
-  result = Refresh(handler, *open.connection, DE_CONTENT_BOOKMARKS, 0);
   Folder root;
-  if (Succeeded(result)) result = Guard([&] { return open.connection->GetFolderInfo(root); });
+  QVRESULT result = OpenUpToDate(handler, CA_CONTENT_BOOKMARKS, DE_CONTENT_BOOKMARKS, 0, 0, open,
+                                 root, BookmarkAccess(handler));
   if (Failed(result)) return result;
   BookmarkBackup backup(handler, open);
   const DWORD count = backup.Count(root);
@@ -167,11 +164,9 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
   }
 
   OpenContent open;
-  QVRESULT result = OpenFor(handler, CA_CONTENT_BOOKMARKS, DE_CONTENT_BOOKMARKS, 0, open, expected);
-  if (Failed(result)) return result;
-  result = Refresh(handler, *open.connection, DE_CONTENT_BOOKMARKS, 0);
   Folder root;
-  if (Succeeded(result)) result = Guard([&] { return open.connection->GetFolderInfo(root); });
+  QVRESULT result =
+      OpenUpToDate(handler, CA_CONTENT_BOOKMARKS, DE_CONTENT_BOOKMARKS, 0, 0, open, root, expected);
   if (Failed(result)) return result;
   if (handler.ClearsFirst(false)) {
     result = handler.CheckClearing(DE_CONTENT_BOOKMARKS, 0, ClearContent(handler, open, root));

@@ -79,6 +79,16 @@ QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWOR
   return result;
 }
 
+QVRESULT OpenUpToDate(CDECTHandler& handler, DWORD target, DWORD content,
+                      std::optional<DWORD> notified_part, DWORD part, OpenContent& open,
+                      Folder& root, std::optional<Access> access) {
+  QVRESULT result = OpenFor(handler, target, content, notified_part, open, access);
+  if (Failed(result)) return result;
+  result = Refresh(handler, *open.connection, content, part);
+  if (Failed(result)) return result;
+  return Guard([&] { return open.connection->GetFolderInfo(root); });
+}
+
 // What the item loop of a backup keeps of a read's failure.
 QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result) {
   return handler.platform().feature_phone ? handler.CheckStepResult(result)
@@ -95,13 +105,8 @@ bool ContinueItems(CDECTHandler& handler, QVRESULT& result) {
 QVRESULT BeginItemLoop(CDECTHandler& handler, DWORD target, DWORD content,
                        std::optional<DWORD> notified_part, DWORD part, OpenContent& open,
                        ItemList& items) {
-  QVRESULT result = OpenFor(handler, target, content, notified_part, open);
-  if (Failed(result)) return result;
-  result = Refresh(handler, *open.connection, content, part);
-  if (Failed(result)) return result;
-
   Folder root;
-  result = open.connection->GetFolderInfo(root);
+  QVRESULT result = OpenUpToDate(handler, target, content, notified_part, part, open, root);
   if (Succeeded(result))
     result = open.connection->GetIDList(root.id, handler.platform().list_options, items);
   if (Failed(result)) return result;

@@ -127,11 +127,9 @@ QVRESULT BackUpMessageKind(CDECTHandler& handler, const MessageKind& kind) {
   const std::optional<Access> access = MessageAccess(handler, kind, Direction::kBackup);
   if (!access) return QV_OK;  // The section stays, empty.
   OpenContent open;
-  QVRESULT result = OpenFor(handler, kind.target, DE_CONTENT_MESSAGES, kind.part, open, access);
-  if (Failed(result)) return result;
-  result = Refresh(handler, *open.connection, DE_CONTENT_MESSAGES, kind.part);
   Folder root;
-  if (Succeeded(result)) result = Guard([&] { return open.connection->GetFolderInfo(root); });
+  QVRESULT result = OpenUpToDate(handler, kind.target, DE_CONTENT_MESSAGES, kind.part, kind.part,
+                                 open, root, access);
   if (Failed(result)) return result;
   const std::vector<const Folder*> order = MessageFolderOrder(handler, root);
 
@@ -311,12 +309,10 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   if (stored.empty() && kind.target == CA_CONTENT_MMS) return QV_ERR_NOT_FOUND;
 
   OpenContent open;
-  QVRESULT result = OpenFor(handler, kind.target, DE_CONTENT_MESSAGES, kind.part, open, access);
-  if (Failed(result)) return result;
   // A smartphone knows its folders only once its copy of the phone's data is up to date.
-  result = Refresh(handler, *open.connection, DE_CONTENT_MESSAGES, kind.part);
   Folder root;
-  if (Succeeded(result)) result = Guard([&] { return open.connection->GetFolderInfo(root); });
+  QVRESULT result = OpenUpToDate(handler, kind.target, DE_CONTENT_MESSAGES, kind.part, kind.part,
+                                 open, root, access);
   if (Failed(result)) return result;
 
   std::vector<String> user_names;

@@ -28,6 +28,12 @@ QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::option
 QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
                  DWORD part);
 
+// Opens a content with the notifications of `notified_part`, brings it up to date, reporting
+// `part`, and lists its folders into `root`. A failure is answered.
+QVRESULT OpenUpToDate(CDECTHandler& handler, DWORD target, DWORD content,
+                      std::optional<DWORD> notified_part, DWORD part, OpenContent& open,
+                      Folder& root, std::optional<Access> access = std::nullopt);
+
 // What the item loop of a backup keeps of a read's failure.
 QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result);
 
@@ -51,7 +57,7 @@ enum class GroupSource { kFile, kClearOnly };
 QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source);
 
 // Deletes every item of the content's root into the buffer, and asks for the folder's deletion,
-// which contents without folders refuse. Answers the last result.
+// which contents without folders refuse, and which is then no failure. Answers the last result.
 QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& root);
 
 // The same, committed at once.
