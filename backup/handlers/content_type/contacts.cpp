@@ -244,6 +244,20 @@ void ReportFieldsLeftOut(CDECTHandler& handler, CContentConnectionBase& connecti
   if (kept == QV_ERR_DEVICE_NOT_SUPPORTED) handler.Report(content, DE_NOTIFY_FAILURE, part, kept);
 }
 
+// Gives each contact that was buffered the identifier that its write got, in order, so that the
+// caller groups restored next can name it.
+void NoteCommittedIds(const CommitResults& results, std::vector<ContactIndexEntry>& index) {
+  if (results.kinds.size() > results.entries.size()) return;
+  auto next = index.begin();
+  for (size_t i = 0; i < results.kinds.size(); ++i) {
+    if (results.kinds[i] != OperationKind::kWriteItem) continue;
+    while (next != index.end() && next->failed) ++next;
+    if (next == index.end()) break;
+    next->id = results.entries[i].id;
+    ++next;
+  }
+}
+
 }  // namespace
 
 QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
@@ -295,16 +309,7 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
 
   CommitResults results;
   result = handler.CommitRestore(open, content, part, results);
-  if (content == DE_CONTENT_CONTACTS && results.kinds.size() <= results.entries.size()) {
-    auto next = index.begin();
-    for (size_t i = 0; i < results.kinds.size(); ++i) {
-      if (results.kinds[i] != OperationKind::kWriteItem) continue;
-      while (next != index.end() && next->failed) ++next;
-      if (next == index.end()) break;
-      next->id = results.entries[i].id;
-      ++next;
-    }
-  }
+  if (content == DE_CONTENT_CONTACTS) NoteCommittedIds(results, index);
   return result;
 }
 
