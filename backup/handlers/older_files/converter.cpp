@@ -7,6 +7,7 @@
 #include "backup/handlers/content_type/records.h"
 #include "backup/handlers/older_files/kpx_file.h"
 #include "backup/handlers/older_files/phonebook.h"
+#include "frame/date_time.h"
 #include "platform/win32.h"
 
 namespace qvapi {
@@ -28,7 +29,8 @@ constexpr DWORD kConvertedItemKind = 1;
 constexpr DWORD kConvertedFileAttributes = 0x700;
 constexpr DWORD kFileIndexVersion = 1;
 constexpr DWORD kConvertedMessageFolder = CA_MESSAGE_FOLDER_ARCHIVE;
-constexpr uint64_t kUnixEpochAsFileTime = 11644473600ULL * 10000000ULL;
+constexpr uint64_t kSecondsFrom1601To1970 = 11644473600ULL;
+constexpr uint64_t kUnixEpochAsFileTime = kSecondsFrom1601To1970 * kTicksPerSecond;
 constexpr DWORD kOperation = DE_CONTENT_RESTORE;
 constexpr DWORD kCopyPiece = 256 * 1024;  // Of a user file, on its way into the backup file.
 
@@ -77,12 +79,27 @@ DWORD Percent(size_t done, size_t total) {
   return total ? static_cast<DWORD>(done * 100 / total) : 0;
 }
 
+// The phone's memory files are stored under numbers; the info index gives their names and folders.
+void NameFilesByInfoIndex(CKpxFile& file, const KPXElement& info_index, Converted& converted) {
+  const auto entries = ParseInfoIndex(file.ReadData(info_index.data_offset, info_index.length));
+  std::map<DWORD, const KPXInfoIndexItem*> by_number;
+  for (const auto& [number, item] : entries) by_number.emplace(number, &item);
+  for (Section& section : converted.sections) {
+    if (section.guid != kPhoneMemory.section) continue;
+    for (size_t i = 0; i < section.items.size() && i < entries.size(); ++i) {
+      const auto found = by_number.find(NumberOf(section.items[i].name));
+      if (found == by_number.end()) continue;
+      section.items[i].name = found->second->name;
+      section.items[i].folder = found->second->folder;
+    }
+  }
+}
+
 Converted ReadSource(CKpxFile& file, CHandlerNotify& sink) {
   Converted converted{.header_text1 = file.header_text1(), .header_text2 = file.header_text2()};
   std::optional<String> folder;
   std::optional<KPXElement> info_index;
   bool special_seen = false;
-  std::vector<DWORD> user_numbers;
   KPXElement element;
   for (size_t read = 1;; ++read) {
     const QVRESULT result = file.ReadNextElement(element);
@@ -127,25 +144,12 @@ Converted ReadSource(CKpxFile& file, CHandlerNotify& sink) {
       SectionFor(converted, kPhoneMemory.section).items.push_back(std::move(element));
     }
   }
-  if (info_index) {
-    const auto entries = ParseInfoIndex(file.ReadData(info_index->data_offset, info_index->length));
-    std::map<DWORD, const KPXInfoIndexItem*> by_number;
-    for (const auto& [number, item] : entries) by_number.emplace(number, &item);
-    for (Section& section : converted.sections) {
-      if (section.guid != kPhoneMemory.section) continue;
-      for (size_t i = 0; i < section.items.size() && i < entries.size(); ++i) {
-        const auto found = by_number.find(NumberOf(section.items[i].name));
-        if (found == by_number.end()) continue;
-        section.items[i].name = found->second->name;
-        section.items[i].folder = found->second->folder;
-      }
-    }
-  }
+  if (info_index) NameFilesByInfoIndex(file, *info_index, converted);
   return converted;
 }
 
 FILETIME FileTimeOf(DWORD seconds) {
-  const uint64_t ticks = uint64_t{seconds} * 10000000ULL + kUnixEpochAsFileTime;
+  const uint64_t ticks = uint64_t{seconds} * kTicksPerSecond + kUnixEpochAsFileTime;
   return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
