@@ -31,9 +31,9 @@ TEST_F(FolderSyncPcFaultTest, FolderThatCannotBeListedIsNotTakenForEmpty) {
 // Only a log that is absent or damaged means a run without history, which brings back deletions.
 TEST_F(FolderSyncPcFaultTest, LogCheckThatFailsOnThePcEndsTheRun) {
   std::filesystem::remove(sandbox_.root() / "other/Sub/a.txt");
-  for (const auto& [call, log] : {std::pair(Call::kGetAttributes, "pc/"),
-                                  std::pair(Call::kGetAttributes, "other/"),
-                                  std::pair(Call::kOpenFile, "pc/")}) {
+  for (const auto& [call, log] :
+       {std::pair(Call::kGetAttributes, "pc/"), std::pair(Call::kGetAttributes, "other/"),
+        std::pair(Call::kOpenFile, "pc/")}) {
     FailFileCall(call, FromUtf8(log + LogName()), ERROR_ACCESS_DENIED, {.times = 1});
     EXPECT_EQ(Synchronize(), QV_ERR_ACCESS_DENIED) << static_cast<int>(call) << log;
     EXPECT_EQ(Pc("other"), FileTree()) << static_cast<int>(call) << log;

@@ -242,15 +242,17 @@ TEST_F(FolderSyncTest, PcRootAwayDuringTheRunEndsItAndDeletesNothing) {
     std::function<void()> bring_back;
   } filter;
   filter.pc_item = item_2_;
-  filter.bring_back = [&] { std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc"); };
   FolderSyncRegisterFolderFilterIF(session_, FOLDERSYNC_REGISTER, &filter);
   for (const bool back_in_time : {false, true}) {
     SCOPED_TRACE(back_in_time);
+    std::future<QVRESULT> run;  // Waited for once the gate has let it go.
     qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
-    auto run = std::async(std::launch::async, [&] { return Synchronize(); });
+    run = std::async(std::launch::async, [&] { return Synchronize(); });
     gate.AwaitArrival();
     std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
-    if (!back_in_time) filter.bring_back = [] {};
+    filter.bring_back = [&, back_in_time] {
+      if (back_in_time) std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc");
+    };
     gate.Release();
     EXPECT_EQ(run.get(), QV_ERR_PATH_NOT_FOUND);
     EXPECT_EQ(PhoneTree("C:\\Data"), phone);
@@ -261,16 +263,18 @@ TEST_F(FolderSyncTest, PcRootAwayDuringTheRunEndsItAndDeletesNothing) {
 
 // Edits that land between the listing and the action on their file.
 TEST_F(FolderSyncTest, WhatChangesDuringTheRunIsLeftAsAConflict) {
-  for (const char* name : {"b.txt", "c.txt", "x.txt"}) PutPcFile(std::string("pc/") + name, name, kNoon);
+  for (const char* name : {"b.txt", "c.txt", "x.txt"})
+    PutPcFile(std::string("pc/") + name, name, kNoon);
   ASSERT_EQ(Synchronize(), QV_OK);
   RemoveFromPc("pc/x.txt");
   PutPhoneFile("C:\\Data\\b.txt", "the phone's edit", {.modified = kLater});
   phone_files().Delete(QVTEXT("C:\\Data\\c.txt"));
   PutPhoneFile("C:\\Data\\d.txt", "new on the phone");
 
+  std::future<QVRESULT> run;  // Waited for once the gates have let it go.
   qvsim::Gate listing = On("VEXUGetFolderListing").Hold();
   qvsim::Gate deletion = On("VEXUDeleteFile").Hold();
-  auto run = std::async(std::launch::async, [&] { return Synchronize(); });
+  run = std::async(std::launch::async, [&] { return Synchronize(); });
   listing.AwaitArrival();  // The PC has been listed.
   PutPcFile("pc/c.txt", "edited after the listing", kLater);
   PutPcFile("pc/d.txt", "new on the PC");
@@ -280,8 +284,8 @@ TEST_F(FolderSyncTest, WhatChangesDuringTheRunIsLeftAsAConflict) {
   deletion.Release();
   ASSERT_EQ(run.get(), QV_OK);
   EXPECT_EQ(counts(), (Counts{44, 0, 1, 1, 0, 2, 1, 0, 0, 0, 0}));
-  EXPECT_THAT(Heard(), IsSupersetOf({EndsWith("pc\\b.txt"), EndsWith("pc\\c.txt"),
-                                     EndsWith("\\d.txt")}));
+  EXPECT_THAT(Heard(),
+              IsSupersetOf({EndsWith("pc\\b.txt"), EndsWith("pc\\c.txt"), EndsWith("\\d.txt")}));
   const FileTree mine = {{"b.txt", "saved during the deletion"},
                          {"c.txt", "edited after the listing"},
                          {"d.txt", "new on the PC"}};

@@ -59,8 +59,8 @@ QVRESULT CFolderSyncItem::CreateFolder(SyncHost& host, const FolderEntry& folder
   return result;
 }
 
-QVRESULT CFolderSyncItem::CopyFileTo(SyncHost& host, const FileEntry& file,
-                                     CFolderSyncItem& target, bool replace) {
+QVRESULT CFolderSyncItem::CopyFileTo(SyncHost& host, const FileEntry& file, CFolderSyncItem& target,
+                                     bool replace) {
   auto* device = dynamic_cast<CDeviceSyncItem*>(&target);
   const QVRESULT result =
       device ? CopyToDevice(file, *device, replace)

@@ -160,10 +160,10 @@ QVRESULT SyncRun::CheckTarget(CFolderSyncItem& item, const FileEntry& file,
                               const FileEntry* listed) {
   std::optional<EntryFacts> now;
   QVRESULT result = Guard([&] { now = item.ReadFactsAgain(file); });
-  const bool as_listed = now ? listed && listed->file_size == now->size &&
-                                   FileTimeToUInt64(listed->modified) ==
-                                       FileTimeToUInt64(now->modified)
-                             : !listed;
+  const bool as_listed =
+      now ? listed && listed->file_size == now->size &&
+                FileTimeToUInt64(listed->modified) == FileTimeToUInt64(now->modified)
+          : !listed;
   if (result == QV_OK && !as_listed) result = QV_ERR_FILE_BUSY;
   if (result != QV_OK) host_.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, item.GetAbsolutePath(file));
   return result;
