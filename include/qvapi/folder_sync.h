@@ -46,7 +46,9 @@ typedef void* FOLDERSYNC_ITEM;
 #define FOLDERSYNC_NOTIFY_DELETE 16u
 #define FOLDERSYNC_NOTIFY_UPDATE 32u
 #define FOLDERSYNC_NOTIFY_CREATE 64u
-/* These report an action that failed, with the absolute path as a BSTR. The run goes on. */
+/* These report an action that failed, with the absolute path as a BSTR. The run goes on. A file
+ * that changed since it was listed, and is therefore neither overwritten nor deleted, is reported
+ * so too, by its own path. */
 #define FOLDERSYNC_NOTIFY_FILE_FAILED 0x80000001u
 #define FOLDERSYNC_NOTIFY_FOLDER_FAILED 0x80000002u
 /* These carry nothing. */
@@ -218,9 +220,13 @@ QVRESULT QVCALL FolderSyncRegisterConflictResolverIF(FOLDERSYNC_HANDLE session, 
  *   QV_ERR_CANCELLED             the listing logs stay as they were
  *   QV_ERR_FOLDER_PROTECTED      a PC folder may not be read; nothing was changed
  *   QV_ERR_ALREADY_EXISTS        two names on the phone differ only in case; nothing was changed
- *   QV_ERR_FOLDER_CREATE_FAILED  a PC folder could not be created
- *   QV_ERR_FAILED                a PC folder could not be listed, or a PC-to-PC copy failed
- * and the code of a failure to list the phone or to write the listing log. */
+ *   QV_ERR_PATH_NOT_FOUND        with a usable listing log, a PC root is missing or was replaced
+ *                                during the listing; nothing was changed
+ *   QV_ERR_FOLDER_CREATE_FAILED  a PC folder could not be created, or a file has its name
+ *   QV_ERR_FAILED                a PC folder could not be listed, a PC-to-PC copy failed, or a
+ *                                new file would replace a hidden or system file of the PC
+ * and the code of a failure to read a listing log that is there, to list the phone or to write
+ * the listing log. */
 QVRESULT QVCALL FolderSyncSynchronize(FOLDERSYNC_HANDLE session, FOLDERSYNC_ITEM item_1,
                                       FOLDERSYNC_ITEM item_2, DWORD flags, DWORD reserved,
                                       FOLDERSYNC_STATISTICS* statistics);

@@ -4,6 +4,7 @@
 namespace qvtest {
 namespace {
 
+using qvapi::FromUtf8;
 using qvapi::posix::Call;
 using qvapi::posix::FailFileCall;
 
@@ -18,12 +19,28 @@ class FolderSyncPcFaultTest : public SyncTest {
 
 TEST_F(FolderSyncPcFaultTest, FolderThatCannotBeListedIsNotTakenForEmpty) {
   for (const auto& [error, result] : {std::pair(ERROR_ACCESS_DENIED, QV_ERR_FOLDER_PROTECTED),
-                                      std::pair(ERROR_READ_FAULT, QV_ERR_FAILED)}) {
+                                      std::pair(ERROR_READ_FAULT, QV_ERR_FAILED),
+                                      std::pair(ERROR_FILE_NOT_FOUND, QV_ERR_FAILED)}) {
     FailFileCall(Call::kFind, u"pc/Sub", error, {.times = 1});
     EXPECT_EQ(Synchronize(), result);
     EXPECT_EQ(counts(), (Counts{44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Pc("other"), Pc());
   }
+}
+
+// Only a log that is absent or damaged means a run without history, which brings back deletions.
+TEST_F(FolderSyncPcFaultTest, LogCheckThatFailsOnThePcEndsTheRun) {
+  std::filesystem::remove(sandbox_.root() / "other/Sub/a.txt");
+  for (const auto& [call, log] :
+       {std::pair(Call::kGetAttributes, "pc/"), std::pair(Call::kGetAttributes, "other/"),
+        std::pair(Call::kOpenFile, "pc/")}) {
+    FailFileCall(call, FromUtf8(log + LogName()), ERROR_ACCESS_DENIED, {.times = 1});
+    EXPECT_EQ(Synchronize(), QV_ERR_ACCESS_DENIED) << static_cast<int>(call) << log;
+    EXPECT_EQ(Pc("other"), FileTree()) << static_cast<int>(call) << log;
+    qvapi::posix::ClearFaults();
+  }
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), FileTree());
 }
 
 TEST_F(FolderSyncPcFaultTest, FailedDeletionIsReportedAndTheFileComesBack) {

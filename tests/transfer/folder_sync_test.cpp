@@ -8,6 +8,8 @@ namespace {
 
 using qvapi::ToUtf8;
 using testing::Contains;
+using testing::EndsWith;
+using testing::IsSupersetOf;
 using testing::StartsWith;
 
 const FILETIME kNoon = UtcTime(2009, 3, 1, 12);
@@ -221,27 +223,116 @@ TEST_F(FolderSyncTest, TwoPcFoldersShareOneLogAndADamagedOneDeletesNothing) {
   }
 }
 
-TEST_F(FolderSyncTest, PcFolderThatVanishesDuringTheRunDeletesNothing) {
+// With a previous listing, a root that lists as empty would have the run delete all it held.
+TEST_F(FolderSyncTest, PcRootAwayDuringTheRunEndsItAndDeletesNothing) {
   PutPhoneFile("C:\\Data\\a.txt", "a");
+  PutPhoneFile("C:\\Data\\Sub\\b.txt", "b");
   std::swap(item_1_, item_2_);
   ASSERT_EQ(Synchronize(), QV_OK);
+  const FileTree phone = PhoneTree("C:\\Data");
 
-  qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
-  auto run = std::async(std::launch::async, [&] { return Synchronize(); });
-  gate.AwaitArrival();
-  RemoveFromPc("pc");
-  gate.Release();
-  EXPECT_EQ(run.get(), QV_OK);
-  EXPECT_EQ(Phone(), (FileTree{{"a.txt", "a"}}));
+  // Away while the phone is listed, and back before the PC's listing is added to the run.
+  struct : IFolderSyncFileFilter {
+    DWORD QVCALL Filter(FOLDERSYNC_FILE_ENTRY*) override { return 0; }
+    DWORD QVCALL FilterFolder(FOLDERSYNC_FOLDER_ENTRY* folder) override {
+      if (folder->owner == pc_item && !folder->parent) bring_back();
+      return 0;
+    }
+    void* pc_item;
+    std::function<void()> bring_back;
+  } filter;
+  filter.pc_item = item_2_;
+  FolderSyncRegisterFolderFilterIF(session_, FOLDERSYNC_REGISTER, &filter);
+  for (const bool back_in_time : {false, true}) {
+    SCOPED_TRACE(back_in_time);
+    std::future<QVRESULT> run;  // Waited for once the gate has let it go.
+    qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
+    run = std::async(std::launch::async, [&] { return Synchronize(); });
+    gate.AwaitArrival();
+    std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
+    filter.bring_back = [&, back_in_time] {
+      if (back_in_time) std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc");
+    };
+    gate.Release();
+    EXPECT_EQ(run.get(), QV_ERR_PATH_NOT_FOUND);
+    EXPECT_EQ(PhoneTree("C:\\Data"), phone);
+    if (!PcHas("pc")) std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc");
+    EXPECT_EQ(Pc(), Phone());
+  }
+}
+
+// Edits that land between the listing and the action on their file.
+TEST_F(FolderSyncTest, WhatChangesDuringTheRunIsLeftAsAConflict) {
+  for (const char* name : {"b.txt", "c.txt", "x.txt"})
+    PutPcFile(std::string("pc/") + name, name, kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  RemoveFromPc("pc/x.txt");
+  PutPhoneFile("C:\\Data\\b.txt", "the phone's edit", {.modified = kLater});
+  phone_files().Delete(QVTEXT("C:\\Data\\c.txt"));
+  PutPhoneFile("C:\\Data\\d.txt", "new on the phone");
+
+  std::future<QVRESULT> run;  // Waited for once the gates have let it go.
+  qvsim::Gate listing = On("VEXUGetFolderListing").Hold();
+  qvsim::Gate deletion = On("VEXUDeleteFile").Hold();
+  run = std::async(std::launch::async, [&] { return Synchronize(); });
+  listing.AwaitArrival();  // The PC has been listed.
+  PutPcFile("pc/c.txt", "edited after the listing", kLater);
+  PutPcFile("pc/d.txt", "new on the PC");
+  listing.Release();
+  deletion.AwaitArrival();  // Of x.txt, which comes before the update.
+  PutPcFile("pc/b.txt", "saved during the deletion", kLater);
+  deletion.Release();
+  ASSERT_EQ(run.get(), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 0, 1, 1, 0, 2, 1, 0, 0, 0, 0}));
+  EXPECT_THAT(Heard(),
+              IsSupersetOf({EndsWith("pc\\b.txt"), EndsWith("pc\\c.txt"), EndsWith("\\d.txt")}));
+  const FileTree mine = {{"b.txt", "saved during the deletion"},
+                         {"c.txt", "edited after the listing"},
+                         {"d.txt", "new on the PC"}};
+  EXPECT_EQ(Pc(), mine);
+
+  // Left out of the log, so the next run finds conflicts and a new file.
+  ASSERT_EQ(Synchronize(FOLDERSYNC_COMPARE_ONLY), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 0, 1, 0, 2, 0, 1, 0, 0, 0, 0}));
 }
 
 TEST_F(FolderSyncTest, NewFileDoesNotReplaceAHiddenOneOfItsName) {
-  UseSecondPcFolder();
-  PutPcFile("pc/a.txt", "new");
-  PutPcFile("other/a.txt", "never listed");
-  SetFileAttributesW(PcPath("other/a.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
-  EXPECT_EQ(Synchronize(), QV_ERR_FAILED);
-  EXPECT_EQ(Pc("other"), (FileTree{{"a.txt", "never listed"}}));
+  PutPhoneFile("C:\\Data\\a.txt", "new on the phone");
+  PutPcFile("other/a.txt", "new");
+  for (const char* pc : {"pc/a.txt", "other/a.txt"}) {
+    PutPcFile("pc/a.txt", "never listed");
+    SetFileAttributesW(PcPath("pc/a.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(Synchronize(), QV_ERR_FAILED) << pc;
+    EXPECT_EQ(PcFile("pc/a.txt"), "never listed") << pc;
+    UseSecondPcFolder();
+    std::swap(item_1_, item_2_);
+  }
+}
+
+// Taking the file for the folder, the log would record the folder, and the next run delete the
+// phone's.
+TEST_F(FolderSyncTest, FileInTheWayOfAFolderFailsItsCreation) {
+  phone_files().CreateFolders(QVTEXT("C:\\Data\\Music"));
+  PutPcFile("pc/Music", "a file");
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(Synchronize(), QV_ERR_FOLDER_CREATE_FAILED);
+    EXPECT_TRUE(phone_files().Exists(QVTEXT("C:\\Data\\Music")));
+    EXPECT_EQ(Pc(), (FileTree{{"Music", "a file"}}));
+  }
+}
+
+// Only a log that is absent or damaged means a run without history.
+TEST_F(FolderSyncTest, LogCheckThatFailsOnThePhoneEndsTheRun) {
+  PutPcFile("pc/a.txt", "a");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  RemoveFromPc("pc/a.txt");
+  for (const char* call : {"VEXUOpenFileSystem", "VEXUGetFileInfo"}) {
+    On(call).Fail(QV_ERR_CONNECTION_BROKEN);
+    EXPECT_EQ(Synchronize(), QV_ERR_CONNECTION_BROKEN) << call;
+    EXPECT_EQ(Pc(), FileTree()) << call;
+  }
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Phone(), FileTree());
 }
 
 TEST_F(FolderSyncTest, FiltersAndSkipRulesKeepEntriesOut) {

@@ -22,6 +22,17 @@ std::optional<EntryFacts> ReadFacts(StringView folder, StringView name) {
   return FactsOf(name, data);
 }
 
+// Null for a file that is absent; what else keeps it from being read is thrown.
+std::optional<EntryFacts> ReadFactsOrThrow(StringView folder, StringView name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExW(JoinPcPath(folder, name).c_str(), GetFileExInfoStandard, &data)) {
+    return FactsOf(name, data);
+  }
+  const DWORD error = GetLastError();
+  if (IsAbsence(error)) return std::nullopt;
+  ThrowError(MapFileError(SystemResult(error)));
+}
+
 EntryFacts InWholeSeconds(EntryFacts facts) {
   const uint64_t time = FileTimeToUInt64(facts.modified);
   facts.modified = UInt64ToFileTime(time - time % kTicksPerSecond);
@@ -37,14 +48,20 @@ bool TakesPart(const WIN32_FIND_DATAW& found) {
   return name != QVTEXT(".") && name != QVTEXT("..") && !IsConcealed(found.dwFileAttributes);
 }
 
+bool IsDriveRoot(StringView folder) {
+  while (folder.ends_with('\\') || folder.ends_with('/')) folder.remove_suffix(1);
+  return SplitPcPath(folder).name.empty();
+}
+
 // Calls `visit` with each entry, and answers the system's error.
 template <class Visitor>
 DWORD Enumerate(const String& folder, Visitor visit) {
   WIN32_FIND_DATAW found;
   const HANDLE find = FindFirstFileW(JoinPcPath(folder, QVTEXT("*.*")).c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) {
+    // An empty drive has no "."; any other folder does.
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;  // An empty drive has no ".".
+    return error == ERROR_FILE_NOT_FOUND && IsDriveRoot(folder) ? ERROR_SUCCESS : error;
   }
   const ScopeExit close([&] { FindClose(find); });
   do {
@@ -70,6 +87,7 @@ bool ReplaceWithCopy(const String& source, const String& target) {
 QVRESULT ScanResult(DWORD error) {
   if (error == ERROR_SUCCESS) return QV_OK;
   if (error == ERROR_NOT_ENOUGH_MEMORY) return QV_ERR_OUT_OF_MEMORY;
+  if (error == ERROR_PATH_NOT_FOUND) return QV_ERR_PATH_NOT_FOUND;
   return error == ERROR_ACCESS_DENIED ? QV_ERR_FOLDER_PROTECTED : QV_ERR_FAILED;
 }
 
@@ -93,12 +111,27 @@ void CComputerSyncItem::ReadFolder(SyncHost& host, const String& path, ScannedFo
   }
 }
 
-void CComputerSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band) {
+void CComputerSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band,
+                                       bool with_history) {
   host.ThrowIfCancelled();
   ScannedFolder tree;
   uint64_t file_count = 0;
-  if (!IsAbsentFromPc(root())) ReadFolder(host, root(), tree, file_count);
+  if (!IsAbsentFromPc(root())) {
+    ReadFolder(host, root(), tree, file_count);
+  } else if (with_history) {
+    // A drive that has dropped out, or a root renamed away for a moment, holds files still.
+    ThrowError(QV_ERR_PATH_NOT_FOUND);
+  }
   AddTree(host, tree, {band, file_count});
+}
+
+std::optional<FILETIME> CComputerSyncItem::RootIdentity() const {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(root().c_str(), GetFileExInfoStandard, &data) ||
+      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return std::nullopt;
+  }
+  return data.ftCreationTime;
 }
 
 // The folder's record of a file can lag behind the file itself.
@@ -108,13 +141,26 @@ void CComputerSyncItem::ReadTimeAgain(FileEntry& file) const {
   }
 }
 
+// What a scan would not list is no file of the listing.
+std::optional<EntryFacts> CComputerSyncItem::ReadFactsAgain(const FileEntry& file) {
+  auto facts = ReadFactsOrThrow(GetFolderLocation(*file.parent), ViewOf(file.name));
+  const DWORD unlisted = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  return facts && !(facts->attributes & unlisted) ? facts : std::nullopt;
+}
+
 std::optional<EntryFacts> CComputerSyncItem::GetListingLogInfo(const String& name) {
-  const auto facts = ReadFacts(root(), name);
+  const auto facts = ReadFactsOrThrow(root(), name);
   return facts ? std::optional(InWholeSeconds(*facts)) : std::nullopt;
 }
 
 QVRESULT CComputerSyncItem::LoadListingLog(const String& name, CXMLParser& document) {
-  return document.LoadFile(JoinPcPath(root(), name));
+  const String path = JoinPcPath(root(), name);
+  PcFile file;  // The parser would take a log that cannot be opened for a damaged one.
+  const QVRESULT opened = file.Open(path, PcFile::Mode::kRead);
+  if (opened == QV_ERR_FILE_NOT_FOUND || opened == QV_ERR_PATH_NOT_FOUND) return opened;
+  ThrowIfFailed(opened);
+  file.Close();
+  return document.LoadFile(path);
 }
 
 QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const CXMLParser& document) {
@@ -156,21 +202,22 @@ CFolderSyncItem::Verdict CComputerSyncItem::AskBeforeDeleting(const SyncListNode
   }
 }
 
-QVRESULT CComputerSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder) {
+QVRESULT CComputerSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder,
+                                           bool replace) {
   const String source = GetAbsolutePath(file);
   const String target = JoinPcPath(target_folder, file.name);
   if (CopyFileW(source.c_str(), target.c_str(), /*fail_if_exists=*/TRUE)) return QV_OK;
 
-  // No listing has seen a concealed file, so nothing has decided that it may be replaced.
-  const auto in_the_way = ReadFacts(target_folder, file.name);
-  if (in_the_way && IsConcealed(in_the_way->attributes)) ThrowError(QV_ERR_FAILED);
+  if (IsConcealedPcFile(target_folder, file.name)) ThrowError(QV_ERR_FAILED);
+  if (!replace && GetPcEntry(target) != PcEntry::kMissing) return QV_ERR_ALREADY_EXISTS;
   MakePcDirectoryTree(target_folder);
   if (!ReplaceWithCopy(source, target)) ThrowError(QV_ERR_FAILED);
   return QV_OK;
 }
 
-QVRESULT CComputerSyncItem::CopyToDevice(const FileEntry& file, CDeviceSyncItem& target) {
-  return target.Receive(file, GetFolderLocation(*file.parent));
+QVRESULT CComputerSyncItem::CopyToDevice(const FileEntry& file, CDeviceSyncItem& target,
+                                         bool replace) {
+  return target.Receive(file, GetFolderLocation(*file.parent), replace);
 }
 
 QVRESULT CComputerSyncItem::MakeFolder(const FolderEntry& folder) {

@@ -19,8 +19,13 @@ class CComputerSyncItem final : public CFolderSyncItem {
   DWORD type() const override { return FOLDERSYNC_ITEM_COMPUTER; }
   PreDeleteCallOuts& pre_delete() { return pre_delete_; }
 
-  void ScanFolderTree(SyncHost& host, const ProgressBand& band) override;
+  void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history) override;
   void ReadTimeAgain(FileEntry& file) const override;
+  std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) override;
+
+  // Tells the root folder from one that has taken its place, as when a drive is swapped or a
+  // folder is moved there. Null while there is no such folder.
+  std::optional<FILETIME> RootIdentity() const;
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
   QVRESULT LoadListingLog(const String& name, CXMLParser& document) override;
   QVRESULT SaveListingLog(const String& name, const CXMLParser& document) override;
@@ -35,8 +40,9 @@ class CComputerSyncItem final : public CFolderSyncItem {
 
   Verdict AskBeforeDeleting(const SyncListNode& node) override;
   DWORD CallOut(const SyncListNode& node);
-  QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder) override;
-  QVRESULT CopyToDevice(const FileEntry& file, CDeviceSyncItem& target) override;
+  QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
+                          bool replace) override;
+  QVRESULT CopyToDevice(const FileEntry& file, CDeviceSyncItem& target, bool replace) override;
   QVRESULT MakeFolder(const FolderEntry& folder) override;
   QVRESULT RemoveFile(const FileEntry& file) override;
   QVRESULT RemoveFolder(const FolderEntry& folder) override;

@@ -15,6 +15,10 @@ bool IsMissingFolder(QVRESULT result) {
   return result == QV_ERR_PATH_NOT_FOUND || result == QV_ERR_FOLDER_NOT_FOUND;
 }
 
+bool IsAbsentFromPhone(QVRESULT result) {
+  return result == QV_ERR_FILE_NOT_FOUND || IsMissingFolder(result);
+}
+
 }  // namespace
 
 CDeviceSyncItem::CDeviceSyncItem(std::weak_ptr<CHandleBase> session, StringView root,
@@ -38,7 +42,7 @@ CFolderSyncItem::ScannedFolder CDeviceSyncItem::Convert(const VEXUAPI_FOLDER_CON
   return folder;
 }
 
-void CDeviceSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band) {
+void CDeviceSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band, bool) {
   host.ThrowIfCancelled();
   const ScopeExit finish([&] { host.PostNotification(band.code, band.end()); });
 
@@ -58,17 +62,30 @@ bool CDeviceSyncItem::IsListed(const EntryFacts& file) const {
   return IsTransferable(file.attributes);
 }
 
-std::optional<EntryFacts> CDeviceSyncItem::GetListingLogInfo(const String& name) {
+std::optional<EntryFacts> CDeviceSyncItem::ReadFacts(StringView name, StringView folder) {
+  ThrowIfFailed(Connect());
   PhoneFileInfo file;
-  if (Connect() != QV_OK || files_.GetFileInfo(name, root(), file) != QV_OK) return std::nullopt;
+  const QVRESULT result = files_.GetFileInfo(name, folder, file);
+  if (IsAbsentFromPhone(result)) return std::nullopt;
+  ThrowIfFailed(result);
   return EntryFacts{file.name, file.attributes, file.modified, file.size};
+}
+
+std::optional<EntryFacts> CDeviceSyncItem::ReadFactsAgain(const FileEntry& file) {
+  return ReadFacts(file.name, GetFolderLocation(*file.parent));
+}
+
+std::optional<EntryFacts> CDeviceSyncItem::GetListingLogInfo(const String& name) {
+  return ReadFacts(name, root());
 }
 
 QVRESULT CDeviceSyncItem::LoadListingLog(const String& name, CXMLParser& document) {
   PhoneFileInfo file{.name = name};
   PhoneBuffer contents;
   const QVRESULT result = files_.Read(file, root(), contents);
-  return result != QV_OK ? result : document.LoadUTF8(contents.bytes());
+  if (IsAbsentFromPhone(result)) return result;
+  ThrowIfFailed(result);
+  return document.LoadUTF8(contents.bytes());
 }
 
 QVRESULT CDeviceSyncItem::SaveListingLog(const String& name, const CXMLParser& document) {
@@ -84,17 +101,23 @@ QVRESULT CDeviceSyncItem::CopyListingLogToComputer(const String& name, StringVie
   return Download(name, root(), pc_folder);
 }
 
-QVRESULT CDeviceSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder) {
+QVRESULT CDeviceSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder,
+                                         bool replace) {
   if (!HasSafePath(file)) return QV_ERR_BAD_FILE_NAME;
+  if (IsConcealedPcFile(target_folder, file.name)) ThrowError(QV_ERR_FAILED);
+  if (!replace && GetPcEntry(JoinPcPath(target_folder, file.name)) != PcEntry::kMissing) {
+    return QV_ERR_ALREADY_EXISTS;
+  }
   return Download(file.name, GetFolderLocation(*file.parent), target_folder);
 }
 
-QVRESULT CDeviceSyncItem::CopyToDevice(const FileEntry&, CDeviceSyncItem&) {
+QVRESULT CDeviceSyncItem::CopyToDevice(const FileEntry&, CDeviceSyncItem&, bool) {
   return QV_ERR_DEVICE_NOT_SUPPORTED;
 }
 
-QVRESULT CDeviceSyncItem::Receive(const FileEntry& file, StringView pc_folder) {
+QVRESULT CDeviceSyncItem::Receive(const FileEntry& file, StringView pc_folder, bool replace) {
   const String folder = GetFolderLocation(*file.parent);
+  if (!replace && ReadFacts(file.name, folder)) return QV_ERR_ALREADY_EXISTS;
   QVRESULT result = files_.SetCurrentFolder(folder);
   if (IsMissingFolder(result)) result = MakeFolderAndParents(*file.parent);
   if (result != QV_OK) return result;

@@ -13,7 +13,8 @@ class CDeviceSyncItem final : public CFolderSyncItem {
   DWORD type() const override { return FOLDERSYNC_ITEM_DEVICE; }
 
   void EndRun() override;
-  void ScanFolderTree(SyncHost& host, const ProgressBand& band) override;
+  void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history) override;
+  std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) override;
   void Cancel() override { files_.Cancel(); }
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
   QVRESULT LoadListingLog(const String& name, CXMLParser& document) override;
@@ -23,20 +24,22 @@ class CDeviceSyncItem final : public CFolderSyncItem {
   QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder);
 
   // Copies a PC file to its place here, and creates the folders that are missing on the way.
-  QVRESULT Receive(const FileEntry& file, StringView pc_folder);
+  QVRESULT Receive(const FileEntry& file, StringView pc_folder, bool replace);
 
  private:
   static ScannedFolder Convert(const VEXUAPI_FOLDER_CONTENT& listed);
 
   bool IsListed(const EntryFacts& file) const override;
   void OnDuplicate() const override { ThrowError(QV_ERR_ALREADY_EXISTS); }
-  QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder) override;
-  QVRESULT CopyToDevice(const FileEntry&, CDeviceSyncItem&) override;
+  QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
+                          bool replace) override;
+  QVRESULT CopyToDevice(const FileEntry&, CDeviceSyncItem&, bool) override;
   QVRESULT MakeFolder(const FolderEntry& folder) override;
   QVRESULT RemoveFile(const FileEntry& file) override;
   QVRESULT RemoveFolder(const FolderEntry& folder) override;
 
   QVRESULT Connect();
+  std::optional<EntryFacts> ReadFacts(StringView name, StringView folder);  // As ReadFactsAgain.
   QVRESULT MakeFolderAndParents(const FolderEntry& folder);
   QVRESULT Download(StringView name, StringView folder, StringView pc_folder);
 

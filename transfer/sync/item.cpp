@@ -59,11 +59,12 @@ QVRESULT CFolderSyncItem::CreateFolder(SyncHost& host, const FolderEntry& folder
   return result;
 }
 
-QVRESULT CFolderSyncItem::CopyFileTo(SyncHost& host, const FileEntry& file,
-                                     CFolderSyncItem& target) {
+QVRESULT CFolderSyncItem::CopyFileTo(SyncHost& host, const FileEntry& file, CFolderSyncItem& target,
+                                     bool replace) {
   auto* device = dynamic_cast<CDeviceSyncItem*>(&target);
-  const QVRESULT result = device ? CopyToDevice(file, *device)
-                                 : CopyToComputer(file, target.GetFolderLocation(*file.parent));
+  const QVRESULT result =
+      device ? CopyToDevice(file, *device, replace)
+             : CopyToComputer(file, target.GetFolderLocation(*file.parent), replace);
   if (result != QV_OK) host.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, GetAbsolutePath(file));
   return result;
 }
@@ -96,9 +97,21 @@ bool HasSafePath(const FileEntry& file) {
 void MakePcDirectoryTree(StringView folder) {
   while (folder.ends_with('\\') || folder.ends_with('/')) folder.remove_suffix(1);
   const PcPathParts parts = SplitPcPath(folder);
-  if (parts.name.empty() || !IsAbsentFromPc(String(folder))) return;
+  if (parts.name.empty()) return;
+  const String path(folder);
+  const PcEntry entry = GetPcEntry(path);
+  if (entry == PcEntry::kFolder) return;
+  // A file in the way is no folder, and a log that recorded one there would have the next run
+  // delete the other side's folder.
+  if (entry == PcEntry::kFile) ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
   MakePcDirectoryTree(parts.folder);
-  if (Failed(CreatePcFolder(String(folder)))) ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
+  if (Failed(CreatePcFolder(path))) ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
+}
+
+bool IsConcealedPcFile(StringView folder, StringView name) {
+  const DWORD attributes = GetFileAttributesW(JoinPcPath(folder, name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 }
 
 }  // namespace qvapi

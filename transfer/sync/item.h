@@ -30,23 +30,31 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   virtual void EndRun();
 
   // Lists the folder. Throws when that cannot be done in full, since whatever is missing from a
-  // listing would be deleted on the other side.
-  virtual void ScanFolderTree(SyncHost& host, const ProgressBand& band) = 0;
+  // listing would be deleted on the other side. With a previous listing in use, a missing root is
+  // such a case; without one, it is an empty folder.
+  virtual void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history) = 0;
 
   // Reads a listed file's time from the file itself, where the listing may have it from a record
   // that lags behind.
   virtual void ReadTimeAgain(FileEntry& /*file*/) const {}
+
+  // The file that the entry, of either item, names here as it is now: null when there is none.
+  // Throws what keeps it from being read.
+  virtual std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) = 0;
 
   // Stops a running transfer.
   virtual void Cancel() {}
 
   // The actions. Each reports its own failure to the host, and throws only what ends the run. The
   // deletions answer QV_OK whatever happened, or QV_ERR_CANCELLED when a call-out asks for that.
+  // A copy that does not `replace` refuses a file that is in the way with QV_ERR_ALREADY_EXISTS,
+  // since none was there when the target was listed.
   QVRESULT CreateFolder(SyncHost& host, const FolderEntry& folder);
-  QVRESULT CopyFileTo(SyncHost& host, const FileEntry& file, CFolderSyncItem& target);
+  QVRESULT CopyFileTo(SyncHost& host, const FileEntry& file, CFolderSyncItem& target, bool replace);
   QVRESULT Delete(SyncHost& host, const SyncListNode& node);
 
-  // The listing log, a file in the root.
+  // The listing log, a file in the root. Only a log that is absent answers null, and only a damaged
+  // one fails to load; what keeps a log that is there from being read is thrown.
   virtual std::optional<EntryFacts> GetListingLogInfo(const String& name) = 0;
   virtual QVRESULT LoadListingLog(const String& name, CXMLParser& document) = 0;
   virtual QVRESULT SaveListingLog(const String& name, const CXMLParser& document) = 0;
@@ -79,8 +87,9 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   virtual void OnDuplicate() const {}
 
   virtual Verdict AskBeforeDeleting(const SyncListNode&) { return Verdict::kDelete; }
-  virtual QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder) = 0;
-  virtual QVRESULT CopyToDevice(const FileEntry& file, CDeviceSyncItem& target) = 0;
+  virtual QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
+                                  bool replace) = 0;
+  virtual QVRESULT CopyToDevice(const FileEntry& file, CDeviceSyncItem& target, bool replace) = 0;
   virtual QVRESULT MakeFolder(const FolderEntry& folder) = 0;
   virtual QVRESULT RemoveFile(const FileEntry& file) = 0;
   virtual QVRESULT RemoveFolder(const FolderEntry& folder) = 0;
@@ -98,7 +107,12 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
 bool HasSafePath(const FolderEntry& folder);
 bool HasSafePath(const FileEntry& file);
 
-// Creates the folder and those missing above it. Throws QV_ERR_FOLDER_CREATE_FAILED.
+// Creates the folder and those missing above it. Throws QV_ERR_FOLDER_CREATE_FAILED, also when a
+// file has the name of one of them.
 void MakePcDirectoryTree(StringView folder);
+
+// Whether a PC file that no listing sees, being hidden or a system file, has that name. Nothing
+// has decided that it may be replaced.
+bool IsConcealedPcFile(StringView folder, StringView name);
 
 }  // namespace qvapi

@@ -42,12 +42,13 @@ bool BelongsInLog(const SyncActionRecord& record, bool one_way) {
 }  // namespace
 
 const SyncPlan& SyncRun::Compare() {
+  const auto roots = RootIdentities();
   if (!(flags_ & FOLDERSYNC_IGNORE_LOG) && IsPreviousListingUsable()) LoadPreviousListing();
-  item_1_.ScanFolderTree(host_, kListingItem1);
-  item_2_.ScanFolderTree(host_, kListingItem2);
+  item_1_.ScanFolderTree(host_, kListingItem1, previous_.has_value());
+  item_2_.ScanFolderTree(host_, kListingItem2, previous_.has_value());
 
-  // A root that has vanished since its log was read, as with a drive pulled out, lists as empty.
-  if (previous_ && !IsPreviousListingUsable()) previous_.reset();
+  // Another folder in a root's place, listed against this one's log, would seem to have lost all.
+  if (previous_ && RootIdentities() != roots) ThrowError(QV_ERR_PATH_NOT_FOUND);
   const SyncListings listings{previous_ ? &*previous_ : nullptr, item_1_, item_2_};
   plan_ = PlanActions(host_, kPlanning, listings, flags_ & FOLDERSYNC_ONE_WAY);
   if (ReadTimesAgain(FilesToOverwrite(plan_, listings))) {
@@ -68,6 +69,17 @@ bool SyncRun::ReadTimesAgain(const std::vector<const SyncListNode*>& files) {
   return changed;
 }
 
+SyncRun::Identities SyncRun::RootIdentities() const {
+  Identities identities;
+  for (const CFolderSyncItem* item : {&item_1_, &item_2_}) {
+    if (const auto* pc = dynamic_cast<const CComputerSyncItem*>(item)) {
+      const auto identity = pc->RootIdentity();
+      identities.push_back(identity ? FileTimeToUInt64(*identity) : std::optional<uint64_t>());
+    }
+  }
+  return identities;
+}
+
 // A log that only one side has, or that differs, says nothing about what these two folders shared.
 bool SyncRun::IsPreviousListingUsable() {
   const auto first = item_1_.GetListingLogInfo(host_.listing_log_name());
@@ -77,16 +89,17 @@ bool SyncRun::IsPreviousListingUsable() {
          FileTimeToUInt64(first->modified) == FileTimeToUInt64(second->modified);
 }
 
-// Any failure only means a run without deletions.
+// A damaged log only means a run without deletions. One that cannot be read ends the run, as a run
+// without history would bring back what the user deleted.
 void SyncRun::LoadPreviousListing() {
   host_.PostNotification(kReadingLog.code, kReadingLog.start);
   CFolderSyncItem& nearer = item_2_.type() < item_1_.type() ? item_2_ : item_1_;
-  const QVRESULT result = Guard([&] {
-    CXMLParser document;
-    ThrowIfFailed(nearer.LoadListingLog(host_.listing_log_name(), document));
-    previous_.emplace().ScanFolderTree(host_, kReadingLog, document);
-  });
-  if (result != QV_OK) previous_.reset();
+  CXMLParser document;
+  if (nearer.LoadListingLog(host_.listing_log_name(), document) == QV_OK) {
+    const QVRESULT result =
+        Guard([&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, document); });
+    if (result != QV_OK) previous_.reset();
+  }
   host_.PostNotification(kReadingLog.code, kReadingLog.end());
 }
 
@@ -126,9 +139,34 @@ QVRESULT SyncRun::ExecuteAction(SyncActionRecord& record, DWORD percent) {
   const SyncListNode& node = *record.node;
   CFolderSyncItem& owner = node.owner == &item_1_ ? item_1_ : item_2_;
   CFolderSyncItem& other = node.owner == &item_1_ ? item_2_ : item_1_;
-  if (AnnouncementOf(record.action) == FOLDERSYNC_NOTIFY_DELETE) return owner.Delete(host_, node);
-  return node.file ? owner.CopyFileTo(host_, *node.file, other)
-                   : other.CreateFolder(host_, *node.folder);
+  if (AnnouncementOf(record.action) == FOLDERSYNC_NOTIFY_DELETE) {
+    const QVRESULT checked = node.file ? CheckTarget(owner, *node.file, node.file) : QV_OK;
+    return checked == QV_OK ? owner.Delete(host_, node) : checked;
+  }
+  if (!node.file) return other.CreateFolder(host_, *node.folder);
+  const bool replace = record.action == SyncAction::kUpdateFile;
+  if (replace) {
+    const SyncListNode* overwritten = other.files().Find(node.folded_key);
+    const QVRESULT checked =
+        CheckTarget(other, *node.file, overwritten ? overwritten->file : nullptr);
+    if (checked != QV_OK) return checked;
+  }
+  return owner.CopyFileTo(host_, *node.file, other, replace);
+}
+
+// The target of an overwrite or a deletion must be as it was listed: what changed during the run
+// is left, reported, and kept out of the log, so that the next run decides.
+QVRESULT SyncRun::CheckTarget(CFolderSyncItem& item, const FileEntry& file,
+                              const FileEntry* listed) {
+  std::optional<EntryFacts> now;
+  QVRESULT result = Guard([&] { now = item.ReadFactsAgain(file); });
+  const bool as_listed =
+      now ? listed && listed->file_size == now->size &&
+                FileTimeToUInt64(listed->modified) == FileTimeToUInt64(now->modified)
+          : !listed;
+  if (result == QV_OK && !as_listed) result = QV_ERR_FILE_BUSY;
+  if (result != QV_OK) host_.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, item.GetAbsolutePath(file));
+  return result;
 }
 
 void SyncRun::NotifyAction(const SyncActionRecord& record, DWORD percent) {

@@ -21,11 +21,14 @@ class SyncRun {
   QVRESULT Apply();
 
  private:
+  using Identities = std::vector<std::optional<uint64_t>>;  // Of the PC roots.
+  Identities RootIdentities() const;
   bool IsPreviousListingUsable();
   void LoadPreviousListing();
   bool ReadTimesAgain(const std::vector<const SyncListNode*>& files);  // Whether one changed.
   void ExecuteActions();
   QVRESULT ExecuteAction(SyncActionRecord& record, DWORD percent);
+  QVRESULT CheckTarget(CFolderSyncItem& item, const FileEntry& file, const FileEntry* listed);
   void ResolveConflict(SyncActionRecord& record);
   void NotifyAction(const SyncActionRecord& record, DWORD percent);
   QVRESULT WriteListingLog();
