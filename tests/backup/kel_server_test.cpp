@@ -4,6 +4,7 @@
 #include "peers/backup_requests.h"
 #include "simulator/core/phonebook/phonebook.h"
 #include "tests/backup/kel_fixture.h"
+#include "tests/support/test_clock.h"
 
 namespace qvtest {
 namespace {
@@ -61,6 +62,24 @@ class KelServerTest : public BackupTest {
     return format;
   }
 };
+
+TEST_F(KelServerTest, AFileSystemThatIsNotReadyGetsThreeAttemptsEachWithAPause) {
+  TestClock clock;
+  On("VEXUOpenFileSystem").Always().Fail(QV_ERR_FILE_SYSTEM_UNAVAILABLE);
+  qvsim::ClearJournal();
+  BackUpPlatform(kAll);
+  EXPECT_EQ(qvsim::Journal("VEXUOpenFileSystem").size(), 3u);
+  EXPECT_EQ(std::ranges::count(clock.pauses(), DWORD{2000}), 3);
+}
+
+// Without its callback a session could be neither followed nor cancelled.
+TEST_F(KelServerTest, ASessionWhoseCallbackIsRefusedEndsBeforeAnyRequest) {
+  On("VEXURegisterFSCallback").Fail(QV_ERR_FAILED);
+  qvsim::ClearJournal();
+  BackUpPlatform(kAll);
+  EXPECT_THAT(ServerCalls(), IsEmpty());
+  EXPECT_THAT(log_.failures(), Contains(testing::Field(&Notice::value2, QV_ERR_FAILED)));
+}
 
 TEST_F(KelServerTest, TheApplicationsComeWithTheSettings) {
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_APPLICATIONS), QV_OK);
