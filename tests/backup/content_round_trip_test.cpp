@@ -130,8 +130,8 @@ TEST_F(ContentRoundTripTest, AClearingRestoreWhoseRecordsAreAllRefusedLeavesTheP
       const String target = qvapi::FromUtf8(std::string(to) + "-from-" + from);
       // The Versit records: contacts, calendar entries, SMS and bookmarks. A smartphone lists what
       // it holds once a backup has brought its copy up to date.
-      constexpr DWORD kVersitContents[] = {CA_CONTENT_CONTACTS, CA_CONTENT_CALENDAR,
-                                           CA_CONTENT_SMS, CA_CONTENT_BOOKMARKS};
+      constexpr DWORD kVersitContents[] = {CA_CONTENT_CONTACTS, CA_CONTENT_CALENDAR, CA_CONTENT_SMS,
+                                           CA_CONTENT_BOOKMARKS};
       qvsim::AddSamples(MakePhone(to, {}, target), 1);
       Open(target.c_str());
       ASSERT_EQ(Run(DE_CONTENT_BACKUP), QV_OK);

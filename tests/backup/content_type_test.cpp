@@ -401,8 +401,8 @@ TEST_F(ContentTypeTest, TheEndOfTheMmsPartCarriesItsResult) {
   OpenNewPhone("mav-secure", {}, kOtherDeviceId);
   ASSERT_EQ(RestoreContents(DE_CONTENT_MESSAGES, 0, DE_SUB_SMS | DE_SUB_MMS), QV_OK);
   EXPECT_THAT(log_.Get(DE_NOTIFY_END),
-              ElementsAre(Notice{0x308, DE_SUB_SMS}, Notice{0x308, DE_SUB_MMS, QV_ERR_DEVICE_NOT_SUPPORTED},
-                          Notice{0x308}));
+              ElementsAre(Notice{0x308, DE_SUB_SMS},
+                          Notice{0x308, DE_SUB_MMS, QV_ERR_DEVICE_NOT_SUPPORTED}, Notice{0x308}));
 }
 
 TEST_F(ContentTypeTest, ANoteTooLongForItsRecordIsReportedAndLeftOut) {

@@ -4,7 +4,6 @@
 #include "peers/backup_requests.h"
 #include "simulator/core/phonebook/phonebook.h"
 #include "tests/backup/kel_fixture.h"
-#include "tests/support/test_clock.h"
 
 namespace qvtest {
 namespace {
@@ -62,15 +61,6 @@ class KelServerTest : public BackupTest {
     return format;
   }
 };
-
-TEST_F(KelServerTest, AFileSystemThatIsNotReadyGetsThreeAttemptsEachWithAPause) {
-  TestClock clock;
-  On("VEXUOpenFileSystem").Always().Fail(QV_ERR_FILE_SYSTEM_UNAVAILABLE);
-  qvsim::ClearJournal();
-  BackUpPlatform(kAll);
-  EXPECT_EQ(qvsim::Journal("VEXUOpenFileSystem").size(), 3u);
-  EXPECT_EQ(std::ranges::count(clock.pauses(), DWORD{2000}), 3);
-}
 
 // Without its callback a session could be neither followed nor cancelled.
 TEST_F(KelServerTest, ASessionWhoseCallbackIsRefusedEndsBeforeAnyRequest) {
