@@ -16,13 +16,14 @@ using testing::Not;
 constexpr DWORD kAllContents =
     DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
 constexpr DWORD kAllParts = DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS | DE_SUB_MMS;
+constexpr DWORD kClearAll = 0x10000;
 
 class ContentRoundTripTest : public BackupTest {
  protected:
-  QVRESULT Run(DWORD options, DWORD clear = 0) {
+  QVRESULT Run(DWORD options, DWORD clear = 0, DWORD contents = kAllContents) {
     log_.Clear();
     const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
-                                    .ct_content = kAllContents,
+                                    .ct_content = contents,
                                     .ct_sub = kAllParts,
                                     .clear_first = clear};
     return options == DE_CONTENT_BACKUP ? DEBackup(session_, options, &what, path_.c_str())
@@ -97,21 +98,13 @@ TEST_F(ContentRoundTripTest, EveryContentArrives) {
 
     OpenNewPhone(profile, {}, target.c_str());
     ASSERT_EQ(Run(DE_CONTENT_RESTORE), QV_OK);
-    // A feature phone takes no picture from a PC: such a contact arrives without it, and says so.
-    const bool keeps_pictures = std::string_view(profile) != "kel-files";
-    const auto kept = [&](const Field& field) {
-      return keeps_pictures || field.sub_type != CA_FIELD_SUB_TYPE_PICTURE;
-    };
+    EXPECT_THAT(log_.failures(), IsEmpty());
+    // Pictures too, which both families take from a PC.
     const std::vector<Fields> contacts = Contacts(source.c_str());
-    const auto pictures = std::ranges::count_if(contacts, [&](const Fields& fields) {
+    ASSERT_TRUE(std::ranges::any_of(contacts, [](const Fields& fields) {
       return std::ranges::count(fields, DWORD{CA_FIELD_SUB_TYPE_PICTURE}, &Field::sub_type) != 0;
-    });
-    ASSERT_GT(pictures, 0);
-    std::vector<QVRESULT> reported;
-    for (const Notice& failure : log_.failures()) reported.push_back(failure.value2);
-    EXPECT_EQ(reported,
-              std::vector<QVRESULT>(keeps_pictures ? 0 : pictures, QV_ERR_DEVICE_NOT_SUPPORTED));
-    EXPECT_EQ(Contacts(target.c_str()), Contacts(source.c_str(), kept));
+    }));
+    EXPECT_EQ(Contacts(target.c_str()), contacts);
     for (const DWORD content :
          {CA_CONTENT_CONTACTS, CA_CONTENT_CALLER_GROUPS, CA_CONTENT_CALENDAR, CA_CONTENT_NOTES,
           CA_CONTENT_SMS, CA_CONTENT_MMS, CA_CONTENT_BOOKMARKS}) {
@@ -123,6 +116,82 @@ TEST_F(ContentRoundTripTest, EveryContentArrives) {
     }
     EXPECT_EQ(Objects(target.c_str(), CA_CONTENT_CALENDAR),
               Objects(source.c_str(), CA_CONTENT_CALENDAR));
+  }
+}
+
+// Every ordered pair of these profiles, the same one twice too.
+constexpr const char* kProfiles[] = {"kel-messages", "kel-files", "mav-secure"};
+
+TEST_F(ContentRoundTripTest, AClearingRestoreWhoseRecordsAreAllRefusedLeavesThePhoneAsItWas) {
+  for (const char* from : kProfiles) {
+    for (const char* to : kProfiles) {
+      SCOPED_TRACE(std::string(from) + " to " + to);
+      const String source = qvapi::FromUtf8(std::string(from) + "-to-" + to);
+      const String target = qvapi::FromUtf8(std::string(to) + "-from-" + from);
+      // The Versit records: contacts, calendar entries, SMS and bookmarks. A smartphone lists what
+      // it holds once a backup has brought its copy up to date.
+      constexpr DWORD kVersitContents[] = {CA_CONTENT_CONTACTS, CA_CONTENT_CALENDAR, CA_CONTENT_SMS,
+                                           CA_CONTENT_BOOKMARKS};
+      qvsim::AddSamples(MakePhone(to, {}, target), 1);
+      Open(target.c_str());
+      ASSERT_EQ(Run(DE_CONTENT_BACKUP), QV_OK);
+      std::map<DWORD, std::map<std::string, size_t>> before;
+      for (const DWORD content : kVersitContents) before[content] = Counts(target.c_str(), content);
+      qvsim::AddSamples(MakePhone(from, {}, source), 2);
+      Open(source.c_str());
+      ASSERT_EQ(Run(DE_CONTENT_BACKUP), QV_OK);
+      Open(target.c_str());
+
+      qvsim::On("ValidateVersitData").Always().Fail(1);
+      ASSERT_EQ(Run(DE_CONTENT_RESTORE, kClearAll), QV_OK);
+      qvsim::ClearRules();
+      for (const DWORD content : kVersitContents) {
+        SCOPED_TRACE(content);
+        EXPECT_EQ(Counts(target.c_str(), content), before[content]);
+      }
+      // Each refused record is told.
+      const auto refusals = std::ranges::count(log_.failures(), QVRESULT{1}, &Notice::value2);
+      EXPECT_GE(refusals, 2);
+    }
+  }
+}
+
+// Contacts arrive as the source phone held them, with their pictures, on every phone that keeps
+// all their fields (one reached by requests alone keeps fewer).
+TEST_F(ContentRoundTripTest, ContactsArriveWholeBetweenEveryPairOfPhones) {
+  for (const char* from : kProfiles) {
+    for (const char* to : {"kel-files", "mav-secure"}) {
+      SCOPED_TRACE(std::string(from) + " to " + to);
+      const String source = qvapi::FromUtf8(std::string(from) + "-to-" + to);
+      const String target = qvapi::FromUtf8(std::string(to) + "-from-" + from);
+      qvsim::AddSamples(MakePhone(from, {}, source), 3);
+      Open(source.c_str());
+      ASSERT_EQ(Run(DE_CONTENT_BACKUP), QV_OK);
+      OpenNewPhone(to, {}, target.c_str());
+      ASSERT_EQ(Run(DE_CONTENT_RESTORE, 0, DE_CONTENT_CONTACTS), QV_OK);
+      EXPECT_THAT(log_.failures(), IsEmpty());
+      std::vector<Fields> expected = Contacts(source.c_str());
+      // A feature phone keeps one kind of e-mail address.
+      if (std::string_view(to) == "kel-files") {
+        for (Fields& fields : expected) {
+          for (Field& field : fields) {
+            if (field.sub_type == CA_FIELD_SUB_TYPE_EMAIL_HOME ||
+                field.sub_type == CA_FIELD_SUB_TYPE_EMAIL_WORK) {
+              field.sub_type = CA_FIELD_SUB_TYPE_EMAIL;
+            }
+          }
+          std::ranges::sort(fields, [](const Field& a, const Field& b) {
+            return std::tie(a.sub_type, a.value) < std::tie(b.sub_type, b.value);
+          });
+        }
+        std::ranges::sort(expected, [](const Fields& a, const Fields& b) {
+          return std::ranges::lexicographical_compare(a, b, [](const Field& x, const Field& y) {
+            return std::tie(x.sub_type, x.value) < std::tie(y.sub_type, y.value);
+          });
+        });
+      }
+      EXPECT_EQ(Contacts(target.c_str()), expected);
+    }
   }
 }
 
@@ -239,8 +308,11 @@ TEST_F(ContentRoundTripTest, BookmarksThatAreAllRefusedAreReportedAndNothingIsCo
   qvsim::On("ValidateVersitData").Always().Fail(QV_ERR_INVALID_PARAMETER);
   log_.Clear();
   ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
-  ASSERT_EQ(log_.failures().size(), 1u);
-  EXPECT_EQ(log_.failures()[0].value2, QV_ERR_INVALID_PARAMETER) << log_.failures()[0];
+  // Each bookmark, and then the content.
+  ASSERT_EQ(log_.failures().size(), 5u);
+  for (const Notice& failure : log_.failures()) {
+    EXPECT_EQ(failure, (Notice{0x608, 0, QV_ERR_INVALID_PARAMETER}));
+  }
   DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
   EXPECT_EQ(DEGetOperationResult(session_, &result), QV_ERR_NOT_FOUND);
   EXPECT_THAT(Counts(kOtherDeviceId, CA_CONTENT_BOOKMARKS), IsEmpty());

@@ -217,14 +217,17 @@ TEST_F(ContentTypeTest, ARestoreReportsTheProgressOfItsCommit) {
   const struct {
     const char* profile;
     const char* last_write;
-  } phones[] = {{"kel-files", "RUQ_MSG_PB_WRITE_ENTRY"}, {"mav-secure", "RunOperation"}};
+    bool groups;
+  } phones[] = {{"kel-messages", "RUQ_MSG_PB_WRITE_ENTRY", false},
+                {"kel-files", "RunOperation", true},
+                {"mav-secure", "RunOperation", true}};
   for (const auto& phone : phones) {
     SCOPED_TRACE(phone.profile);
     const String source = qvapi::FromUtf8(std::string(phone.profile) + "-1");
     const String target = qvapi::FromUtf8(std::string(phone.profile) + "-2");
     OpenNewPhone(phone.profile, {}, source.c_str());
     AddContacts({"Ann", "Bob", "Cy"}, source.c_str());
-    AddGroup("Friends", {0}, source.c_str());
+    if (phone.groups) AddGroup("Friends", {0}, source.c_str());
     ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
     OpenNewPhone(phone.profile, {}, target.c_str());
     bool heard = false;
@@ -243,7 +246,9 @@ TEST_F(ContentTypeTest, ARestoreReportsTheProgressOfItsCommit) {
       EXPECT_LE(notice.value2, 100u);
       percent = notice.value2;
     }
-    EXPECT_THAT(Groups(target.c_str()), ElementsAre(std::pair("Friends", Named{"Ann"})));
+    if (phone.groups) {
+      EXPECT_THAT(Groups(target.c_str()), ElementsAre(std::pair("Friends", Named{"Ann"})));
+    }
   }
 }
 
@@ -322,7 +327,7 @@ TEST_F(ContentTypeTest, ARefusedLastContactLeavesTheOthersRestored) {
   OpenNewPhone("mav-secure", {}, kOtherDeviceId);
   On("ValidateVersitData").Nth(3).Fail(1);
   ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
-  EXPECT_THAT(log_.failures(), IsEmpty());
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x608, kContactsPart, 1}));
   EXPECT_THAT(Results(), ElementsAre(ResultItem{1, kContactsPart, 2, 2}));
   EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Ann", "Bob"));
 }
@@ -363,9 +368,11 @@ TEST_F(ContentTypeTest, ContactsMoveAcrossFamilies) {
 TEST_F(ContentTypeTest, AClearingThatFailsIsToldAndTheRestoreGoesOn) {
   const struct {
     const char* profile;
-    const char* refused;  // The first calls of this name in the restore belong to the clearing.
-    unsigned times;
-  } phones[] = {{"kel-files", "RUQ_MSG_PB_READ_ENTRY", 3}, {"mav-secure", "PimInitialize", 1}};
+    const char* refused;  // From the nth call of this name on, these belong to the clearing.
+    unsigned nth, times;
+  } phones[] = {{"kel-messages", "RUQ_MSG_PB_READ_ENTRY", 1, 3},
+                {"kel-files", "GetIDList", 1, 1},
+                {"mav-secure", "PimInitialize", 2, 1}};
   for (const auto& phone : phones) {
     SCOPED_TRACE(phone.profile);
     const String source = qvapi::FromUtf8(std::string(phone.profile) + "-1");
@@ -375,7 +382,7 @@ TEST_F(ContentTypeTest, AClearingThatFailsIsToldAndTheRestoreGoesOn) {
     ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
     OpenNewPhone(phone.profile, {}, target.c_str());
     AddContacts({"Old"}, target.c_str());
-    On(phone.refused).Times(phone.times).Fail(QV_ERR_FAILED);
+    On(phone.refused).Nth(phone.nth).Times(phone.times).Fail(QV_ERR_FAILED);
     ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS, kClearAll), QV_OK);
     const Notices failures = log_.failures();
     ASSERT_FALSE(failures.empty());
@@ -384,6 +391,18 @@ TEST_F(ContentTypeTest, AClearingThatFailsIsToldAndTheRestoreGoesOn) {
     EXPECT_TRUE(QV_FAILED(failures.front().value2));
     EXPECT_THAT(ContactNames(target.c_str()), UnorderedElementsAre("Old", "Ann", "Bob"));
   }
+}
+
+// The end of the MMS part, alone of all, carries its result.
+TEST_F(ContentTypeTest, TheEndOfTheMmsPartCarriesItsResult) {
+  OpenNewPhone("mav-secure");
+  qvsim::AddSamples(phone(kDeviceId), 2, "sms");
+  ASSERT_EQ(BackUpContents(DE_CONTENT_MESSAGES, DE_SUB_SMS), QV_OK);
+  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
+  ASSERT_EQ(RestoreContents(DE_CONTENT_MESSAGES, 0, DE_SUB_SMS | DE_SUB_MMS), QV_OK);
+  EXPECT_THAT(log_.Get(DE_NOTIFY_END),
+              ElementsAre(Notice{0x308, DE_SUB_SMS},
+                          Notice{0x308, DE_SUB_MMS, QV_ERR_DEVICE_NOT_SUPPORTED}, Notice{0x308}));
 }
 
 TEST_F(ContentTypeTest, ANoteTooLongForItsRecordIsReportedAndLeftOut) {

@@ -527,6 +527,19 @@ TEST_F(KelFilesTest, AFolderStoredInOtherCaseKeepsItsFiles) {
   EXPECT_EQ(PhoneTree(kFolder), expected);
 }
 
+// A file that the phone refused to take back is kept as the phone had it.
+TEST_F(KelFilesTest, AFolderWithAFileThatCouldNotBeWrittenDeletesNothing) {
+  for (const char* path : {"a.txt", "b.txt"}) Put(path);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+  Put("new.txt");
+  qvsim::On("VEXUWriteFile").Path(QVTEXT("b.txt")).Fail(0x80400006);
+  log_.Clear();
+  ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+  EXPECT_THAT(log_.failures(), testing::Contains(testing::Field(&Notice::value2, 0x80400006u)));
+  FileTree expected = {{"a.txt", "a.txt"}, {"b.txt", "b.txt"}, {"new.txt", "new.txt"}};
+  EXPECT_EQ(PhoneTree(kFolder), expected);
+}
+
 // A list that an empty record ends before its count deletes nothing.
 TEST_F(KelFilesTest, AFolderListThatEndsEarlyDeletesNothing) {
   for (const char* path : {"c.txt", R"(sub\b.jar)"}) Put(path);

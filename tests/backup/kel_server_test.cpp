@@ -62,6 +62,15 @@ class KelServerTest : public BackupTest {
   }
 };
 
+// Without its callback a session could be neither followed nor cancelled.
+TEST_F(KelServerTest, ASessionWhoseCallbackIsRefusedEndsBeforeAnyRequest) {
+  On("VEXURegisterFSCallback").Fail(QV_ERR_FAILED);
+  qvsim::ClearJournal();
+  BackUpPlatform(kAll);
+  EXPECT_THAT(ServerCalls(), IsEmpty());
+  EXPECT_THAT(log_.failures(), Contains(testing::Field(&Notice::value2, QV_ERR_FAILED)));
+}
+
 TEST_F(KelServerTest, TheApplicationsComeWithTheSettings) {
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_APPLICATIONS), QV_OK);
   EXPECT_THAT(log_.failures(), IsEmpty());

@@ -25,10 +25,11 @@ TEST_F(SessionOpenTest, APhoneThatStaysUnreadyIsAskedAFewTimesWithPauses) {
     DWORD contents;
     size_t attempts;
     DWORD pause_ms;
+    size_t pauses;  // A backup server pauses after its last attempt too.
   } cases[] = {
-      {"kel-server", kDeviceId, DE_CONTENT_CONTACTS, 3, 2000},
-      {"mav-list", kOtherDeviceId, DE_CONTENT_CONTACTS, 4, 2000},
-      {"mav-secure", QVTEXT("111111111111111"), 0x1F, 3, 5000},
+      {"kel-server", kDeviceId, DE_CONTENT_CONTACTS, 3, 2000, 3},
+      {"mav-list", kOtherDeviceId, DE_CONTENT_CONTACTS, 4, 2000, 3},
+      {"mav-secure", QVTEXT("111111111111111"), 0x1F, 3, 5000, 2},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.profile);
@@ -46,7 +47,7 @@ TEST_F(SessionOpenTest, APhoneThatStaysUnreadyIsAskedAFewTimesWithPauses) {
     EXPECT_EQ(SessionOpens().size(), each.attempts);
     const std::vector<DWORD> pauses = clock_.pauses();
     EXPECT_THAT(std::vector(pauses.begin() + pauses_before, pauses.end()),
-                Contains(each.pause_ms).Times(each.attempts - 1));
+                Contains(each.pause_ms).Times(each.pauses));
     EXPECT_THAT(log_.failures(),
                 Contains(testing::Field(&Notice::value2, QV_ERR_FILE_SYSTEM_UNAVAILABLE)));
     qvsim::ClearRules();

@@ -256,6 +256,29 @@ void CheckContentRestore(FaultSweepTest& test, const Outcome& outcome) {
   }
 }
 
+// The same, onto a phone whose converter refuses every contact that the backup holds: the
+// clearing of the contacts goes nowhere without them, whatever else fails.
+template <const char* kProfile>
+void PrepareRefusedRestore(FaultSweepTest& test) {
+  PrepareContentRestore<kProfile>(test);
+  qvsim::On("ValidateVersitData").Always().Fail(1);
+}
+
+void CheckRefusedRestore(FaultSweepTest& test, const Outcome& outcome) {
+  CheckContentRestore(test, outcome);
+  const Tally restored = Items(FaultSweepTest::kOtherDeviceId);
+  const auto is_contact = [](const auto& item) { return item.first.starts_with("contact/"); };
+  const bool any_arrived = std::any_of(restored.begin(), restored.end(), [&](const auto& item) {
+    return is_contact(item) && test.items_before_.contains(item.first);
+  });
+  if (any_arrived) return;
+  for (const auto& item : test.other_items_before_) {
+    if (is_contact(item)) {
+      EXPECT_TRUE(restored.contains(item.first)) << item.first << " was cleared.";
+    }
+  }
+}
+
 constexpr char kFeaturePhone[] = "kel-messages";
 constexpr char kFilesFeaturePhone[] = "kel-files";
 constexpr char kSmartphone[] = "mav-secure";
@@ -271,6 +294,8 @@ constexpr Operation kOperations[] = {
      CheckContentBackup<kSmartphone>, true},
     {"smartphone content restore", PrepareContentRestore<kSmartphone>, RestoreOntoOther,
      CheckContentRestore, true},
+    {"feature phone clearing restore with refused records",
+     PrepareRefusedRestore<kFilesFeaturePhone>, RestoreOntoOther, CheckRefusedRestore, true},
 };
 
 class FaultSweepContent : public FaultSweep {};

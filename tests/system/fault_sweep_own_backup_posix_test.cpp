@@ -182,11 +182,57 @@ void CheckOwnRestore(FaultSweepTest& test, const Outcome& outcome) {
   }
 }
 
+// A feature phone's built-in folder, restored onto a phone that holds the same files and one more:
+// the restore deletes what the backup did not hold, and never a file that it failed to write back.
+constexpr char kMirrored[] = R"(C:\predefmenuapps\predefmolbaxen\)";
+
+void PutMirroredFile(FaultSweepTest& test, const WCHAR* device_id, const char* name) {
+  test.phone(device_id).files().Put(qvapi::FromUtf8(std::string(kMirrored) + name),
+                                    qvsim::ToBytes(name));
+}
+
+void PutMirroredFiles(FaultSweepTest& test, const WCHAR* device_id) {
+  for (const char* name : {"a.txt", "b.txt"}) PutMirroredFile(test, device_id, name);
+}
+
+Outcome FolderRestore(FaultSweepTest& test) {
+  return test.WithBackupSession(FaultSweepTest::kOtherDeviceId, [&](DEHANDLE session) {
+    const DE_BACKUP_OPTIONS what = {DE_BACKUP_OPTIONS_SIZE, DE_CONTENT_SETTINGS, 0};
+    return DERestore(session, DE_PLATFORM_RESTORE, &what, test.BackupPath().c_str());
+  });
+}
+
+void PrepareFolderRestore(FaultSweepTest& test) {
+  FillWholeFeaturePhone(test.MakePhone("kel-files", kWholeFeaturePhone));
+  PutMirroredFiles(test, FaultSweepTest::kDeviceId);
+  test.BackUpOnce("own kel-files settings", [](FaultSweepTest& test) {
+    return test.WithBackupSession(FaultSweepTest::kDeviceId, [&](DEHANDLE session) {
+      const DE_BACKUP_OPTIONS what = {DE_BACKUP_OPTIONS_SIZE, DE_CONTENT_SETTINGS, 0};
+      return DEBackup(session, DE_PLATFORM_BACKUP, &what, test.BackupPath().c_str());
+    });
+  });
+  test.MakePhone("kel-files", kWholeFeaturePhone, FaultSweepTest::kOtherDeviceId);
+  PutMirroredFiles(test, FaultSweepTest::kOtherDeviceId);
+  PutMirroredFile(test, FaultSweepTest::kOtherDeviceId, "new.txt");
+}
+
+void CheckFolderRestore(FaultSweepTest& test, const Outcome& outcome) {
+  EXPECT_TRUE(test.PcFile(FaultSweepTest::kBackup) == test.backup_before_)
+      << "A restore changed the backup.";
+  for (const char* name : {"a.txt", "b.txt"}) {
+    EXPECT_EQ(test.PhoneFile(std::string(kMirrored) + name, FaultSweepTest::kOtherDeviceId),
+              std::optional<std::string>(name))
+        << name << " is gone from the phone after " << outcome;
+  }
+}
+
 constexpr Operation kOperations[] = {
     {"feature phone own backup", PrepareOwnBackup<kByRequests>, OwnBackUp,
      CheckOwnBackup<kByRequests>, true},
     {"feature phone own restore", PrepareOwnRestore<kByRequests>, RestoreOntoOther,
      CheckOwnRestore<kByRequests>, true},
+    {"feature phone folder restore onto its files", PrepareFolderRestore, FolderRestore,
+     CheckFolderRestore, true},
     {"backup server backup", PrepareOwnBackup<kByServer>, OwnBackUp, CheckOwnBackup<kByServer>,
      true},
     {"backup server restore", PrepareOwnRestore<kByServer>, RestoreOntoOther,

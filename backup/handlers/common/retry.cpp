@@ -8,12 +8,14 @@ QVRESULT Retry(const RetryRule& rule, const std::function<QVRESULT()>& attempt,
                const CDEHandlerBase* handler) {
   for (int retries = 0;; ++retries) {
     const QVRESULT result = attempt();
-    if (retries == rule.retries || std::ranges::count(rule.codes, result) == 0) return result;
+    if (std::ranges::count(rule.codes, result) == 0) return result;
+    if (retries == rule.retries && !rule.pause_after_last) return result;
     if (!handler) {
       Clock::Get().Pause(rule.pause_ms);
     } else if (!PauseUnlessCancelled(*handler, rule.pause_ms)) {
       return result;
     }
+    if (retries == rule.retries) return result;
   }
 }
 

@@ -11,6 +11,7 @@ struct RetryRule {
   std::span<const QVRESULT> codes;  // The answers that are worth another attempt.
   DWORD pause_ms = 1000;
   int retries = 3;
+  bool pause_after_last = false;  // The last attempt that gets such an answer is paused after too.
 };
 
 inline constexpr QVRESULT kNotReadyToOpen[] = {QV_ERR_FILE_SYSTEM_UNAVAILABLE,

@@ -23,6 +23,9 @@ class SessionRequests {
   }
   QVRESULT End(StringView mime_type, StringView name = {}) { return Send(kEnd, mime_type, name); }
 
+  // Whether the file-system callback that follows the requests could be registered.
+  QVRESULT listening() const { return listening_.result(); }
+
  private:
   // Makes this the object that the callback finds.
   class Turn {

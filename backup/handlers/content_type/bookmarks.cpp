@@ -174,15 +174,14 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
   }
 
   // A refused folder or bookmark is skipped alone; when all are, the last refusal is the answer.
-  QVRESULT refusal = QV_OK;
-  DWORD buffered = 0;
+  RecordWrites writes(handler, DE_CONTENT_BOOKMARKS, 0);
   for (StoredFolder<VersitRecord>& folder : stored) {
     if (handler.cancelled()) return QV_ERR_CANCELLED;
     ItemRef target;
     result = CreateBookmarkFolder(handler, open, folder.name, target);
     if (Failed(result) && result != QV_ERR_FOLDER_EXISTS) {
       if (const QVRESULT ends = handler.CheckStepResult(result); ends != QV_OK) return ends;
-      refusal = result;
+      writes.Take(result);
       continue;
     }
     for (VersitRecord& record : folder.records) {
@@ -190,12 +189,11 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
       CA_DATA_VERSIT data = VersitData(record);
       const QVRESULT written = open.buffer->WriteItem(reference, 0, ItemData(data));
       if (const QVRESULT ends = handler.CheckStepResult(written); ends != QV_OK) return ends;
-      if (Failed(written)) refusal = written;
-      buffered += Succeeded(written);
+      writes.Take(written);
     }
   }
   if (handler.cancelled()) return QV_ERR_CANCELLED;
-  if (buffered == 0) return refusal;
+  if (writes.taken() == 0) return writes.refusal();
   CommitResults results;
   return handler.CommitRestore(open, DE_CONTENT_BOOKMARKS, 0, results);
 }

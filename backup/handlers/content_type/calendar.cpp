@@ -56,8 +56,7 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
     result =
         handler.CheckClearing(DE_CONTENT_CALENDAR, DE_SUB_NOTES, ClearContent(handler, open, root));
 
-  QVRESULT refusal = QV_OK;
-  DWORD buffered = 0;
+  RecordWrites writes(handler, DE_CONTENT_CALENDAR, DE_SUB_NOTES);
   for (const NoteRecord& record : records) {
     if (handler.CheckStepResult(result) != QV_OK) break;
     result = QV_OK;
@@ -66,14 +65,11 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
     CA_DATA_NOTE note = {.size = CA_DATA_NOTE_SIZE, .text = text.get()};
     ItemRef reference{.folder_id = root.id};
     result = open.buffer->WriteItem(reference, 0, ItemData(note));
-    if (Failed(result))
-      refusal = result;
-    else
-      ++buffered;
+    writes.Take(result);
   }
   if (handler.cancelled()) return QV_ERR_CANCELLED;
   if (handler.CheckStepResult(result) != QV_OK) return result;
-  if (buffered == 0) return refusal;
+  if (writes.taken() == 0) return writes.refusal();
   CommitResults results;
   return handler.CommitRestore(open, DE_CONTENT_CALENDAR, DE_SUB_NOTES, results);
 }

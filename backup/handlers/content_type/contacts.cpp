@@ -267,23 +267,22 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
 
   const bool feature_phone = handler.platform().feature_phone;
   const DWORD target = TargetOf(content);
-  if (!feature_phone && content == DE_CONTENT_CONTACTS && handler.ClearsFirst(false)) {
-    const QVRESULT cleared = ClearContentNow(handler, target);
-    if (handler.CheckClearing(content, part, cleared) != QV_OK) return cleared;
-  }
+  // A smartphone's contacts are cleared at once, on a connection of its own, and only once the
+  // records are known to be taken.
+  const bool clears_now =
+      !feature_phone && content == DE_CONTENT_CONTACTS && handler.ClearsFirst(false);
   OpenContent open;
   QVRESULT result = OpenFor(handler, target, content, feature_phone ? 0 : part, open);
   if (Failed(result)) return result;
   Folder root;
   result = open.connection->GetFolderInfo(root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false) && (feature_phone || content != DE_CONTENT_CONTACTS)) {
+  if (handler.ClearsFirst(false) && !clears_now) {
     result = handler.CheckClearing(content, part, ClearContent(handler, open, root));
   }
 
   auto& index = handler.contact_index();
-  QVRESULT refusal = QV_OK;
-  DWORD buffered = 0;
+  RecordWrites writes(handler, content, part);
   for (VersitRecord& record : records) {
     if (handler.CheckStepResult(result) != QV_OK) break;
     ContactIndexEntry entry{.failed = true};
@@ -292,20 +291,19 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
       ItemRef reference{.folder_id = root.id};
       CA_DATA_VERSIT data = VersitData(record);
       result = open.buffer->WriteItem(reference, 0, ItemData(data));
-      entry.failed = Failed(result);
-      if (entry.failed) {
-        refusal = result;
-      } else {
-        ++buffered;
-        ReportFieldsLeftOut(handler, *open.connection, content, part, data);
-      }
+      entry.failed = !writes.Take(result);
+      if (!entry.failed) ReportFieldsLeftOut(handler, *open.connection, content, part, data);
     }
     record.data = {};
     if (content == DE_CONTENT_CONTACTS) index.push_back(entry);
   }
   if (handler.cancelled()) return QV_ERR_CANCELLED;
   if (handler.CheckStepResult(result) != QV_OK) return result;
-  if (buffered == 0) return Failed(refusal) ? refusal : QV_ERR_NOT_FOUND;
+  if (writes.taken() == 0) return writes.AllRefused() ? writes.refusal() : QV_ERR_NOT_FOUND;
+  if (clears_now) {
+    const QVRESULT cleared = ClearContentNow(handler, target);
+    if (handler.CheckClearing(content, part, cleared) != QV_OK) return cleared;
+  }
 
   CommitResults results;
   result = handler.CommitRestore(open, content, part, results);
@@ -339,6 +337,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
                                    ClearContent(handler, open, root));
 
   const auto& index = handler.contact_index();
+  RecordWrites writes(handler, DE_CONTENT_CONTACTS, kCallerGroupsPart);
   for (const GroupRecord& group : stored) {
     if (result != QV_OK) break;
     std::vector<CA_ITEM_ID> ids;
@@ -361,9 +360,13 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
                                  .member_count = static_cast<DWORD>(members.size()),
                                  .members = members.empty() ? nullptr : members.data()};
     ItemRef reference;
-    result = handler.CheckStepResult(open.buffer->WriteItem(reference, 0, ItemData(data)));
+    const QVRESULT written = open.buffer->WriteItem(reference, 0, ItemData(data));
+    writes.Take(written);
+    result = handler.CheckStepResult(written);
   }
-  if (result != QV_OK || open.buffer->GetOperationCount() == 0) return result;
+  if (result != QV_OK) return result;
+  if (writes.AllRefused()) return writes.refusal();
+  if (open.buffer->GetOperationCount() == 0) return QV_OK;
   CommitResults results;
   // Many phones have no groups, so their commit goes unreported.
   return handler.CommitRestore(open, DE_CONTENT_CONTACTS, kCallerGroupsPart, results,

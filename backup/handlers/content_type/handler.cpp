@@ -63,7 +63,13 @@ QVRESULT CDECTHandler::CheckClearing(DWORD content, DWORD part, QVRESULT cleared
 OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
                                std::optional<Access> access) {
   const BackupDevice& phone = device();
-  const Access used = access.value_or(AccessFor(target, phone.access));
+  Access used = access.value_or(AccessFor(target, phone.access));
+  // A feature phone reached over its files serves its contacts through the PIM access handler, as
+  // content access does, with their pictures.
+  if (!access && platform_.feature_phone && target == CA_CONTENT_CONTACTS &&
+      phone.access.access_word == Access::kFileSystem) {
+    used = Access::kSmartphone;
+  }
   ConnectionOwner connection(CreateContent(target, used));
   if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   if (part) Report(content, DE_NOTIFY_OPENING, *part);
@@ -118,6 +124,19 @@ void CDECTHandler::RecordContentResult(DWORD content, DWORD part, WriteCounts co
                          .restored = counts.written});
 }
 
+bool RecordWrites::Take(QVRESULT written) {
+  if (written == QV_OK) {
+    ++taken_;
+    return true;
+  }
+  refusal_ = written;
+  // What ends the pass is reported once, by the content.
+  if (handler_.CheckStepResult(written) == QV_OK) {
+    handler_.Report(content_, DE_NOTIFY_FAILURE, part_, written);
+  }
+  return false;
+}
+
 CDECTHandler::WriteCounts CountWrites(const CommitResults& results) {
   CDECTHandler::WriteCounts counts;
   for (size_t i = 0; i < results.kinds.size(); ++i) {
@@ -170,9 +189,10 @@ QVRESULT RunContents(CDECTHandler& handler, const PassRequest& request,
 }  // namespace
 
 // Ends a content: reports its failure and answers what of it ends the pass.
-QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part) {
+QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part,
+                    bool tells_result) {
   if (Failed(result)) handler.Report(content, DE_NOTIFY_FAILURE, part, result);
-  handler.Report(content, DE_NOTIFY_END, part);
+  handler.Report(content, DE_NOTIFY_END, part, tells_result ? result : 0);
   return handler.CheckStepResult(result);
 }
 

@@ -106,6 +106,30 @@ class CDECTHandler final : public CDEHandlerBase {
   DWORD source_device_ = 0;
 };
 
+// The records of one content that a restore buffers. A write that answers anything but QV_OK, a
+// converter's positive refusal too, leaves its record out, and the refusal is reported.
+class RecordWrites {
+ public:
+  RecordWrites(CDECTHandler& handler, DWORD content, DWORD part)
+      : handler_(handler), content_(content), part_(part) {}
+
+  // Answers whether the record was taken.
+  bool Take(QVRESULT written);
+
+  DWORD taken() const { return taken_; }
+  // Records came and none was taken: nothing of the content is committed, not even its clearing,
+  // and the content answers the last refusal.
+  bool AllRefused() const { return taken_ == 0 && refusal_ != QV_OK; }
+  QVRESULT refusal() const { return refusal_; }
+
+ private:
+  CDECTHandler& handler_;
+  DWORD content_;
+  DWORD part_;
+  DWORD taken_ = 0;
+  QVRESULT refusal_ = QV_OK;
+};
+
 // The item writes of a commit.
 CDECTHandler::WriteCounts CountWrites(const CommitResults& results);
 

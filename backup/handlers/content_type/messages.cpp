@@ -327,20 +327,24 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   }
 
   const MessageTargets targets(root);
+  RecordWrites writes(handler, DE_CONTENT_MESSAGES, kind.part);
   for (auto& folder : stored) {
     if (result != QV_OK) break;
     const std::optional<DWORD> target = targets.TargetOf(folder.id, folder.name);
     if (!target) continue;
     for (Record& record : folder.records) {
       if (handler.cancelled()) return QV_ERR_CANCELLED;
-      QVRESULT written = WriteMessage(open, *target, record);
-      if (written == QV_ERR_FILE_CORRUPT) written = QV_OK;  // The content refused its data.
+      // A refused record is left out, and the folder goes on.
+      const QVRESULT written = WriteMessage(open, *target, record);
+      writes.Take(written);
       result = handler.CheckStepResult(written);
       if (result != QV_OK) break;
     }
   }
   if (handler.cancelled()) return QV_ERR_CANCELLED;
   if (result != QV_OK) return result;
+  // A file without messages of this kind still clears the phone's, as the caller asked.
+  if (writes.AllRefused()) return writes.refusal();
   if (open.buffer->GetOperationCount() == 0) return QV_OK;
   CommitResults results;
   return handler.CommitRestore(open, DE_CONTENT_MESSAGES, kind.part, results);
@@ -376,7 +380,7 @@ QVRESULT RestoreMessages(CDECTHandler& handler, DWORD parts) {
   };
   const std::array<ContentPart, 2> table = {{
       {DE_SUB_SMS, [&] { return run(kSms, &ReadVersitRecord); }},
-      {DE_SUB_MMS, [&] { return run(kMms, &ReadMessageRecord); }},
+      {DE_SUB_MMS, [&] { return run(kMms, &ReadMessageRecord); }, /*end_tells_result=*/true},
   }};
   // A smartphone's messages succeed with their SMS.
   return RunParts(handler, DE_CONTENT_MESSAGES, parts, table,

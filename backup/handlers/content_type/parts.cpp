@@ -17,7 +17,7 @@ QVRESULT RunParts(CDECTHandler& handler, DWORD content, DWORD requested,
     if (!(requested & parts[i].part)) continue;
     handler.Report(content, DE_NOTIFY_BEGIN, parts[i].part);
     last_ran = results[i] = parts[i].run();
-    fatal = EndContent(handler, content, results[i], parts[i].part);
+    fatal = EndContent(handler, content, results[i], parts[i].part, parts[i].end_tells_result);
   }
   if (fatal != QV_OK) return EndContent(handler, content, fatal, 0);
   QVRESULT result = QV_OK;

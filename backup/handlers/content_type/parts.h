@@ -11,6 +11,7 @@ namespace qvapi {
 struct ContentPart {
   DWORD part;
   std::function<QVRESULT()> run;
+  bool end_tells_result = false;  // Its end notification carries its result.
 };
 
 struct PartRules {

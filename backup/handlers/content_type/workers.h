@@ -17,8 +17,10 @@ QVRESULT InSection(CDECTHandler& handler, const GUID& section,
 QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
                      const std::function<QVRESULT()>& body);
 
-// Reports the end of a content or part: its failure and the end, and answers CheckStepResult.
-QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part);
+// Reports the end of a content or part: its failure and the end, which carries the result when
+// `tells_result`, and answers CheckStepResult.
+QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part,
+                    bool tells_result = false);
 
 // Opens a content; a failure is answered. Without a part, without notifications.
 QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::optional<DWORD> part,

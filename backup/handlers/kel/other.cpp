@@ -159,12 +159,16 @@ QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
     file.TakeBackTo(records);
 
     std::vector<String> written;
+    // A file that was not written back is no reason to delete the phone's copy of it.
+    bool all_written = true;
     const QVRESULT restored =
         ForEachStoredFile(pass, count, kFolderPart, [&](const FileRecord& record) {
-          return RestoreStoredFile(pass, record, row.restore_mode, written);
+          const QVRESULT result = RestoreStoredFile(pass, record, row.restore_mode, written);
+          all_written &= Succeeded(result);
+          return result;
         });
     pass.handler().ThrowIfCancelled();
-    if (Succeeded(restored) && !written.empty() && row.mirrored && whole) {
+    if (Succeeded(restored) && all_written && !written.empty() && row.mirrored && whole) {
       const std::vector<String> folders = CoveredFolders(pass, row);
       Guard([&] { RemoveUnrestoredFiles(pass, folders, written, row.kept_masks); });
     }

@@ -87,13 +87,19 @@ class ServerPass {
   }
 
   QVRESULT OpenSession() {
-    constexpr RetryRule kOpenRule = {kNotReadyToOpen, 2000, 2};
+    // Three attempts, each followed by a pause when the phone is not ready.
+    constexpr RetryRule kOpenRule = {kNotReadyToOpen, 2000, 2, /*pause_after_last=*/true};
     Report(0, DE_NOTIFY_OPENING);
     const QVRESULT result = Guard([&] {
       ThrowIfFailed(OpenForBackup(files_, handler_.device(), kOpenRule));
       requests_.emplace(handler_, files_, operation_, true);
+      // Without the callback the server's requests could be neither followed nor cancelled.
+      ThrowIfFailed(requests_->listening());
     });
-    if (Failed(result)) files_.Close();
+    if (Failed(result)) {
+      requests_.reset();
+      files_.Close();
+    }
     Report(0, DE_NOTIFY_OPENED);
     return result;
   }
