@@ -86,7 +86,8 @@ TEST_F(BackupTest, ASecureBackupOfMessagesOrBookmarksAloneTakesThem) {
     ASSERT_EQ(BackUpPlatform(content), QV_OK);
     OpenNewPhone("mav-secure", {}, target.c_str());
     ASSERT_EQ(RestorePlatform(content), QV_OK);
-    const std::map<std::string, size_t> counts = CountsOf(ContentsOf(phone(target), target.c_str()));
+    const std::map<std::string, size_t> counts =
+        CountsOf(ContentsOf(phone(target), target.c_str()));
     for (const std::string& name : names) {
       EXPECT_EQ(counts.at(name), CountsOf(before).at(name)) << name;
     }

@@ -20,8 +20,8 @@ std::string TextOf(BSTR text) { return text ? ToUtf8(ViewOf(text)) : "(null)"; }
 
 std::string DateOf(const CA_DATA_DATE& date) {
   std::ostringstream out;
-  out << date.year << "-" << int{date.month} << "-" << int{date.day} << " " << int{date.hour}
-      << ":" << int{date.minute} << ":" << int{date.second};
+  out << date.year << "-" << int{date.month} << "-" << int{date.day} << " " << int{date.hour} << ":"
+      << int{date.minute} << ":" << int{date.second};
   return out.str();
 }
 
@@ -96,8 +96,8 @@ std::string Mms(ContentClient& client, const Item& item) {
 std::string Bookmark(ContentClient& client, const Item& item) {
   return ReadRecord<CA_DATA_BOOKMARK>(client, item, CA_DATA_BOOKMARK_SIZE, CA_DATA_FORMAT_RECORD,
                                       [](const CA_DATA_BOOKMARK& bookmark) {
-                                        return TextOf(bookmark.title) + " " +
-                                               TextOf(bookmark.url) + " " + TextOf(bookmark.text);
+                                        return TextOf(bookmark.title) + " " + TextOf(bookmark.url) +
+                                               " " + TextOf(bookmark.text);
                                       });
 }
 
@@ -123,8 +123,8 @@ std::string SynchronisedFile(ContentClient& client, const Item& item) {
   return ReadRecord<CA_DATA_FILE>(
       client, item, CA_DATA_FILE_SIZE, CA_DATA_FORMAT_RECORD, [](const CA_DATA_FILE& file) {
         std::string text = TextOf(file.name) + " kind " + std::to_string(file.details_kind);
-        const bool listed = file.details_kind == CA_FILE_KIND_PLAYLIST ||
-                            file.details_kind == CA_FILE_KIND_ALBUM;
+        const bool listed =
+            file.details_kind == CA_FILE_KIND_PLAYLIST || file.details_kind == CA_FILE_KIND_ALBUM;
         if (listed && file.details.playlist) text += " " + PlaylistOf(*file.details.playlist);
         return text;
       });
@@ -176,9 +176,9 @@ std::vector<std::pair<DWORD, std::string>> FoldersOf(ContentClient& client) {
 std::string Printable(const std::string& text) {
   std::string shown;
   for (const char c : text.substr(0, 400)) {
-    shown += c == '\n' ? std::string("|") : std::isprint(static_cast<unsigned char>(c))
-                                                ? std::string(1, c)
-                                                : std::string(".");
+    shown += c == '\n'                                     ? std::string("|")
+             : std::isprint(static_cast<unsigned char>(c)) ? std::string(1, c)
+                                                           : std::string(".");
   }
   return text.size() > 400 ? shown + "..." : shown;
 }
@@ -222,8 +222,10 @@ std::string Differences(const PhoneContents& source, const PhoneContents& target
     std::vector<std::string> lost, added;
     std::ranges::set_difference(before, after, std::back_inserter(lost));
     std::ranges::set_difference(after, before, std::back_inserter(added));
-    for (const std::string& item : lost) out << "lost in " << folder << ": " << Printable(item) << "\n";
-    for (const std::string& item : added) out << "added in " << folder << ": " << Printable(item) << "\n";
+    for (const std::string& item : lost)
+      out << "lost in " << folder << ": " << Printable(item) << "\n";
+    for (const std::string& item : added)
+      out << "added in " << folder << ": " << Printable(item) << "\n";
   }
   return out.str();
 }

@@ -175,7 +175,8 @@ std::map<BYTE, String> FileMessageStore::UserFolders() {
   const String path = UserFolderNamesPath();
   if (!files.Exists(path)) return folders;
   const Bytes bytes = files.Read(path);
-  const String text = FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const String text =
+      FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   for (const StringView line : qvapi::Split(text, '\n')) {
     const size_t equals = line.find('=');
     if (equals == StringView::npos || equals == 0 || equals + 1 == line.size()) continue;
