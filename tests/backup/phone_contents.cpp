@@ -75,22 +75,22 @@ std::string Note(ContentClient& client, const Item& item) {
                                   [](const CA_DATA_NOTE& note) { return TextOf(note.text); });
 }
 
+// An SMS or an MMS: its status, date, addresses and bytes.
+template <class Message>
+std::string MessageOf(ContentClient& client, const Item& item, DWORD size) {
+  return ReadRecord<Message>(client, item, size, CA_DATA_FORMAT_RECORD, [](const Message& message) {
+    return "status 0x" + ToUtf8(qvapi::ToHex(message.status)) + " " + DateOf(message.date) +
+           AddressesOf(message.address_count, message.addresses) + " [" +
+           BytesOf(message.data, message.length) + "]";
+  });
+}
+
 std::string Sms(ContentClient& client, const Item& item) {
-  return ReadRecord<CA_DATA_MESSAGE>(
-      client, item, CA_DATA_MESSAGE_SIZE, CA_DATA_FORMAT_RECORD, [](const CA_DATA_MESSAGE& sms) {
-        return "status 0x" + ToUtf8(qvapi::ToHex(sms.status)) + " " + DateOf(sms.date) +
-               AddressesOf(sms.address_count, sms.addresses) + " [" +
-               BytesOf(sms.data, sms.length) + "]";
-      });
+  return MessageOf<CA_DATA_MESSAGE>(client, item, CA_DATA_MESSAGE_SIZE);
 }
 
 std::string Mms(ContentClient& client, const Item& item) {
-  return ReadRecord<CA_DATA_MMS>(
-      client, item, CA_DATA_MMS_SIZE, CA_DATA_FORMAT_RECORD, [](const CA_DATA_MMS& mms) {
-        return "status 0x" + ToUtf8(qvapi::ToHex(mms.status)) + " " + DateOf(mms.date) +
-               AddressesOf(mms.address_count, mms.addresses) + " [" +
-               BytesOf(mms.data, mms.length) + "]";
-      });
+  return MessageOf<CA_DATA_MMS>(client, item, CA_DATA_MMS_SIZE);
 }
 
 std::string Bookmark(ContentClient& client, const Item& item) {
