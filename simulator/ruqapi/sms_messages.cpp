@@ -170,10 +170,12 @@ void Write(Phone& phone, RUQ_SMS_MESSAGE& request) {
   if (request.origin == RUQ_SMS_STORE_RECEIVED && !received) Refuse(RUQ_SMS_STATUS_BAD_VALUE);
   if (request.slots[0].kind != RUQ_SMS_SLOT_PARTY) Refuse(RUQ_SMS_STATUS_BAD_RECORD);
 
+  // A message to be sent has no read state: the phone takes "read" for one that has gone out.
+  const bool gone = !received && request.storage == RUQ_SMS_STATUS_READ;
   SmsSegment segment{.folder = KnownFolder(phone, request.folder),
                      .location = request.location,
                      .type = request.type,
-                     .status = request.storage,
+                     .status = gone ? RUQ_SMS_STATUS_SENT : request.storage,
                      .first_octet = request.first_octet,
                      .scheme = request.scheme,
                      .message_reference = request.reference,

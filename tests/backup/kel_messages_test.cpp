@@ -290,7 +290,8 @@ TEST_F(KelHandlerTest, ShortMessagesComeBackIntoTheirFolders) {
       EXPECT_EQ(is.party, was.party);
       EXPECT_EQ(is.time_stamp, was.time_stamp);
       EXPECT_EQ(is.type, was.type);
-      EXPECT_EQ(is.status, folder.code == RUQ_SMS_FOLDER_SENT ? 1 : was.status);
+      // The restore writes the sent ones as stored, which the phone keeps as sent.
+      EXPECT_EQ(is.status, folder.code == RUQ_SMS_FOLDER_SENT ? RUQ_SMS_STATUS_SENT : was.status);
     }
   }
   EXPECT_EQ(restored.Locations(RUQ_SMS_FOLDER_TEMPLATES), std::vector<WORD>{17});

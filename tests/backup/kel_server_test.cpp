@@ -3,6 +3,7 @@
 #include "backup/core/file/sections.h"
 #include "peers/backup_requests.h"
 #include "simulator/core/phonebook/phonebook.h"
+#include "simulator/core/settings/phone_settings.h"
 #include "tests/backup/kel_fixture.h"
 
 namespace qvtest {
@@ -72,6 +73,12 @@ TEST_F(KelServerTest, ASessionWhoseCallbackIsRefusedEndsBeforeAnyRequest) {
 }
 
 TEST_F(KelServerTest, TheApplicationsComeWithTheSettings) {
+  qvsim::PhoneSettings& settings = qvsim::SettingsOf(phone());
+  settings.setting_sets = {{.value = 2, .a1 = 0x102, .run1 = {1, 2}, .text = QVTEXT("Operator")}};
+  settings.item_lists = {{.flag = 0, .name = QVTEXT("Favourites"), .slots = {1, 0xFF}}};
+  settings.items[1] = {.values = {1, 2, 3, 4}, .number = 7, .text = QVTEXT("News")};
+  settings.active_group = 2;
+  settings.groups[2] = {{.id = 5, .kind = 1, .number = 3, .text = QVTEXT("Silent")}};
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_APPLICATIONS), QV_OK);
   EXPECT_THAT(log_.failures(), IsEmpty());
   EXPECT_THAT(ServerCalls(), ElementsAre("Writ backup.start", "Read settings.obj",
@@ -90,6 +97,19 @@ TEST_F(KelServerTest, TheApplicationsComeWithTheSettings) {
   EXPECT_EQ(PhoneFile(R"(C:\predefomadm\profile.cfg)", kOtherDeviceId), "settings");
   EXPECT_EQ(PhoneFile(R"(C:\predefjava\predefcollections\game.jar)", kOtherDeviceId), "jar");
   EXPECT_EQ(log_.Get().back(), Notice{0x1202});
+  // The phone's own settings, not only the files of its accounts.
+  const qvsim::PhoneSettings& restored = qvsim::SettingsOf(phone(kOtherDeviceId));
+  ASSERT_EQ(restored.setting_sets.size(), 1u);
+  EXPECT_EQ(restored.setting_sets[0].text, QVTEXT("Operator"));
+  EXPECT_EQ(restored.setting_sets[0].run1, (qvsim::Bytes{1, 2}));
+  ASSERT_EQ(restored.item_lists.size(), 1u);
+  EXPECT_EQ(restored.item_lists[0].slots, (qvsim::Bytes{1, 0xFF}));
+  ASSERT_EQ(restored.items.count(1), 1u);
+  EXPECT_EQ(restored.items.at(1).text, QVTEXT("News"));
+  EXPECT_EQ(restored.items.at(1).number, 7u);
+  EXPECT_EQ(restored.active_group, 2);
+  ASSERT_EQ(restored.groups.count(2), 1u);
+  EXPECT_EQ(restored.groups.at(2).at(0).text, QVTEXT("Silent"));
 }
 
 TEST_F(KelServerTest, ContactsGoBackIntoThePhonebook) {

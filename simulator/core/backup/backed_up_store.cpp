@@ -15,14 +15,19 @@ const BackedUpStore kContacts("contacts", QVTEXT("C:\\System\\Data\\Contacts\\Co
                               QVTEXT("10003a73"));
 const BackedUpStore kGroups("groups", QVTEXT("C:\\System\\Data\\Contacts\\Groups.cdb"),
                             QVTEXT("101f4cce"));
-const BackedUpStore kSms("sms", QVTEXT("C:\\System\\Mail\\Sms.dat"), QVTEXT("2000a1c4"));
+// The owners of the messages and of the bookmarks are those that a secure backup files under
+// their contents.
+const BackedUpStore kSms("sms", QVTEXT("C:\\System\\Mail\\Sms.dat"), QVTEXT("1000484b"));
 const BackedUpStore kSmsFolders("folders of sms", QVTEXT("C:\\System\\Mail\\SmsFolders.dat"),
-                                QVTEXT("2000a1c5"));
-const BackedUpStore kMms("mms", QVTEXT("C:\\System\\Mail\\Mms.dat"), QVTEXT("2000a1c6"));
+                                QVTEXT("2001FE79"));
+const BackedUpStore kMms("mms", QVTEXT("C:\\System\\Mail\\Mms.dat"), QVTEXT("100058db"));
 const BackedUpStore kMmsFolders("folders of mms", QVTEXT("C:\\System\\Mail\\MmsFolders.dat"),
-                                QVTEXT("2000a1c7"));
+                                QVTEXT("2002A542"));
 const BackedUpStore kBookmarks("bookmarks", QVTEXT("C:\\System\\Data\\Bookmarks.db"),
-                               QVTEXT("101fd5f3"));
+                               QVTEXT("10008d38"));
+const BackedUpStore kBookmarkFolders("bookmark folders",
+                                     QVTEXT("C:\\System\\Data\\BookmarkFolders.db"),
+                                     QVTEXT("1020728e"));
 const BackedUpStore kCalendar("calendar", QVTEXT("C:\\System\\Data\\Agenda\\Calendar"),
                               QVTEXT("10005901"));
 const BackedUpStore kNotes("notes", QVTEXT("C:\\System\\Data\\Agenda\\Notes"), QVTEXT("10005907"));

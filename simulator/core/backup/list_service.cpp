@@ -18,7 +18,8 @@ const ProfileValues kListPhone = {
          R"(<CONTACTS><INCLUDE><FOLDER>C:\System\Data\Contacts\</FOLDER></INCLUDE></CONTACTS>)"
          R"(<CALENDAR><INCLUDE><FOLDER>C:\System\Data\Agenda\</FOLDER></INCLUDE></CALENDAR>)"
          R"(<MESSAGES><INCLUDEATOMIC><FOLDER>C:\System\Mail\</FOLDER></INCLUDEATOMIC></MESSAGES>)"
-         R"(<BOOKMARKS><INCLUDE><FILE>C:\System\Data\Bookmarks.db</FILE></INCLUDE></BOOKMARKS>)"
+         R"(<BOOKMARKS><INCLUDE><FILE>C:\System\Data\Bookmarks.db</FILE>)"
+         R"(<FILE>C:\System\Data\BookmarkFolders.db</FILE></INCLUDE></BOOKMARKS>)"
          R"(<SETTINGS><INCLUDE><FOLDER>C:\System\Settings\</FOLDER></INCLUDE></SETTINGS>)"
          R"(<FULL><EXCLUDE><FILE>C:\System\backup.xml</FILE></EXCLUDE></FULL>)"
          R"(</BACKUP>)"},

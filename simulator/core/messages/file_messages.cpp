@@ -22,7 +22,6 @@ const ProfileValues kMessageFolders(
     });
 
 constexpr char kSchema[] = R"(
-  CREATE TABLE IF NOT EXISTS file_message_folders (code INTEGER PRIMARY KEY, name TEXT NOT NULL);
   CREATE TABLE IF NOT EXISTS file_message_serials (serial INTEGER PRIMARY KEY AUTOINCREMENT);
 )";
 
@@ -37,6 +36,10 @@ constexpr size_t kHeaderAddressOffset = 94;
 constexpr size_t kHeaderAddressUnits = 40;
 constexpr size_t kExchangeNameSize = 42;
 constexpr int64_t kSeconds1970To1980 = 315'532'800;
+// The phone keeps the names of the user's folders among its message settings, one "code=name" line
+// for each, so that they travel with the settings in its own backup.
+constexpr WCHAR kUserFolderNames[] =
+    QVTEXT(R"(predefhiddenfolder\umo_msg_platform\settings\folders.cfg)");
 
 String Hex(uint64_t value, size_t width) { return qvapi::ToLowerAscii(qvapi::ToHex(value, width)); }
 
@@ -162,6 +165,37 @@ String FileMessageStore::MessagesFolder() const {
   return phone_.profile().Text("folder.Messages", QVTEXT(R"(C:\predefmessages\)"));
 }
 
+String FileMessageStore::UserFolderNamesPath() const {
+  return phone_.profile().Text("folder.SystemDrive", QVTEXT(R"(C:\)")) + kUserFolderNames;
+}
+
+std::map<BYTE, String> FileMessageStore::UserFolders() {
+  std::map<BYTE, String> folders;
+  PhoneFiles& files = phone_.files();
+  const String path = UserFolderNamesPath();
+  if (!files.Exists(path)) return folders;
+  const Bytes bytes = files.Read(path);
+  const String text =
+      FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  for (const StringView line : qvapi::Split(text, '\n')) {
+    const size_t equals = line.find('=');
+    if (equals == StringView::npos || equals == 0 || equals + 1 == line.size()) continue;
+    const std::optional<uint64_t> code = qvapi::ParseUnsigned(line.substr(0, equals));
+    if (code && *code > kLastPredefined && *code <= 0xFF) {
+      folders.emplace(static_cast<BYTE>(*code), String(line.substr(equals + 1)));
+    }
+  }
+  return folders;
+}
+
+void FileMessageStore::PutUserFolders(const std::map<BYTE, String>& folders) {
+  std::string text;
+  for (const auto& [code, name] : folders) text += std::to_string(code) + "=" + ToUtf8(name) + "\n";
+  const String path = UserFolderNamesPath();
+  phone_.files().CreateFolders(path.substr(0, path.rfind('\\')));
+  phone_.files().Put(path, ToBytes(text));
+}
+
 String FileMessageStore::FolderPath(BYTE code) const {
   return MessagesFolder() + (code <= kLastPredefined ? qvapi::ToDecimal(code) : Hex(code, 0));
 }
@@ -174,11 +208,7 @@ std::vector<std::pair<BYTE, String>> FileMessageStore::Folders() {
                                      QVTEXT("Archive"), QVTEXT("Drafts"), QVTEXT("Templates")};
   std::vector<std::pair<BYTE, String>> folders;
   for (BYTE code = 1; code <= kLastPredefined; ++code) folders.emplace_back(code, kNames[code - 1]);
-  for (Rows rows =
-           phone_.database().Query("SELECT code, name FROM file_message_folders ORDER BY code");
-       rows.Next();) {
-    folders.emplace_back(static_cast<BYTE>(rows.Word(0)), rows.Text(1));
-  }
+  std::ranges::copy(UserFolders(), std::back_inserter(folders));
   return folders;
 }
 
@@ -196,16 +226,18 @@ BYTE FileMessageStore::CreateFolder(StringView name, BYTE chosen) {
   }
   if (code <= kLastPredefined) Refuse(RUQ_FT_STATUS_FULL);
   phone_.files().CreateFolders(FolderPath(code));
-  phone_.database().Run("INSERT INTO file_message_folders (code, name) VALUES (?, ?)", code, name);
+  std::map<BYTE, String> folders = UserFolders();
+  folders.emplace(code, name);
+  PutUserFolders(folders);
   return code;
 }
 
 void FileMessageStore::DeleteFolder(BYTE code) {
   const auto lock = phone_.Lock();
   if (code <= kLastPredefined) Refuse(RUQ_FT_STATUS_FOLDER_REFUSED);
-  if (phone_.database().Run("DELETE FROM file_message_folders WHERE code = ?", code) == 0) {
-    Refuse(RUQ_FT_STATUS_BAD_REQUEST);
-  }
+  std::map<BYTE, String> folders = UserFolders();
+  if (folders.erase(code) == 0) Refuse(RUQ_FT_STATUS_BAD_REQUEST);
+  PutUserFolders(folders);
   PhoneFiles& files = phone_.files();
   for (const FileEntry& entry : files.List(FolderPath(code))) {
     entry.is_folder ? files.DeleteFolder(entry.path) : files.Delete(entry.path);
@@ -220,11 +252,13 @@ void FileMessageStore::RenameFolder(BYTE code, StringView name) {
       Refuse(RUQ_FT_STATUS_FOLDER_REFUSED);
     }
   }
-  if (code <= kLastPredefined || name.empty() ||
-      phone_.database().Run("UPDATE file_message_folders SET name = ? WHERE code = ?", name,
-                            code) == 0) {
+  std::map<BYTE, String> folders = UserFolders();
+  const auto found = folders.find(code);
+  if (code <= kLastPredefined || name.empty() || found == folders.end()) {
     Refuse(RUQ_FT_STATUS_BAD_REQUEST);
   }
+  found->second = name;
+  PutUserFolders(folders);
 }
 
 // ---- Messages.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 
 #include "peers/ruq_file_messages.h"
 #include "simulator/core/phone/phone.h"
@@ -89,6 +90,11 @@ class FileMessageStore {
   static Bytes MessageFile(ByteView pdu, StringView address);
 
  private:
+  // The user's folders by their codes, as the phone's message settings name them.
+  String UserFolderNamesPath() const;
+  std::map<BYTE, String> UserFolders();
+  void PutUserFolders(const std::map<BYTE, String>& folders);
+
   std::vector<StoredMessage> Segments(DWORD message_id);
   std::optional<StoredMessage> Parse(StringView folder, StringView name);
 
