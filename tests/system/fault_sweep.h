@@ -1,8 +1,8 @@
 // The runner of the fault sweep: every long operation, failed at each of its calls to the phone in
 // turn, on a PC disk that fills, and, for the folder synchronisation, at each of its PC calls of a
-// kind in turn with each error that matters. Whatever the fault, nothing is lost that the operation did not
-// tell of, nothing else changes, the simulator gets back all it handed out, and the operation then
-// succeeds.
+// kind in turn with each error that matters. Whatever the fault, nothing is lost that the operation
+// did not tell of, nothing else changes, the simulator gets back all it handed out, and the
+// operation then succeeds.
 //
 // The rows are tables of `Operation`, one table and one instantiation per area:
 //
