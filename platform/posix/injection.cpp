@@ -28,6 +28,7 @@ struct Settings {
   std::optional<uint64_t> disk_space;
   std::optional<TIME_ZONE_INFORMATION> zone;
   std::optional<String> computer_name;
+  unsigned failed_calls = 0;
 };
 
 constinit std::mutex g_mutex;
@@ -91,6 +92,11 @@ void LagFindRecords(StringView path_end, FILETIME written) {
   Change([&](Settings& settings) { settings.lagging_record = {Comparable(path_end), written}; });
 }
 
+unsigned FailedCallCount() {
+  const std::lock_guard lock(g_mutex);
+  return Immortal<Settings>().failed_calls;
+}
+
 void FillDiskAfter(uint64_t bytes) {
   Change([&](Settings& settings) { settings.disk_space = bytes; });
 }
@@ -98,6 +104,7 @@ void FillDiskAfter(uint64_t bytes) {
 void ClearFaults() {
   Change([](Settings& settings) {
     settings.faults.clear();
+    settings.failed_calls = 0;
     settings.lagging_record.reset();
     settings.disk_space.reset();
   });
@@ -106,11 +113,13 @@ void ClearFaults() {
 DWORD InjectedError(Call call, StringView path, StringView other_path) {
   if (!g_ever_set) return ERROR_SUCCESS;
   const std::lock_guard lock(g_mutex);
-  for (Fault& fault : Immortal<Settings>().faults) {
+  Settings& settings = Immortal<Settings>();
+  for (Fault& fault : settings.faults) {
     const auto matches = [&](StringView text) {
       return Comparable(text).ends_with(fault.path_end);
     };
     if (fault.call == call && (matches(path) || matches(other_path)) && Strikes(fault.occasions)) {
+      ++settings.failed_calls;
       return fault.error;
     }
   }

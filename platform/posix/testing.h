@@ -57,6 +57,10 @@ void Refuse(Call call, Occasions occasions = {});
 // either separator. An empty `path_end` matches every path.
 void FailFileCall(Call call, std::u16string_view path_end, DWORD error, Occasions occasions = {});
 
+// How many calls the faults of Refuse and FailFileCall have failed since ClearFaults: a sweep that
+// fails the n-th call of a kind is done once a run no longer meets its fault.
+unsigned FailedCallCount();
+
 // Files can grow by this many bytes in all. The write that needs more stores what fits and fails
 // with ERROR_DISK_FULL.
 void FillDiskAfter(uint64_t bytes);

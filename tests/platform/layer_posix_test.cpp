@@ -166,10 +166,13 @@ TEST_F(LinuxLayer, AFaultStrikesItsPathOnItsOccasions) {
     EXPECT_TRUE(Open("temp/b.txt", GENERIC_READ, OPEN_EXISTING));
     EXPECT_EQ(ErrorOf(Open("temp/a.txt", GENERIC_WRITE, OPEN_ALWAYS)), error);
   }
+  EXPECT_EQ(posix::FailedCallCount(), 2u);
 
   posix::Refuse(Call::kCreateEvent);
   EXPECT_EQ(ErrorOf(NamedEvent(nullptr)), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(posix::FailedCallCount(), 3u);
   posix::ClearFaults();
+  EXPECT_EQ(posix::FailedCallCount(), 0u);
   EXPECT_TRUE(UniqueHandle(NamedEvent(nullptr)));
 }
 

@@ -41,6 +41,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
   out << std::hex << "result " << outcome.result;
   for (const QVRESULT failure : outcome.failures) out << ", failure " << failure;
   for (const auto& [name, result] : outcome.entries) out << ", " << name << " " << result;
+  for (const std::string& announced : outcome.announced) out << ", " << announced;
   return out << std::dec;
 }
 
@@ -60,14 +61,15 @@ FaultSweepTest::~FaultSweepTest() {
   EXPECT_EQ(QVUnInitialize(0), QV_OK);
 }
 
-void FaultSweepTest::Sweep(const Operation& operation, Fault fault) {
-  for (uint64_t position = fault == Fault::kFullDisk ? 0 : 1, runs = 1;; ++position, ++runs) {
+void FaultSweepTest::Sweep(const Operation& operation, Fault fault, const PcFault& pc_fault) {
+  const bool from_zero = fault == Fault::kFullDisk || fault == Fault::kPcCall;
+  for (uint64_t position = from_zero ? 0 : 1, runs = 1;; ++position, ++runs) {
     SCOPED_TRACE(testing::Message() << operation.name << ", fault at " << position);
     Prepare(operation);
     const size_t handles_before = posix::OpenHandleCount();
 
     Outcome outcome;
-    const bool met = RunWithFault(operation, fault, position, outcome);
+    const bool met = RunWithFault(operation, fault, pc_fault, position, outcome);
     Heal();
     ExpectBalanced(handles_before);
     SCOPED_TRACE(testing::Message() << "after " << outcome);
@@ -105,12 +107,19 @@ void FaultSweepTest::Prepare(const Operation& operation) {
 }
 
 // Answers whether the fault was met.
-bool FaultSweepTest::RunWithFault(const Operation& operation, Fault fault, uint64_t position,
-                                  Outcome& outcome) {
+bool FaultSweepTest::RunWithFault(const Operation& operation, Fault fault, const PcFault& pc_fault,
+                                  uint64_t position, Outcome& outcome) {
   if (fault == Fault::kFullDisk) {
     posix::FillDiskAfter(position);
     outcome = operation.run(*this);
     return !outcome.clean();
+  }
+  if (fault == Fault::kPcCall) {
+    posix::FailFileCall(pc_fault.call, {}, pc_fault.error,
+                        {.after = static_cast<unsigned>(position), .times = 1});
+    outcome = operation.run(*this);
+    qvsim::Settle();
+    return posix::FailedCallCount() > 0;
   }
   std::atomic<bool> met = false;
   qvsim::On().Nth(static_cast<unsigned>(position)).Run([&met, fault](const qvsim::Call& call) {
@@ -217,12 +226,22 @@ std::vector<SweepCase> SweepCases(std::span<const Operation> operations) {
   return cases;
 }
 
+std::vector<SweepCase> PcSweepCases(std::span<const Operation> operations,
+                                    std::span<const PcFault> faults) {
+  std::vector<SweepCase> cases;
+  for (const Operation& operation : operations) {
+    for (const PcFault& fault : faults) cases.push_back({&operation, Fault::kPcCall, fault});
+  }
+  return cases;
+}
+
 void PrintTo(const SweepCase& sweep, std::ostream* out) { *out << sweep.operation->name; }
 
 std::string CaseName(const testing::TestParamInfo<SweepCase>& info) {
   std::string name = info.param.operation->name;
   std::erase(name, ' ');
   constexpr const char* kFaults[] = {"Error", "Unplugging", "FullDisk"};
+  if (info.param.fault == Fault::kPcCall) return name + "_" + info.param.pc_fault.name;
   return name + "_" + kFaults[static_cast<int>(info.param.fault)];
 }
 

@@ -1,7 +1,8 @@
 // The runner of the fault sweep: every long operation, failed at each of its calls to the phone in
-// turn, and on a PC disk that fills. Whatever the fault, nothing is lost that the operation did not
-// tell of, nothing else changes, the simulator gets back all it handed out, and the operation then
-// succeeds.
+// turn, on a PC disk that fills, and, for the folder synchronisation, at each of its PC calls of a
+// kind in turn with each error that matters. Whatever the fault, nothing is lost that the operation
+// did not tell of, nothing else changes, the simulator gets back all it handed out, and the
+// operation then succeeds.
 //
 // The rows are tables of `Operation`, one table and one instantiation per area:
 //
@@ -21,11 +22,19 @@
 #include <vector>
 
 #include "platform/owners.h"
+#include "platform/posix/testing.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {
 
-enum class Fault { kError, kUnplug, kFullDisk };
+enum class Fault { kError, kUnplug, kFullDisk, kPcCall };
+
+// The PC call that a sweep of Fault::kPcCall fails, one of its kind after another, and how.
+struct PcFault {
+  const char* name;
+  qvapi::posix::Call call;
+  DWORD error;
+};
 
 // What a run told its caller: its result, and the failures of its entries and notifications.
 struct Outcome {
@@ -35,6 +44,8 @@ struct Outcome {
   std::vector<QVRESULT> failures;
   // The results that a run had for what it asked item by item, by the names the row gives them.
   std::map<std::string, QVRESULT> entries;
+  // What the run announced that it would change, in a form that its row gives.
+  std::vector<std::string> announced;
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome);
@@ -70,7 +81,7 @@ class FaultSweepTest : public PhoneTest {
   FaultSweepTest();
   ~FaultSweepTest() override;
 
-  void Sweep(const Operation& operation, Fault fault);
+  void Sweep(const Operation& operation, Fault fault, const PcFault& pc_fault = {});
 
   // ---- For the rows ---------------------------------------------------------------------------
 
@@ -105,7 +116,8 @@ class FaultSweepTest : public PhoneTest {
 
  private:
   void Prepare(const Operation& operation);
-  bool RunWithFault(const Operation& operation, Fault fault, uint64_t position, Outcome& outcome);
+  bool RunWithFault(const Operation& operation, Fault fault, const PcFault& pc_fault,
+                    uint64_t position, Outcome& outcome);
   void Heal();
   void ExpectBalanced(size_t handles_before);
 
@@ -122,17 +134,23 @@ std::map<std::string, std::pair<size_t, size_t>> Summary(const FaultSweepTest::F
 struct SweepCase {
   const Operation* operation;
   Fault fault;
+  PcFault pc_fault{};  // For Fault::kPcCall.
 };
 
 // Every row with each fault, and a full disk only for those that write on the PC.
 std::vector<SweepCase> SweepCases(std::span<const Operation> operations);
+// Every row with each PC fault.
+std::vector<SweepCase> PcSweepCases(std::span<const Operation> operations,
+                                    std::span<const PcFault> faults);
 std::string CaseName(const testing::TestParamInfo<SweepCase>& info);
 void PrintTo(const SweepCase& sweep, std::ostream* out);
 
 // The parameterised fixture; each area derives one of its own.
 class FaultSweep : public FaultSweepTest, public testing::WithParamInterface<SweepCase> {
  protected:
-  void Sweep() { FaultSweepTest::Sweep(*GetParam().operation, GetParam().fault); }
+  void Sweep() {
+    FaultSweepTest::Sweep(*GetParam().operation, GetParam().fault, GetParam().pc_fault);
+  }
 };
 
 }  // namespace qvtest

@@ -23,9 +23,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
   void ReadTimeAgain(FileEntry& file) const override;
   std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) override;
 
-  // Tells the root folder from one that has taken its place, as when a drive is swapped or a
-  // folder is moved there. Null while there is no such folder.
-  std::optional<FILETIME> RootIdentity() const;
+  std::optional<FILETIME> RootIdentity() const override;
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
   QVRESULT LoadListingLog(const String& name, CXMLParser& document) override;
   QVRESULT SaveListingLog(const String& name, const CXMLParser& document) override;

@@ -34,6 +34,10 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   // such a case; without one, it is an empty folder.
   virtual void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history) = 0;
 
+  // Tells the root folder from one that has taken its place, as when a drive is swapped or a
+  // folder is moved there. Null while there is no such folder, and on a phone, which cannot tell.
+  virtual std::optional<FILETIME> RootIdentity() const { return std::nullopt; }
+
   // Reads a listed file's time from the file itself, where the listing may have it from a record
   // that lags behind.
   virtual void ReadTimeAgain(FileEntry& /*file*/) const {}

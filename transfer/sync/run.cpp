@@ -72,10 +72,8 @@ bool SyncRun::ReadTimesAgain(const std::vector<const SyncListNode*>& files) {
 SyncRun::Identities SyncRun::RootIdentities() const {
   Identities identities;
   for (const CFolderSyncItem* item : {&item_1_, &item_2_}) {
-    if (const auto* pc = dynamic_cast<const CComputerSyncItem*>(item)) {
-      const auto identity = pc->RootIdentity();
-      identities.push_back(identity ? FileTimeToUInt64(*identity) : std::optional<uint64_t>());
-    }
+    const auto identity = item->RootIdentity();
+    identities.push_back(identity ? FileTimeToUInt64(*identity) : std::optional<uint64_t>());
   }
   return identities;
 }
@@ -189,6 +187,7 @@ QVRESULT SyncRun::WriteListingLog() {
   for (size_t position = 0; position < plan_.size(); ++position) {
     host_.ThrowIfCancelled();
     host_.PostProgress(kWritingLog, position, plan_.size());
+    if (const FileEntry* logged = StillLogged(plan_[position])) writer.AddFileEntry(*logged);
     if (!BelongsInLog(plan_[position], flags_ & FOLDERSYNC_ONE_WAY)) continue;
     const SyncListNode& node = *plan_[position].node;
     if (node.file) {
@@ -199,6 +198,17 @@ QVRESULT SyncRun::WriteListingLog() {
   }
   host_.ThrowIfCancelled();
   return StoreListingLog(writer.document());
+}
+
+// An update that failed keeps its previous entry. Without it the next run would find two files that
+// differ and no history, an open conflict for good; with it, that run makes the update again, or
+// finds a conflict if the target has changed meanwhile.
+const FileEntry* SyncRun::StillLogged(const SyncActionRecord& record) const {
+  if (!previous_ || record.action != SyncAction::kUpdateFile || !Failed(record.result)) {
+    return nullptr;
+  }
+  const SyncListNode* logged = previous_->files().Find(record.node->folded_key);
+  return logged ? logged->file : nullptr;
 }
 
 QVRESULT SyncRun::StoreListingLog(const CXMLParser& document) {

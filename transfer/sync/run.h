@@ -21,7 +21,7 @@ class SyncRun {
   QVRESULT Apply();
 
  private:
-  using Identities = std::vector<std::optional<uint64_t>>;  // Of the PC roots.
+  using Identities = std::vector<std::optional<uint64_t>>;  // Of the roots.
   Identities RootIdentities() const;
   bool IsPreviousListingUsable();
   void LoadPreviousListing();
@@ -32,6 +32,7 @@ class SyncRun {
   void ResolveConflict(SyncActionRecord& record);
   void NotifyAction(const SyncActionRecord& record, DWORD percent);
   QVRESULT WriteListingLog();
+  const FileEntry* StillLogged(const SyncActionRecord& record) const;
   QVRESULT StoreListingLog(const CXMLParser& document);
 
   SyncHost& host_;
