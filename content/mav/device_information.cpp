@@ -85,7 +85,7 @@ DeviceProperties DeviceInformation::ReadProperties(Layout layout, StringView con
 }
 
 DeviceProperties DeviceInformation::ReadAllProperties(Layout layout,
-                                                     StringView content_type) const {
+                                                      StringView content_type) const {
   DeviceProperties properties;
   if (layout == Layout::kFlat) {
     XmlNode content = FindContent(layout, content_type);

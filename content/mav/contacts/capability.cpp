@@ -53,8 +53,8 @@ QVRESULT CMavPhoneBookContent::GetVersitCapability(DWORD target, CA_DATA_VERSIT&
   if (device().IsFeaturePhone()) {
     return OpenFeaturePhoneContacts(target)->GetVersitCapability(0, sample);
   }
-  const std::string card =
-      BuildSampleVCard(LoadDeviceInfoDocument().ReadAllProperties(ContactsLayoutOf(device()), kVCardType));
+  const std::string card = BuildSampleVCard(
+      LoadDeviceInfoDocument().ReadAllProperties(ContactsLayoutOf(device()), kVCardType));
   AssignBytes(sample, Bytes(card.begin(), card.end()));
   return QV_OK;
 }

@@ -68,8 +68,8 @@ CalendarField FieldOf(const Rows& row) {
 std::optional<DWORD> LimitOf(const std::vector<Calendar::TextLimit>& limits,
                              const CalendarEntry& entry, WORD text_id) {
   const CalendarField* type = entry.Field(RUQ_CAL_FIELD_TYPE);
-  const bool anniversary = entry.store == RUQ_CAL_STORE_ENTRIES && type &&
-                           type->number == RUQ_CAL_TYPE_ANNIVERSARY;
+  const bool anniversary =
+      entry.store == RUQ_CAL_STORE_ENTRIES && type && type->number == RUQ_CAL_TYPE_ANNIVERSARY;
   if (anniversary && text_id == RUQ_CAL_FIELD_TEXT2) text_id = RUQ_CAL_FIELD_TEXT1;
   const DWORD limit_id = RUQ_CAL_LIMIT_TEXT1 + (text_id - RUQ_CAL_FIELD_TEXT1);
   const auto found = std::ranges::find(limits, limit_id, &Calendar::TextLimit::field_id);
@@ -160,10 +160,10 @@ DWORD Calendar::NewId() {
 // some texts, and takes them at any length.
 void Calendar::CheckTexts(const CalendarEntry& entry) const {
   const Description described = Describe();
-  const std::vector<TextLimit>& limits = entry.store == RUQ_CAL_STORE_NOTES ? described.note_text_limits
-                                         : entry.store == RUQ_CAL_STORE_TODOS
-                                             ? described.todo_text_limits
-                                             : described.text_limits;
+  const std::vector<TextLimit>& limits =
+      entry.store == RUQ_CAL_STORE_NOTES   ? described.note_text_limits
+      : entry.store == RUQ_CAL_STORE_TODOS ? described.todo_text_limits
+                                           : described.text_limits;
   for (const CalendarField& field : entry.fields) {
     if (CalendarValueOf(field.id) != CalendarValue::kText || !field.text) continue;
     const std::optional<DWORD> limit = LimitOf(limits, entry, field.id);

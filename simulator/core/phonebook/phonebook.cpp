@@ -123,7 +123,7 @@ bool PhonebookMemory::Takes(const PhonebookField& field) const {
 }
 
 void PhonebookMemory::CheckCounts(const std::vector<PhonebookField>& fields) const {
-  constexpr BYTE kAddressCodes[] = {RUQ_PB_FIELD_EMAIL, RUQ_PB_FIELD_WEB,  RUQ_PB_FIELD_POSTAL,
+  constexpr BYTE kAddressCodes[] = {RUQ_PB_FIELD_EMAIL,       RUQ_PB_FIELD_WEB, RUQ_PB_FIELD_POSTAL,
                                     RUQ_PB_FIELD_POSTAL_TEXT, RUQ_PB_FIELD_PTT, RUQ_PB_FIELD_SIP};
   if (most_fields == 0) return;
   size_t counted = 0, numbers = 0, addresses = 0;

@@ -79,8 +79,7 @@ void AddRule(Object& item, const Rule& rule) {
   const bool monthly = recurrence.kind == CA_CALENDAR_RECURRENCE_MONTHLY;
   // The last of no weekday is the month's last day, which the format counts among its days.
   const bool last_day = monthly && recurrence.position == kLastPosition && recurrence.weekdays == 0;
-  const bool by_position =
-      monthly && !last_day && recurrence.position - 1 < std::size(kPositions);
+  const bool by_position = monthly && !last_day && recurrence.position - 1 < std::size(kPositions);
 
   std::string text(by_position ? "MP" : frequency->letters);
   text += std::to_string(std::max(recurrence.interval, 1u));

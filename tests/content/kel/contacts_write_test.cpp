@@ -122,8 +122,7 @@ TEST_F(KelContactWriteTest, TheMemoryHoldsNoMoreFieldsOrNumbersThanItsDescriptor
   const auto entry = [](size_t numbers, size_t notes) {
     qvsim::PhonebookEntry contact;
     for (size_t i = 0; i < numbers; ++i) {
-      contact.fields.push_back(
-          {RUQ_PB_FIELD_NUMBER, QVTEXT("1"), RUQ_PB_NUMBER_PLAIN});
+      contact.fields.push_back({RUQ_PB_FIELD_NUMBER, QVTEXT("1"), RUQ_PB_NUMBER_PLAIN});
     }
     for (size_t i = 0; i < notes; ++i) contact.fields.push_back({RUQ_PB_FIELD_NOTE, QVTEXT("n")});
     return contact;

@@ -37,12 +37,14 @@ TEST_F(DeviceInformationTest, NamesMayBeComparedInAnyCase) {
   const DeviceInformation any_case(path, Names::kAnyAsciiCase);
   EXPECT_TRUE(any_case.Describes(Layout::kNested, QVTEXT("text/x-vcalendar")));
   EXPECT_FALSE(any_case.Describes(Layout::kFlat, QVTEXT("text/x-vcalendar")));
-  const DeviceProperties properties = any_case.ReadProperties(Layout::kNested, QVTEXT("text/x-vcalendar"));
+  const DeviceProperties properties =
+      any_case.ReadProperties(Layout::kNested, QVTEXT("text/x-vcalendar"));
   ASSERT_EQ(properties.size(), 2u);
   EXPECT_EQ(properties[0].name, QVTEXT("SUMMARY"));
   EXPECT_EQ(properties[0].max_size, 40u);
   EXPECT_EQ(properties[1].max_size, 30u);
-  EXPECT_EQ(Guard([&] { any_case.ReadProperties(Layout::kFlat, QVTEXT("text/x-vcalendar")); }), QV_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(Guard([&] { any_case.ReadProperties(Layout::kFlat, QVTEXT("text/x-vcalendar")); }),
+            QV_ERR_NOT_SUPPORTED);
 }
 
 TEST_F(DeviceInformationTest, EveryDataStoreIsReadInTheDocumentsOrder) {
