@@ -1,5 +1,7 @@
 #include "content/mav/device_information.h"
 
+#include <algorithm>
+
 #include "frame/exports/error.h"
 
 namespace qvapi {
@@ -55,27 +57,49 @@ XmlNode DeviceInformation::FindPath(StringView path) const {
   return reached.empty() ? XmlNode() : reached.front();
 }
 
-bool DeviceInformation::Describes(Layout layout, StringView content_type) const {
-  const XmlNode type = FindPath(Concat(ContentPath(layout), QVTEXT("/CTType")));
-  return type && Matches(parser_.Text(type), content_type);
+bool DeviceInformation::HasType(const XmlNode& content, StringView content_type) const {
+  const XmlNodeList children = content.children();
+  return std::any_of(children.begin(), children.end(), [&](const XmlNode& child) {
+    return IsNamed(child, QVTEXT("CTType")) && Matches(parser_.Text(child), content_type);
+  });
 }
 
-DeviceProperties DeviceInformation::ReadProperties(Layout layout) const {
-  const XmlNode content = FindPath(ContentPath(layout));
+XmlNode DeviceInformation::FindContent(Layout layout, StringView content_type) const {
+  for (const XmlNode& content : FindAllAlong(ContentPath(layout))) {
+    if (HasType(content, content_type)) return content;
+  }
+  return {};
+}
+
+bool DeviceInformation::Describes(Layout layout, StringView content_type) const {
+  return static_cast<bool>(FindContent(layout, content_type));
+}
+
+DeviceProperties DeviceInformation::ReadProperties(Layout layout, StringView content_type) const {
+  XmlNode content = FindContent(layout, content_type);
+  if (!content) content = FindPath(ContentPath(layout));
   if (!content) ThrowError(QV_ERR_NOT_SUPPORTED);
   DeviceProperties properties;
   layout == Layout::kNested ? ReadNested(content, properties) : ReadFlat(content, properties);
   return properties;
 }
 
-DeviceProperties DeviceInformation::ReadAllProperties(Layout layout) const {
+DeviceProperties DeviceInformation::ReadAllProperties(Layout layout,
+                                                      StringView content_type) const {
   DeviceProperties properties;
   if (layout == Layout::kFlat) {
-    if (const XmlNode content = FindPath(ContentPath(layout))) ReadFlat(content, properties);
+    XmlNode content = FindContent(layout, content_type);
+    if (!content) content = FindPath(ContentPath(layout));
+    if (content) ReadFlat(content, properties);
     return properties;
   }
-  for (const XmlNode& content : FindAllAlong(ContentPath(layout))) {
-    ReadNested(content, properties);
+  const std::vector<XmlNode> contents = FindAllAlong(ContentPath(layout));
+  const auto wanted = std::find_if(contents.begin(), contents.end(), [&](const XmlNode& content) {
+    return HasType(content, content_type);
+  });
+  if (wanted != contents.end()) ReadNested(*wanted, properties);
+  for (auto content = contents.begin(); content != contents.end(); ++content) {
+    if (content != wanted) ReadNested(*content, properties);
   }
   return properties;
 }

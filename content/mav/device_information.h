@@ -28,14 +28,17 @@ class DeviceInformation {
 
   explicit DeviceInformation(StringView path, Names names = Names::kExact);
 
-  // Whether the first content type of the layout is this MIME type.
+  // Whether the layout describes a content of this MIME type. A phone lists its contents in its
+  // own order, whichever of them gave the document.
   bool Describes(Layout layout, StringView content_type) const;
 
-  // Those of the first content type. QV_ERR_NOT_SUPPORTED when the document lacks the layout.
-  DeviceProperties ReadProperties(Layout layout) const;
+  // Those of the content of this MIME type, or else of the first. QV_ERR_NOT_SUPPORTED when the
+  // document lacks the layout.
+  DeviceProperties ReadProperties(Layout layout, StringView content_type) const;
 
-  // The same, but of every data store, and none when the document lacks the layout.
-  DeviceProperties ReadAllProperties(Layout layout) const;
+  // The same, but of every data store, those of that MIME type first, and none when the document
+  // lacks the layout.
+  DeviceProperties ReadAllProperties(Layout layout, StringView content_type) const;
 
  private:
   bool Matches(StringView name, StringView wanted) const;
@@ -45,6 +48,8 @@ class DeviceInformation {
   XmlNode FindPath(StringView path) const;
   std::vector<XmlNode> FindAllAlong(StringView path) const;
 
+  bool HasType(const XmlNode& content, StringView content_type) const;
+  XmlNode FindContent(Layout layout, StringView content_type) const;
   void ReadNested(const XmlNode& content, DeviceProperties& properties) const;
   DeviceProperty ReadNestedProperty(const XmlNode& element) const;
   void ReadFlat(const XmlNode& content, DeviceProperties& properties) const;

@@ -148,7 +148,8 @@ void WriteEntry(Phone& phone, RUQ_CAL_ENTRY& request) {
   for (const RUQ_CAL_FIELD& sent : RequestedArray(request.fields, request.field_count)) {
     entry.fields.push_back(Decode(sent));
   }
-  // An id that the phone does not have is taken as it is: a restore writes entries back so.
+  // The phone replaces only an entry that it has; it gives out the ids of new ones itself.
+  if (entry.id != 0) Existing(phone, entry.id);
   entry.store = StoreOf(entry.fields);
   request.entry_id = CalendarOf(phone).Put(std::move(entry));
 }

@@ -9,13 +9,18 @@ namespace {
 PhonebookField Decode(const RUQ_PB_FIELD& sent, size_t max_length) {
   const std::optional<PhonebookValue> kind = PhonebookValueOf(sent.code);
   if (!kind || (sent.size != 0 && sent.size != sizeof sent)) Refuse(RUQ_PB_STATUS_BAD_FIELD);
-  const auto cut = [&](const WCHAR* text) { return String(ViewOf(text).substr(0, max_length)); };
+  // The phone cuts nothing: a text over the memory's limit is refused.
+  const auto whole = [&](const WCHAR* text) {
+    const StringView view = ViewOf(text);
+    if (view.size() > max_length) Refuse(RUQ_PB_STATUS_BAD_FIELD);
+    return String(view);
+  };
 
   PhonebookField field{
       .code = sent.code, .number_kind = sent.number_kind, .position = sent.position};
   switch (*kind) {
     case PhonebookValue::kText:
-      field.text = cut(sent.value.text);
+      field.text = whole(sent.value.text);
       break;
     case PhonebookValue::kNumber:
       field.number = sent.value.number;
@@ -25,7 +30,7 @@ PhonebookField Decode(const RUQ_PB_FIELD& sent, size_t max_length) {
       break;
     case PhonebookValue::kPostal:
       if (sent.value.postal.size != sizeof(RUQ_PB_POSTAL)) Refuse(RUQ_PB_STATUS_BAD_FIELD);
-      std::ranges::transform(sent.value.postal.parts, field.postal.begin(), cut);
+      std::ranges::transform(sent.value.postal.parts, field.postal.begin(), whole);
   }
   return field;
 }

@@ -409,7 +409,8 @@ TEST_F(ContentTypeTest, ANoteTooLongForItsRecordIsReportedAndLeftOut) {
   for (const char* profile : {"kel-files", "mav-secure"}) {
     SCOPED_TRACE(profile);
     const String phone = qvapi::FromUtf8(profile);
-    OpenNewPhone(profile, {}, phone.c_str());
+    // A feature phone that takes notes of that length.
+    OpenNewPhone(profile, {{"calendar.note_text_limits", "0x111,70000"}}, phone.c_str());
     {
       ContentClient notes(phone.c_str(), CA_CONTENT_NOTES);
       for (const size_t length : {size_t{70000}, size_t{5}}) {

@@ -53,7 +53,8 @@ void AddSettings(qvsim::Phone& phone) {
 void FillWholePhone(qvsim::Phone& phone) {
   qvsim::Phonebook& book = qvsim::PhonebookOf(phone);
   for (const WORD number : {1, 2}) {
-    book.Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("group"))},
+    book.Put({.fields = {Text(RUQ_PB_FIELD_NAME,
+                              qvapi::Concat(QVTEXT("group "), qvapi::ToDecimal(number)))},
               .memory = RUQ_PB_MEMORY_GROUPS,
               .location = number});
   }

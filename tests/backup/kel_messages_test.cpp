@@ -93,7 +93,8 @@ TEST_F(KelHandlerTest, AContactIsStoredFieldByFieldWithItsNamesLast) {
 
 TEST_F(KelHandlerTest, AMemberJoinsItsGroupUnderTheGroupsNumber) {
   for (const WORD number : {1, 2, 5}) {
-    book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("group"))},
+    book().Put({.fields = {Text(RUQ_PB_FIELD_NAME,
+                                qvapi::Concat(QVTEXT("group "), qvapi::ToDecimal(number)))},
                 .memory = RUQ_PB_MEMORY_GROUPS,
                 .location = number});
   }

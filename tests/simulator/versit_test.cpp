@@ -228,6 +228,12 @@ TEST_F(VersitTest, ReadsAndWritesAPlainVCalendar) {
   EXPECT_TRUE(entry->end.size == CA_DATA_DATE_SIZE && entry->end.year == 0);
   EXPECT_EQ(entry.Text(), event("DALARM:20240131T110000\r\nRRULE:MP1 1- WE 20240229T120000Z\r\n"
                                 "EXDATE:20240301T000000;20240401T000000\r\n"));
+
+  // The last day of the month is a day of the month, with no weekday.
+  const Converted<CA_DATA_CALENDAR> last_day(VERSIT_KIND_CALENDAR,
+                                             event("RRULE:MD1 LD 20241231T120000Z\r\n"));
+  EXPECT_EQ(last_day->recurrence, 0x05000103u);
+  EXPECT_EQ(last_day.Text(), event("RRULE:MD1 LD 20241231T120000Z\r\n"));
 }
 
 TEST_F(VersitTest, MessagesSurviveWhateverTheyHold) {

@@ -148,6 +148,20 @@ QVRESULT ClearCalendar(KelPass& pass) {
   return QV_OK;
 }
 
+// A phone replaces only an entry that it has, and answers RUQ_CAL_STATUS_NO_ENTRY for the id of
+// one that a clearing or its user deleted: that entry is written again as a new one.
+QVRESULT WriteStoredEntry(KelPass& pass, DWORD id, std::vector<RUQ_CAL_FIELD>& fields) {
+  const auto write = [&](DWORD entry_id) {
+    const RUQ_CAL_ENTRY request = {sizeof request, entry_id, static_cast<BYTE>(fields.size()),
+                                   fields.data()};
+    const KelPass::Answer<RUQ_CAL_ENTRY> written(pass, RUQ_MSG_CAL_WRITE_ENTRY, request);
+    return std::pair{written.status, written.raw};
+  };
+  const auto [status, raw] = write(id);
+  if (raw != RUQ_CAL_STATUS_NO_ENTRY || id == 0) return status;
+  return write(0).first;
+}
+
 QVRESULT RestoreStore(KelPass& pass, StoredCalendarStore& stored) {
   const DWORD part = stored.store->part;
   pass.Report(DE_NOTIFY_BEGIN, part);
@@ -158,15 +172,13 @@ QVRESULT RestoreStore(KelPass& pass, StoredCalendarStore& stored) {
     pass.handler().ThrowIfCancelled();
     if (entry.fields.empty()) continue;
     std::vector<RUQ_CAL_FIELD> fields = ToPhoneFields(entry);
-    const RUQ_CAL_ENTRY request = {sizeof request, entry.id, static_cast<BYTE>(fields.size()),
-                                   fields.data()};
-    const KelPass::Answer<RUQ_CAL_ENTRY> written(pass, RUQ_MSG_CAL_WRITE_ENTRY, request);
-    if (Succeeded(written.status)) {
+    const QVRESULT status = WriteStoredEntry(pass, entry.id, fields);
+    if (Succeeded(status)) {
       pass.ReportProgress(part);
     } else {
-      pass.ReportFailure(written.status, part);
+      pass.ReportFailure(status, part);
     }
-    result = CDEHandlerBase::FilterResult(written.status);
+    result = CDEHandlerBase::FilterResult(status);
   }
   pass.ReportFailure(result, part);
   pass.Report(DE_NOTIFY_END, part);

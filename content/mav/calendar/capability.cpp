@@ -119,7 +119,7 @@ String CMavCalendarContent::BuildCapability() {
   CContentCapabilityBase capability;
   capability.ReadCalendarItemTypes(device_id());
   FlatLengths flat_lengths(phone);
-  for (const DeviceProperty& property : information.ReadProperties(layout)) {
+  for (const DeviceProperty& property : information.ReadProperties(layout, kCalendarType)) {
     const PropertyFields* row = FindPropertyFields(property.name);
     const bool flat = layout == Layout::kFlat;
     if (!row || (flat && row->flat_length == FlatLength::kNotRead)) continue;

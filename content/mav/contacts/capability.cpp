@@ -45,19 +45,22 @@ QVRESULT CMavPhoneBookContent::GetContentCapability(DWORD target, String& docume
   return QV_OK;
 }
 
+namespace {
+constexpr StringView kVCardType = QVTEXT("text/x-vcard");
+}  // namespace
+
 QVRESULT CMavPhoneBookContent::GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample) {
   if (device().IsFeaturePhone()) {
     return OpenFeaturePhoneContacts(target)->GetVersitCapability(0, sample);
   }
-  const std::string card =
-      BuildSampleVCard(LoadDeviceInfoDocument().ReadAllProperties(ContactsLayoutOf(device())));
+  const std::string card = BuildSampleVCard(
+      LoadDeviceInfoDocument().ReadAllProperties(ContactsLayoutOf(device()), kVCardType));
   AssignBytes(sample, Bytes(card.begin(), card.end()));
   return QV_OK;
 }
 
 // Either layout passes here, though only the one that is usual for the phone is read.
 DeviceInformation CMavPhoneBookContent::LoadDeviceInfoDocument() {
-  constexpr StringView kVCardType = QVTEXT("text/x-vcard");
   DeviceInformation information(FindDeviceInfoFile());
   if (!information.Describes(Layout::kNested, kVCardType) &&
       !information.Describes(Layout::kFlat, kVCardType)) {
@@ -69,7 +72,7 @@ DeviceInformation CMavPhoneBookContent::LoadDeviceInfoDocument() {
 String CMavPhoneBookContent::BuildCapability() {
   const CapabilityDeviceParams params(*this);
   const Layout layout = ContactsLayoutOf(params);
-  const DeviceProperties properties = LoadDeviceInfoDocument().ReadProperties(layout);
+  const DeviceProperties properties = LoadDeviceInfoDocument().ReadProperties(layout, kVCardType);
   if (layout == Layout::kFlat) {
     return ReadCTCapPropNames(properties, params).BuildContactsCapability(params);
   }

@@ -63,6 +63,20 @@ CalendarField FieldOf(const Rows& row) {
   return field;
 }
 
+// Limits name texts by their number: RUQ_CAL_LIMIT_TEXT1 limits RUQ_CAL_FIELD_TEXT1, and so on. An
+// anniversary keeps its description in the second text, under the limit of the first.
+std::optional<DWORD> LimitOf(const std::vector<Calendar::TextLimit>& limits,
+                             const CalendarEntry& entry, WORD text_id) {
+  const CalendarField* type = entry.Field(RUQ_CAL_FIELD_TYPE);
+  const bool anniversary =
+      entry.store == RUQ_CAL_STORE_ENTRIES && type && type->number == RUQ_CAL_TYPE_ANNIVERSARY;
+  if (anniversary && text_id == RUQ_CAL_FIELD_TEXT2) text_id = RUQ_CAL_FIELD_TEXT1;
+  const DWORD limit_id = RUQ_CAL_LIMIT_TEXT1 + (text_id - RUQ_CAL_FIELD_TEXT1);
+  const auto found = std::ranges::find(limits, limit_id, &Calendar::TextLimit::field_id);
+  if (found == limits.end()) return std::nullopt;
+  return found->max_length;
+}
+
 void InsertField(Database& database, DWORD entry, size_t rank, const CalendarField& field) {
   const RUQ_CAL_DATE& date = field.date;
   database.Run("INSERT INTO calendar_fields VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)", entry, rank,
@@ -142,9 +156,25 @@ DWORD Calendar::NewId() {
   return static_cast<DWORD>(highest + 1);
 }
 
+// The phone takes no text longer than the limit that it tells for that text; it tells none for
+// some texts, and takes them at any length.
+void Calendar::CheckTexts(const CalendarEntry& entry) const {
+  const Description described = Describe();
+  const std::vector<TextLimit>& limits =
+      entry.store == RUQ_CAL_STORE_NOTES   ? described.note_text_limits
+      : entry.store == RUQ_CAL_STORE_TODOS ? described.todo_text_limits
+                                           : described.text_limits;
+  for (const CalendarField& field : entry.fields) {
+    if (CalendarValueOf(field.id) != CalendarValue::kText || !field.text) continue;
+    const std::optional<DWORD> limit = LimitOf(limits, entry, field.id);
+    if (limit && field.text->size() > *limit) Refuse(RUQ_CAL_STATUS_BAD_TEXT);
+  }
+}
+
 DWORD Calendar::Put(CalendarEntry entry) {
   if (!Has(entry.store)) Refuse(RUQ_CAL_STATUS_NO_STORE);
   if (entry.fields.size() > kMostFields) Refuse(RUQ_CAL_STATUS_BAD_REQUEST);
+  CheckTexts(entry);
   Transaction transaction(database_);
   const std::optional<int64_t> added =
       database_.Integer("SELECT added FROM calendar_entries WHERE id = ?", entry.id);

@@ -41,7 +41,7 @@ class Calendar {
   std::optional<CalendarEntry> Find(DWORD id);
 
   // Stores the entry in place of the one with its id, or with the id 0 as a new one, and answers
-  // its id. A full store is refused.
+  // its id. A full store and a text over its store's limit are refused.
   DWORD Put(CalendarEntry entry);
 
   bool Delete(DWORD id);  // Whether there was such an entry.
@@ -68,6 +68,7 @@ class Calendar {
 
  private:
   DWORD NewId();
+  void CheckTexts(const CalendarEntry& entry) const;
 
   Phone& phone_;
   Database& database_;

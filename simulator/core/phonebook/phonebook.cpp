@@ -122,6 +122,22 @@ bool PhonebookMemory::Takes(const PhonebookField& field) const {
          (field.code != RUQ_PB_FIELD_NUMBER || std::ranges::count(number_kinds, field.number_kind));
 }
 
+void PhonebookMemory::CheckCounts(const std::vector<PhonebookField>& fields) const {
+  constexpr BYTE kAddressCodes[] = {RUQ_PB_FIELD_EMAIL,       RUQ_PB_FIELD_WEB, RUQ_PB_FIELD_POSTAL,
+                                    RUQ_PB_FIELD_POSTAL_TEXT, RUQ_PB_FIELD_PTT, RUQ_PB_FIELD_SIP};
+  if (most_fields == 0) return;
+  size_t counted = 0, numbers = 0, addresses = 0;
+  for (const PhonebookField& field : fields) {
+    if (field.code == RUQ_PB_FIELD_PICTURE || field.code == RUQ_PB_FIELD_GROUP) continue;
+    ++counted;
+    numbers += field.code == RUQ_PB_FIELD_NUMBER;
+    addresses += std::ranges::count(kAddressCodes, field.code) != 0;
+  }
+  if (counted > most_fields || numbers > most_numbers || addresses > most_addresses) {
+    Refuse(RUQ_PB_STATUS_BAD_REQUEST);
+  }
+}
+
 Phonebook& PhonebookOf(Phone& phone) { return phone.Store<Phonebook>(); }
 
 Phonebook::Phonebook(Phone& phone) : phone_(phone), database_(phone.database()) {
@@ -144,6 +160,15 @@ PhonebookMemory Phonebook::Describe(BYTE memory) const {
   }
   for (const DWORD kind : profile.Words(prefix + "number_kinds")) {
     described.number_kinds.push_back(static_cast<BYTE>(kind));
+  }
+  if (memory != RUQ_PB_MEMORY_GROUPS) {
+    // The phone's own memory holds more from platform value 600 on, the SIM one of each kind.
+    constexpr DWORD kRicherPlatform = 600;
+    const bool richer = profile.Word("platform_value") >= kRicherPlatform;
+    const bool sim = memory == RUQ_PB_MEMORY_SIM;
+    described.most_fields = profile.Word(prefix + "most_fields", richer ? 17 : 11);
+    described.most_numbers = profile.Word(prefix + "most_numbers", sim ? 1 : 5);
+    described.most_addresses = profile.Word(prefix + "most_addresses", sim ? 1 : 5);
   }
   return described;
 }
@@ -234,9 +259,22 @@ DWORD Phonebook::NewUniqueId() {
   return id;
 }
 
+// No two groups have one name.
+void Phonebook::CheckGroupName(const PhonebookEntry& group) {
+  const PhonebookField* name = group.Field(RUQ_PB_FIELD_NAME);
+  if (!name) return;
+  const std::optional<int64_t> taken = database_.Integer(
+      "SELECT entry FROM phonebook_fields JOIN phonebook_entries ON entry = unique_id "
+      "WHERE memory = ? AND code = ? AND text = ? AND entry != ? LIMIT 1",
+      RUQ_PB_MEMORY_GROUPS, RUQ_PB_FIELD_NAME, name->text, group.unique_id);
+  if (taken) Refuse(RUQ_PB_STATUS_BAD_FIELD);
+}
+
 PhonebookEntry Phonebook::Put(PhonebookEntry entry) {
+  Describe(entry.memory).CheckCounts(entry.fields);
   AssignPositions(entry.fields);
   Transaction transaction(database_);
+  if (entry.memory == RUQ_PB_MEMORY_GROUPS) CheckGroupName(entry);
   database_.Run("DELETE FROM phonebook_entries WHERE unique_id = ?", entry.unique_id);
   if (entry.location == 0) entry.location = FreeLocation(entry.memory);
   if (entry.unique_id == 0) entry.unique_id = NewUniqueId();

@@ -43,8 +43,13 @@ struct PhonebookEntry {
 // What a memory takes, by the profile.
 struct PhonebookMemory {
   bool Takes(const PhonebookField& field) const;
+  // Refuses an entry of more fields than the memory holds. Its picture and groups are not counted.
+  void CheckCounts(const std::vector<PhonebookField>& fields) const;
 
   size_t capacity = 0;
+  size_t most_fields = 0;  // 0 for no limit.
+  size_t most_numbers = 0;
+  size_t most_addresses = 0;
   std::map<BYTE, WORD> max_bytes;  // By field code.
   Bytes number_kinds;
 };
@@ -64,7 +69,8 @@ class Phonebook {
   std::optional<PhonebookEntry> Last(BYTE memory);
 
   // Stores the entry as it is, in place of the one with its unique id, and answers what is stored.
-  // A location or a unique id of 0 is chosen here; a full memory is refused.
+  // A location or a unique id of 0 is chosen here. A full memory, more fields than the memory
+  // holds and a group named like another are refused.
   PhonebookEntry Put(PhonebookEntry entry);
 
   // Gives a contact new fields as a PC does: its groups stay, and so does its picture unless
@@ -87,6 +93,7 @@ class Phonebook {
  private:
   std::optional<PhonebookEntry> Load(std::optional<int64_t> unique_id);
   WORD FreeLocation(BYTE memory);
+  void CheckGroupName(const PhonebookEntry& group);
   DWORD NewUniqueId();
 
   Phone& phone_;

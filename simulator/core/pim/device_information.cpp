@@ -56,11 +56,12 @@ std::string ContentText(const Profile& profile, const PimContent& content) {
 
 }  // namespace
 
-std::string DeviceInformationText(Phone& phone, const PimContent& first) {
+// The phone gives its contents in its own order, whichever of them asks.
+std::string DeviceInformationText(Phone& phone, const PimContent& asking) {
   const Profile profile = phone.profile();
-  std::string text = ContentText(profile, first);
-  for (const PimContent* other : PimContent::All()) {
-    if (other != &first && other->store_of(phone)) text += ContentText(profile, *other);
+  std::string text;
+  for (const PimContent* content : PimContent::All()) {
+    if (content == &asking || content->store_of(phone)) text += ContentText(profile, *content);
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Element("DevInf", text);
 }

@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view kWeekdays[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 constexpr std::string_view kPositions[] = {"1+", "2+", "3+", "4+", "1-"};
+constexpr uint32_t kLastPosition = std::size(kPositions);
+constexpr std::string_view kLastDay = "LD";
 
 struct Frequency {
   std::string_view letters;
@@ -74,11 +76,14 @@ void AddRule(Object& item, const Rule& rule) {
   const Recurrence& recurrence = rule.recurrence;
   const Frequency* frequency = std::ranges::find(kFrequencies, recurrence.kind, &Frequency::kind);
   if (frequency == std::end(kFrequencies)) return;
-  const bool by_position = recurrence.kind == CA_CALENDAR_RECURRENCE_MONTHLY &&
-                           recurrence.position - 1 < std::size(kPositions);
+  const bool monthly = recurrence.kind == CA_CALENDAR_RECURRENCE_MONTHLY;
+  // The last of no weekday is the month's last day, which the format counts among its days.
+  const bool last_day = monthly && recurrence.position == kLastPosition && recurrence.weekdays == 0;
+  const bool by_position = monthly && !last_day && recurrence.position - 1 < std::size(kPositions);
 
   std::string text(by_position ? "MP" : frequency->letters);
   text += std::to_string(std::max(recurrence.interval, 1u));
+  if (last_day) text.append(" ").append(kLastDay);
   if (by_position) text.append(" ").append(kPositions[recurrence.position - 1]);
   if (by_position || recurrence.kind == CA_CALENDAR_RECURRENCE_WEEKLY) {
     for (size_t day = 0; day < std::size(kWeekdays); ++day) {
@@ -104,6 +109,8 @@ Rule ReadRule(const Property& property, const Date& start) {
       periods = SplitNumbers(token.substr(1), ' ', 1)[0];
     } else if (const auto* day = std::ranges::find(kWeekdays, token); day != std::end(kWeekdays)) {
       rule.recurrence.weekdays |= 1u << (day - kWeekdays);
+    } else if (token == kLastDay) {
+      rule.recurrence.position = kLastPosition;
     } else if (const auto* at = std::ranges::find(kPositions, token); at != std::end(kPositions)) {
       rule.recurrence.position = static_cast<uint32_t>(at - kPositions + 1);
     } else if (const std::optional<Date> until = ParseDate(token, property)) {

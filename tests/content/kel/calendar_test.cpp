@@ -1,4 +1,6 @@
 // A feature phone's calendar entries and to-dos: listing, reading, writing and deleting.
+#include <deque>
+
 #include "simulator/core/samples.h"
 #include "tests/content/kel/calendar_fixture.h"
 
@@ -221,6 +223,37 @@ TEST_F(CalendarContentTest, AnEntryThePhoneLacksIsNotFoundButItsDeletionSucceeds
   EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
   EXPECT_EQ(calendar().Count(RUQ_CAL_STORE_ENTRIES), 0u);
   EXPECT_THAT(client.List(0, CA_LIST_DATABASE_ONLY).items, IsEmpty());
+}
+
+// The phone takes no text over the limit that its store information tells, and gives out the ids
+// of new entries itself: a deleted entry's id names nothing.
+TEST_F(CalendarContentTest, ThePhoneRefusesAnOverLongTextAndTheIdOfADeletedEntry) {
+  Make();
+  ContentClient client(kId, CA_CONTENT_CALENDAR);
+  std::deque<CalendarRecord> records;
+  const auto meeting = [&](size_t length) {
+    CalendarRecord& record = records.emplace_back(CA_CALENDAR_ITEM_MEETING);
+    record.Text(CA_FIELD_SUB_TYPE_DESCRIPTION, std::string(length, 'd'));
+    record->start = {CA_DATA_DATE_SIZE, 2026, 3, 2, 9};
+    record->end = {CA_DATA_DATE_SIZE, 2026, 3, 2, 10};
+    return record.get();
+  };
+  CalendarRecord todo(CA_CALENDAR_ITEM_TODO);
+  todo.Text(CA_FIELD_SUB_TYPE_DESCRIPTION, std::string(161, 't'));
+  for (CA_DATA_CALENDAR* record : {meeting(160), meeting(161), todo.get()}) {
+    ASSERT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, record), QV_OK);
+  }
+  const ItemsAnswer written = client.Commit();
+  EXPECT_THAT(written.results(), ElementsAre(QV_OK, QV_ERR_INVALID_STRING, QV_ERR_INVALID_STRING));
+  EXPECT_EQ(calendar().Count(RUQ_CAL_STORE_ENTRIES), 1u);
+  EXPECT_EQ(calendar().Count(RUQ_CAL_STORE_TODOS), 0u);
+
+  const Item kept = written.items[0];
+  ASSERT_EQ(client.Delete(kept), QV_OK);
+  ASSERT_THAT(client.Commit().results(), ElementsAre(QV_OK));
+  ASSERT_EQ(client.Write(kept, CA_DATA_FORMAT_RECORD, meeting(5)), QV_OK);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_NOT_FOUND));
+  EXPECT_EQ(calendar().Count(RUQ_CAL_STORE_ENTRIES), 0u);
 }
 
 TEST_F(CalendarContentTest, ALocalIdThatTheLatestListingLacksIsRefusedAndNothingIsSent) {

@@ -95,6 +95,10 @@ TEST_F(KelGroupsTest, ANewGroupNeedsANameOfItsOwnAndRoomOnThePhone) {
   EXPECT_EQ(added.HexId(), "18 05 00 00 08 00 00 00 00 00 00 00 00 00 00 05");
   EXPECT_THAT(Members(5), ElementsAre(kAnn, kCy));
 
+  // A rename is no new group, so the phone is the one to refuse a name that is taken.
+  EXPECT_EQ(Store(QVTEXT("Family"), {kAnn, kCy}, added).result, QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(book().At(RUQ_PB_MEMORY_GROUPS, 5)->Field(RUQ_PB_FIELD_NAME)->text, QVTEXT("family"));
+
   On("RUQ_MSG_PB_WRITE_GROUP").Fail(RUQ_PB_STATUS_GROUPS_FULL);
   EXPECT_EQ(Store(QVTEXT("Work"), {}).result, QV_ERR_GROUP_LIMIT);
 }

@@ -99,6 +99,42 @@ TEST_F(KelContactWriteTest, ThePlatformDecidesHowManyFieldsAnEntryHas) {
   }
 }
 
+// The phone cuts no text: one longer than the memory's descriptor allows is refused whole.
+TEST_F(KelContactWriteTest, ATextOverItsMemorysLimitIsRefusedAndNothingIsStored) {
+  Make(kByLocation);  // Names of 100 bytes in the phone's memory, 28 on the SIM.
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  const std::tuple<DWORD, size_t, QVRESULT> cases[] = {
+      {kPhoneFolder, 50, QV_OK},
+      {kPhoneFolder, 51, QV_ERR_INVALID_PARAMETER},
+      {kSimFolder, 14, QV_OK},
+      {kSimFolder, 15, QV_ERR_INVALID_PARAMETER},
+  };
+  for (const auto& [folder, length, result] : cases) {
+    EXPECT_EQ(Store(client, Named(std::string(length, 'n')), {folder}).result, result) << length;
+  }
+  EXPECT_THAT(Names(), ElementsAre(std::string(50, 'n')));
+  EXPECT_THAT(Names(RUQ_PB_MEMORY_SIM), ElementsAre(std::string(14, 'n')));
+}
+
+// What the library never sends, the phone's memory refuses all the same.
+TEST_F(KelContactWriteTest, TheMemoryHoldsNoMoreFieldsOrNumbersThanItsDescriptorSays) {
+  Make(kByUniqueId, {{"platform_value", 599}});
+  const auto entry = [](size_t numbers, size_t notes) {
+    qvsim::PhonebookEntry contact;
+    for (size_t i = 0; i < numbers; ++i) {
+      contact.fields.push_back({RUQ_PB_FIELD_NUMBER, QVTEXT("1"), RUQ_PB_NUMBER_PLAIN});
+    }
+    for (size_t i = 0; i < notes; ++i) contact.fields.push_back({RUQ_PB_FIELD_NOTE, QVTEXT("n")});
+    return contact;
+  };
+  EXPECT_NO_THROW(book().Put(entry(5, 6)));
+  EXPECT_THROW(book().Put(entry(6, 0)), qvsim::Refusal);
+  EXPECT_THROW(book().Put(entry(5, 7)), qvsim::Refusal);
+  phone(kId).Set({{"platform_value", 600}});
+  EXPECT_NO_THROW(book().Put(entry(5, 12)));
+  EXPECT_EQ(book().Count(RUQ_PB_MEMORY_PHONE), 2u);
+}
+
 TEST_F(KelContactWriteTest, ARefusalHarmsNoOtherContactAndAFullMemoryEndsTheCommit) {
   Make(kByLocation, {{"phonebook.phone.capacity", 1}});
   ContentClient client(kId, CA_CONTENT_CONTACTS);

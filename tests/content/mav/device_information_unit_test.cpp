@@ -37,12 +37,14 @@ TEST_F(DeviceInformationTest, NamesMayBeComparedInAnyCase) {
   const DeviceInformation any_case(path, Names::kAnyAsciiCase);
   EXPECT_TRUE(any_case.Describes(Layout::kNested, QVTEXT("text/x-vcalendar")));
   EXPECT_FALSE(any_case.Describes(Layout::kFlat, QVTEXT("text/x-vcalendar")));
-  const DeviceProperties properties = any_case.ReadProperties(Layout::kNested);
+  const DeviceProperties properties =
+      any_case.ReadProperties(Layout::kNested, QVTEXT("text/x-vcalendar"));
   ASSERT_EQ(properties.size(), 2u);
   EXPECT_EQ(properties[0].name, QVTEXT("SUMMARY"));
   EXPECT_EQ(properties[0].max_size, 40u);
   EXPECT_EQ(properties[1].max_size, 30u);
-  EXPECT_EQ(Guard([&] { any_case.ReadProperties(Layout::kFlat); }), QV_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(Guard([&] { any_case.ReadProperties(Layout::kFlat, QVTEXT("text/x-vcalendar")); }),
+            QV_ERR_NOT_SUPPORTED);
 }
 
 TEST_F(DeviceInformationTest, EveryDataStoreIsReadInTheDocumentsOrder) {
@@ -54,10 +56,20 @@ TEST_F(DeviceInformationTest, EveryDataStoreIsReadInTheDocumentsOrder) {
       "<ValEnum>CELL</ValEnum></PropParam></Property></CTCap></DataStore></DevInf>");
   for (const Names names : {Names::kExact, Names::kAnyAsciiCase}) {
     const DeviceProperties properties =
-        DeviceInformation(path, names).ReadAllProperties(Layout::kNested);
+        DeviceInformation(path, names).ReadAllProperties(Layout::kNested, QVTEXT("text/x-vcard"));
     ASSERT_EQ(properties.size(), 2u);
     EXPECT_EQ(properties[0].name, QVTEXT("N"));
     EXPECT_EQ(properties[1].parameters, std::vector<String>{QVTEXT("CELL")});
+
+    // Whichever content asks, its own data store is found where the phone put it, and comes first.
+    const DeviceInformation information(path, names);
+    EXPECT_TRUE(information.Describes(Layout::kNested, QVTEXT("text/x-vcalendar")));
+    const DeviceProperties calendar =
+        information.ReadProperties(Layout::kNested, QVTEXT("text/x-vcalendar"));
+    ASSERT_EQ(calendar.size(), 1u);
+    EXPECT_EQ(calendar[0].name, QVTEXT("TEL"));
+    EXPECT_EQ(information.ReadAllProperties(Layout::kNested, QVTEXT("text/x-vcalendar"))[0].name,
+              QVTEXT("TEL"));
   }
 }
 
