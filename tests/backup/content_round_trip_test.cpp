@@ -34,14 +34,19 @@ class ContentRoundTripTest : public BackupTest {
                                         : DERestore(session_, options, &what, path_.c_str());
   }
 
+  static bool Serves(const WCHAR* device_id, DWORD content) {
+    DWORD media = QV_MEDIA_ANY;
+    CAHANDLE probe = nullptr;
+    if (QVOpenCA(device_id, &media, content, &probe) != QV_OK) return false;
+    QVCloseCA(probe);
+    return true;
+  }
+
   // The number of items in each folder of a content, by the folders' names. Nothing for a
   // content that the phone does not serve.
   std::map<std::string, size_t> Counts(const WCHAR* device_id, DWORD content) {
     std::map<std::string, size_t> counts;
-    DWORD media = QV_MEDIA_ANY;
-    CAHANDLE probe = nullptr;
-    if (QVOpenCA(device_id, &media, content, &probe) != QV_OK) return counts;
-    QVCloseCA(probe);
+    if (!Serves(device_id, content)) return counts;
     ContentClient client(device_id, content);
     CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
     if (CAGetFolderInfo(client.connection(), &root) != QV_OK) return counts;
@@ -450,14 +455,6 @@ class EveryContentRoundTripTest : public ContentRoundTripTest {
       CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &bookmark);
     }
     return stored;
-  }
-
-  static bool Serves(const WCHAR* device_id, DWORD content) {
-    DWORD media = QV_MEDIA_ANY;
-    CAHANDLE probe = nullptr;
-    if (QVOpenCA(device_id, &media, content, &probe) != QV_OK) return false;
-    QVCloseCA(probe);
-    return true;
   }
 };
 
