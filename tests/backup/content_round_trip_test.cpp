@@ -1,6 +1,10 @@
 // Every content of a phone, backed up by content type and restored onto an empty phone.
 #include <qvapi/content.h>
 
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+
 #include "simulator/core/messages/file_messages.h"
 #include "simulator/core/pim/messages.h"
 #include "simulator/core/samples.h"
@@ -30,14 +34,19 @@ class ContentRoundTripTest : public BackupTest {
                                         : DERestore(session_, options, &what, path_.c_str());
   }
 
+  static bool Serves(const WCHAR* device_id, DWORD content) {
+    DWORD media = QV_MEDIA_ANY;
+    CAHANDLE probe = nullptr;
+    if (QVOpenCA(device_id, &media, content, &probe) != QV_OK) return false;
+    QVCloseCA(probe);
+    return true;
+  }
+
   // The number of items in each folder of a content, by the folders' names. Nothing for a
   // content that the phone does not serve.
   std::map<std::string, size_t> Counts(const WCHAR* device_id, DWORD content) {
     std::map<std::string, size_t> counts;
-    DWORD media = QV_MEDIA_ANY;
-    CAHANDLE probe = nullptr;
-    if (QVOpenCA(device_id, &media, content, &probe) != QV_OK) return counts;
-    QVCloseCA(probe);
+    if (!Serves(device_id, content)) return counts;
     ContentClient client(device_id, content);
     CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
     if (CAGetFolderInfo(client.connection(), &root) != QV_OK) return counts;
@@ -119,6 +128,27 @@ TEST_F(ContentRoundTripTest, EveryContentArrives) {
   }
 }
 
+// What the memory of a feature phone reached by requests alone keeps of a contact: one name, the
+// first and last names joined by a blank, and no company, birthday or picture.
+void KeepWhatTheMemoryLists(Fields& fields) {
+  const auto text = [&](DWORD sub_type) {
+    const auto found = std::ranges::find(fields, sub_type, &Field::sub_type);
+    return found == fields.end() ? std::string() : found->value;
+  };
+  const std::string first = text(CA_FIELD_SUB_TYPE_FN);
+  const std::string last = text(CA_FIELD_SUB_TYPE_LN);
+  std::erase_if(fields, [](const Field& field) {
+    return field.sub_type == CA_FIELD_SUB_TYPE_FN || field.sub_type == CA_FIELD_SUB_TYPE_LN ||
+           field.sub_type == CA_FIELD_SUB_TYPE_COMPANY ||
+           field.sub_type == CA_FIELD_SUB_TYPE_BIRTHDAY ||
+           field.sub_type == CA_FIELD_SUB_TYPE_PICTURE;
+  });
+  if (!first.empty() || !last.empty()) {
+    const std::string joined = first.empty() || last.empty() ? first + last : first + " " + last;
+    fields.push_back({CA_FIELD_SUB_TYPE_NAME, joined});
+  }
+}
+
 // Every ordered pair of these profiles, the same one twice too.
 constexpr const char* kProfiles[] = {"kel-messages", "kel-files", "mav-secure"};
 
@@ -157,10 +187,10 @@ TEST_F(ContentRoundTripTest, AClearingRestoreWhoseRecordsAreAllRefusedLeavesTheP
 }
 
 // Contacts arrive as the source phone held them, with their pictures, on every phone that keeps
-// all their fields (one reached by requests alone keeps fewer).
+// all their fields; one reached by requests alone keeps only the fields that its memory lists.
 TEST_F(ContentRoundTripTest, ContactsArriveWholeBetweenEveryPairOfPhones) {
   for (const char* from : kProfiles) {
-    for (const char* to : {"kel-files", "mav-secure"}) {
+    for (const char* to : kProfiles) {
       SCOPED_TRACE(std::string(from) + " to " + to);
       const String source = qvapi::FromUtf8(std::string(from) + "-to-" + to);
       const String target = qvapi::FromUtf8(std::string(to) + "-from-" + from);
@@ -169,17 +199,32 @@ TEST_F(ContentRoundTripTest, ContactsArriveWholeBetweenEveryPairOfPhones) {
       ASSERT_EQ(Run(DE_CONTENT_BACKUP), QV_OK);
       OpenNewPhone(to, {}, target.c_str());
       ASSERT_EQ(Run(DE_CONTENT_RESTORE, 0, DE_CONTENT_CONTACTS), QV_OK);
-      EXPECT_THAT(log_.failures(), IsEmpty());
-      std::vector<Fields> expected = Contacts(source.c_str());
-      // A feature phone keeps one kind of e-mail address.
-      if (std::string_view(to) == "kel-files") {
+      const bool by_requests = std::string_view(to) == "kel-messages";
+      // That phone takes no picture from a PC, and says so for each contact that has one.
+      constexpr DWORD kContactsPart = 0x1000;
+      if (by_requests) {
+        EXPECT_THAT(log_.failures(),
+                    testing::Each(Notice{DE_NOTIFY_FAILURE | DE_CONTENT_RESTORE, kContactsPart,
+                                         QV_ERR_DEVICE_NOT_SUPPORTED}));
+      } else {
+        EXPECT_THAT(log_.failures(), IsEmpty());
+      }
+      // Its postal addresses are told by the tests of its contacts.
+      const auto compared = [&](const Field& field) {
+        return !by_requests || field.sub_type < CA_FIELD_SUB_TYPE_POSTAL ||
+               field.sub_type > CA_FIELD_SUB_TYPE_POSTAL_PRIVATE;
+      };
+      std::vector<Fields> expected = Contacts(source.c_str(), compared);
+      if (std::string_view(to) != "mav-secure") {
         for (Fields& fields : expected) {
+          // A feature phone keeps one kind of e-mail address.
           for (Field& field : fields) {
             if (field.sub_type == CA_FIELD_SUB_TYPE_EMAIL_HOME ||
                 field.sub_type == CA_FIELD_SUB_TYPE_EMAIL_WORK) {
               field.sub_type = CA_FIELD_SUB_TYPE_EMAIL;
             }
           }
+          if (by_requests) KeepWhatTheMemoryLists(fields);
           std::ranges::sort(fields, [](const Field& a, const Field& b) {
             return std::tie(a.sub_type, a.value) < std::tie(b.sub_type, b.value);
           });
@@ -190,7 +235,7 @@ TEST_F(ContentRoundTripTest, ContactsArriveWholeBetweenEveryPairOfPhones) {
           });
         });
       }
-      EXPECT_EQ(Contacts(target.c_str()), expected);
+      EXPECT_EQ(Contacts(target.c_str(), compared), expected);
     }
   }
 }
@@ -214,6 +259,256 @@ void PutMessages(qvsim::Phone& phone) {
   sms.AddFolder(QVTEXT("MyFolders\\Work"));
   sms.Put(QVTEXT("MyFolders\\Work"), sample.body);
   sms.Put(QVTEXT("Outbox"), sample.body);
+}
+
+// ---- Every other content, item by item, between every pair of phones.
+
+// A message folder's name without a feature phone's prefix, in lower case: "predefinbox" and
+// "Inbox" are the same folder.
+std::string FolderKey(std::string name) {
+  if (name.starts_with("predef")) name.erase(0, 6);
+  std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name;
+}
+
+std::string DateText(const CA_DATA_DATE& date) {
+  return std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
+         std::to_string(date.day) + " " + std::to_string(date.hour) + ":" +
+         std::to_string(date.minute) + ":" + std::to_string(date.second);
+}
+
+template <class Record>
+std::string AddressesOf(const Record& record) {
+  std::string text;
+  for (BYTE i = 0; i < record.address_count; ++i) {
+    text += " " + std::to_string(record.addresses[i].kind) + ":" +
+            qvapi::ToUtf8(qvapi::ViewOf(record.addresses[i].address));
+  }
+  return text;
+}
+
+// An item as the test compares it. Contents that a phone lists in folders carry the folder.
+struct Stored {
+  auto operator<=>(const Stored&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Stored& item) {
+    return out << item.folder << " | " << std::hex << item.status << std::dec << " | " << item.body
+               << " | " << item.text;
+  }
+
+  std::string folder;
+  DWORD status = 0;
+  std::string body;  // A short message's text.
+  std::string text;  // The Versit object, the note, a bookmark, or a message's date and addresses.
+};
+
+// Versit lines.
+std::vector<std::string> LinesOf(const std::string& object) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < object.size();) {
+    const size_t end = std::min(object.find("\r\n", at), object.size());
+    lines.push_back(object.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string object;
+  for (const std::string& line : lines) object += line + "\r\n";
+  return object;
+}
+
+// "20260303T003000" a day later.
+std::string NextDay(const std::string& stamp) {
+  using namespace std::chrono;
+  const year_month_day day{
+      sys_days{year_month_day{year{std::stoi(stamp.substr(0, 4))},
+                              month(std::stoul(stamp.substr(4, 2))),
+                              std::chrono::day(std::stoul(stamp.substr(6, 2)))}} +
+      days{1}};
+  char text[9];
+  std::snprintf(text, sizeof text, "%04d%02u%02u", int(day.year()), unsigned(day.month()),
+                unsigned(day.day()));
+  return text + stamp.substr(8);
+}
+
+// A feature phone states an entry's recurrence record as X-RULE of its own accord, which the
+// recurrence rule says already.
+std::string WithoutRecurrenceRecord(const std::string& object) {
+  std::vector<std::string> lines = LinesOf(object);
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("X-RULE:"); });
+  return Joined(lines);
+}
+
+// A calendar object as a phone of the other family keeps it (docs/surprises.md, "What a move
+// between phones changes").
+std::string CalendarAsKept(const std::string& object, bool onto_feature_phone) {
+  std::vector<std::string> lines = LinesOf(object);
+  const auto category = std::ranges::find_if(
+      lines, [](const std::string& line) { return line.starts_with("CATEGORIES:"); });
+  const std::string kind = category == lines.end() ? "" : category->substr(11);
+  if (!onto_feature_phone) {
+    if (kind == "X-REMINDER") *category = "CATEGORIES:MEETING";
+    return Joined(lines);
+  }
+  const bool whole_days =
+      kind == "MISCELLANEOUS" || kind == "SPECIAL OCCASION" || kind == "X-ANNIVERSARY";
+  std::string start;
+  for (std::string& line : lines) {
+    if (line.starts_with("AALARM:")) line.replace(0, 1, "D");
+    if (!whole_days) continue;
+    const bool is_start = line.starts_with("DTSTART:");
+    if (!is_start && !line.starts_with("DTEND:")) continue;
+    if (line.ends_with('Z')) line.pop_back();
+    const size_t colon = line.find(':') + 1;
+    if (is_start) {
+      start = line.substr(colon);
+    } else if (line.substr(colon) <= start) {
+      line = "DTEND:" + NextDay(start);
+    }
+  }
+  return Joined(lines);
+}
+
+// A note as a feature phone keeps it.
+std::string NoteAsKept(std::string text) {
+  std::string kept;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) kept += '\r';
+    kept += text[i];
+  }
+  for (size_t at; (at = kept.find("\u00A0")) != std::string::npos;) kept.replace(at, 2, " ");
+  return kept;
+}
+
+// Whether a feature phone stores the text in the GSM alphabet, its extension table included.
+bool FitsGsmAlphabet(const std::string& text) {
+  static const std::u16string alphabet = qvapi::FromUtf8(
+      "@£$¥èéùìòÇ\nØø\rÅåΔ_ΦΓΛΩΠΨΣΘΞÆæßÉ !\"#¤%&'()*+,-./0123456789:;<=>?¡"
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÑÜ§¿abcdefghijklmnopqrstuvwxyzäöñüà\f^{}\\[~]|€");
+  for (const WCHAR c : qvapi::FromUtf8(text)) {
+    if (alphabet.find(c) == std::u16string::npos) return false;
+  }
+  return true;
+}
+
+class EveryContentRoundTripTest : public ContentRoundTripTest {
+ protected:
+  // The items of each folder, by the folders' names; an item that a phone lists in a folder and
+  // in the folders above it counts in the deepest one alone.
+  std::vector<Stored> Items(const WCHAR* device_id, DWORD content) {
+    ContentClient client(device_id, content);
+    CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+    std::vector<std::pair<DWORD, std::string>> folders;
+    if (CAGetFolderInfo(client.connection(), &root) == QV_OK) {
+      const auto walk = [&](const CA_FOLDER_INFO& folder, const auto& self) -> void {
+        folders.emplace_back(folder.folder_id, qvapi::ToUtf8(qvapi::ViewOf(folder.name)));
+        for (DWORD i = 0; i < folder.subfolder_count; ++i) self(folder.subfolders[i], self);
+      };
+      walk(root, walk);
+      CAFreeFolderInfoStructure(&root);
+    }
+    std::map<std::string, Stored> items;  // By identifier.
+    for (const auto& [folder_id, name] : folders) {
+      for (const Item& item : client.List(folder_id).items) {
+        Stored stored = Read(client, content, item);
+        stored.folder = FolderKey(name);
+        items[item.HexId()] = std::move(stored);
+      }
+    }
+    std::vector<Stored> sorted;
+    for (auto& [id, item] : items) sorted.push_back(std::move(item));
+    std::ranges::sort(sorted);
+    return sorted;
+  }
+
+  static Stored Read(ContentClient& client, DWORD content, const Item& item) {
+    Stored stored;
+    if (content == CA_CONTENT_CALENDAR) {
+      stored.text = WithoutRecurrenceRecord(client.ReadVersit(item));
+    } else if (content == CA_CONTENT_NOTES) {
+      CA_DATA_NOTE note{CA_DATA_NOTE_SIZE};
+      EXPECT_EQ(client.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &note), QV_OK);
+      stored.text = qvapi::ToUtf8(qvapi::ViewOf(note.text));
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &note);
+    } else if (content == CA_CONTENT_SMS) {
+      CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
+      EXPECT_EQ(client.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+      stored.status = message.status;
+      stored.body = qvapi::ToUtf8(
+          {reinterpret_cast<const WCHAR*>(message.data), message.length / sizeof(WCHAR)});
+      stored.text = DateText(message.date) + AddressesOf(message);
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+    } else if (content == CA_CONTENT_MMS) {
+      CA_DATA_MMS message{CA_DATA_MMS_SIZE};
+      EXPECT_EQ(client.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+      stored.status = message.status;
+      stored.text = DateText(message.date) + AddressesOf(message) + " " +
+                    std::string(reinterpret_cast<const char*>(message.data), message.length);
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+    } else {
+      CA_DATA_BOOKMARK bookmark{CA_DATA_BOOKMARK_SIZE};
+      EXPECT_EQ(client.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &bookmark), QV_OK);
+      for (const BSTR text : {bookmark.title, bookmark.url, bookmark.text}) {
+        stored.text += qvapi::ToUtf8(qvapi::ViewOf(text)) + "|";
+      }
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &bookmark);
+    }
+    return stored;
+  }
+};
+
+// What the target keeps of an item of the source (docs/surprises.md, "What a move between phones
+// changes"): the calendar and notes by family; a message's coding by its text on a feature phone.
+Stored AsKept(Stored item, DWORD content, bool from_feature_phone, bool onto_feature_phone) {
+  if (content == CA_CONTENT_SMS && onto_feature_phone) {
+    item.status = (item.status & ~CA_MESSAGE_CODING_MASK) |
+                  (FitsGsmAlphabet(item.body) ? CA_MESSAGE_CODING_GSM7 : CA_MESSAGE_CODING_UCS2);
+  }
+  if (from_feature_phone == onto_feature_phone) return item;
+  if (content == CA_CONTENT_CALENDAR) item.text = CalendarAsKept(item.text, onto_feature_phone);
+  if (content == CA_CONTENT_NOTES && onto_feature_phone) item.text = NoteAsKept(item.text);
+  return item;
+}
+
+TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
+  for (const char* from : kProfiles) {
+    for (const char* to : kProfiles) {
+      SCOPED_TRACE(std::string(from) + " to " + to);
+      const String source = qvapi::FromUtf8(std::string(from) + "-to-" + to);
+      const String target = qvapi::FromUtf8(std::string(to) + "-from-" + from);
+      qvsim::Phone& phone = MakePhone(from, {}, source);
+      qvsim::AddSamples(phone, 6);
+      const bool from_feature_phone = phone.IsFeaturePhone();
+      Open(source.c_str());
+      ASSERT_EQ(Run(DE_CONTENT_BACKUP), QV_OK);
+      OpenNewPhone(to, {}, target.c_str());
+      const bool onto_feature_phone = std::string_view(to) != "mav-secure";
+      ASSERT_EQ(Run(DE_CONTENT_RESTORE), QV_OK);
+
+      for (const DWORD content : {CA_CONTENT_CALENDAR, CA_CONTENT_NOTES, CA_CONTENT_SMS,
+                                  CA_CONTENT_MMS, CA_CONTENT_BOOKMARKS}) {
+        SCOPED_TRACE(content);
+        if (!Serves(source.c_str(), content) || !Serves(target.c_str(), content)) continue;
+        std::vector<Stored> expected;
+        for (const Stored& item : Items(source.c_str(), content)) {
+          if (item.folder == "outbox") continue;  // Never written back: the phone would send it.
+          Stored kept = AsKept(item, content, from_feature_phone, onto_feature_phone);
+          // Folders other than a message store's are not compared across families.
+          if (content != CA_CONTENT_SMS && content != CA_CONTENT_MMS) kept.folder.clear();
+          expected.push_back(std::move(kept));
+        }
+        ASSERT_THAT(expected, Not(IsEmpty()));
+        std::ranges::sort(expected);
+        std::vector<Stored> arrived = Items(target.c_str(), content);
+        if (content != CA_CONTENT_SMS && content != CA_CONTENT_MMS) {
+          for (Stored& item : arrived) item.folder.clear();
+          std::ranges::sort(arrived);
+        }
+        EXPECT_EQ(arrived, expected);
+      }
+    }
+  }
 }
 
 TEST_F(ContentRoundTripTest, MessagesStayInTheirOwnFoldersAndAreNeverSent) {
