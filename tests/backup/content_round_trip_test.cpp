@@ -460,10 +460,16 @@ class EveryContentRoundTripTest : public ContentRoundTripTest {
 
 // What the target keeps of an item of the source (docs/surprises.md, "What a move between phones
 // changes"): the calendar and notes by family; a message's coding by its text on a feature phone.
-Stored AsKept(Stored item, DWORD content, bool from_feature_phone, bool onto_feature_phone) {
+Stored AsKept(Stored item, DWORD content, bool from_feature_phone, bool onto_feature_phone,
+              bool onto_requests) {
   if (content == CA_CONTENT_SMS && onto_feature_phone) {
     item.status = (item.status & ~CA_MESSAGE_CODING_MASK) |
                   (FitsGsmAlphabet(item.body) ? CA_MESSAGE_CODING_GSM7 : CA_MESSAGE_CODING_UCS2);
+  }
+  // A phone reached by requests keeps no read state for what it sends: a message of the sent
+  // folder is sent.
+  if (content == CA_CONTENT_SMS && onto_requests && item.folder == "sent") {
+    item.status = (item.status & ~CA_MESSAGE_STATE_MASK) | CA_MESSAGE_STATE_SENT;
   }
   if (from_feature_phone == onto_feature_phone) return item;
   if (content == CA_CONTENT_CALENDAR) item.text = CalendarAsKept(item.text, onto_feature_phone);
@@ -493,7 +499,8 @@ TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
         std::vector<Stored> expected;
         for (const Stored& item : Items(source.c_str(), content)) {
           if (item.folder == "outbox") continue;  // Never written back: the phone would send it.
-          Stored kept = AsKept(item, content, from_feature_phone, onto_feature_phone);
+          Stored kept = AsKept(item, content, from_feature_phone, onto_feature_phone,
+                               std::string_view(to) == "kel-messages");
           // Folders other than a message store's are not compared across families.
           if (content != CA_CONTENT_SMS && content != CA_CONTENT_MMS) kept.folder.clear();
           expected.push_back(std::move(kept));

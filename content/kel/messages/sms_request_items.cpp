@@ -65,8 +65,6 @@ BYTE StorageOf(DWORD flags, bool received) {
   if (received) {
     return state == CA_MESSAGE_STATE_UNREAD ? RUQ_SMS_STATUS_UNREAD : RUQ_SMS_STATUS_READ;
   }
-  // A sent message is stored as the phone stores what it sends, so that it reads back as sent.
-  if (state == CA_MESSAGE_STATE_SENT) return RUQ_SMS_STATUS_SENT;
   return state == CA_MESSAGE_STATE_DRAFT ? RUQ_SMS_STATUS_UNSENT : RUQ_SMS_STATUS_READ;
 }
 

@@ -154,7 +154,8 @@ TEST_F(SmsRequestsWriteTest, StoresTheStatusAsThePhoneCountsIt) {
       {CA_MESSAGE_FOLDER_ARCHIVE, kReceived, RUQ_SMS_STATUS_READ, CA_MESSAGE_STATE_READ},
       {CA_MESSAGE_FOLDER_TEMPLATES, kToSend | CA_MESSAGE_STATE_DRAFT, RUQ_SMS_STATUS_UNSENT,
        CA_MESSAGE_STATE_DRAFT},
-      {CA_MESSAGE_FOLDER_SENT, kToSend | CA_MESSAGE_STATE_SENT, RUQ_SMS_STATUS_SENT,
+      // The same storage status that marks a received message read marks a submit sent.
+      {CA_MESSAGE_FOLDER_SENT, kToSend | CA_MESSAGE_STATE_SENT, RUQ_SMS_STATUS_READ,
        CA_MESSAGE_STATE_SENT},
   };
   Make();
