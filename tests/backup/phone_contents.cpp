@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <functional>
 #include <set>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 
 #include "simulator/core/pim/handler_copy.h"
 #include "tests/support/content_client.h"

@@ -30,8 +30,8 @@ void PlanPlatformRestore(const BackupDevice& device, DWORD wanted, const InfoBlo
   plan.steps += CountBits(wanted & file.platform.content & kPlatformContents);
   // A backup of all five contents holds the image even when one of them had nothing to store, and
   // a restore of all five gives it back.
-  const bool whole = (wanted & DE_CONTENT_DEVICE_IMAGE) ||
-                     (wanted & kPlatformContents) == kPlatformContents;
+  const bool whole =
+      (wanted & DE_CONTENT_DEVICE_IMAGE) || (wanted & kPlatformContents) == kPlatformContents;
   if (whole && (file.platform.content & DE_CONTENT_DEVICE_IMAGE)) {
     plan.with_image = true;
     ++plan.steps;

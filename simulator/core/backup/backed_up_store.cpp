@@ -33,7 +33,8 @@ const BackedUpStore kCalendar("calendar", QVTEXT("C:\\System\\Data\\Agenda\\Cale
 const BackedUpStore kNotes("notes", QVTEXT("C:\\System\\Data\\Agenda\\Notes"), QVTEXT("10005907"));
 // The playlists and albums of the synchronised files belong to no content of the backup list, so
 // only its whole-device image takes them; a secure backup files their owner under other data.
-const BackedUpStore kPlaylists("files", QVTEXT("C:\\System\\Data\\Playlists.db"), QVTEXT("2000b1f4"));
+const BackedUpStore kPlaylists("files", QVTEXT("C:\\System\\Data\\Playlists.db"),
+                               QVTEXT("2000b1f4"));
 
 }  // namespace
 
