@@ -1,7 +1,5 @@
 // Every profile's phone, backed up through its own facilities and restored onto an empty phone of
 // its profile, compared item by item and field by field.
-#include <algorithm>
-#include <sstream>
 
 #include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
@@ -15,30 +13,14 @@ constexpr DWORD kOwnContents = DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CO
 
 struct Profile {
   const char* name;
-  // What this profile's own backup does not carry yet, as parts of the lines of Differences.
-  std::vector<std::string> not_carried;
+  // A feature phone takes no contact picture from a PC: its own restore writes the contact without
+  // it and reports it.
+  bool loses_pictures = false;
 };
 
 const Profile kProfiles[] = {
-    // A contact with a picture comes back without it; the counts below still compare contacts.
-    {"kel-messages", {"picture", "added in contacts"}},
-    {"kel-files", {"picture", "added in contacts"}},
-    {"kel-server", {}},
-    {"mav-list", {"lost in files \\\\Playlists", "lost in files \\\\Albums"}},
-    {"mav-secure", {"lost in files \\\\Playlists", "lost in files \\\\Albums"}},
+    {"kel-messages", true}, {"kel-files", true}, {"kel-server"}, {"mav-list"}, {"mav-secure"},
 };
-
-// The lines of Differences that none of `known` names.
-std::string Unexpected(const std::string& differences, const std::vector<std::string>& known) {
-  std::string unexpected;
-  std::istringstream lines(differences);
-  for (std::string line; std::getline(lines, line);) {
-    const bool listed = std::ranges::any_of(
-        known, [&](const std::string& part) { return line.find(part) != std::string::npos; });
-    if (!listed) unexpected += line + "\n";
-  }
-  return unexpected;
-}
 
 class OwnBackupRoundTripTest : public BackupTest, public testing::WithParamInterface<Profile> {
  protected:
@@ -60,7 +42,22 @@ class OwnBackupRoundTripTest : public BackupTest, public testing::WithParamInter
 
 TEST_P(OwnBackupRoundTripTest, ThePhonesOwnBackupLosesNothing) {
   const auto [before, after] = RoundTrip(GetParam().name, kOwnContents);
-  EXPECT_EQ(Unexpected(Differences(before, after), GetParam().not_carried), "");
+  size_t pictured = 0;
+  const PhoneContents kept = GetParam().loses_pictures ? WithoutPictures(before, pictured) : before;
+  EXPECT_EQ(Differences(kept, after), "");
+  if (GetParam().loses_pictures) {
+    EXPECT_GT(pictured, 0u);
+    // One notice for each contact that came back without its picture.
+    const Notices failures = log_.failures();
+    const std::vector<DWORD> contents = log_.Contents(DE_NOTIFY_FAILURE);
+    const Notice picture_left_out{DE_NOTIFY_FAILURE | DE_PLATFORM_RESTORE, 1,
+                                  QV_ERR_DEVICE_NOT_SUPPORTED};
+    size_t told = 0;
+    for (size_t i = 0; i < failures.size(); ++i) {
+      told += failures[i] == picture_left_out && contents[i] == DE_CONTENT_CONTACTS;
+    }
+    EXPECT_EQ(told, pictured);
+  }
   EXPECT_EQ(CountsOf(after)["contacts"], CountsOf(before)["contacts"]);
   for (const auto& [content, count] : CountsOf(before)) EXPECT_GT(count, 0u) << content;
 }

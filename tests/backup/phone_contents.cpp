@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "simulator/core/pim/handler_copy.h"
 #include "tests/support/content_client.h"
@@ -49,13 +50,23 @@ std::string ReadRecord(ContentClient& client, const Item& item, DWORD size, DWOR
   return text;
 }
 
+// Its pictures come last, behind kPictureMark.
 std::string Contact(ContentClient& client, const Item& item) {
   Fields fields = client.ReadContact(item);
   std::ranges::sort(fields, [](const Field& a, const Field& b) {
-    return std::tie(a.sub_type, a.value) < std::tie(b.sub_type, b.value);
+    const auto key = [](const Field& field) {
+      return std::tuple(field.sub_type == CA_FIELD_SUB_TYPE_PICTURE, field.sub_type, field.value);
+    };
+    return key(a) < key(b);
   });
   std::ostringstream out;
-  for (const Field& field : fields) out << field << "; ";
+  for (const Field& field : fields) {
+    if (field.sub_type == CA_FIELD_SUB_TYPE_PICTURE) {
+      out << kPictureMark << field.value << "; ";
+    } else {
+      out << field << "; ";
+    }
+  }
   return out.str();
 }
 
@@ -228,6 +239,23 @@ std::string Differences(const PhoneContents& source, const PhoneContents& target
       out << "added in " << folder << ": " << Printable(item) << "\n";
   }
   return out.str();
+}
+
+PhoneContents WithoutPictures(const PhoneContents& contents, size_t& pictured) {
+  PhoneContents without = contents;
+  std::set<std::string> with_picture;  // A contact may be listed in two folders.
+  for (auto& [folder, items] : without) {
+    if (!folder.starts_with("contacts ")) continue;
+    for (std::string& item : items) {
+      const size_t picture = item.find(kPictureMark);
+      if (picture == std::string::npos) continue;
+      with_picture.insert(item);
+      item.erase(picture);
+    }
+    std::ranges::sort(items);
+  }
+  pictured = with_picture.size();
+  return without;
 }
 
 std::map<std::string, size_t> CountsOf(const PhoneContents& contents) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "simulator/core/phone/phone.h"
@@ -18,6 +19,13 @@ using PhoneContents = std::map<std::string, std::vector<std::string>>;
 // A smartphone's data-store handlers are first brought up to date with its stores, as they are
 // when its user has changed something on it.
 PhoneContents ContentsOf(qvsim::Phone& phone, const WCHAR* device_id);
+
+// Stands before the pictures of a contact, which come after its other fields.
+inline constexpr std::string_view kPictureMark = "\npicture=";
+
+// The contents with every contact's pictures left out; `pictured` is the number of different
+// contacts that had one.
+PhoneContents WithoutPictures(const PhoneContents& contents, size_t& pictured);
 
 // What `target` lacks of `source` and what it holds besides, one line for each item; empty when
 // they agree.

@@ -28,8 +28,10 @@ void PlanPlatformRestore(const BackupDevice& device, DWORD wanted, const InfoBlo
                          Plan& plan) {
   if (file.device.type_designator != device.type_code) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   plan.steps += CountBits(wanted & file.platform.content & kPlatformContents);
+  // A backup of all five contents holds the image even when one of them had nothing to store, and
+  // a restore of all five gives it back.
   const bool whole =
-      (wanted & DE_CONTENT_DEVICE_IMAGE) || plan.steps >= CountBits(kPlatformContents);
+      (wanted & DE_CONTENT_DEVICE_IMAGE) || (wanted & kPlatformContents) == kPlatformContents;
   if (whole && (file.platform.content & DE_CONTENT_DEVICE_IMAGE)) {
     plan.with_image = true;
     ++plan.steps;

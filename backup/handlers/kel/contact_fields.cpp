@@ -29,10 +29,12 @@ std::optional<size_t> AddressPartOf(BYTE type) {
   return type - kFirstAddressPart;
 }
 
-void SkipFileRecord(CFileAccess& file) {
+// Whether the record held a file.
+bool SkipFileRecord(CFileAccess& file) {
   FileRecord record;
   const QVRESULT result = file.ReadFileRecord(record);
   if (result == QV_ERR_FILE_CORRUPT) ThrowError(result);
+  return !record.folder.empty();
 }
 
 // Adds what one stored field gives to the entry.
@@ -43,6 +45,7 @@ void ReadField(CFileAccess& file, bool is_group, StoredEntry& entry) {
     const BYTE real_type = fields.U8();
     fields.Text();
     if (!is_group) entry.fields.push_back({.type = real_type});
+    entry.file_left_out = true;
     return;
   }
   if (const auto part = AddressPartOf(type)) {
@@ -55,7 +58,10 @@ void ReadField(CFileAccess& file, bool is_group, StoredEntry& entry) {
   }
   const FieldEncoding* encoding = FindFieldEncoding(type);
   if (!encoding) return;  // It has no value that could be read past.
-  if (encoding->form == kFile) return SkipFileRecord(file);
+  if (encoding->form == kFile) {
+    entry.file_left_out |= SkipFileRecord(file);
+    return;
+  }
 
   FieldReader fields = file.Fields();
   StoredField field = {.type = type};

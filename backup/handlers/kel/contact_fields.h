@@ -49,6 +49,9 @@ struct StoredField {
 struct StoredEntry {
   WORD group = 0;
   std::vector<StoredField> fields;
+  // A stored file behind a field, such as a picture: the phone takes none from a PC, so the entry
+  // is written without it and the loss is reported.
+  bool file_left_out = false;
 };
 
 struct StoredContacts {

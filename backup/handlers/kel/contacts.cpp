@@ -313,6 +313,7 @@ class ContactsRestore {
       const KelPass::Answer<RUQ_PB_GROUP> answer(pass_, RUQ_MSG_PB_WRITE_GROUP, request);
       if (Succeeded(answer.status)) {
         group_numbers_[group.group] = answer->number;
+        ReportFileLeftOut(group, kGroupsBit);
         pass_.ReportProgress(kGroupsBit);
       } else {
         pass_.ReportFailure(answer.status, kGroupsBit);
@@ -351,11 +352,16 @@ class ContactsRestore {
                                         .fields = fields.data()};
     const KelPass::Answer<RUQ_PB_WRITE_ENTRY> answer(pass_, RUQ_MSG_PB_WRITE_ENTRY, request);
     if (Succeeded(answer.status)) {
+      ReportFileLeftOut(entry, kEntriesBit);
       pass_.ReportProgress(kEntriesBit);
     } else {
       pass_.ReportFailure(answer.status, kEntriesBit);
     }
     return CDEHandlerBase::FilterResult(answer.status);
+  }
+
+  void ReportFileLeftOut(const StoredEntry& entry, DWORD part) {
+    if (entry.file_left_out) pass_.ReportFailure(QV_ERR_DEVICE_NOT_SUPPORTED, part);
   }
 
   // A contact joins the group under the number that the phone gave it. Of a group that did not

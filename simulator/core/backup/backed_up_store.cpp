@@ -31,6 +31,10 @@ const BackedUpStore kBookmarkFolders("bookmark folders",
 const BackedUpStore kCalendar("calendar", QVTEXT("C:\\System\\Data\\Agenda\\Calendar"),
                               QVTEXT("10005901"));
 const BackedUpStore kNotes("notes", QVTEXT("C:\\System\\Data\\Agenda\\Notes"), QVTEXT("10005907"));
+// The playlists and albums of the synchronised files belong to no content of the backup list, so
+// only its whole-device image takes them; a secure backup files their owner under other data.
+const BackedUpStore kPlaylists("files", QVTEXT("C:\\System\\Data\\Playlists.db"),
+                               QVTEXT("2000b1f4"));
 
 }  // namespace
 
