@@ -94,11 +94,21 @@ TEST_F(HandlersTest, AReportWithoutContentNamesTheOneNamedLast) {
   EXPECT_EQ(contents_, (std::vector<DWORD>{0x8, 0x8, 0x10}));
 }
 
-// As secure backups are, which store the whole phone as its image.
+// As secure backups are, which store the whole phone as its image. A restore of all five
+// contents gives the image back, also from a file in which one of them stored nothing.
 TEST_F(HandlersTest, ADeviceImageAloneStandsForEveryPlatformContent) {
   UsePhone("mav-secure");
-  for (const auto& [also, told, whole] :
-       {std::tuple{0u, 0x100001Fu, true}, {DE_CONTENT_CONTACTS, 0x1000001u, false}}) {
+  struct Case {
+    DWORD also;
+    DWORD told;
+    DWORD wanted;
+    bool whole;
+    DWORD steps;
+  };
+  for (const auto& [also, told, wanted, whole, steps] :
+       {Case{0u, 0x100001Fu, kPlatformContents, true, 6u},
+        Case{DE_CONTENT_CONTACTS, 0x1000001u, kPlatformContents, true, 2u},
+        Case{DE_CONTENT_CONTACTS, 0x1000001u, DE_CONTENT_CONTACTS, false, 1u}}) {
     CFileAccess file;
     ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kCreate), QV_OK);
     file.SetDeviceInfo({.type_designator = device_.type_code});
@@ -111,10 +121,9 @@ TEST_F(HandlersTest, ADeviceImageAloneStandsForEveryPlatformContent) {
     ASSERT_EQ(DEGetFileInfo(nullptr, path_.c_str(), &info), QV_OK);
     EXPECT_EQ(info.platform_content, told);
     DEFreeFileInfoStructure(&info);
-    const Plan plan =
-        PrepareOperation(context_, DE_PLATFORM_RESTORE, {24, kPlatformContents}, path_);
+    const Plan plan = PrepareOperation(context_, DE_PLATFORM_RESTORE, {24, wanted}, path_);
     EXPECT_EQ(plan.with_image, whole);
-    EXPECT_EQ(plan.steps, whole ? 6u : 1u);
+    EXPECT_EQ(plan.steps, steps);
   }
 }
 
