@@ -83,7 +83,8 @@ QVRESULT QVCALL QVCloseDE(DEHANDLE handle) { return BackupFamily().Close<CDEHand
 
 QVRESULT QVCALL DEGetDeviceInfo(DEHANDLE handle, DE_DEVICE_INFO* info) {
   if (!IsReadable(info)) return QV_ERR_INVALID_POINTER;
-  return BackupFamily().Call(handle, [&](CDEHandler& session) { session.GetDeviceInfo(DerefSized(info)); });
+  return BackupFamily().Call(handle,
+                             [&](CDEHandler& session) { session.GetDeviceInfo(DerefSized(info)); });
 }
 
 QVRESULT QVCALL DERegisterNotifyCallback(DEHANDLE handle, DWORD state, DENotifyCallback callback) {
@@ -222,7 +223,8 @@ QVRESULT QVCALL DEItemFindBegin(const WCHAR* path, DWORD content, const void* re
 }
 
 QVRESULT QVCALL DEItemFindGetInfo(DEFINDHANDLE handle, DWORD index, DE_ITEM_INFO* info) {
-  return WithItemFind(handle, [&](CDEItemFind& find) { return find.GetInfo(index, DerefSized(info)); });
+  return WithItemFind(handle,
+                      [&](CDEItemFind& find) { return find.GetInfo(index, DerefSized(info)); });
 }
 
 QVRESULT QVCALL DEItemFindGetItem(DEFINDHANDLE handle, DWORD index, DE_ITEM_DATA* data) {

@@ -83,7 +83,8 @@ uint8_t SmsDrawReference() {
 std::vector<SmsSegment> SmsEncodeSubmit(uint8_t scheme, uint16_t reference, StringView text) {
   const bool gsm7 = SmsDcsAlphabet(scheme) == SmsAlphabet::kGsm7;
   const Bytes data = gsm7 ? SmsUcs2ToGsm7(text).codes : WriteUcs2(text);
-  const std::vector<ByteView> pieces = gsm7 ? SmsCutCodes(data) : SmsCutUcs2(data, Ucs2Order::kBigEndian);
+  const std::vector<ByteView> pieces =
+      gsm7 ? SmsCutCodes(data) : SmsCutUcs2(data, Ucs2Order::kBigEndian);
   if (pieces.size() > kSmsMaxSegments) return {};
   if (pieces.size() == 1) return {MakeSegment(gsm7, {}, data)};
 

@@ -143,8 +143,7 @@ TEST_F(UserFilesBackupTest, TheItemFindRefusesASizeBeyondItsSection) {
     PutPcFile(kFile, damaged);
     DWORD count = 0;
     DEFINDHANDLE find = nullptr;
-    ASSERT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_USER_FILES, nullptr, &count, &find),
-              QV_OK);
+    ASSERT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_USER_FILES, nullptr, &count, &find), QV_OK);
     DE_ITEM_DATA data{DE_ITEM_DATA_SIZE};
     EXPECT_EQ(DEItemFindGetItem(find, 0, &data), QV_ERR_FILE_CORRUPT) << claimed;
     EXPECT_EQ(data.data, nullptr);

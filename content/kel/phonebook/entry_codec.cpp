@@ -139,7 +139,8 @@ bool EncodedEntry::Add(const CA_FIELD_DATA& field) {
                      .number_kind = mapping->number_kind,
                      .code = mapping->code});
   if (mapping->code == RUQ_PB_FIELD_POSTAL_TEXT) {
-    fields_.back().value.text = joined_addresses_.emplace_back(JoinedAddress(field.value.postal)).data();
+    fields_.back().value.text =
+        joined_addresses_.emplace_back(JoinedAddress(field.value.postal)).data();
   } else {
     EncodeValue(field.value, fields_.back());
   }

@@ -150,9 +150,9 @@ TEST_F(KelBookmarksTest, AnEmptyTitleIsATextOfOneZeroUnit) {
   file.replace(file.find(titled), titled.size(), std::string("\x11\x03\0", 3));
   phone_files(kId).Put(qvapi::FromUtf8(Path("bm.bmk")), qvsim::Bytes(file.begin(), file.end()));
   CA_DATA_BOOKMARK bookmark{CA_DATA_BOOKMARK_SIZE};
-  ASSERT_EQ(client().Read(client().List().items.at(0), CA_READ_PHONE, CA_DATA_FORMAT_RECORD,
-                          &bookmark),
-            QV_OK);
+  ASSERT_EQ(
+      client().Read(client().List().items.at(0), CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &bookmark),
+      QV_OK);
   ASSERT_NE(bookmark.title, nullptr);
   EXPECT_EQ(SysStringLen(bookmark.title), 1u);
   EXPECT_EQ(bookmark.title[0], 0);

@@ -343,8 +343,8 @@ TEST_F(FileSmsTest, AnEscapeStaysWithItsCodeAndTheAlphabetFollowsTheOption) {
 // A receiving phone shows half a surrogate pair as a character of its own.
 TEST_F(FileSmsTest, ASurrogatePairStaysInOneSegment) {
   ContentClient client(kId, CA_CONTENT_SMS);
-  const qvapi::String text = qvapi::String(66, QVTEXT('a')) + QVTEXT("\xD83D\xDE00") +
-                             qvapi::String(10, QVTEXT('b'));
+  const qvapi::String text =
+      qvapi::String(66, QVTEXT('a')) + QVTEXT("\xD83D\xDE00") + qvapi::String(10, QVTEXT('b'));
   SmsMessage emoji(kSubmitRead, text, QVTEXT("12345"));
   ASSERT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, emoji.get()), QV_OK);
   std::vector<int> lengths;
