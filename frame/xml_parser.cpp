@@ -1,5 +1,7 @@
 #include "frame/xml_parser.h"
 
+#include "frame/memory.h"
+
 namespace qvapi {
 namespace {
 
@@ -38,6 +40,11 @@ String UnescapeXMLText(StringView text) {
     decoded = DecodeCharacterReferences(decoded);
   }
   return decoded.substr(0, decoded.find(WCHAR{0}));
+}
+
+BSTR NewDocumentText(StringView text) {
+  constexpr WCHAR kZero[] = {0};
+  return NewBstr(text.empty() ? StringView(kZero, 1) : text);
 }
 
 QVRESULT CXMLParser::Init() {

@@ -90,4 +90,8 @@ class CXMLParser {
   bool second_decoding_ = true;
 };
 
+// A document's text as a caller receives it: an empty one is a string of one zero unit, not of
+// none, as the DOM hands out its texts. Throws QV_ERR_OUT_OF_MEMORY.
+BSTR NewDocumentText(StringView text);
+
 }  // namespace qvapi

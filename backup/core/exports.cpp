@@ -20,9 +20,12 @@ void RequireUnset(const void* pointer, QVRESULT otherwise = QV_ERR_INVALID_PARAM
 
 // A full record, read no further than the caller's form reaches.
 DE_BACKUP_OPTIONS ReadOptions(const DE_BACKUP_OPTIONS* record) {
-  const DWORD size = Deref(record).size;
+  const DWORD size = DerefSized(record).size;
   const DWORD client = BackupFamily().client_version();
   const bool may_omit_size = client == 10 || client == 20;
+  if (size == 0 && may_omit_size && !IsReadable(record, sizeof *record)) {
+    ThrowError(QV_ERR_INVALID_POINTER);
+  }
   if (size == DE_BACKUP_OPTIONS_SIZE || (size == 0 && may_omit_size)) return *record;
   if (size != DE_BACKUP_OPTIONS_SIZE_V1) ThrowError(QV_ERR_INVALID_PARAMETER);
   return {size, record->platform_content, record->platform_sub, record->ct_content, record->ct_sub};
@@ -44,7 +47,7 @@ QVRESULT RunByExtension(DEHANDLE handle, DWORD options, const DE_BACKUP_OPTIONS*
                         const WCHAR* path, const WCHAR* extensions, const WCHAR* excluded,
                         void (Operation::*run)(const ExtensionTexts&)) {
   return BackupFamily().Call(handle, [&](CDEHandler& session) {
-    if (Deref(record).size < DE_BACKUP_OPTIONS_SIZE) ThrowError(QV_ERR_INVALID_PARAMETER);
+    if (DerefSized(record).size < DE_BACKUP_OPTIONS_SIZE) ThrowError(QV_ERR_INVALID_PARAMETER);
     return session.Run(options, *record, DerefText(path), [&](Operation& operation) {
       (operation.*run)({OptionalText(extensions), OptionalText(excluded)});
     });
@@ -80,7 +83,8 @@ QVRESULT QVCALL QVCloseDE(DEHANDLE handle) { return BackupFamily().Close<CDEHand
 
 QVRESULT QVCALL DEGetDeviceInfo(DEHANDLE handle, DE_DEVICE_INFO* info) {
   if (!IsReadable(info)) return QV_ERR_INVALID_POINTER;
-  return BackupFamily().Call(handle, [&](CDEHandler& session) { session.GetDeviceInfo(*info); });
+  return BackupFamily().Call(handle,
+                             [&](CDEHandler& session) { session.GetDeviceInfo(DerefSized(info)); });
 }
 
 QVRESULT QVCALL DERegisterNotifyCallback(DEHANDLE handle, DWORD state, DENotifyCallback callback) {
@@ -134,7 +138,7 @@ QVRESULT QVCALL DECancel(DEHANDLE handle) {
 
 QVRESULT QVCALL DEGetOperationResult(DEHANDLE handle, DE_OPERATION_RESULT* result) {
   return BackupFamily().Call(
-      handle, [&](CDEHandler& session) { session.GetOperationResult(Deref(result)); });
+      handle, [&](CDEHandler& session) { session.GetOperationResult(DerefSized(result)); });
 }
 
 // ---- Backup files.
@@ -142,7 +146,7 @@ QVRESULT QVCALL DEGetOperationResult(DEHANDLE handle, DE_OPERATION_RESULT* resul
 QVRESULT QVCALL DEGetFileInfo(DEHANDLE, const WCHAR* path, DE_FILE_INFO* info) {
   return Guard([&] {
     const String file(DerefText(path));
-    if (Deref(info).size != DE_FILE_INFO_SIZE) ThrowError(QV_ERR_INVALID_PARAMETER);
+    if (DerefSized(info).size != DE_FILE_INFO_SIZE) ThrowError(QV_ERR_INVALID_PARAMETER);
     FileSummary(file, BackupFamily().client_version()).GetFileInfo(*info);
   });
 }
@@ -219,12 +223,13 @@ QVRESULT QVCALL DEItemFindBegin(const WCHAR* path, DWORD content, const void* re
 }
 
 QVRESULT QVCALL DEItemFindGetInfo(DEFINDHANDLE handle, DWORD index, DE_ITEM_INFO* info) {
-  return WithItemFind(handle, [&](CDEItemFind& find) { return find.GetInfo(index, Deref(info)); });
+  return WithItemFind(handle,
+                      [&](CDEItemFind& find) { return find.GetInfo(index, DerefSized(info)); });
 }
 
 QVRESULT QVCALL DEItemFindGetItem(DEFINDHANDLE handle, DWORD index, DE_ITEM_DATA* data) {
   return WithItemFind(handle, [&](CDEItemFind& find) {
-    if (Deref(data).size == 0) return QV_ERR_INVALID_PARAMETER;
+    if (DerefSized(data).size == 0) return QV_ERR_INVALID_PARAMETER;
     return find.GetItem(index, *data);
   });
 }

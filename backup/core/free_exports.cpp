@@ -25,7 +25,7 @@ std::span<T> ElementsOf(T* elements, DWORD count) {
 template <class Record, class Release>
 QVRESULT FreeRecord(Record* record, Release release) {
   return Guard([&] {
-    release(Deref(record));
+    release(DerefSized(record));
     std::memset(record, 0, sizeof(Record));
   });
 }
@@ -33,7 +33,7 @@ QVRESULT FreeRecord(Record* record, Release release) {
 template <class Node>
 QVRESULT FreeList(Node* first, BSTR Node::*one_text, BSTR Node::*other_text) {
   return Guard([&] {
-    for (Node* node = &Deref(first); IsReadableArray(node, 1); node = node->next) {
+    for (Node* node = &DerefSized(first); IsReadableArray(node, 1); node = node->next) {
       FreeTexts(node->*one_text, node->*other_text);
     }
     FreeHeapBlock(first, kWipe);
@@ -58,7 +58,7 @@ QVRESULT QVCALL DEFreeFileInfoStructure(DE_FILE_INFO* record) {
 
 QVRESULT QVCALL DEFreeItemInfoStructure(DE_ITEM_INFO* record) {
   return Guard([&] {
-    const bool full_form = Deref(record).size == DE_ITEM_INFO_SIZE;
+    const bool full_form = DerefSized(record).size == DE_ITEM_INFO_SIZE;
     FreeTexts(record->name, record->location);
     if (full_form) FreeTexts(record->memory_name);
     std::memset(record, 0, full_form ? DE_ITEM_INFO_SIZE : DE_ITEM_INFO_SIZE_V1);
@@ -71,7 +71,7 @@ QVRESULT QVCALL DEFreeItemDataStructure(DE_ITEM_DATA* record) {
 
 QVRESULT QVCALL DEFreeOperationResultStructure(DE_OPERATION_RESULT* record) {
   return Guard([&] {
-    if (Deref(record).count == 0 || !IsReadable(record->items)) return;
+    if (DerefSized(record).count == 0 || !IsReadable(record->items)) return;
     for (DE_OPERATION_RESULT_ITEM& item : ElementsOf(record->items, record->count)) {
       FreeTexts(item.text);
       FreeHeapBlock(item.data);

@@ -62,11 +62,12 @@ uint64_t CChangeLogBase::End() {
 
 CA_DATA_DATE CChangeLogBase::DateOf(uint64_t time) {
   CA_DATA_DATE date = DateFromSystemTime(UInt64ToSystemTime(time));
-  if (first_date_) {
-    date.zone_offset = first_date_->zone_offset;
-    date.period_offset = first_date_->period_offset;
-  } else if (Succeeded(UpdateDateTimeStamp(date))) {
-    first_date_ = date;
+  if (kept_offsets_) {
+    date.zone_offset = kept_offsets_->zone_offset;
+    date.period_offset = kept_offsets_->period_offset;
+  } else if (Succeeded(UpdateDateTimeStamp(date)) &&
+             (date.zone_offset != 0 || date.period_offset != 0)) {
+    kept_offsets_ = date;
   }
   return date;
 }

@@ -30,7 +30,9 @@ class CChangeLogBase final : public CHandleBaseCHANGELOG {
   std::mutex mutex_;
   std::vector<CLogItemResp> entries_;
   size_t position_ = 0;
-  std::optional<CA_DATA_DATE> first_date_;
+  // The offsets of the first entry whose date gave any; those before it get their own, which in a
+  // zone without offsets are none.
+  std::optional<CA_DATA_DATE> kept_offsets_;
 };
 
 }  // namespace qvapi

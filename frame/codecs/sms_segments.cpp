@@ -1,6 +1,7 @@
 #include "frame/codecs/sms_segments.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <random>
 
@@ -13,17 +14,22 @@ namespace {
 constexpr size_t kConcatenationHeaderSize = 6;
 constexpr size_t kMaxCodes = kSmsMaxUserDataOctets * 8 / 7;
 
-std::vector<ByteView> Cut(ByteView data, size_t single, size_t segment, bool keep_escapes) {
+// How many of the `size` octets that would end a segment belong with the octets after them.
+using Carry = std::function<size_t(ByteView data, size_t size)>;
+
+std::vector<ByteView> Cut(ByteView data, size_t single, size_t segment, const Carry& carry) {
   if (data.size() <= single) return {data};
   std::vector<ByteView> pieces;
   while (!data.empty()) {
     size_t size = std::min(segment, data.size());
-    if (keep_escapes && size < data.size() && data[size - 1] == kGsm7Escape) --size;
+    if (size < data.size()) size -= carry(data, size);
     pieces.push_back(data.first(size));
     data = data.subspan(size);
   }
   return pieces;
 }
+
+bool IsHighSurrogate(WCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 // A zero character ends the text but does not shorten the data.
 Bytes WriteUcs2(StringView text) {
@@ -49,12 +55,19 @@ SmsSegment MakeSegment(bool gsm7, ByteView header, ByteView text) {
 }  // namespace
 
 std::vector<ByteView> SmsCutCodes(ByteView codes) {
-  return Cut(codes, kMaxCodes, kMaxCodes - SeptetsToHold(kConcatenationHeaderSize), true);
+  return Cut(codes, kMaxCodes, kMaxCodes - SeptetsToHold(kConcatenationHeaderSize),
+             [](ByteView data, size_t size) -> size_t { return data[size - 1] == kGsm7Escape; });
 }
 
-std::vector<ByteView> SmsCutOctets(ByteView octets) {
+std::vector<ByteView> SmsCutUcs2(ByteView octets, Ucs2Order order) {
   return Cut(octets, kSmsMaxUserDataOctets, kSmsMaxUserDataOctets - kConcatenationHeaderSize,
-             false);
+             [order](ByteView data, size_t size) -> size_t {
+               const BYTE first = data[size - 2];
+               const BYTE second = data[size - 1];
+               const auto unit = static_cast<WCHAR>(
+                   order == Ucs2Order::kBigEndian ? first << 8 | second : second << 8 | first);
+               return IsHighSurrogate(unit) ? 2 : 0;
+             });
 }
 
 uint8_t SmsDrawReference() {
@@ -70,7 +83,8 @@ uint8_t SmsDrawReference() {
 std::vector<SmsSegment> SmsEncodeSubmit(uint8_t scheme, uint16_t reference, StringView text) {
   const bool gsm7 = SmsDcsAlphabet(scheme) == SmsAlphabet::kGsm7;
   const Bytes data = gsm7 ? SmsUcs2ToGsm7(text).codes : WriteUcs2(text);
-  const std::vector<ByteView> pieces = gsm7 ? SmsCutCodes(data) : SmsCutOctets(data);
+  const std::vector<ByteView> pieces =
+      gsm7 ? SmsCutCodes(data) : SmsCutUcs2(data, Ucs2Order::kBigEndian);
   if (pieces.size() > kSmsMaxSegments) return {};
   if (pieces.size() == 1) return {MakeSegment(gsm7, {}, data)};
 
@@ -88,7 +102,7 @@ size_t SmsGetSegmentCount(uint8_t scheme, StringView text) {
     case SmsAlphabet::kGsm7:
       return SmsCutCodes(SmsUcs2ToGsm7(text).codes).size();
     case SmsAlphabet::kUcs2:
-      return SmsCutOctets(WriteUcs2(text)).size();
+      return SmsCutUcs2(WriteUcs2(text), Ucs2Order::kBigEndian).size();
     default:
       return 0;
   }

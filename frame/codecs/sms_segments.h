@@ -29,10 +29,13 @@ std::vector<SmsSegment> SmsEncodeSubmit(uint8_t scheme, uint16_t reference, Stri
 // How many segments the text needs, even when they are too many. 0 for 8-bit data.
 size_t SmsGetSegmentCount(uint8_t scheme, StringView text);
 
+// The order of the two octets of each UCS-2 unit.
+enum class Ucs2Order { kBigEndian, kLittleEndian };
+
 // The text of each segment, at least one, as views into the argument. An escape stays with its
-// extension code, because segments are decoded one by one.
+// extension code, and a surrogate pair stays whole, because segments are decoded one by one.
 std::vector<ByteView> SmsCutCodes(ByteView codes);
-std::vector<ByteView> SmsCutOctets(ByteView octets);
+std::vector<ByteView> SmsCutUcs2(ByteView octets, Ucs2Order order);
 
 // From 1 to 255, and never the same twice in a row. Any thread may call it.
 uint8_t SmsDrawReference();

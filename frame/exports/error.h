@@ -3,6 +3,7 @@
 
 #include <qvapi/results.h>
 
+#include <algorithm>
 #include <type_traits>
 
 #include "frame/exports/probe.h"
@@ -46,6 +47,16 @@ template <class T>
 T& Deref(T* pointer) {
   if (!IsReadable(pointer)) ThrowError(QV_ERR_INVALID_POINTER);
   return *pointer;
+}
+
+// A caller's record that begins with its size word, probed whole once that word is known: up to
+// the size it gives, which may be that of a shorter, older form, and never beyond the build's own.
+template <class T>
+T& DerefSized(T* record) {
+  if (!IsReadable(record, sizeof(DWORD))) ThrowError(QV_ERR_INVALID_POINTER);
+  const size_t size = std::clamp<size_t>(record->size, sizeof(DWORD), sizeof(T));
+  if (!IsReadable(record, size)) ThrowError(QV_ERR_INVALID_POINTER);
+  return *record;
 }
 
 // The same test for a caller's function or object.

@@ -149,7 +149,7 @@ typedef struct CA_CHANGE_LOG_ITEM {
   DWORD reserved;
   DWORD operation;   /* CA_CHANGE_ADDED and so on, or QV_ERR_FAILED for a kind that is unknown. */
   DWORD flag;        /* Whether the phone's database flagged the entry. */
-  CA_DATA_DATE time; /* All items of one reader carry the offsets of its first. */
+  CA_DATA_DATE time; /* Offsets of the first entry that has any, else its own. */
   CA_ITEM_ID folder;
 } CA_CHANGE_LOG_ITEM;
 #define CA_CHANGE_LOG_ITEM_SIZE ((DWORD)sizeof(CA_CHANGE_LOG_ITEM))

@@ -125,6 +125,32 @@ TEST_F(UserFilesBackupTest, TheItemFindListsEachFileWithItsMemory) {
                                  {"b.jpg", R"(\\E:\Images\)", "MMC", "card!", DE_MEMORY_CARD}}));
 }
 
+// The size that an index entry claims is the file's word: no more is allocated than the section
+// can hold.
+TEST_F(UserFilesBackupTest, TheItemFindRefusesASizeBeyondItsSection) {
+  OpenNewPhone();
+  PutPhoneFile(R"(E:\Images\b.jpg)", "card!");
+  ASSERT_EQ(BackUp(DE_MEMORY_CARD), QV_OK);
+  const std::string stored = *PcFile(kFile);
+  // The entry's name, then its attributes and its size.
+  const std::string name("b\0.\0j\0p\0g\0", 10);
+  const size_t size_at = stored.find(name) + name.size() + 4;
+  ASSERT_EQ(stored.substr(size_at, 4), std::string("\5\0\0\0", 4));
+
+  for (const uint32_t claimed : {0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    std::string damaged = stored;
+    for (size_t i = 0; i < 4; ++i) damaged[size_at + i] = static_cast<char>(claimed >> (8 * i));
+    PutPcFile(kFile, damaged);
+    DWORD count = 0;
+    DEFINDHANDLE find = nullptr;
+    ASSERT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_USER_FILES, nullptr, &count, &find), QV_OK);
+    DE_ITEM_DATA data{DE_ITEM_DATA_SIZE};
+    EXPECT_EQ(DEItemFindGetItem(find, 0, &data), QV_ERR_FILE_CORRUPT) << claimed;
+    EXPECT_EQ(data.data, nullptr);
+    EXPECT_EQ(DEItemFindEnd(find), QV_OK);
+  }
+}
+
 TEST_F(UserFilesBackupTest, ReportsAFileThatFailsAndGoesOn) {
   OpenNewPhone();
   PutPhoneFile(R"(E:\busy)", "1");

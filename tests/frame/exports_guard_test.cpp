@@ -13,6 +13,7 @@
 #endif
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,24 @@ void* UnmappedPage() {
   munmap(page, kPageSize);
 #endif
   return page;
+}
+
+// The end of a mapped page that is followed by one that cannot be read: a record placed there has
+// its size word, and at most the rest of its first alignment unit.
+BYTE* EndOfLastPage() {
+#ifdef _WIN32
+  auto* pages = static_cast<BYTE*>(
+      VirtualAlloc(nullptr, 2 * kPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (!pages) return nullptr;
+  VirtualFree(pages + kPageSize, kPageSize, MEM_DECOMMIT);
+#else
+  void* mapped =
+      mmap(nullptr, 2 * kPageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* pages = static_cast<BYTE*>(mapped);
+  mprotect(pages + kPageSize, kPageSize, PROT_NONE);  // Kept, so that nothing else lands there.
+#endif
+  return pages + kPageSize;
 }
 
 // What an export takes as its handle. An object of file export takes a session or a find.
@@ -116,8 +135,23 @@ class Arguments {
   // Two open items of one folder-synchronisation session.
   void* sync_item(size_t index) const { return sync_items_[index]; }
 
+  // With `cut` the place under test, when it takes a record with a size word, gets one that ends
+  // after that word; any other place under test gets the pointer under test.
+  void CutRecords(BYTE* end_of_page) { cut_ = end_of_page; }
+  bool cut_a_record() const { return cut_a_record_; }
+
   template <class Record>
   Record* Place(int place) {
+    if constexpr (requires(Record r) { r.size; }) {
+      if (place == bad_place_ && cut_) {
+        places_ = std::max(places_, place + 1);
+        cut_a_record_ = true;
+        const DWORD size = sizeof(Record);
+        BYTE* const record = cut_ - std::max(sizeof size, alignof(Record));
+        std::memcpy(record, &size, sizeof size);
+        return reinterpret_cast<Record*>(record);
+      }
+    }
     if (place == bad_place_) return Pass<Record*>(place, nullptr);
     auto record = std::make_shared<Record>();
     if constexpr (requires { record->size; }) record->size = sizeof(Record);
@@ -149,6 +183,8 @@ class Arguments {
   const void* const bad_;
   const std::span<void* const> sync_items_;
   int places_ = 0;
+  BYTE* cut_ = nullptr;
+  bool cut_a_record_ = false;
   std::set<int> optional_;
   std::vector<std::shared_ptr<void>> kept_;
 };
@@ -623,10 +659,24 @@ class ExportsGuardTest : public PhoneTest {
       if (!Check(entry, "an unmapped pointer" + where, handle, place, unmapped_, unmapped)) {
         Check(entry, "a null pointer" + where, handle, place, nullptr, null);
       }
+      CheckCutRecord(entry, handle, place, unmapped);
+    }
+  }
+
+  // A record whose size word can be read, and nothing after it, is refused as unreadable.
+  void CheckCutRecord(const Export& entry, void* handle, int place, QVRESULT expected) {
+    EXPECT_TRUE(IsBadReadPtr(end_of_page_, 1)) << "the page was mapped again";
+    Arguments arguments(handle, place, unmapped_, sync_items_);
+    arguments.CutRecords(end_of_page_);
+    const QVRESULT answer = entry.call(arguments);
+    if (arguments.cut_a_record()) {
+      EXPECT_EQ(Hex(answer), Hex(entry.always.value_or(expected)))
+          << entry.name << " with a record cut after its size word in place " << place;
     }
   }
 
   void* const unmapped_ = UnmappedPage();
+  BYTE* const end_of_page_ = EndOfLastPage();
   const qvapi::ComApartment apartment_;
   std::optional<ContentClient> content_;
   std::map<Kind, void*> live_;

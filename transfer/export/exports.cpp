@@ -41,7 +41,7 @@ QVRESULT QVCALL IEFindFileBegin(IEHANDLE handle, const WCHAR* folder, const IE_O
                                 IEHANDLE* find) {
   if (!IsReadable(find)) return find ? QV_ERR_INVALID_POINTER : QV_ERR_INVALID_HANDLE;
   return ExportFamily().Call(handle, [&](CIEHandler& session) {
-    *find = session.FindFileBegin(FindOptions(Deref(options)), folder);
+    *find = session.FindFileBegin(FindOptions(DerefSized(options)), folder);
   });
 }
 

@@ -236,9 +236,10 @@ QVRESULT ItemFind::GetItem(DWORD number, DE_ITEM_DATA& data) {
   if (item.length == 0) return QV_ERR_FILE_READ;
   if (item.offset == 0) return QV_ERR_FAILED;
   return Guard([&] {
-    HeapBlock<BYTE> block(static_cast<size_t>(item.length));
+    // The length is the file's word, and is believed only once the section is known to hold it.
     ThrowIfFailed(OpenSection(item.section));
     if (!file_.SectionHolds(item.offset, item.length)) ThrowError(QV_ERR_FILE_CORRUPT);
+    HeapBlock<BYTE> block(static_cast<size_t>(item.length));
     ThrowIfFailed(file_.ReadAt(item.offset, {block.get(), block.size()}));
     data.length = item.length;
     data.data = block.release();

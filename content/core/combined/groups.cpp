@@ -12,12 +12,15 @@ std::vector<Uid> PhonebookGroupEntry::MembersInOrder() const {
   return uids;
 }
 
-void PhonebookGroups::AddLoaded(const ItemRef& item, String name, std::span<const Uid> members) {
+void PhonebookGroups::AddLoaded(const ItemRef& item, String name, std::span<const Uid> members,
+                                bool foreign_member) {
+  foreign_member_ = foreign_member_ || foreign_member;
   PhonebookGroupEntry& group = groups_.emplace_back(PhonebookGroupEntry{item, std::move(name), {}});
   for (Uid member : members) group.members.emplace(member, ++joined_);
 }
 
 std::vector<String> PhonebookGroups::FindGroupsOfContact(Uid contact) const {
+  if (foreign_member_) ThrowError(QV_ERR_NOT_FOUND);
   std::vector<String> names;
   for (const PhonebookGroupEntry& group : groups_) {
     if (!group.name.empty() && group.members.contains(contact)) names.push_back(group.name);

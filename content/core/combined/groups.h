@@ -27,9 +27,16 @@ struct PhonebookGroupEntry {
 // A group that changes moves to the end. Names are case-sensitive, and need not be unique.
 class PhonebookGroups {
  public:
-  void Clear() { groups_.clear(); }
-  void AddLoaded(const ItemRef& item, String name, std::span<const Uid> members);
+  void Clear() {
+    groups_.clear();
+    foreign_member_ = false;
+  }
+  // `foreign_member` tells that the group also has a member of another device or content.
+  void AddLoaded(const ItemRef& item, String name, std::span<const Uid> members,
+                 bool foreign_member);
 
+  // QV_ERR_NOT_FOUND while a group has a member of another device or content: what a contact's
+  // groups are cannot then be told, nor a group written back whole.
   std::vector<String> FindGroupsOfContact(Uid contact) const;
 
   // Makes the contact a member of a group of each name and of no other. A name that no group has
@@ -64,6 +71,7 @@ class PhonebookGroups {
   std::list<PhonebookGroupEntry> groups_;
   uint64_t joined_ = 0;
   DWORD next_temporary_id_ = 0xFFFF0001;
+  bool foreign_member_ = false;
 };
 
 }  // namespace qvapi

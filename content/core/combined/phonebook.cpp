@@ -124,10 +124,15 @@ QVRESULT CPhonebookContent::LoadCallerGroups(Listing list_groups) {
     ThrowIfFailed(caller_groups_->ReadItem(item, CA_READ_DEFAULT, group));
     if (!group->name) continue;
     std::vector<Uid> members;
+    bool foreign_member = false;
     for (const CA_GROUP_MEMBER& member : ReadableSpan(group->members, group->member_count)) {
-      if (const CA_ITEM_ID* id = GroupMemberId(member)) members.push_back(ResolveUid({.id = *id}));
+      const CA_ITEM_ID* id = GroupMemberId(member);
+      if (!id) continue;
+      if (Failed(Guard([&] { members.push_back(ResolveUid({.id = *id})); }))) {
+        foreign_member = true;
+      }
     }
-    groups_.AddLoaded(item, group->name, members);
+    groups_.AddLoaded(item, group->name, members, foreign_member);
   }
   return QV_OK;
 }

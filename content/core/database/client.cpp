@@ -77,6 +77,16 @@ class ContentDatabase::Session {
     return (reader.*decode)();
   }
 
+  // A list: what was decoded before a failure stays in `entries`.
+  template <class Entries>
+  void AskList(void (CommandReader::*decode)(Entries&), Entries& entries, DWORD command,
+               const CHLVXCommand& request = {}) {
+    entries.clear();
+    const Bytes record = CopyByteArrayVariant(Send(command, request));
+    CommandReader reader(record);
+    (reader.*decode)(entries);
+  }
+
  private:
   void End() {
     Guard([&] { service_.GetInterface()->CloseSession(0); });
@@ -167,7 +177,7 @@ QVRESULT ContentDatabase::ReadItemFromDatabase2(Uid uid, CA_DATA_FILE& file) {
 
 QVRESULT ContentDatabase::GetDatabaseIDList(Uid folder, std::vector<Uid>& uids) {
   return WhileOpen([&] {
-    uids = session_->Ask(&CommandReader::ReadUids, DBCMD_GET_ID_LIST, UidRequest(folder));
+    session_->AskList(&CommandReader::ReadUids, uids, DBCMD_GET_ID_LIST, UidRequest(folder));
   });
 }
 
@@ -211,8 +221,8 @@ QVRESULT ContentDatabase::DeleteDatabaseFolder(Uid uid) {
 
 QVRESULT ContentDatabase::GetDatabaseFolderList(std::vector<Uid>& uids) {
   return WhileOpen([&] {
-    uids = session_->Ask(&CommandReader::ReadUids, DBCMD_GET_FOLDER_LIST,
-                         CHLVXCommand().WriteUids({}));
+    session_->AskList(&CommandReader::ReadUids, uids, DBCMD_GET_FOLDER_LIST,
+                      CHLVXCommand().WriteUids({}));
   });
 }
 
@@ -237,8 +247,8 @@ QVRESULT ContentDatabase::AddDatabaseLogItem(const CLogItemResp& entry) {
 
 QVRESULT ContentDatabase::ReadChangeLog(uint64_t since, std::vector<CLogItemResp>& entries) {
   return WhileOpen([&] {
-    entries = session_->Ask(&CommandReader::ReadLogItems, DBCMD_READ_CHANGE_LOG,
-                            CHLVXCommand().WriteUInt64(0).WriteUInt64(since));
+    session_->AskList(&CommandReader::ReadLogItems, entries, DBCMD_READ_CHANGE_LOG,
+                      CHLVXCommand().WriteUInt64(0).WriteUInt64(since));
   });
 }
 

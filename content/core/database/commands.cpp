@@ -114,10 +114,8 @@ String CommandReader::ReadString() {
   return ByteReader(bytes).Utf16(bytes.size() / sizeof(WCHAR));
 }
 
-std::vector<Uid> CommandReader::ReadUids() {
-  std::vector<Uid> uids;
+void CommandReader::ReadUids(std::vector<Uid>& uids) {
   for (uint32_t count = ReadUInt32(); count > 0; --count) uids.push_back(ReadUInt64());
-  return uids;
 }
 
 CDBCmdItemData CommandReader::ReadItem() {
@@ -137,8 +135,7 @@ CDBCmdFolderItemData CommandReader::ReadFolder() {
   return folder;
 }
 
-std::vector<CLogItemResp> CommandReader::ReadLogItems() {
-  std::vector<CLogItemResp> entries;
+void CommandReader::ReadLogItems(std::vector<CLogItemResp>& entries) {
   for (uint32_t count = ReadUInt32(); count > 0; --count) {
     entries.push_back({.item = ReadUInt64(),
                        .folder = ReadUInt64(),
@@ -146,7 +143,6 @@ std::vector<CLogItemResp> CommandReader::ReadLogItems() {
                        .flag = ReadUInt32(),
                        .time = ReadUInt64()});
   }
-  return entries;
 }
 
 Bytes CommandReader::ReadFileData() {

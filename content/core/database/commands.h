@@ -70,10 +70,12 @@ class CommandReader {
   Bytes ReadBlob();
   String ReadString();
 
-  std::vector<Uid> ReadUids();
+  // A list appends each entry once it is whole, so that those before a cut stay when the rest
+  // throws.
+  void ReadUids(std::vector<Uid>& uids);
   CDBCmdItemData ReadItem();
   CDBCmdFolderItemData ReadFolder();
-  std::vector<CLogItemResp> ReadLogItems();
+  void ReadLogItems(std::vector<CLogItemResp>& entries);
   Bytes ReadFileData();
 
  private:

@@ -28,7 +28,7 @@ void RequireAvailable(const CContentConnectionBase& connection) {
 template <class Lister>
 QVRESULT ListFolders(CContentConnectionBase& connection, DWORD options, CA_FOLDER_INFO* record,
                      Lister&& list) {
-  RequireFolderInfoSize(Deref(record));
+  RequireFolderInfoSize(DerefSized(record));
   RequireFolderOptions(connection.GetContentType(), options);
   RequireAvailable(connection);
   qvapi::Folder root;
@@ -102,13 +102,13 @@ QVRESULT QVCALL CAGetFolderPath(CAHANDLE handle, DWORD folder_id, BSTR* path) {
     BSTR& place = Deref(path);
     String text;
     ThrowIfFailed(connection.GetFolderPath(folder_id, text));
-    place = NewBstrOrNull(text);
+    place = NewBstr(text);  // An empty path too is a text.
   });
 }
 
 QVRESULT QVCALL CAFreeFolderInfoStructure(CA_FOLDER_INFO* root) {
   return Guard([&] {
-    RequireFolderInfoSize(Deref(root));
+    RequireFolderInfoSize(DerefSized(root));
     FreeFolderTree(*root);
   });
 }

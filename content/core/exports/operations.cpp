@@ -89,7 +89,7 @@ QVRESULT QVCALL CARegisterOperationNotifyIF(CAOPERATIONHANDLE handle, DWORD stat
 QVRESULT QVCALL CAReadItem(CAOPERATIONHANDLE handle, const CA_ID_LIST_ENTRY* item, DWORD options,
                            DWORD format, void* data) {
   return CallOperation(handle, [&](COperationBuffer& buffer) {
-    const CA_ID_LIST_ENTRY& entry = Deref(item);
+    const CA_ID_LIST_ENTRY& entry = DerefSized(item);
     const ItemData record = DerefItemData(format, data);
     RequireOneOf(options, {CA_READ_DEFAULT, CA_READ_DATABASE_FIRST, CA_READ_PHONE,
                            CA_READ_DATABASE_ONLY, CA_READ_MARK_ONLY, CA_READ_WITHOUT_DETAILS});
@@ -106,7 +106,7 @@ QVRESULT QVCALL CAFreeItemData(CAHANDLE handle, DWORD format, void* data) {
 QVRESULT QVCALL CAWriteItem(CAOPERATIONHANDLE handle, CA_ID_LIST_ENTRY* item, DWORD options,
                             DWORD format, void* data) {
   return CallOperation(handle, [&](COperationBuffer& buffer) {
-    CA_ID_LIST_ENTRY& entry = Deref(item);
+    CA_ID_LIST_ENTRY& entry = DerefSized(item);
     const ItemData record = DerefItemData(format, data);
     RequireOneOf(options, {CA_WRITE_DEFAULT, CA_WRITE_STATUS_REPORT, CA_WRITE_RESERVED,
                            CA_WRITE_STRICT_ALPHABET});
@@ -118,14 +118,14 @@ QVRESULT QVCALL CAWriteItem(CAOPERATIONHANDLE handle, CA_ID_LIST_ENTRY* item, DW
 QVRESULT QVCALL CADeleteItem(CAOPERATIONHANDLE handle, const CA_ID_LIST_ENTRY* item,
                              DWORD /*reserved*/) {
   return CallOperation(handle, [&](COperationBuffer& buffer) {
-    return buffer.DeleteItem(Import(buffer, Deref(item)));
+    return buffer.DeleteItem(Import(buffer, DerefSized(item)));
   });
 }
 
 QVRESULT QVCALL CAWriteField(CAOPERATIONHANDLE handle, CA_ID_LIST_ENTRY* item, DWORD options,
                              const CA_FIELD_DATA* field) {
   return CallOperation(handle, [&](COperationBuffer& buffer) {
-    CA_ID_LIST_ENTRY& entry = Deref(item);
+    CA_ID_LIST_ENTRY& entry = DerefSized(item);
     const CA_FIELD_DATA& record = DerefField(field, options);
     return BufferNew(Import(buffer, entry), entry,
                      [&](ItemRef& ref) { return buffer.WriteField(ref, record); });
@@ -135,7 +135,7 @@ QVRESULT QVCALL CAWriteField(CAOPERATIONHANDLE handle, CA_ID_LIST_ENTRY* item, D
 QVRESULT QVCALL CADeleteField(CAOPERATIONHANDLE handle, const CA_ID_LIST_ENTRY* item, DWORD options,
                               const CA_FIELD_DATA* field) {
   return CallOperation(handle, [&](COperationBuffer& buffer) {
-    const CA_ID_LIST_ENTRY& entry = Deref(item);
+    const CA_ID_LIST_ENTRY& entry = DerefSized(item);
     const CA_FIELD_DATA& record = DerefField(field, options);
     return buffer.DeleteField(Import(buffer, entry), record);
   });
@@ -145,7 +145,7 @@ QVRESULT QVCALL CACreateFolder(CAOPERATIONHANDLE handle, CA_ID_LIST_ENTRY* folde
                                const WCHAR* path) {
   return CallOperation(handle, [&](COperationBuffer& buffer) {
     const StringView text = DerefFolderName(path);
-    CA_ID_LIST_ENTRY& entry = Deref(folder);
+    CA_ID_LIST_ENTRY& entry = DerefSized(folder);
     return BufferNew(Import(buffer, entry), entry,
                      [&](ItemRef& ref) { return buffer.CreateFolder(ref, text); });
   });
@@ -153,14 +153,14 @@ QVRESULT QVCALL CACreateFolder(CAOPERATIONHANDLE handle, CA_ID_LIST_ENTRY* folde
 
 QVRESULT QVCALL CADeleteFolder(CAOPERATIONHANDLE handle, const CA_ID_LIST_ENTRY* folder) {
   return CallOperation(handle, [&](COperationBuffer& buffer) {
-    return buffer.DeleteFolder(Import(buffer, Deref(folder)));
+    return buffer.DeleteFolder(Import(buffer, DerefSized(folder)));
   });
 }
 
 QVRESULT QVCALL CARenameFolder(CAOPERATIONHANDLE handle, const CA_ID_LIST_ENTRY* folder,
                                const WCHAR* name) {
   return CallOperation(handle, [&](COperationBuffer& buffer) {
-    const CA_ID_LIST_ENTRY& entry = Deref(folder);
+    const CA_ID_LIST_ENTRY& entry = DerefSized(folder);
     const StringView text = DerefFolderName(name);
     return buffer.RenameFolder(Import(buffer, entry), text);
   });

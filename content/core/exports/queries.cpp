@@ -21,7 +21,7 @@ QVRESULT QVCALL CAFindBegin(CAHANDLE handle, DWORD options, const CA_FIND_CRITER
                             CAFINDHANDLE* search_handle) {
   return ContentFamily().Call(handle, [&](CContentConnectionBase& connection) {
     Deref(search_handle) = nullptr;
-    Deref(criteria);
+    DerefSized(criteria);
     RequireOneOf(options & ~kIgnoredFindOption,
                  {CA_FIND_NUMBER_ENDS_WITH, CA_FIND_NUMBER_CONTAINS, CA_FIND_NUMBER_EQUALS});
     if (connection.GetContentType() != ContentType::kContacts) return QV_ERR_NOT_SUPPORTED;

@@ -74,7 +74,7 @@ QVRESULT DecodeBookmarkFile(ByteView file, Owned<CA_DATA_BOOKMARK>& bookmark) {
                                                           : nullptr;
     if (!field) continue;
     const std::optional<String> value = parser.Attribute(parameter, kValue);
-    SafeSysFreeString(std::exchange(*field, value ? NewBstrOrNull(*value) : nullptr));
+    SafeSysFreeString(std::exchange(*field, value ? NewDocumentText(*value) : nullptr));
   }
   return QV_OK;
 }

@@ -131,7 +131,14 @@ QVRESULT CKelBookmarkContent::ListFromPhone(const CFolderIDData& folder, ItemLis
     ThrowIfFailed(next);
     listing = ReportListedItem();  // The file that was cancelled at is still listed.
     const std::optional<Uid> uid = MakePathUid(file.name, location);
-    if (!uid) continue;
+    if (!uid) {
+      // A name or path too long to give an identifier is still the folder's: it is listed by its
+      // local id alone, which reads nothing.
+      items.push_back({.folder_id = folder.id,
+                       .item_id = item_table().AddItem(
+                           {.stamp = StampOf(file.modified), .strings = {file.name}})});
+      continue;
+    }
     const ListedItem& item =
         listed.emplace_back(ListedItem{*uid, StampOf(file.modified), file.name});
     items.push_back(AddListedItem(folder.id, {item.uid, item.stamp, {item.name}}));

@@ -37,6 +37,12 @@ class CKelCalendarStoreBase : public CKelRuqContent {
  public:
   QVRESULT DeleteItem(const ItemRef& item) override;
 
+  // The calendar and the notes do not pass on how the phone took the end of its reports.
+  QVRESULT EnableNotifications(DWORD state) override {
+    const QVRESULT result = CKelRuqContent::EnableNotifications(state);
+    return state == CA_UNREGISTER && result != QV_ERR_DEVICE_NOT_FOUND ? QV_OK : result;
+  }
+
  protected:
   CKelCalendarStoreBase() : CKelRuqContent(FolderDepth::kRootOnly) {}
 

@@ -30,6 +30,13 @@ constexpr bool IsBinaryMessage(DWORD status) {
   return (status & CA_MESSAGE_BODY_MASK) == CA_MESSAGE_BODY_BINARY;
 }
 
+// Whether a message is one that a phone's store keeps: received, or sent and to be sent. Reports
+// and commands are not.
+constexpr bool IsStoredSmsType(DWORD status) {
+  const DWORD type = status & CA_MESSAGE_TYPE_MASK;
+  return type == CA_MESSAGE_TYPE_DELIVER || type == CA_MESSAGE_TYPE_SUBMIT;
+}
+
 // A recipient or sender as the PDU carries it. A phone number loses its separators and is
 // international when it begins with "+"; anything else, such as an e-mail address, keeps every
 // character and is alphanumeric.

@@ -217,8 +217,9 @@ QVRESULT CKelFtSMSContent::CheckItemData(const ItemRef& item, ItemData data) {
   const std::optional<CFolderIDData> folder = folder_table().Find(item.folder_id);
   if (!folder && item.folder_id != CA_MESSAGE_FOLDER_OUTBOX) return QV_ERR_INVALID_PARAMETER;
   if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
-  return ValidateSmsData(data.As<CA_DATA_MESSAGE>(),
-                         folder ? folder->type_word : CA_MESSAGE_FOLDER_OUTBOX);
+  const CA_DATA_MESSAGE& message = data.As<CA_DATA_MESSAGE>();
+  if (!IsStoredSmsType(message.status)) return QV_ERR_INVALID_PARAMETER;
+  return ValidateSmsData(message, folder ? folder->type_word : CA_MESSAGE_FOLDER_OUTBOX);
 }
 
 }  // namespace qvapi

@@ -38,6 +38,7 @@ QVRESULT CKelFtSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOp
   if (!files().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
   const DWORD folder = WritableFolder(item);
   const WrittenRecord<CA_DATA_MESSAGE> message(GetContentType(), data);
+  if (!IsStoredSmsType(message->status)) return QV_ERR_INVALID_PARAMETER;
   if (IsBinaryMessage(message->status)) return QV_ERR_NOT_SUPPORTED;
   const EncodedMessage encoded = EncodeSegments(*message, folder, options.options);
 
@@ -78,7 +79,7 @@ CKelFtSMSContent::EncodedMessage CKelFtSMSContent::EncodeSegments(const CA_DATA_
     ByteWriter writer;
     writer.Utf16(text);
     user_data = writer.Take();
-    pieces = SmsCutOctets(user_data);
+    pieces = SmsCutUcs2(user_data, Ucs2Order::kLittleEndian);
   } else {
     // The phone shows an empty message badly; it gets one blank.
     user_data = SmsUcs2ToGsm7(text.empty() ? StringView(QVTEXT(" ")) : text).codes;

@@ -44,11 +44,28 @@ void EncodeValue(const CA_FIELD_VALUE& value, RUQ_PB_FIELD& field) {
     for (const auto& [part, member] : kPhonePostalParts) {
       field.value.postal.parts[part] = value.postal ? value.postal->*member : nullptr;
     }
-  } else if (field.code == RUQ_PB_FIELD_POSTAL_TEXT) {
-    field.value.text = value.postal ? value.postal->extended_address : nullptr;
   } else {
     field.value.text = value.text;
   }
+}
+
+// A memory that keeps an address as one text gets every part of it, in the record's order.
+String JoinedAddress(const CA_POSTAL_ADDRESS* postal) {
+  constexpr BSTR CA_POSTAL_ADDRESS::*kParts[] = {
+      &CA_POSTAL_ADDRESS::post_office_box, &CA_POSTAL_ADDRESS::extended_address,
+      &CA_POSTAL_ADDRESS::street,          &CA_POSTAL_ADDRESS::city,
+      &CA_POSTAL_ADDRESS::state,           &CA_POSTAL_ADDRESS::postal_code,
+      &CA_POSTAL_ADDRESS::country,
+  };
+  String text;
+  if (!postal) return text;
+  for (const auto member : kParts) {
+    const StringView part = ViewOf(postal->*member);
+    if (part.empty()) continue;
+    if (!text.empty()) text += QVTEXT(", ");
+    text += part;
+  }
+  return text;
 }
 
 bool IsGeneral(const CA_FIELD_DATA& field, DWORD sub_type) {
@@ -121,7 +138,12 @@ bool EncodedEntry::Add(const CA_FIELD_DATA& field) {
   fields_.push_back({.position = static_cast<BYTE>(field.position),
                      .number_kind = mapping->number_kind,
                      .code = mapping->code});
-  EncodeValue(field.value, fields_.back());
+  if (mapping->code == RUQ_PB_FIELD_POSTAL_TEXT) {
+    fields_.back().value.text =
+        joined_addresses_.emplace_back(JoinedAddress(field.value.postal)).data();
+  } else {
+    EncodeValue(field.value, fields_.back());
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Between a contact's record and the fields of a phonebook entry.
 #pragma once
 
+#include <deque>
 #include <functional>
 
 #include "content/core/items/records.h"
@@ -33,6 +34,7 @@ class EncodedEntry {
 
   const MemoryStatus& status_;
   String combined_name_;
+  std::deque<String> joined_addresses_;  // Stay where they are as more are added.
   std::vector<RUQ_PB_FIELD> fields_;
 };
 

@@ -1,5 +1,7 @@
 #include "content/mav/calendar/calendar.h"
 
+#include <cstring>
+
 #include "content/core/items/validation.h"
 #include "content/mav/versit_text.h"
 #include "frame/device/versit_binding.h"
@@ -37,16 +39,21 @@ QVRESULT CMavCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemD
   const Uid uid = ResolveUid(item);
   ThrowIfFailed(
       ReadStoredOrFromPhone(uid, options, data, [&] { return ReadVersitItem(uid, data); }));
-  AdjustReadItem(data);
+  AdjustReadItem(uid, data);
   return QV_OK;
 }
 
 // The database holds the phone's own texts, so an entry from there is adjusted as one from the
 // phone is. A text that the converter cannot read is handed out as the phone gave it; a to-do whose
 // priorities cannot be rewritten is not handed out, for written back it would change its priority.
-void CMavCalendarContent::AdjustReadItem(ItemData data) const {
+void CMavCalendarContent::AdjustReadItem(Uid uid, ItemData data) {
   if (data.IsRecord()) {
-    AdjustCalendarReadRecord(data.As<CA_DATA_CALENDAR>(), quirks());
+    CA_DATA_CALENDAR& entry = data.As<CA_DATA_CALENDAR>();
+    const CA_DATA_DATE phone = entry.start;
+    AdjustCalendarReadRecord(entry, quirks());
+    if (std::memcmp(&phone, &entry.start, sizeof phone) != 0) {
+      moved_starts_[uid] = {phone, entry.start};
+    }
     return;
   }
   if (!quirks().ScalesPriorities()) return;
@@ -84,6 +91,13 @@ QVRESULT CMavCalendarContent::WriteItem(ItemRef& item, ItemData data, const Writ
 
 // The record is the operation buffer's copy, and is adjusted in place.
 void CMavCalendarContent::WriteHandlerCalendar(Uid uid, CA_DATA_CALENDAR& entry) {
+  if (const auto moved = moved_starts_.find(uid); moved != moved_starts_.end()) {
+    if (entry.item_type == CA_CALENDAR_ITEM_TODO &&
+        std::memcmp(&moved->second.handed_out, &entry.start, sizeof entry.start) == 0) {
+      entry.start = moved->second.phone;
+    }
+    moved_starts_.erase(moved);
+  }
   AdjustCalendarWriteRecord(entry, quirks());
   WriteHandlerItem(uid, BytesOf(*EncodeEntry(entry)));
 }

@@ -169,6 +169,16 @@ TEST_F(FolderTest, AShortRecordGetsShortNodesAndNothingBeyondThem) {
   EXPECT_EQ(root.name, nullptr);
 }
 
+TEST_F(FolderTest, AnEmptyPathIsAnEmptyText) {
+  Open(ContentType::kBookmarks);
+  content_->subfolders = {Named(QVTEXT("A"), QVTEXT(""))};
+  ListFolders();
+  Bstr path;
+  ASSERT_EQ(CAGetFolderPath(connection_, 1, path.put()), QV_OK);
+  ASSERT_NE(path.get(), nullptr);
+  EXPECT_EQ(SysStringLen(path.get()), 0u);
+}
+
 TEST_F(FolderTest, AreFoundByLocalIdAndByIdentifier) {
   OpenBookmarks();
   Bstr path;

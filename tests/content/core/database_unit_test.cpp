@@ -22,8 +22,14 @@ TEST(CommandRecord, IsPaddedToTheCapacityOfItsBuffer) {
 
 TEST(CommandRecord, IsNeverReadPastItsEnd) {
   const Bytes list = CHLVXCommand().WriteUids(std::vector<Uid>{1, 2}).Encode();
-  EXPECT_THAT(CommandReader(ByteView(list).first(23)).ReadUids(), ElementsAre(1, 2));
-  EXPECT_EQ(Guard([&] { CommandReader(ByteView(list).first(22)).ReadUids(); }), QV_ERR_NOT_FOUND);
+  std::vector<Uid> uids;
+  CommandReader(ByteView(list).first(23)).ReadUids(uids);
+  EXPECT_THAT(uids, ElementsAre(1, 2));
+  // A list cut inside its second uid keeps the first.
+  uids.clear();
+  EXPECT_EQ(Guard([&] { CommandReader(ByteView(list).first(22)).ReadUids(uids); }),
+            QV_ERR_NOT_FOUND);
+  EXPECT_THAT(uids, ElementsAre(1));
   EXPECT_EQ(Guard([&] { CommandReader(list).ReadItem(); }), QV_ERR_NOT_FOUND);
 
   const Bytes overlong = ByteWriter().U8(DBTAG_TEXT).U32(~0u).U8(DBTAG_UINT32).U32(7).Take();

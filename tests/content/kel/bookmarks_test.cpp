@@ -139,6 +139,46 @@ TEST_F(KelBookmarksTest, NewBookmarksAreNamedAndIdentifiedByTheirFiles) {
   }
 }
 
+// A file's empty text comes out as a text of one zero unit, as the document gives it.
+TEST_F(KelBookmarksTest, AnEmptyTitleIsATextOfOneZeroUnit) {
+  Connect();
+  Store("T", "http://x/");
+  // The title's value, an inline string "T", becomes an empty one.
+  std::string file = *PhoneFile(Path("bm.bmk"), kId);
+  const std::string titled("\x11\x03T\0", 4);
+  ASSERT_NE(file.find(titled), std::string::npos);
+  file.replace(file.find(titled), titled.size(), std::string("\x11\x03\0", 3));
+  phone_files(kId).Put(qvapi::FromUtf8(Path("bm.bmk")), qvsim::Bytes(file.begin(), file.end()));
+  CA_DATA_BOOKMARK bookmark{CA_DATA_BOOKMARK_SIZE};
+  ASSERT_EQ(
+      client().Read(client().List().items.at(0), CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &bookmark),
+      QV_OK);
+  ASSERT_NE(bookmark.title, nullptr);
+  EXPECT_EQ(SysStringLen(bookmark.title), 1u);
+  EXPECT_EQ(bookmark.title[0], 0);
+  EXPECT_EQ(SysStringLen(bookmark.url), 9u);
+  CAFreeItemData(client().connection(), CA_DATA_FORMAT_RECORD, &bookmark);
+}
+
+// A path too long to give an identifier still holds the file, which is listed without one.
+TEST_F(KelBookmarksTest, AFileTooDeepForAnIdentifierIsListedWithoutOne) {
+  std::string deep;
+  for (char letter = 'a'; letter < 'f'; ++letter) deep += std::string(220, letter) + "\\";
+  PutBookmark(deep + "bm.bmk", "Deep", "http://d/");
+  PutBookmark("bm.bmk", "Home", "http://a/");
+  Connect();
+  std::optional<DWORD> folder;
+  for (const auto& [path, info] : Folders()) {
+    if (path.size() > 1000) folder = info.folder_id;
+  }
+  ASSERT_TRUE(folder);
+  const std::vector<Item> listed = client().List(*folder).items;
+  ASSERT_THAT(listed, SizeIs(1));
+  EXPECT_FALSE(listed[0].id);
+  EXPECT_NE(listed[0].item_id, 0u);
+  EXPECT_THAT(client().List().items, SizeIs(1));
+}
+
 TEST_F(KelBookmarksTest, OnlyRecordsAndVersitTextsAreWritten) {
   Connect();
   std::string bytes = "http://a/";

@@ -81,8 +81,10 @@ TEST_F(KelContactWriteTest, AnEntryIsCutToWhatItsMemoryHolds) {
       {{{CA_FIELD_SUB_TYPE_FN, "Ann"}, {CA_FIELD_SUB_TYPE_NAME, "Own"}}, Named("Own")},
       {{{CA_FIELD_SUB_TYPE_COMPANY, "X"}, {CA_FIELD_SUB_TYPE_MOBILE_WORK, "1"}},
        {{CA_FIELD_SUB_TYPE_MOBILE, "1"}}},
-      {{{CA_FIELD_SUB_TYPE_POSTAL, "Box;Flat;Street;;;;"}},
-       {{CA_FIELD_SUB_TYPE_POSTAL, ";Flat;;;;;"}}},
+      // A memory that keeps an address as one text gets all of it.
+      {{{CA_FIELD_SUB_TYPE_POSTAL, "Box;Flat;Street;Oulu;;90100;Finland"}},
+       {{CA_FIELD_SUB_TYPE_POSTAL, ";Box, Flat, Street, Oulu, 90100, Finland;;;;;"}}},
+      {{{CA_FIELD_SUB_TYPE_POSTAL, ";Flat;;;;;"}}, {{CA_FIELD_SUB_TYPE_POSTAL, ";Flat;;;;;"}}},
   };
   for (const auto& [sent, kept] : cases) EXPECT_EQ(OnPhone(client, Store(client, sent)), kept);
   EXPECT_EQ(Store(client, {{CA_FIELD_SUB_TYPE_PICTURE, "x"}}).result, QV_ERR_INVALID_PARAMETER);

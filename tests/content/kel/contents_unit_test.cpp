@@ -2,6 +2,8 @@
 // combined phonebook and further feature-phone contents.
 #include <filesystem>
 
+#include "content/kel/calendar/calendar.h"
+#include "content/kel/notes/notes.h"
 #include "content/kel/phonebook/caller_groups.h"
 #include "content/kel/phonebook/contacts.h"
 #include "tests/content/kel/phonebook_fixture.h"
@@ -35,6 +37,18 @@ class KelContentTest : public PhonebookTest {
     return content;
   }
 };
+
+// The calendar and the notes answer 0 when the phone's reports end, whatever the phone says.
+TEST_F(KelContentTest, TheCalendarAndTheNotesStopTheirReportsWithoutAWord) {
+  Make(kByUniqueId);
+  const auto stop_after_a_refusal = [](CContentConnectionBase& content) {
+    EXPECT_EQ(content.EnableNotifications(CA_REGISTER), QV_OK);
+    qvsim::On("RuqRegisterNotificationIF").Fail(QV_ERR_BUSY);
+    return content.EnableNotifications(CA_UNREGISTER);
+  };
+  EXPECT_EQ(stop_after_a_refusal(*Open<CKelCalendarContent>(Access::kNone)), QV_OK);
+  EXPECT_EQ(stop_after_a_refusal(*Open<CKelNotesContent>(Access::kNone)), QV_OK);
+}
 
 TEST_F(KelContentTest, ARestoreAddsToTheGroupOfThatNameAndKeepsAllItHas) {
   Make(kByUniqueId);

@@ -340,6 +340,45 @@ TEST_F(FileSmsTest, AnEscapeStaysWithItsCodeAndTheAlphabetFollowsTheOption) {
   EXPECT_THAT(written(CA_WRITE_STRICT_ALPHABET), Pair(8, "00 C0"));
 }
 
+// A receiving phone shows half a surrogate pair as a character of its own.
+TEST_F(FileSmsTest, ASurrogatePairStaysInOneSegment) {
+  ContentClient client(kId, CA_CONTENT_SMS);
+  const qvapi::String text =
+      qvapi::String(66, QVTEXT('a')) + QVTEXT("\xD83D\xDE00") + qvapi::String(10, QVTEXT('b'));
+  SmsMessage emoji(kSubmitRead, text, QVTEXT("12345"));
+  ASSERT_EQ(WriteAlone(client, {kDrafts}, CA_DATA_FORMAT_RECORD, emoji.get()), QV_OK);
+  std::vector<int> lengths;
+  std::vector<int> counts;
+  for (const auto& [name, bytes] : ExchangeFiles()) {
+    const qvsim::ParsedSms sms = qvsim::ParseSmsPdu(Hex(bytes));
+    lengths.push_back(sms.user_data_length);
+    counts.push_back(sms.concatenation.value()[1]);
+  }
+  EXPECT_THAT(lengths, ElementsAre(6 + 132, 6 + 24));
+  EXPECT_THAT(counts, ElementsAre(2, 2));
+  CA_DATA_MESSAGE message;
+  ASSERT_EQ(ReadSms(client, client.List(kDrafts).items.at(0), message), QV_OK);
+  EXPECT_EQ(TextOf(message), qvapi::ToUtf8(text));
+  CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+}
+
+// The store keeps what is received and what is to be sent; reports and commands have no place in
+// it, and are refused before anything is buffered.
+TEST_F(FileSmsTest, OnlyReceivedAndSubmittedMessagesAreTaken) {
+  ContentClient client(kId, CA_CONTENT_SMS);
+  constexpr DWORD kRest = CA_MESSAGE_STATE_READ | CA_MESSAGE_BODY_TEXT | CA_MESSAGE_CODING_GSM7;
+  for (const DWORD type : {CA_MESSAGE_TYPE_DELIVER_REPORT, CA_MESSAGE_TYPE_SUBMIT_REPORT,
+                           CA_MESSAGE_TYPE_STATUS_REPORT, CA_MESSAGE_TYPE_COMMAND}) {
+    SmsMessage report(type | kRest, QVTEXT("hello"), QVTEXT("12345"));
+    CA_ID_LIST_ENTRY entry = Item{kDrafts}.Entry();
+    EXPECT_EQ(CAWriteItem(client.operation(), &entry, 0, CA_DATA_FORMAT_RECORD, report.get()),
+              QV_ERR_INVALID_PARAMETER)
+        << type;
+  }
+  client.Commit();
+  EXPECT_THAT(ExchangeFiles(), IsEmpty());
+}
+
 TEST_F(FileSmsTest, TheSamplesSpreadOverTheInboxTheSentAndAUserFolder) {
   qvsim::AddSamples(phone(kId), 12, "messages/files");
   ContentClient client(kId, CA_CONTENT_SMS);

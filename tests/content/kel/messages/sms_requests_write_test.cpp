@@ -127,6 +127,15 @@ TEST_F(SmsRequestsWriteTest, CutsATextBetweenAnEscapeAndTheCodeBeforeIt) {
   EXPECT_EQ(read.length, 326u);
 }
 
+TEST_F(SmsRequestsWriteTest, KeepsASurrogatePairInOneSegment) {
+  Make();
+  constexpr DWORD kUcs2 = CA_MESSAGE_TYPE_SUBMIT | CA_MESSAGE_CODING_UCS2 | CA_MESSAGE_BODY_TEXT;
+  const String text = String(66, 'a') + QVTEXT("\xD83D\xDE00") + String(10, 'b');
+  EXPECT_EQ(WriteOne(CA_MESSAGE_FOLDER_SENT, MessageRecord(kUcs2, text, QVTEXT("12345"))), QV_OK);
+  EXPECT_THAT(Segments(kWrite), ElementsAre("51/132/138", "51/24/30"));
+  EXPECT_EQ(ReadOnly(CA_MESSAGE_FOLDER_SENT).text, qvapi::ToUtf8(text));
+}
+
 TEST_F(SmsRequestsWriteTest, ReplacesACharacterOnlyWhenAllowedTo) {
   Make();
   for (const DWORD options : {CA_WRITE_DEFAULT, CA_WRITE_STRICT_ALPHABET}) {
