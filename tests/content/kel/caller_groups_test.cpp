@@ -148,8 +148,10 @@ TEST_F(KelGroupsTest, ACancelledListingDoesNotCancelTheNextNewGroup) {
   // The listener answers on a thread of its own, so the phone has groups until it has.
   phone(kId).Set({{"phonebook.groups.capacity", 60'000}});
   On("RUQ_MSG_PB_READ_GROUP").With("mode", RUQ_PB_READ_LAST).Fail(RUQ_PB_STATUS_BUSY);
+  int added = 0;  // A phone takes no second group of a name.
   On("RUQ_MSG_PB_READ_GROUP").With("mode", RUQ_PB_READ_NEXT).Always().Run([&](auto&) {
-    AddContact(QVTEXT("More"), {.memory = RUQ_PB_MEMORY_GROUPS});
+    const String name = QVTEXT("More ") + qvapi::FromUtf8(std::to_string(++added));
+    AddContact(name.c_str(), {.memory = RUQ_PB_MEMORY_GROUPS});
   });
   EXPECT_EQ(client_->List().result, QV_ERR_CANCELLED);
 
