@@ -309,8 +309,8 @@ QVRESULT QVCALL DERestore(DEHANDLE session, DWORD options, const DE_BACKUP_OPTIO
 /* The same, with user files chosen by extension, as in "jpg;png". With "*" in `extensions`, every
  * file is chosen but for those of `excluded`. Without `extensions`, no user file is. `what` must
  * have the full size. A choice that fits no file is notified as a failure of the user files with
- * QV_ERR_NOT_FOUND, and one that names no memory or no extension (";") with
- * QV_ERR_INVALID_PARAMETER; the other contents are backed up all the same. */
+ * QV_ERR_NOT_FOUND, and one that names no extension to take (";"), or on an early smartphone no
+ * memory, with QV_ERR_INVALID_PARAMETER; the other contents are backed up all the same. */
 QVRESULT QVCALL DEBackupUFByExt(DEHANDLE session, DWORD options, const DE_BACKUP_OPTIONS* what,
                                 const WCHAR* path, const WCHAR* extensions, const WCHAR* excluded,
                                 const void* unused);
