@@ -189,7 +189,8 @@ typedef struct DE_OPERATION_RESULT {
 } DE_OPERATION_RESULT;
 #define DE_OPERATION_RESULT_SIZE ((DWORD)sizeof(DE_OPERATION_RESULT))
 
-/* An item in a backup file. Clients up to version 40 use the shorter size. */
+/* An item in a backup file. Clients up to version 40 use the shorter size. A user file of any
+ * phone memory has the part (`sub`) DE_MEMORY_ALL_PHONE; `memory_name` tells which memory. */
 typedef struct DE_ITEM_INFO {
   DWORD size;
   DWORD content;

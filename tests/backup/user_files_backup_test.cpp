@@ -122,7 +122,7 @@ TEST_F(UserFilesBackupTest, TheItemFindListsEachFileWithItsMemory) {
   }
   EXPECT_EQ(DEItemFindEnd(find), QV_OK);
   EXPECT_EQ(listed,
-            (std::vector<Listed>{{"a.txt", R"(\\C:\Data\Notes\)", "DEV", "phone", DE_MEMORY_PHONE},
+            (std::vector<Listed>{{"a.txt", R"(\\C:\Data\Notes\)", "DEV", "phone", DE_MEMORY_ALL_PHONE},
                                  {"b.jpg", R"(\\E:\Images\)", "MMC", "card!", DE_MEMORY_CARD}}));
 }
 
