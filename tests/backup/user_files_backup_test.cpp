@@ -121,9 +121,9 @@ TEST_F(UserFilesBackupTest, TheItemFindListsEachFileWithItsMemory) {
     DEFreeItemInfoStructure(&info);
   }
   EXPECT_EQ(DEItemFindEnd(find), QV_OK);
-  EXPECT_EQ(listed,
-            (std::vector<Listed>{{"a.txt", R"(\\C:\Data\Notes\)", "DEV", "phone", DE_MEMORY_ALL_PHONE},
-                                 {"b.jpg", R"(\\E:\Images\)", "MMC", "card!", DE_MEMORY_CARD}}));
+  EXPECT_EQ(listed, (std::vector<Listed>{
+                        {"a.txt", R"(\\C:\Data\Notes\)", "DEV", "phone", DE_MEMORY_ALL_PHONE},
+                        {"b.jpg", R"(\\E:\Images\)", "MMC", "card!", DE_MEMORY_CARD}}));
 }
 
 TEST_F(UserFilesBackupTest, ReportsAFileThatFailsAndGoesOn) {
