@@ -57,7 +57,7 @@ static _Unwind_Reason_Code StopAtTheFirstFrame(struct _Unwind_Context* context, 
 __attribute__((constructor(101))) static void KnowOwnTables(void) {
   struct dwarf_eh_bases bases;
   if (!_Unwind_Find_FDE((void*)&KnowOwnTables, &bases)) {
-    /* The tables run from the section's start to the end mark that the last start-up object puts. */
+    /* They run from the section's start to the end mark of the last start-up object. */
     registered_tables = SectionStart(in_unwind_tables);
     if (registered_tables) __register_frame(registered_tables);
   }

@@ -16,8 +16,8 @@ namespace {
 constexpr int64_t kLatest = 0xFFFFFFFF;  // A phone's clock runs from 1970 to 2106.
 
 #ifdef _WIN32
-// The C runtime keeps file times in a time_t, which ends in 2038 on 32-bit Windows; the system's own
-// calls do not.
+// The C runtime keeps file times in a time_t, which ends in 2038 on 32-bit Windows; the system's
+// own calls do not.
 constexpr int64_t kTicksPerSecond = 10'000'000;
 constexpr int64_t kTicksBefore1970 = 11'644'473'600 * kTicksPerSecond;
 
@@ -46,8 +46,7 @@ int64_t Stamp(const fs::path& entry) {
 
 std::optional<String> HostFolders::Find(const fs::path& folder, StringView name) {
   const auto known = indexes_.find(folder);
-  const bool current =
-      known != indexes_.end() && known->second.stamp == Stamp(folder);
+  const bool current = known != indexes_.end() && known->second.stamp == Stamp(folder);
   Index* index = current ? &known->second : &Read(folder);
 
   // A folder's time is too coarse to show every change that others make.
@@ -94,7 +93,8 @@ int64_t HostTime(const fs::path& entry) {
 }
 
 void SetHostTime(const fs::path& file, int64_t seconds) {
-  const int64_t ticks = std::clamp<int64_t>(seconds, 0, kLatest) * kTicksPerSecond + kTicksBefore1970;
+  const int64_t ticks =
+      std::clamp<int64_t>(seconds, 0, kLatest) * kTicksPerSecond + kTicksBefore1970;
   const HANDLE handle = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -36,7 +36,8 @@ int main(void) {
   Expect(strcmp(host, link) == 0, "VexuLink.DLL is the one beside this program");
 
   Expect(DECancel(NULL) == QV_ERR_INVALID_HANDLE, "DECancel(0) answers QV_ERR_INVALID_HANDLE");
-  Expect(QVInitialize(11, 0, 0) == QV_ERR_BAD_VERSION, "QVInitialize(11) answers QV_ERR_BAD_VERSION");
+  Expect(QVInitialize(11, 0, 0) == QV_ERR_BAD_VERSION,
+         "QVInitialize(11) answers QV_ERR_BAD_VERSION");
   Expect(QVInitialize(QVAPI_VERSION, 0, 0) == QV_ERR_INIT_FAILED,
          "QVInitialize answers QV_ERR_INIT_FAILED when the connectivity library refuses");
   return failures != 0;
