@@ -39,8 +39,7 @@ Bytes SmartphoneCalendar::Accept(ByteView payload, uint64_t) {
   if (versit::ReadCalendarEntry(AsChars(payload)).item_type == CA_CALENDAR_ITEM_REMINDER) {
     Refuse(PIM_E_BAD_REQUEST);
   }
-  CheckDeclaredSizes(phone_.profile(), kCalendar,
-                     versit::Parse(AsChars(payload), "VCALENDAR"));
+  CheckDeclaredSizes(phone_.profile(), kCalendar, versit::Parse(AsChars(payload), "VCALENDAR"));
   return Bytes(payload.begin(), payload.end());
 }
 

@@ -35,7 +35,9 @@ class SmartphoneNotes final : public TableStore {
   DatabaseItem Mirrored(const PimItem& item) override;
 
  private:
-  Bytes Accept(ByteView payload, uint64_t) override { return Bytes(payload.begin(), payload.end()); }
+  Bytes Accept(ByteView payload, uint64_t) override {
+    return Bytes(payload.begin(), payload.end());
+  }
 };
 
 }  // namespace qvsim

@@ -14,7 +14,8 @@ CA_DATA_DATE Floating(CA_DATA_DATE date) {
   return date;
 }
 
-// One of each kind that a secure phone keeps (it has no reminders), as it keeps it: days in floating time, and every other time in UTC.
+// One of each kind that a secure phone keeps (it has no reminders), as it keeps it: days in
+// floating time, and every other time in UTC.
 std::vector<std::unique_ptr<EntryRecord>> EveryKind(DWORD size) {
   std::vector<std::unique_ptr<EntryRecord>> entries;
   const auto add = [&](DWORD item_type, CA_DATA_DATE start, CA_DATA_DATE end,

@@ -117,8 +117,8 @@ TEST_F(SmartphoneContacts, ThePhoneTakesOnlyCardsMadeForIt) {
   client.WriteVersit(card("X-TARGET:33554448;30;0;0\r\n"));   // Another phone's.
   client.WriteVersit(card("X-TARGET:33554464;520;9;0\r\n"));  // Another item's.
   client.WriteVersit(card(""));
-  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK, QV_ERR_INVALID_PARAMETER,
-                                                     QV_ERR_INVALID_PARAMETER, QV_OK));
+  EXPECT_THAT(client.Commit().results(),
+              ElementsAre(QV_OK, QV_ERR_INVALID_PARAMETER, QV_ERR_INVALID_PARAMETER, QV_OK));
   ASSERT_THAT(contacts().Items(), SizeIs(2));
   EXPECT_EQ(qvsim::AsChars(contacts().Items().at(0).body), card(""));
 
@@ -133,7 +133,8 @@ TEST_F(SmartphoneContacts, ACardJoinsTheGroupsThatItNames) {
   qvsim::SmartphoneGroups& groups = phone(kId).Store<qvsim::SmartphoneGroups>();
   groups.Put({QVTEXT("Friends"), {}});
   ContentClient client(kId, CA_CONTENT_CONTACTS);
-  client.WriteContact({{CA_FIELD_SUB_TYPE_FN, "Ann"}, {CA_FIELD_SUB_TYPE_CONTACT_GROUP, "friends,Work"}});
+  client.WriteContact(
+      {{CA_FIELD_SUB_TYPE_FN, "Ann"}, {CA_FIELD_SUB_TYPE_CONTACT_GROUP, "friends,Work"}});
   client.WriteContact(Named("Bob"));
   EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK, QV_OK));
   const uint64_t ann = contacts().Items().at(0).uid;
