@@ -32,9 +32,16 @@ bool IsConcealed(DWORD attributes) {
   return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 }
 
+// A link or junction may lead out of the root, or back into it.
+bool IsLink(const WIN32_FIND_DATAW& found) {
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         IsReparseTagNameSurrogate(found.dwReserved0);
+}
+
 bool TakesPart(const WIN32_FIND_DATAW& found) {
   const StringView name = found.cFileName;
-  return name != QVTEXT(".") && name != QVTEXT("..") && !IsConcealed(found.dwFileAttributes);
+  return name != QVTEXT(".") && name != QVTEXT("..") && !IsConcealed(found.dwFileAttributes) &&
+         !IsLink(found);
 }
 
 // Calls `visit` with each entry, and answers the system's error.

@@ -4,7 +4,8 @@
 
 namespace qvapi {
 
-// A folder on the PC. Hidden and system entries take no part, and a missing root is an empty one.
+// A folder on the PC. Hidden and system entries, links and junctions take no part, and a missing
+// root is an empty one.
 class CComputerSyncItem final : public CFolderSyncItem {
  public:
   struct PreDeleteCallOuts {

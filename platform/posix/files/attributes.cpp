@@ -51,12 +51,13 @@ DWORD Describe(const std::string& host_path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   DWORD attributes = ReadExtended(host_path, status.stx_mode);
   uint64_t size = 0;
   if (S_ISDIR(status.stx_mode)) {
-    attributes |= FILE_ATTRIBUTE_DIRECTORY | (is_link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+    attributes |= FILE_ATTRIBUTE_DIRECTORY;
   } else {
     attributes |=
         FILE_ATTRIBUTE_ARCHIVE | (status.stx_mode & S_IWUSR ? 0 : FILE_ATTRIBUTE_READONLY);
     size = status.stx_size;
   }
+  if (is_link) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   data = {attributes,
           FromStamp(status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime),
           FromStamp(status.stx_atime),

@@ -60,6 +60,8 @@ class Find final : public Object {
       const DWORD error = Describe(path, found);
       if (error == ERROR_FILE_NOT_FOUND) continue;  // Removed since.
       if (const auto lagging = LaggingWriteTime(path)) found.ftLastWriteTime = *lagging;
+      found.dwReserved0 =
+          found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? IO_REPARSE_TAG_SYMLINK : 0;
       CopyOut(FromUtf8(name), found.cFileName, MAX_PATH);
       return error;
     }
