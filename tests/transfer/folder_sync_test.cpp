@@ -9,6 +9,7 @@ namespace {
 using qvapi::ToUtf8;
 using testing::Contains;
 using testing::StartsWith;
+using testing::UnorderedElementsAre;
 
 const FILETIME kNoon = UtcTime(2009, 3, 1, 12);
 const FILETIME kLater = UtcTime(2040, 3, 1, 12);
@@ -33,6 +34,15 @@ class FolderSyncTest : public SyncTest {
     PutPhoneFile("C:\\Data\\c.txt", "from the phone");
     FolderSyncRegisterConflictResolver(session_, FOLDERSYNC_REGISTER, Answer<1>);
     ASSERT_EQ(Synchronize(), QV_OK);
+  }
+
+  // Item 1 becomes the PC folder, item 2 the phone folder.
+  void UseRoots(std::string_view pc_folder, const WCHAR* phone_folder) {
+    FolderSyncItemClose(item_1_);
+    FolderSyncItemClose(item_2_);
+    FolderSyncItemCreate(session_, FOLDERSYNC_ITEM_COMPUTER, nullptr, MakePcFolder(pc_folder).c_str(),
+                         &item_1_);
+    FolderSyncItemCreate(session_, FOLDERSYNC_ITEM_DEVICE, kDeviceId, phone_folder, &item_2_);
   }
 
   void ChangeBothSides() {
@@ -219,6 +229,47 @@ TEST_F(FolderSyncTest, TwoPcFoldersShareOneLogAndADamagedOneDeletesNothing) {
     ASSERT_EQ(Synchronize(), QV_OK);
     EXPECT_EQ(Pc("other"), (FileTree{{"kept", "2"}}));
   }
+}
+
+// Copiers keep a file's time, so both copies of the log still agree with each other.
+TEST_F(FolderSyncTest, LogCopiedIntoANewFolderDeletesNothing) {
+  PutPcFile("pc/a.txt", "a", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  PutPcFile("fresh/" + LogName(), *PcFile("pc/" + LogName()), PcFileTime("pc/" + LogName()));
+  UseRoots("fresh", QVTEXT("C:\\Data"));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Phone(), (FileTree{{"a.txt", "a"}}));
+  EXPECT_EQ(Pc("fresh"), Phone());
+}
+
+TEST_F(FolderSyncTest, LogOfTheParentPairingInASubFolderDeletesNothing) {
+  PutPcFile("pc/song.mp3", "the PC's", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  const std::string log = *PcFile("pc/" + LogName());
+  PutPcFile("pc/Sub/" + LogName(), log, kNoon);
+  PutPhoneFile("C:\\Data\\Sub\\" + LogName(), log, {.modified = kNoon});
+  PutPhoneFile("C:\\Data\\Sub\\song.mp3", "the phone's");
+  UseRoots("pc/Sub", QVTEXT("C:\\Data\\Sub"));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(PhoneFile("C:\\Data\\Sub\\song.mp3"), "the phone's");
+  EXPECT_EQ(PcFile("pc/Sub/song.mp3"), "the phone's");
+}
+
+// XML holds no U+FFFF, not even as a reference: the log once wrote the reference's text instead.
+TEST_F(FolderSyncTest, NameThatXmlCannotHoldIsLeftOutBesideItsLiteralTwin) {
+  const std::string odd = "x\xEF\xBF\xBFy.txt";  // U+FFFF
+  PutPcFile("pc/" + odd, "odd");
+  PutPhoneFile("C:\\Data\\" + odd + "2", "odd on the phone");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), UnorderedElementsAre("file failed " + ToUtf8(PcPath("pc")) + "\\" + odd,
+                                            "file failed \\\\C:\\Data\\" + odd + "2"));
+  EXPECT_EQ(Pc(), (FileTree{{odd, "odd"}}));
+  EXPECT_EQ(Phone(), (FileTree{{odd + "2", "odd on the phone"}}));
+
+  PutPcFile("pc/x&#xFFFF;y.txt", "twin");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), (FileTree{{odd, "odd"}, {"x&#xFFFF;y.txt", "twin"}}));
+  EXPECT_EQ(Phone(), (FileTree{{odd + "2", "odd on the phone"}, {"x&#xFFFF;y.txt", "twin"}}));
 }
 
 TEST_F(FolderSyncTest, PcFolderThatVanishesDuringTheRunDeletesNothing) {

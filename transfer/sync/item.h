@@ -89,6 +89,10 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   void AddContents(SyncHost& host, FolderEntry& folder, const ScannedFolder& scanned,
                    ScanProgress& progress);
 
+  // A name that XML cannot hold is left out of the run, and reported.
+  bool IsLoggable(SyncHost& host, const FolderEntry& folder, const EntryFacts& facts,
+                  bool is_folder) const;
+
   const std::weak_ptr<CHandleBase> session_;
   const String root_;
   std::atomic<bool> in_run_ = false;

@@ -8,10 +8,19 @@
 
 namespace qvapi {
 
+// The roots of the two items that a log was written for. A log of an older form records none.
+struct LogPairing {
+  StringView root_1;
+  StringView root_2;
+
+  // Either way round, as the caller may swap the items between runs.
+  bool IsRecordedAs(StringView first, StringView second) const;
+};
+
 // Failures are thrown.
 class CListingLogWriter {
  public:
-  CListingLogWriter() : skeleton_(LogSkeleton::Create(parser_)) {}
+  explicit CListingLogWriter(const LogPairing& pairing);
 
   // A plan has each file once, so there is never an earlier element to replace.
   void AddFileEntry(const FileEntry& file);
@@ -32,11 +41,13 @@ class CLogSyncItem final : public CAbstractSyncItem {
  public:
   CLogSyncItem() : CAbstractSyncItem(this) {}
 
-  // Throws when the document is not a whole listing.
-  void ScanFolderTree(SyncHost& host, const ProgressBand& band, CXMLParser& document);
+  // Throws when the document is not a whole listing, or another pairing's.
+  void ScanFolderTree(SyncHost& host, const ProgressBand& band, CXMLParser& document,
+                      const LogPairing& pairing);
 
  private:
-  void ReadFolderListing(SyncHost& host, const CXMLParser& document, const XmlNode& element);
+  void ReadFolderListing(SyncHost& host, const CXMLParser& document, const XmlNode& element,
+                         bool is_older_form);
   void LinkFolders(SyncHost& host, const ProgressBand& band);
 };
 

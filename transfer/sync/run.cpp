@@ -84,11 +84,13 @@ void SyncRun::LoadPreviousListing() {
   const QVRESULT result = Guard([&] {
     CXMLParser document;
     ThrowIfFailed(nearer.LoadListingLog(host_.listing_log_name(), document));
-    previous_.emplace().ScanFolderTree(host_, kReadingLog, document);
+    previous_.emplace().ScanFolderTree(host_, kReadingLog, document, Pairing());
   });
   if (result != QV_OK) previous_.reset();
   host_.PostNotification(kReadingLog.code, kReadingLog.end());
 }
+
+LogPairing SyncRun::Pairing() const { return {item_1_.root(), item_2_.root()}; }
 
 QVRESULT SyncRun::Apply() {
   if (plan_.empty()) return QV_OK;
@@ -147,7 +149,7 @@ void SyncRun::NotifyAction(const SyncActionRecord& record, DWORD percent) {
 QVRESULT SyncRun::WriteListingLog() {
   host_.ThrowIfCancelled();
   if (flags_ & FOLDERSYNC_NO_LOG) return QV_OK;
-  CListingLogWriter writer;
+  CListingLogWriter writer(Pairing());
   for (size_t position = 0; position < plan_.size(); ++position) {
     host_.ThrowIfCancelled();
     host_.PostProgress(kWritingLog, position, plan_.size());

@@ -21,6 +21,7 @@ class SyncRun {
   QVRESULT Apply();
 
  private:
+  LogPairing Pairing() const;
   bool IsPreviousListingUsable();
   void LoadPreviousListing();
   bool ReadTimesAgain(const std::vector<const SyncListNode*>& files);  // Whether one changed.
