@@ -272,6 +272,38 @@ TEST_F(FolderSyncTest, NameThatXmlCannotHoldIsLeftOutBesideItsLiteralTwin) {
   EXPECT_EQ(Phone(), (FileTree{{odd + "2", "odd on the phone"}, {"x&#xFFFF;y.txt", "twin"}}));
 }
 
+// Logs move between versions of the library both ways, so their bytes stay as they are.
+TEST_F(FolderSyncTest, LogKeepsItsBytesAndIsReadFromThem) {
+  PutPcFile("pc/a&b'c.txt", "1", kNoon);
+  PutPcFile("pc/Music/\xC3\xA9t\xC3\xA9.mp3", "four", kLater);
+  PutPcFile("pc/Empty/Deeper/x", "", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  const std::string log =
+      "<?xml version=\"1.0\"?>\r\n<transfer-log><transfer-details root-1=\"" +
+      ToUtf8(PcPath("pc")) +
+      "\" root-2=\"\\\\C:\\Data\\\"/><folder-listings>"
+      "<folder-listing folder-location=\"\\\" folder-name=\"\">"
+      "<file source-name=\"a&amp;b'c.txt\" size=\"1\" modified=\"20090301T120000Z\"/>"
+      "</folder-listing><folder-listing folder-location=\"\\\" folder-name=\"Empty\"/>"
+      "<folder-listing folder-location=\"\\\" folder-name=\"Music\">"
+      "<file source-name=\"\xC3\xA9t\xC3\xA9.mp3\" size=\"4\" modified=\"20400301T120000Z\"/>"
+      "</folder-listing><folder-listing folder-location=\"\\Empty\\\" folder-name=\"Deeper\">"
+      "<file source-name=\"x\" size=\"0\" modified=\"20090301T120000Z\"/></folder-listing>"
+      "</folder-listings></transfer-log>\r\n";
+  EXPECT_EQ(PcFile("pc/" + LogName()), log);
+  EXPECT_EQ(PhoneFile("C:\\Data\\" + LogName()), log);
+
+  const size_t details = log.find("<transfer-details");
+  const std::string older = log.substr(0, details) + "<transfer-details/>" +
+                            log.substr(log.find("<folder-listings>"));
+  PutPcFile("pc/" + LogName(), older, kNoon);
+  PutPhoneFile("C:\\Data\\" + LogName(), older, {.modified = kNoon});
+  phone_files().Delete(QVTEXT("C:\\Data\\a&b'c.txt"));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 2, 0, 0, 0, 1, 4, 0, 0, 0, 0}));
+  EXPECT_FALSE(PcFile("pc/a&b'c.txt"));
+}
+
 TEST_F(FolderSyncTest, PcFolderThatVanishesDuringTheRunDeletesNothing) {
   PutPhoneFile("C:\\Data\\a.txt", "a");
   std::swap(item_1_, item_2_);
