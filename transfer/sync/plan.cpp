@@ -76,8 +76,8 @@ const SyncListNode* FindIn(const CAbstractSyncItem* item, const SyncListNode& no
 bool CompareActions(const SyncActionRecord& a, const SyncActionRecord& b) {
   if (a.action != b.action) return a.action < b.action;
   if (a.action != kDeleteFolder && a.action != kCreateFolder) return false;
-  const String& first = a.node->folded_key;
-  const String& second = b.node->folded_key;
+  const StringView first = a.node->folded_key;
+  const StringView second = b.node->folded_key;
   if (first.size() == second.size()) return first < second;
   return (first.size() < second.size()) == (a.action == kCreateFolder);
 }
