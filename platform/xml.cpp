@@ -219,6 +219,76 @@ XmlNode CopyAlone(const backend::Handle& document, const XmlNode& node) {
 
 }  // namespace
 
+// The streamed form of Writer: the same markup, without a tree.
+XmlWriter::XmlWriter(StringView declaration) {
+  markup_ = Concat(QVTEXT("<?xml "),
+                   syntax::WithoutEncoding(ReplaceAll(declaration, QVTEXT("'"), QVTEXT("\""))),
+                   QVTEXT("?>\r\n"));
+}
+
+void XmlWriter::CloseStartTag() {
+  if (std::exchange(in_start_tag_, false)) markup_ += '>';
+}
+
+void XmlWriter::StartElement(StringView name) {
+  CloseStartTag();
+  markup_.append(1, '<').append(name);
+  open_.emplace_back(name);
+  in_start_tag_ = true;
+}
+
+void XmlWriter::AddAttribute(StringView name, StringView value) {
+  markup_.append(1, ' ').append(name).append(QVTEXT("=\""));
+  syntax::AppendEscaped(UpToZero(value), syntax::Context::kAttribute, markup_);
+  markup_ += '"';
+}
+
+void XmlWriter::EndElement() {
+  if (std::exchange(in_start_tag_, false)) {
+    markup_ += QVTEXT("/>");
+  } else {
+    markup_.append(QVTEXT("</")).append(open_.back()) += '>';
+  }
+  open_.pop_back();
+  if (open_.empty()) markup_ += QVTEXT("\r\n");
+}
+
+std::string XmlWriter::Bytes() const { return ToUtf8(markup_); }
+
+bool XmlWriter::Save(StringView path) const {
+  return !path.empty() && ReplaceWholeFile(String(path), Bytes());
+}
+
+bool ReadXml(std::span<const BYTE> bytes, XmlContentHandler& handler) {
+  return backend::Stream(bytes, handler);
+}
+
+bool ReadXmlFile(StringView path, XmlContentHandler& handler) {
+  const auto bytes = ReadWholeFile(String(path));
+  return bytes && ReadXml({reinterpret_cast<const BYTE*>(bytes->data()), bytes->size()}, handler);
+}
+
+bool backend::StreamThroughTree(std::span<const BYTE> bytes, XmlContentHandler& handler) {
+  const auto text = DecodeFile({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  const XmlDocument document = text ? XmlDocument::Parse(*text) : XmlDocument();
+  if (!document.root()) return false;
+  bool going = true;
+  std::vector<XmlAttribute> attributes;
+  std::vector<XmlContentHandler::Attribute> views;
+  const auto enter = [&](const XmlNode& node, bool has_children) {
+    if (!going || !node.is_element()) return;
+    attributes = node.attributes();
+    views.clear();
+    for (const XmlAttribute& attribute : attributes) views.push_back({attribute.name, attribute.value});
+    going = handler.StartElement(node.name(), views) && (has_children || handler.EndElement());
+  };
+  const auto leave = [&](const XmlNode& node) {
+    if (going && node.is_element()) going = handler.EndElement();
+  };
+  Walk(document.root(), enter, leave);
+  return going;
+}
+
 XmlNodeType XmlNode::type() const { return native_ ? backend::Type(*native_) : Type::kNone; }
 
 String XmlNode::name() const {

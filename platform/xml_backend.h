@@ -37,4 +37,10 @@ enum class Place { kFirst, kLast };
 bool Insert(const Native& parent, const Native& child, Place place);
 bool Remove(const Native& parent, const Native& child);
 
+// The streamed read of ReadXml.
+bool Stream(std::span<const BYTE> bytes, XmlContentHandler& handler);
+
+// Reads through a tree, for a parser without its own streamed read.
+bool StreamThroughTree(std::span<const BYTE> bytes, XmlContentHandler& handler);
+
 }  // namespace qvapi::xml_backend

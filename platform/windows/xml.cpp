@@ -204,6 +204,10 @@ bool Insert(const Native& parent, const Native& child, Place place) {
   return SUCCEEDED(parent.node->insertBefore(child.node.get(), before, inserted.put()));
 }
 
+bool Stream(std::span<const BYTE> bytes, XmlContentHandler& handler) {
+  return StreamThroughTree(bytes, handler);
+}
+
 bool Remove(const Native& parent, const Native& child) {
   ComPtr<IXMLDOMNode> removed;
   return SUCCEEDED(parent.node->removeChild(child.node.get(), removed.put()));
