@@ -120,13 +120,13 @@ std::optional<EntryFacts> CComputerSyncItem::GetListingLogInfo(const String& nam
   return facts ? std::optional(InWholeSeconds(*facts)) : std::nullopt;
 }
 
-QVRESULT CComputerSyncItem::LoadListingLog(const String& name, CXMLParser& document) {
-  return document.LoadFile(JoinPcPath(root(), name));
+QVRESULT CComputerSyncItem::LoadListingLog(const String& name, XmlContentHandler& handler) {
+  return ReadXmlFile(JoinPcPath(root(), name), handler) ? QV_OK : QV_ERR_FILE_NOT_FOUND;
 }
 
-QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const CXMLParser& document) {
+QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const XmlWriter& log) {
   MakePcDirectoryTree(root());
-  return document.Save(JoinPcPath(root(), name));
+  return log.Save(JoinPcPath(root(), name)) ? QV_OK : QV_ERR_FAILED;
 }
 
 QVRESULT CComputerSyncItem::CopyListingLog(const String& name, const CComputerSyncItem& from) {

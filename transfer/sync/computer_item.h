@@ -23,8 +23,8 @@ class CComputerSyncItem final : public CFolderSyncItem {
   void ScanFolderTree(SyncHost& host, const ProgressBand& band) override;
   void ReadTimeAgain(FileEntry& file) const override;
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
-  QVRESULT LoadListingLog(const String& name, CXMLParser& document) override;
-  QVRESULT SaveListingLog(const String& name, const CXMLParser& document) override;
+  QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) override;
+  QVRESULT SaveListingLog(const String& name, const XmlWriter& log) override;
 
   // Two logs only count as one when their times agree, so the second is a copy of the first, with
   // its time.

@@ -64,15 +64,16 @@ std::optional<EntryFacts> CDeviceSyncItem::GetListingLogInfo(const String& name)
   return EntryFacts{file.name, file.attributes, file.modified, file.size};
 }
 
-QVRESULT CDeviceSyncItem::LoadListingLog(const String& name, CXMLParser& document) {
+QVRESULT CDeviceSyncItem::LoadListingLog(const String& name, XmlContentHandler& handler) {
   PhoneFileInfo file{.name = name};
   PhoneBuffer contents;
   const QVRESULT result = files_.Read(file, root(), contents);
-  return result != QV_OK ? result : document.LoadUTF8(contents.bytes());
+  if (result != QV_OK) return result;
+  return ReadXml(contents.bytes(), handler) ? QV_OK : QV_ERR_FILE_NOT_FOUND;
 }
 
-QVRESULT CDeviceSyncItem::SaveListingLog(const String& name, const CXMLParser& document) {
-  return UploadDocument(files_, document, name, root());
+QVRESULT CDeviceSyncItem::SaveListingLog(const String& name, const XmlWriter& log) {
+  return files_.Write(name, root(), AsBytes(log.Bytes()));
 }
 
 QVRESULT CDeviceSyncItem::Download(StringView name, StringView folder, StringView pc_folder) {

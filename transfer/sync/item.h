@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "frame/exports/handles.h"
-#include "frame/xml_parser.h"
+#include "platform/xml.h"
 #include "transfer/sync/listing.h"
 
 namespace qvapi {
@@ -48,8 +48,9 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
 
   // The listing log, a file in the root.
   virtual std::optional<EntryFacts> GetListingLogInfo(const String& name) = 0;
-  virtual QVRESULT LoadListingLog(const String& name, CXMLParser& document) = 0;
-  virtual QVRESULT SaveListingLog(const String& name, const CXMLParser& document) = 0;
+  // Feeds the whole log to the handler. QV_ERR_FILE_NOT_FOUND when it is not well-formed.
+  virtual QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) = 0;
+  virtual QVRESULT SaveListingLog(const String& name, const XmlWriter& log) = 0;
 
  protected:
   // A folder tree as it was read, before the filters have seen it.

@@ -82,9 +82,10 @@ void SyncRun::LoadPreviousListing() {
   host_.PostNotification(kReadingLog.code, kReadingLog.start);
   CFolderSyncItem& nearer = item_2_.type() < item_1_.type() ? item_2_ : item_1_;
   const QVRESULT result = Guard([&] {
-    CXMLParser document;
-    ThrowIfFailed(nearer.LoadListingLog(host_.listing_log_name(), document));
-    previous_.emplace().ScanFolderTree(host_, kReadingLog, document, Pairing());
+    const auto load = [&](XmlContentHandler& handler) {
+      return nearer.LoadListingLog(host_.listing_log_name(), handler);
+    };
+    previous_.emplace().ScanFolderTree(host_, kReadingLog, load, Pairing());
   });
   if (result != QV_OK) previous_.reset();
   host_.PostNotification(kReadingLog.code, kReadingLog.end());
@@ -162,10 +163,10 @@ QVRESULT SyncRun::WriteListingLog() {
     }
   }
   host_.ThrowIfCancelled();
-  return StoreListingLog(writer.document());
+  return StoreListingLog(writer.Write());
 }
 
-QVRESULT SyncRun::StoreListingLog(const CXMLParser& document) {
+QVRESULT SyncRun::StoreListingLog(const XmlWriter& document) {
   const String& name = host_.listing_log_name();
   if (item_1_.type() != item_2_.type()) {
     const bool first_is_phone = item_1_.type() == FOLDERSYNC_ITEM_DEVICE;

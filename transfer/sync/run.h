@@ -30,7 +30,7 @@ class SyncRun {
   void ResolveConflict(SyncActionRecord& record);
   void NotifyAction(const SyncActionRecord& record, DWORD percent);
   QVRESULT WriteListingLog();
-  QVRESULT StoreListingLog(const CXMLParser& document);
+  QVRESULT StoreListingLog(const XmlWriter& document);
 
   SyncHost& host_;
   CFolderSyncItem& item_1_;
