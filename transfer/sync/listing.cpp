@@ -38,24 +38,31 @@ size_t NodeList::Hash(StringView key) {
 size_t NodeList::SlotOf(StringView key, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   size_t slot = hash & mask;
-  while (slots_[slot] && slots_[slot]->folded_key != key) slot = (slot + 1) & mask;
+  while (slots_[slot].node &&
+         (slots_[slot].hash != hash || slots_[slot].node->folded_key != key)) {
+    slot = (slot + 1) & mask;
+  }
   return slot;
 }
 
 void NodeList::Grow() {
-  slots_.assign(std::max<size_t>(64, slots_.size() * 2), nullptr);
-  for (const SyncListNode& node : nodes_) slots_[SlotOf(node.folded_key, Hash(node.folded_key))] = &node;
+  slots_.assign(std::max<size_t>(64, slots_.size() * 2), {});
+  for (const SyncListNode& node : nodes_) {
+    const size_t hash = Hash(node.folded_key);
+    slots_[SlotOf(node.folded_key, hash)] = {hash, &node};
+  }
 }
 
 const SyncListNode* NodeList::Find(StringView folded_key) const {
-  return slots_.empty() ? nullptr : slots_[SlotOf(folded_key, Hash(folded_key))];
+  return slots_.empty() ? nullptr : slots_[SlotOf(folded_key, Hash(folded_key))].node;
 }
 
 bool NodeList::Add(const SyncListNode& node) {
   if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
-  const size_t slot = SlotOf(node.folded_key, Hash(node.folded_key));
-  if (slots_[slot]) return false;
-  slots_[slot] = &nodes_.emplace_back(node);
+  const size_t hash = Hash(node.folded_key);
+  Slot& slot = slots_[SlotOf(node.folded_key, hash)];
+  if (slot.node) return false;
+  slot = {hash, &nodes_.emplace_back(node)};
   return true;
 }
 

@@ -20,6 +20,7 @@ struct SyncListNode {
   const CAbstractSyncItem* owner = nullptr;
   FileEntry* file = nullptr;  // One of these two.
   FolderEntry* folder = nullptr;
+  mutable bool handled = false;  // By the plan being made.
 };
 
 // Texts that live as long as a listing, in a few large blocks. Each text ends with a zero.
@@ -53,8 +54,13 @@ class NodeList {
   size_t SlotOf(StringView key, size_t hash) const;  // Of the key, or the empty slot for it.
   void Grow();
 
+  struct Slot {
+    size_t hash;
+    const SyncListNode* node;  // Null for an empty slot.
+  };
+
   std::deque<SyncListNode> nodes_;
-  std::vector<const SyncListNode*> slots_;  // Open addressing; a power of two long.
+  std::vector<Slot> slots_;  // Open addressing; a power of two long.
 };
 
 // What a scan knows of a file or folder before it becomes an entry.
