@@ -279,7 +279,8 @@ bool backend::StreamThroughTree(std::span<const BYTE> bytes, XmlContentHandler& 
     if (!going || !node.is_element()) return;
     attributes = node.attributes();
     views.clear();
-    for (const XmlAttribute& attribute : attributes) views.push_back({attribute.name, attribute.value});
+    for (const XmlAttribute& attribute : attributes)
+      views.push_back({attribute.name, attribute.value});
     going = handler.StartElement(node.name(), views) && (has_children || handler.EndElement());
   };
   const auto leave = [&](const XmlNode& node) {

@@ -300,9 +300,9 @@ bool Stream(std::span<const BYTE> bytes, XmlContentHandler& handler) {
   StartParser();
   if (bytes.size() > INT_MAX) return false;
   const Silence silence;
-  const Unique<xmlTextReader*, xmlFreeTextReader> reader(
-      xmlReaderForMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
-                         nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  const Unique<xmlTextReader*, xmlFreeTextReader> reader(xmlReaderForMemory(
+      reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), nullptr, nullptr,
+      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   return reader && StreamReader(handler).Read(reader.get());
 }
 

@@ -156,7 +156,8 @@ TEST_F(Xml, SavesAsTheDeclarationSays) {
 TEST_F(Xml, StreamedWriterWritesWhatTheTreeSaves) {
   const String value = FromUtf8("<a&amp;b> & \"'\t\r\n é€😀\x01");
   const XmlDocument document = XmlDocument::Create();
-  document.AppendChild(document.CreateProcessingInstruction(QVTEXT("xml"), QVTEXT("version='1.0'")));
+  document.AppendChild(
+      document.CreateProcessingInstruction(QVTEXT("xml"), QVTEXT("version='1.0'")));
   const XmlNode root = document.AppendElement(QVTEXT("r"));
   root.SetAttribute(QVTEXT("z"), value);
   root.SetAttribute(QVTEXT("empty"), QVTEXT(""));
@@ -206,7 +207,8 @@ class Recorder : public XmlContentHandler {
 
 std::vector<std::string> Stream(const std::string& bytes, size_t stop_after = SIZE_MAX) {
   Recorder recorder(stop_after);
-  if (!ReadXml({reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()}, recorder)) return {"failed"};
+  if (!ReadXml({reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()}, recorder))
+    return {"failed"};
   return recorder.events;
 }
 

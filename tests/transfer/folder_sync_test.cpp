@@ -40,8 +40,8 @@ class FolderSyncTest : public SyncTest {
   void UseRoots(std::string_view pc_folder, const WCHAR* phone_folder) {
     FolderSyncItemClose(item_1_);
     FolderSyncItemClose(item_2_);
-    FolderSyncItemCreate(session_, FOLDERSYNC_ITEM_COMPUTER, nullptr, MakePcFolder(pc_folder).c_str(),
-                         &item_1_);
+    FolderSyncItemCreate(session_, FOLDERSYNC_ITEM_COMPUTER, nullptr,
+                         MakePcFolder(pc_folder).c_str(), &item_1_);
     FolderSyncItemCreate(session_, FOLDERSYNC_ITEM_DEVICE, kDeviceId, phone_folder, &item_2_);
   }
 
@@ -293,15 +293,21 @@ TEST_F(FolderSyncTest, LogKeepsItsBytesAndIsReadFromThem) {
   EXPECT_EQ(PcFile("pc/" + LogName()), log);
   EXPECT_EQ(PhoneFile("C:\\Data\\" + LogName()), log);
 
+  // An older log, without its roots, which wrote U+FFFF as the text of its reference.
   const size_t details = log.find("<transfer-details");
-  const std::string older = log.substr(0, details) + "<transfer-details/>" +
-                            log.substr(log.find("<folder-listings>"));
-  PutPcFile("pc/" + LogName(), older, kNoon);
-  PutPhoneFile("C:\\Data\\" + LogName(), older, {.modified = kNoon});
+  const std::string older =
+      log.substr(0, details) + "<transfer-details/>" + log.substr(log.find("<folder-listings>"));
+  const std::string odd_entry =
+      "<file source-name=\"x&amp;#xFFFF;y.txt\" size=\"4\" modified=\"20090301T120000Z\"/>";
+  const std::string with_odd_entry = std::string(older).insert(older.find("<file "), odd_entry);
+  PutPcFile("pc/" + LogName(), with_odd_entry, kNoon);
+  PutPhoneFile("C:\\Data\\" + LogName(), with_odd_entry, {.modified = kNoon});
+  PutPcFile("pc/x&#xFFFF;y.txt", "twin", kNoon);
   phone_files().Delete(QVTEXT("C:\\Data\\a&b'c.txt"));
   ASSERT_EQ(Synchronize(), QV_OK);
-  EXPECT_EQ(counts(), (Counts{44, 2, 0, 0, 0, 1, 4, 0, 0, 0, 0}));
+  EXPECT_EQ(counts(), (Counts{44, 2, 1, 0, 0, 1, 4, 0, 0, 0, 0}));
   EXPECT_FALSE(PcFile("pc/a&b'c.txt"));
+  EXPECT_EQ(PhoneFile("C:\\Data\\x&#xFFFF;y.txt"), "twin");
 }
 
 TEST_F(FolderSyncTest, PcFolderThatVanishesDuringTheRunDeletesNothing) {

@@ -38,8 +38,7 @@ size_t NodeList::Hash(StringView key) {
 size_t NodeList::SlotOf(StringView key, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   size_t slot = hash & mask;
-  while (slots_[slot].node &&
-         (slots_[slot].hash != hash || slots_[slot].node->folded_key != key)) {
+  while (slots_[slot].node && (slots_[slot].hash != hash || slots_[slot].node->folded_key != key)) {
     slot = (slot + 1) & mask;
   }
   return slot;

@@ -16,7 +16,8 @@ namespace qvapi {
 class CAbstractSyncItem;
 
 struct SyncListNode {
-  StringView folded_key;  // The path below the root in one case, as "\music\b.mp3", "\music\" or "\".
+  StringView
+      folded_key;  // The path below the root in one case, as "\music\b.mp3", "\music\" or "\".
   const CAbstractSyncItem* owner = nullptr;
   FileEntry* file = nullptr;  // One of these two.
   FolderEntry* folder = nullptr;

@@ -143,8 +143,8 @@ struct CLogSyncItem::Contents final : XmlContentHandler {
   }
 
   void ReadRoots(std::span<const Attribute> attributes) {
-    for (const auto& [name, root] : {std::pair(kFirstRootAttribute, &root_1),
-                                     std::pair(kSecondRootAttribute, &root_2)}) {
+    for (const auto& [name, root] :
+         {std::pair(kFirstRootAttribute, &root_1), std::pair(kSecondRootAttribute, &root_2)}) {
       if (const StringView* value = Find(attributes, name)) *root = String(*value);
     }
   }
@@ -155,8 +155,7 @@ struct CLogSyncItem::Contents final : XmlContentHandler {
     const StringView* size = Find(attributes, kSizeAttribute);
     const StringView* modified = Find(attributes, kModifiedAttribute);
     if (!name || !size || !modified) return;
-    files.push_back({texts.Keep(*name),
-                     UInt64ToFileTime(ParseLoggedTime(*modified).value_or(0)),
+    files.push_back({texts.Keep(*name), UInt64ToFileTime(ParseLoggedTime(*modified).value_or(0)),
                      static_cast<uint64_t>(LeadingInteger(*size))});
     ++folders.back().file_count;
   }

@@ -88,7 +88,8 @@ class Planner {
       : host_(host), listings_(listings), one_way_(one_way) {}
 
   SyncPlan Plan(const ProgressBand& band) {
-    for (const CAbstractSyncItem* item : {listings_.previous, &listings_.item_1, &listings_.item_2}) {
+    for (const CAbstractSyncItem* item :
+         {listings_.previous, &listings_.item_1, &listings_.item_2}) {
       if (item) MarkAll(*item, false);
     }
     host_.PostNotification(band.code, band.start);

@@ -44,10 +44,9 @@ BYTE ReadExtendedIn(int folder, const std::string& name, const std::string& path
   BYTE stored = 0;
   arguments.value = reinterpret_cast<uintptr_t>(&stored);
   arguments.size = sizeof stored;
-  if (has_call &&
-      (syscall(kGetXattrAt, folder, name.c_str(), 0, kExtendedName, &arguments, sizeof arguments) >=
-           0 ||
-       errno != ENOSYS)) {
+  if (has_call && (syscall(kGetXattrAt, folder, name.c_str(), 0, kExtendedName, &arguments,
+                           sizeof arguments) >= 0 ||
+                   errno != ENOSYS)) {
     return ExtendedPart(stored, mode);
   }
   has_call = false;
