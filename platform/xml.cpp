@@ -268,26 +268,10 @@ bool ReadXmlFile(StringView path, XmlContentHandler& handler) {
   return bytes && ReadXml({reinterpret_cast<const BYTE*>(bytes->data()), bytes->size()}, handler);
 }
 
-bool backend::StreamThroughTree(std::span<const BYTE> bytes, XmlContentHandler& handler) {
+std::optional<String> backend::StreamedBody(std::span<const BYTE> bytes) {
   const auto text = DecodeFile({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-  const XmlDocument document = text ? XmlDocument::Parse(*text) : XmlDocument();
-  if (!document.root()) return false;
-  bool going = true;
-  std::vector<XmlAttribute> attributes;
-  std::vector<XmlContentHandler::Attribute> views;
-  const auto enter = [&](const XmlNode& node, bool has_children) {
-    if (!going || !node.is_element()) return;
-    attributes = node.attributes();
-    views.clear();
-    for (const XmlAttribute& attribute : attributes)
-      views.push_back({attribute.name, attribute.value});
-    going = handler.StartElement(node.name(), views) && (has_children || handler.EndElement());
-  };
-  const auto leave = [&](const XmlNode& node) {
-    if (going && node.is_element()) going = handler.EndElement();
-  };
-  Walk(document.root(), enter, leave);
-  return going;
+  if (!text || syntax::HasDoctype(*text)) return std::nullopt;
+  return syntax::BodyOf(UpToZero(*text));
 }
 
 XmlNodeType XmlNode::type() const { return native_ ? backend::Type(*native_) : Type::kNone; }

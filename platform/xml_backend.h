@@ -40,7 +40,8 @@ bool Remove(const Native& parent, const Native& child);
 // The streamed read of ReadXml.
 bool Stream(std::span<const BYTE> bytes, XmlContentHandler& handler);
 
-// Reads through a tree, for a parser without its own streamed read.
-bool StreamThroughTree(std::span<const BYTE> bytes, XmlContentHandler& handler);
+// The text that a parser without its own decoding reads: decoded, without the declaration. Nothing
+// when it cannot be decoded or has a document type.
+std::optional<String> StreamedBody(std::span<const BYTE> bytes);
 
 }  // namespace qvapi::xml_backend
