@@ -299,7 +299,8 @@ bool Stream(std::span<const BYTE> bytes, XmlContentHandler& handler) {
   }
   ContentRelay relay(handler);
   if (FAILED(reader->putContentHandler(&relay))) return false;
-  const HRESULT parsed = reader->parse(TextVariant(*body));
+  // Wine tells a text's encoding from its first characters, as a declaration gives them.
+  const HRESULT parsed = reader->parse(TextVariant(Concat(L"<?xml version=\"1.0\"?>", *body)));
   reader->putContentHandler(nullptr);
   return SUCCEEDED(parsed) && !relay.stopped();
 }
