@@ -13,10 +13,6 @@ const EventWatch kSessionEvents([](const PhoneEvent& event) {
   for (const auto& session : g_sessions.All()) session->OnEvent(event);
 });
 
-bool IsWholePath(StringView name) {
-  return name.starts_with(kRootPath) || name.find(QVTEXT(":\\")) != StringView::npos;
-}
-
 // Registrations are the PC's affair, so they outlast the phone.
 template <class Pointer>
 QVRESULT Register(const char* name, VEXU_SESSION handle, Listeners<Pointer> Session::*set,
@@ -52,13 +48,12 @@ String Session::FolderPath(const WCHAR* folder) const {
 }
 
 String Session::PathOf(const WCHAR* name, const WCHAR* folder) const {
-  if (ViewOf(name).empty()) Refuse(QV_ERR_BAD_FILE_NAME);
-  String path = FolderPath(folder) + name;
-  // A name that a test has given may look like a whole path.
-  if (!IsWholePath(name) || files().Exists(path)) return path;
-  path = FolderPath(name);
-  path.pop_back();
-  return path;
+  const StringView view = ViewOf(name);
+  // A name is taken within its folder, so that one which looks like a whole path names nothing.
+  if (view.empty() || view.starts_with(kRootPath) || view.find(QVTEXT(":\\")) != StringView::npos) {
+    Refuse(QV_ERR_BAD_FILE_NAME);
+  }
+  return FolderPath(folder) + name;
 }
 
 void Session::Run(Call call, const std::function<void()>& body) {
