@@ -49,9 +49,13 @@ String Session::FolderPath(const WCHAR* folder) const {
 
 String Session::PathOf(const WCHAR* name, const WCHAR* folder) const {
   const StringView view = ViewOf(name);
-  // A name is taken within its folder, so that one which looks like a whole path names nothing.
-  if (view.empty() || view.starts_with(kRootPath) || view.find(QVTEXT(":\\")) != StringView::npos) {
-    Refuse(QV_ERR_BAD_FILE_NAME);
+  if (view.empty()) Refuse(QV_ERR_BAD_FILE_NAME);
+  // A name that begins at the root or with a drive is a whole path, whatever the folder; any other
+  // is taken within its folder as it stands.
+  if (view.starts_with(kRootPath) || view.substr(1).starts_with(QVTEXT(":\\"))) {
+    String path = FolderPath(name);
+    path.pop_back();
+    return path;
   }
   return FolderPath(folder) + name;
 }

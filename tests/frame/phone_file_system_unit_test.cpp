@@ -122,8 +122,9 @@ TEST_F(PhoneFileSystemTest, AcceptsEveryFormOfPathAndStaysOnThePhone) {
   const char* const cases[][3] = {
       {"ä.TXT", R"(\\c:\data\\sub\)", "x"},
       {R"(Sub\Ä.txt)", "", "x"},
-      {R"(\\C:\Data\Sub\Ä.txt)", "E:", "80400001"},
-      {R"(C:\Data\Sub\Ä.txt)", "", "80400001"},
+      {R"(\\C:\Data\Sub\Ä.txt)", "E:", "x"},
+      {R"(C:\Data\Sub\Ä.txt)", "", "x"},
+      {R"(Sub\C:\Data\Sub\Ä.txt)", "", "80500005"},
       {"none", "C:", "80400004"},
       {"Sub", "", "80400004"},
       {"Ä.txt", R"(C:\none)", "80500005"},
@@ -294,11 +295,11 @@ TEST_F(PhoneFileSystemTest, EachMemoryRefusesTheNamesThatItsFileSystemForbids) {
     const char* name;
     bool on_phone, on_card;
   } kCases[] = {
-      {"a:b", false, false}, {"a*b", false, false},    {"a?b", false, false},
-      {"a\x01b", false, false}, {"end.", true, false},  {"end ", true, false},
-      {"CON", true, false},  {"aux.txt", true, false}, {"Nul .a", true, false},
-      {"com1", true, false}, {"LPT9.log", true, false}, {"com0", true, true},
-      {"console", true, true}, {"a.b c", true, true},
+      {"a:b", false, false},    {"a*b", false, false},     {"a?b", false, false},
+      {"a\x01b", false, false}, {"end.", true, false},     {"end ", true, false},
+      {"CON", true, false},     {"aux.txt", true, false},  {"Nul .a", true, false},
+      {"com1", true, false},    {"LPT9.log", true, false}, {"com0", true, true},
+      {"console", true, true},  {"a.b c", true, true},
   };
   PutPhoneFile(R"(C:\Data\Folders\x)", "x");
   PutPhoneFile(R"(E:\Folders\x)", "x");
@@ -322,7 +323,8 @@ TEST_F(PhoneFileSystemTest, AttributeBitsAreObeyedAndACardKeepsOnlyReadOnly) {
   const String pc = MakePcFolder("pc");
   PutPcFile("pc/read-only", "new");
   EXPECT_EQ(Write(QVTEXT("read-only"), "new"), QV_ERR_ACCESS_DENIED);
-  EXPECT_EQ(files_.CopyToPhone(QVTEXT("read-only"), pc, kData, VEXU_COPY_OVERWRITE), QV_ERR_ACCESS_DENIED);
+  EXPECT_EQ(files_.CopyToPhone(QVTEXT("read-only"), pc, kData, VEXU_COPY_OVERWRITE),
+            QV_ERR_ACCESS_DENIED);
   EXPECT_EQ(files_.Delete(QVTEXT("read-only"), kData), QV_ERR_ACCESS_DENIED);
   EXPECT_EQ(Read(QVTEXT("read-only")), "r");
   EXPECT_EQ(Read(QVTEXT("unreadable")), "80400006");
@@ -339,12 +341,14 @@ TEST_F(PhoneFileSystemTest, AttributeBitsAreObeyedAndACardKeepsOnlyReadOnly) {
   };
   for (const auto& [written, kept] : kCard) {
     const String name = ToHex(written);
-    ASSERT_EQ(files_.Write({.name = name, .attributes = written}, QVTEXT("E:"), AsBytes("x")), QV_OK);
+    ASSERT_EQ(files_.Write({.name = name, .attributes = written}, QVTEXT("E:"), AsBytes("x")),
+              QV_OK);
     PhoneFileInfo info;
     ASSERT_EQ(files_.GetFileInfo(name, QVTEXT("E:"), info), QV_OK);
     EXPECT_EQ(info.attributes, kept) << ToUtf8(name);
     EXPECT_EQ(Read(name, QVTEXT("E:")), "x");
-    EXPECT_EQ(files_.Delete(name, QVTEXT("E:")), kept == VEXU_ATTRIBUTE_READ ? QV_ERR_ACCESS_DENIED : QV_OK);
+    EXPECT_EQ(files_.Delete(name, QVTEXT("E:")),
+              kept == VEXU_ATTRIBUTE_READ ? QV_ERR_ACCESS_DENIED : QV_OK);
   }
 }
 

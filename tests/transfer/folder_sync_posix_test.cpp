@@ -19,7 +19,8 @@ class FolderSyncPcFaultTest : public SyncTest {
 };
 
 void SetPcFileTime(const std::filesystem::path& file, FILETIME time) {
-  const auto seconds = std::chrono::seconds(std::bit_cast<uint64_t>(time) / 10'000'000 - 11'644'473'600);
+  const auto seconds =
+      std::chrono::seconds(std::bit_cast<uint64_t>(time) / 10'000'000 - 11'644'473'600);
   std::filesystem::last_write_time(
       file, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(seconds)));
 }

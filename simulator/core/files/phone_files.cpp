@@ -112,8 +112,8 @@ std::vector<Memory> PhoneFiles::Memories() const {
                         .size = profile.Number(MemoryKey(drive, "size"), kDefaultMemorySize)});
     Memory& memory = memories.back();
     const String file_system =
-        profile.Text(MemoryKey(drive, "file_system"), memory.type == QVTEXT("MMC") ? QVTEXT("fat")
-                                                                                  : QVTEXT("phone"));
+        profile.Text(MemoryKey(drive, "file_system"),
+                     memory.type == QVTEXT("MMC") ? QVTEXT("fat") : QVTEXT("phone"));
     memory.is_fat = qvapi::EqualsIgnoreCase(file_system, QVTEXT("fat"));
   }
   return memories;

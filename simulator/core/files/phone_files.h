@@ -6,9 +6,9 @@
 //
 // A memory is a card's FAT or the phone's own memory. Both keep the attribute bits and refuse what
 // they forbid: a file without the write bit is not replaced, one without the delete bit is not
-// deleted, and one without the read bit is not handed out to the PC. A FAT keeps of them only whether a
-// file is read-only, refuses more names, and keeps local time in steps of two seconds, which it
-// tells in UTC by the zone in force when it is asked.
+// deleted, and one without the read bit is not handed out to the PC. A FAT keeps of them only
+// whether a file is read-only, refuses more names, and keeps local time in steps of two seconds,
+// which it tells in UTC by the zone in force when it is asked.
 #pragma once
 
 #include <fstream>
