@@ -86,25 +86,19 @@ QVRESULT QVCALL DEGetDeviceInfo(DEHANDLE handle, DE_DEVICE_INFO* info) {
                              [&](CDEHandler& session) { session.GetDeviceInfo(DerefSized(info)); });
 }
 
+// Callbacks also take the states of the first versions, and ignore a state they do not know.
+constexpr RegisterStates::Alias kOldCallbackStates[] = {{0, DE_REGISTER}, {1, DE_UNREGISTER}};
+constexpr RegisterStates kCallbackStates = {.aliases = kOldCallbackStates, .unknown = QV_OK};
+
 QVRESULT QVCALL DERegisterNotifyCallback(DEHANDLE handle, DWORD state, DENotifyCallback callback) {
-  constexpr DWORD kOldRegister = 0;
-  constexpr DWORD kOldUnregister = 1;
   return BackupFamily().Call(handle, [&](CDEHandler& session) {
-    if (!IsReadable(reinterpret_cast<const void*>(callback))) return QV_ERR_INVALID_POINTER;
-    ListenerSet& callbacks = session.callbacks();
-    if (state == DE_REGISTER || state == kOldRegister) return callbacks.Add(callback);
-    if (state == DE_UNREGISTER || state == kOldUnregister) return callbacks.Remove(callback);
-    return QV_OK;
+    return session.callbacks().Register(state, callback, kCallbackStates);
   });
 }
 
 QVRESULT QVCALL DERegisterNotifyIF(DEHANDLE handle, DWORD state, IDENotify* receiver) {
-  return BackupFamily().Call(handle, [&](CDEHandler& session) {
-    Deref(receiver);
-    if (state == DE_REGISTER) return session.interfaces().Add(receiver);
-    if (state == DE_UNREGISTER) return session.interfaces().Remove(receiver);
-    return QV_ERR_INVALID_PARAMETER;
-  });
+  return BackupFamily().Call(
+      handle, [&](CDEHandler& session) { return session.interfaces().Register(state, receiver); });
 }
 
 QVRESULT QVCALL DEBackup(DEHANDLE handle, DWORD options, const DE_BACKUP_OPTIONS* what,
