@@ -106,7 +106,7 @@ class HandleRegistry {
 
 enum class HandleKind {
   kBackupSession,
-  kItemFind,  // Items of a backup file.
+  kItemFind,      // Items of a backup file.
   kExportObject,  // File-export sessions and their finders.
   kSyncSession,
   kSyncItem,

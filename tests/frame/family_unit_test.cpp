@@ -211,19 +211,17 @@ TEST(ListenersTest, RegisterReadsTheStatesAsItsFamilyDoes) {
     bool registered;
   };
   int entry = 0;
-  for (const Case& c : {Case{{}, ListenerSet::kRegister, QV_OK, true},
-                        Case{{}, 0, QV_ERR_INVALID_PARAMETER, false},
-                        Case{{}, 5, QV_ERR_INVALID_PARAMETER, false},
-                        Case{older, 0, QV_OK, true},
-                        Case{older, ListenerSet::kRegister, QV_OK, true},
-                        Case{older, 5, QV_OK, false}}) {
+  for (const Case& c :
+       {Case{{}, ListenerSet::kRegister, QV_OK, true}, Case{{}, 0, QV_ERR_INVALID_PARAMETER, false},
+        Case{{}, 5, QV_ERR_INVALID_PARAMETER, false}, Case{older, 0, QV_OK, true},
+        Case{older, ListenerSet::kRegister, QV_OK, true}, Case{older, 5, QV_OK, false}}) {
     ListenerSet set;
     EXPECT_EQ(set.Register(c.state, &entry, c.states), c.answer) << c.state;
     EXPECT_EQ(!set.empty(), c.registered) << c.state;
     if (c.registered) {
-      EXPECT_EQ(set.Register(c.states.aliases.empty() ? ListenerSet::kUnregister : 1, &entry,
-                             c.states),
-                QV_OK);
+      EXPECT_EQ(
+          set.Register(c.states.aliases.empty() ? ListenerSet::kUnregister : 1, &entry, c.states),
+          QV_OK);
       EXPECT_TRUE(set.empty());
     }
   }
