@@ -205,7 +205,7 @@ TEST(ListenersTest, RegisterReadsTheStatesAsItsFamilyDoes) {
                                                    {1, ListenerSet::kUnregister}};
   const RegisterStates older = {.aliases = kOld, .unknown = QV_OK};
   struct Case {
-    const RegisterStates& states;
+    RegisterStates states;
     DWORD state;
     QVRESULT answer;
     bool registered;
