@@ -383,11 +383,11 @@ std::string NoteAsKept(std::string text) {
 
 // Whether a feature phone stores the text in the GSM alphabet, its extension table included.
 bool FitsGsmAlphabet(const std::string& text) {
-  static const std::u16string alphabet = qvapi::FromUtf8(
+  static const String alphabet = qvapi::FromUtf8(
       "@£$¥èéùìòÇ\nØø\rÅåΔ_ΦΓΛΩΠΨΣΘΞÆæßÉ !\"#¤%&'()*+,-./0123456789:;<=>?¡"
       "ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÑÜ§¿abcdefghijklmnopqrstuvwxyzäöñüà\f^{}\\[~]|€");
   for (const WCHAR c : qvapi::FromUtf8(text)) {
-    if (alphabet.find(c) == std::u16string::npos) return false;
+    if (alphabet.find(c) == String::npos) return false;
   }
   return true;
 }
