@@ -18,6 +18,19 @@ class FolderSyncPcFaultTest : public SyncTest {
   }
 };
 
+// A link that the scan left out is no way into a phone's folder of its name.
+TEST_F(SyncTest, NothingIsWrittenThroughALinkNamedLikeAPhoneFolder) {
+  PutPcFile("outside/kept.txt", "k");
+  create_directory_symlink(sandbox_.root() / "outside", sandbox_.root() / "pc/Music");
+  create_directory_symlink(sandbox_.root() / "outside", sandbox_.root() / "pc/Old");
+  PutPhoneFile("C:\\Data\\Music\\song.mp3", "s");
+  PutPhoneFile("C:\\Data\\Old\\Deeper\\b.txt", "b");
+  EXPECT_EQ(Synchronize(), QV_ERR_FOLDER_CREATE_FAILED);
+  EXPECT_EQ(PcTree("outside"), (FileTree{{"kept.txt", "k"}}));
+  EXPECT_EQ(PhoneFile("C:\\Data\\Music\\song.mp3"), "s");
+  EXPECT_EQ(PhoneFile("C:\\Data\\Old\\Deeper\\b.txt"), "b");
+}
+
 // Hosts' links stand for Windows' symbolic links and junctions.
 TEST_F(SyncTest, LinksAreNeverFollowed) {
   PutPcFile("pc/real.txt", "r");

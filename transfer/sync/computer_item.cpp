@@ -236,8 +236,26 @@ QVRESULT CComputerSyncItem::CopyToDevice(const FileEntry& file, CDeviceSyncItem&
 
 QVRESULT CComputerSyncItem::MakeFolder(const FolderEntry& folder) {
   if (!HasSafePath(folder)) return QV_ERR_BAD_FILE_NAME;
-  MakePcDirectoryTree(GetFolderLocation(folder));
+  const String location = GetFolderLocation(folder);
+  RefuseLinksOnTheWay(location);
+  MakePcDirectoryTree(location);
   return QV_OK;
+}
+
+void CComputerSyncItem::RefuseLinksOnTheWay(StringView folder) const {
+  const auto trimmed = [](StringView path) {
+    while (path.ends_with('\\') || path.ends_with('/')) path.remove_suffix(1);
+    return path;
+  };
+  const size_t root_length = trimmed(root()).size();
+  for (folder = trimmed(folder); folder.size() > root_length;
+       folder = trimmed(SplitPcPath(folder).folder)) {
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(String(folder).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    FindClose(find);
+    if (IsLink(found)) ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
+  }
 }
 
 QVRESULT CComputerSyncItem::RemoveFile(const FileEntry& file) {

@@ -43,6 +43,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
                           bool replace) override;
   QVRESULT CopyToDevice(const FileEntry& file, CDeviceSyncItem& target, bool replace) override;
   QVRESULT MakeFolder(const FolderEntry& folder) override;
+  void RefuseLinksOnTheWay(StringView folder) const override;
   QVRESULT RemoveFile(const FileEntry& file) override;
   QVRESULT RemoveFolder(const FolderEntry& folder) override;
 

@@ -78,9 +78,10 @@ QVRESULT CFolderSyncItem::CreateFolder(SyncHost& host, const FolderEntry& folder
 QVRESULT CFolderSyncItem::CopyFileTo(SyncHost& host, const FileEntry& file, CFolderSyncItem& target,
                                      bool replace) {
   auto* device = dynamic_cast<CDeviceSyncItem*>(&target);
+  const String target_folder = target.GetFolderLocation(*file.parent);
+  target.RefuseLinksOnTheWay(target_folder);
   const QVRESULT result =
-      device ? CopyToDevice(file, *device, replace)
-             : CopyToComputer(file, target.GetFolderLocation(*file.parent), replace);
+      device ? CopyToDevice(file, *device, replace) : CopyToComputer(file, target_folder, replace);
   if (result != QV_OK) host.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, GetAbsolutePath(file));
   return result;
 }
