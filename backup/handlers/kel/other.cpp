@@ -159,14 +159,16 @@ QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
     file.TakeBackTo(records);
 
     std::vector<String> written;
-    // A file that was not written back is no reason to delete the phone's copy of it.
-    bool all_written = true;
+    // A file that was not written back, or whose record could not be read, is no reason to delete
+    // the phone's copy of it.
+    DWORD written_back = 0;
     const QVRESULT restored =
         ForEachStoredFile(pass, count, kFolderPart, [&](const FileRecord& record) {
           const QVRESULT result = RestoreStoredFile(pass, record, row.restore_mode, written);
-          all_written &= Succeeded(result);
+          written_back += Succeeded(result);
           return result;
         });
+    const bool all_written = written_back == count;
     pass.handler().ThrowIfCancelled();
     if (Succeeded(restored) && all_written && !written.empty() && row.mirrored && whole) {
       const std::vector<String> folders = CoveredFolders(pass, row);
