@@ -21,11 +21,18 @@ std::span<T> ElementsOf(T* elements, DWORD count) {
   return IsReadableArray(elements, count) ? std::span(elements, count) : std::span<T>();
 }
 
+// A record that is released and zeroed is touched whole, whatever its size word says.
+template <class Record>
+Record& DerefWhole(Record* record, size_t size = sizeof(Record)) {
+  if (!IsReadable(record, size)) ThrowError(QV_ERR_INVALID_POINTER);
+  return *record;
+}
+
 // Runs `release` on a caller's record, and zeroes it.
 template <class Record, class Release>
 QVRESULT FreeRecord(Record* record, Release release) {
   return Guard([&] {
-    release(DerefSized(record));
+    release(DerefWhole(record));
     std::memset(record, 0, sizeof(Record));
   });
 }
@@ -58,7 +65,8 @@ QVRESULT QVCALL DEFreeFileInfoStructure(DE_FILE_INFO* record) {
 
 QVRESULT QVCALL DEFreeItemInfoStructure(DE_ITEM_INFO* record) {
   return Guard([&] {
-    const bool full_form = DerefSized(record).size == DE_ITEM_INFO_SIZE;
+    const bool full_form = DerefWhole(record, DE_ITEM_INFO_SIZE_V1).size == DE_ITEM_INFO_SIZE;
+    if (full_form) DerefWhole(record);
     FreeTexts(record->name, record->location);
     if (full_form) FreeTexts(record->memory_name);
     std::memset(record, 0, full_form ? DE_ITEM_INFO_SIZE : DE_ITEM_INFO_SIZE_V1);
@@ -71,7 +79,7 @@ QVRESULT QVCALL DEFreeItemDataStructure(DE_ITEM_DATA* record) {
 
 QVRESULT QVCALL DEFreeOperationResultStructure(DE_OPERATION_RESULT* record) {
   return Guard([&] {
-    if (DerefSized(record).count == 0 || !IsReadable(record->items)) return;
+    if (DerefWhole(record).count == 0 || !IsReadable(record->items)) return;
     for (DE_OPERATION_RESULT_ITEM& item : ElementsOf(record->items, record->count)) {
       FreeTexts(item.text);
       FreeHeapBlock(item.data);

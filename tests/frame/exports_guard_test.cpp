@@ -695,5 +695,29 @@ TEST_F(ExportsGuardTest, EveryExportRefusesBadHandlesAndPointers) {
   }
 }
 
+// A free function releases and zeroes a record whole, so a short size word is no leave to touch
+// less of it: a record whose rest cannot be read is refused.
+TEST(FreeFunctionsTest, ARecordWhoseRestCannotBeReadIsRefusedWhateverItsSizeWord) {
+  BYTE* const end_of_page = EndOfLastPage();
+  ASSERT_NE(end_of_page, nullptr);
+  const auto cut = [&](DWORD size) {
+    BYTE* const record = end_of_page - 8;
+    std::memset(record, 0, 8);
+    std::memcpy(record, &size, sizeof size);
+    return record;
+  };
+  for (const DWORD size : {0u, 4u, 8u}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(DEFreeDeviceInfoStructure(reinterpret_cast<DE_DEVICE_INFO*>(cut(size))),
+              QV_ERR_INVALID_POINTER);
+    EXPECT_EQ(DEFreeFileInfoStructure(reinterpret_cast<DE_FILE_INFO*>(cut(size))),
+              QV_ERR_INVALID_POINTER);
+    EXPECT_EQ(DEFreeItemInfoStructure(reinterpret_cast<DE_ITEM_INFO*>(cut(size))),
+              QV_ERR_INVALID_POINTER);
+    EXPECT_EQ(DEFreeOperationResultStructure(reinterpret_cast<DE_OPERATION_RESULT*>(cut(size))),
+              QV_ERR_INVALID_POINTER);
+  }
+}
+
 }  // namespace
 }  // namespace qvtest
