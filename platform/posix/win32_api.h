@@ -251,6 +251,13 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
   DWORD nFileSizeLow;
 };
 
+// Only what tells one file from another.
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+};
+
 struct WIN32_FIND_DATAW : WIN32_FILE_ATTRIBUTE_DATA {
   DWORD dwReserved0;  // The reparse tag of a reparse point.
   DWORD dwReserved1;
@@ -273,6 +280,7 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL SetEndOfFile(HANDLE file);
 BOOL FlushFileBuffers(HANDLE file);
 BOOL GetFileTime(HANDLE file, FILETIME* created, FILETIME* accessed, FILETIME* written);
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
 BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* accessed, const FILETIME* written);
 
 DWORD GetFileAttributesW(const WCHAR* path);

@@ -348,6 +348,18 @@ TEST_F(FolderSyncTest, PcRootAwayDuringTheRunEndsItAndDeletesNothing) {
     if (!PcHas("pc")) std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc");
     EXPECT_EQ(Pc(), Phone());
   }
+
+  // Another folder in the root's place, listed against the root's log, would seem to have lost all.
+  filter.bring_back = [] {};
+  std::future<QVRESULT> run;
+  qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
+  run = std::async(std::launch::async, [&] { return Synchronize(); });
+  gate.AwaitArrival();
+  std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
+  PutPcFile("pc/other.txt", "o");
+  gate.Release();
+  EXPECT_EQ(run.get(), QV_ERR_PATH_NOT_FOUND);
+  EXPECT_EQ(PhoneTree("C:\\Data"), phone);
 }
 
 // Edits that land between the listing and the action on their file.

@@ -135,13 +135,14 @@ void CComputerSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band,
   AddTree(host, tree, {band, file_count});
 }
 
-std::optional<FILETIME> CComputerSyncItem::RootIdentity() const {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(root().c_str(), GetFileExInfoStandard, &data) ||
-      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return std::nullopt;
-  }
-  return data.ftCreationTime;
+std::optional<CFolderSyncItem::RootId> CComputerSyncItem::RootIdentity() const {
+  const UniqueHandle folder(
+      CreateFileW(root().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!folder || !GetFileInformationByHandle(folder.get(), &information)) return std::nullopt;
+  return RootId{information.dwVolumeSerialNumber,
+                uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
 }
 
 // The folder's record of a file can lag behind the file itself.

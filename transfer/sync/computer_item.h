@@ -24,7 +24,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
   void ReadTimeAgain(FileEntry& file) const override;
   std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) override;
 
-  std::optional<FILETIME> RootIdentity() const override;
+  std::optional<RootId> RootIdentity() const override;
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
   QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) override;
   QVRESULT SaveListingLog(const String& name, const XmlWriter& log) override;

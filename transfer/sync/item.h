@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <optional>
+#include <utility>
 
 #include "frame/exports/handles.h"
 #include "platform/xml.h"
@@ -35,8 +36,10 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   virtual void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history) = 0;
 
   // Tells the root folder from one that has taken its place, as when a drive is swapped or a
-  // folder is moved there. Null while there is no such folder, and on a phone, which cannot tell.
-  virtual std::optional<FILETIME> RootIdentity() const { return std::nullopt; }
+  // folder is moved there: its volume and its index there. Null while there is no such folder, and
+  // on a phone, which cannot tell.
+  using RootId = std::pair<DWORD, uint64_t>;
+  virtual std::optional<RootId> RootIdentity() const { return std::nullopt; }
 
   // Reads a listed file's time from the file itself, where the listing may have it from a record
   // that lags behind.

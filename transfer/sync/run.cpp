@@ -72,8 +72,7 @@ bool SyncRun::ReadTimesAgain(const std::vector<const SyncListNode*>& files) {
 SyncRun::Identities SyncRun::RootIdentities() const {
   Identities identities;
   for (const CFolderSyncItem* item : {&item_1_, &item_2_}) {
-    const auto identity = item->RootIdentity();
-    identities.push_back(identity ? FileTimeToUInt64(*identity) : std::optional<uint64_t>());
+    identities.push_back(item->RootIdentity());
   }
   return identities;
 }

@@ -21,7 +21,7 @@ class SyncRun {
   QVRESULT Apply();
 
  private:
-  using Identities = std::vector<std::optional<uint64_t>>;  // Of the roots.
+  using Identities = std::vector<std::optional<CFolderSyncItem::RootId>>;  // Of the roots.
   Identities RootIdentities() const;
   LogPairing Pairing() const;
   bool IsPreviousListingUsable();

@@ -250,6 +250,17 @@ BOOL GetFileTime(HANDLE file, FILETIME* created, FILETIME* accessed, FILETIME* w
   return TRUE;
 }
 
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+  return WithFile(file, [&](File& source) {
+    struct stat status;
+    if (fstat(source.number(), &status) != 0) return ErrorFromErrno();
+    *information = {.dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev),
+                    .nFileIndexHigh = static_cast<DWORD>(uint64_t{status.st_ino} >> 32),
+                    .nFileIndexLow = static_cast<DWORD>(status.st_ino)};
+    return static_cast<DWORD>(ERROR_SUCCESS);
+  });
+}
+
 BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* accessed, const FILETIME* written) {
   return WithFile(
       file, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, Call::kSetFileTime,
