@@ -309,6 +309,10 @@ TEST_F(PhoneFileSystemTest, EachMemoryRefusesTheNamesThatItsFileSystemForbids) {
   PutPhoneFile(R"(E:\Folders\x)", "x");
   for (const auto& [name, on_phone, on_card] : kCases) {
     for (const auto& [drive, taken] : {std::pair("C:\\Data", on_phone), std::pair("E:", on_card)}) {
+#ifdef _WIN32
+      // A Windows host keeps no file under a name that its own file system refuses.
+      if (std::string_view(drive) == "C:\\Data" && on_phone && !on_card) continue;
+#endif
       const QVRESULT expected = taken ? QV_OK : QV_ERR_BAD_FILE_NAME;
       const String folder = FromUtf8(drive);
       EXPECT_EQ(Write(FromUtf8(name), "x", folder), expected) << name << drive;

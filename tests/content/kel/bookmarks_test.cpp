@@ -162,6 +162,9 @@ TEST_F(KelBookmarksTest, AnEmptyTitleIsATextOfOneZeroUnit) {
 
 // A path too long to give an identifier still holds the file, which is listed without one.
 TEST_F(KelBookmarksTest, AFileTooDeepForAnIdentifierIsListedWithoutOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows host keeps no path this long";
+#endif
   std::string deep;
   for (char letter = 'a'; letter < 'f'; ++letter) deep += std::string(220, letter) + "\\";
   PutBookmark(deep + "bm.bmk", "Deep", "http://d/");
