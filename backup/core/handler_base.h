@@ -7,6 +7,7 @@
 
 #include "backup/core/backup_device.h"
 #include "backup/core/file/file_access.h"
+#include "frame/retry.h"
 
 namespace qvapi {
 
@@ -80,7 +81,7 @@ class StepProgress {
 // A handler lives for one pass: the session opens it on the backup file, calls Backup or Restore
 // once, and closes it. Both may return or throw their result. Only Cancel, Notify and
 // NotifyProgress may be called from other threads.
-class CDEHandlerBase : public CFileAccess {
+class CDEHandlerBase : public CFileAccess, public Cancellable {
  public:
   explicit CDEHandlerBase(const HandlerContext& context)
       : CFileAccess(context.client_version), context_(context) {}
@@ -90,7 +91,7 @@ class CDEHandlerBase : public CFileAccess {
 
   // Holds for the rest of the handler's life, and may come before its operation has begun.
   void Cancel();
-  bool cancelled() const { return cancelled_; }
+  bool cancelled() const override { return cancelled_; }
   void ThrowIfCancelled() const;
 
   // What is left of a step's failure: a code that ends the whole operation, or QV_OK for one that

@@ -4,7 +4,7 @@
 #include "backup/core/phone_path.h"
 #include "backup/core/user_files_handler.h"
 #include "backup/handlers/common/large_file.h"
-#include "backup/handlers/common/retry.h"
+#include "frame/retry.h"
 #include "backup/handlers/mav_secure/backup_steps.h"
 
 namespace qvapi {

@@ -1,5 +1,5 @@
 #include "backup/handlers/common/platform_contents.h"
-#include "backup/handlers/common/retry.h"
+#include "frame/retry.h"
 #include "backup/handlers/mav_secure/handler.h"
 #include "backup/handlers/mav_secure/restore_files.h"
 

@@ -1,6 +1,6 @@
 #include "backup/handlers/mav_secure/transport.h"
 
-#include "backup/handlers/common/retry.h"
+#include "frame/retry.h"
 #include "frame/byte_array.h"
 #include "frame/device/message_connection.h"
 #include "platform/clock.h"
