@@ -7,6 +7,7 @@
 
 #include "backup/core/backup_device.h"
 #include "backup/core/file/file_access.h"
+#include "backup/core/result_filter.h"
 #include "frame/retry.h"
 
 namespace qvapi {
@@ -96,7 +97,9 @@ class CDEHandlerBase : public CFileAccess, public Cancellable {
 
   // What is left of a step's failure: a code that ends the whole operation, or QV_OK for one that
   // is only to be reported.
-  static QVRESULT FilterResult(QVRESULT result);
+  static QVRESULT FilterResult(QVRESULT result) {
+    return qvapi::FilterResult(ResultFilter::kStep, result);
+  }
 
   const HandlerContext& context() const { return context_; }
   const BackupDevice& device() const { return context_.device; }

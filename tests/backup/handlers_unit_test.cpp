@@ -190,46 +190,87 @@ TEST_F(HandlersTest, ThePcWriterStaysBelowItsFolder) {
   EXPECT_EQ(writer.Open(folder, QVTEXT("b\\x")), QV_ERR_BAD_FILE_NAME);
 }
 
-TEST(FilterResultTest, EachFilterEndsTheOperationForItsCodes) {
-  // What each filter leaves of a code: that of a handler's steps, the operation's, that of a pass,
-  // and that of a platform backup's pass.
-  struct Row {
-    QVRESULT code, step, operation, pass, platform_backup;
+// What each filter leaves of a code: those of a handler's steps, of the operation, of a pass and of
+// a platform backup's pass, which each end at more than the one before, and those of a feature
+// phone's own backup and of content-type steps on either family.
+struct FilterRow {
+  QVRESULT code, step, operation, pass, platform_backup, kel_backup, ct_feature, ct_smart;
+};
+
+constexpr QVRESULT kLost = QV_ERR_DEVICE_DISCONNECTED;
+constexpr QVRESULT kDiskFull = 0x80070070;
+constexpr ResultFilter kFilters[] = {
+    ResultFilter::kStep,           ResultFilter::kOperation,
+    ResultFilter::kPass,           ResultFilter::kPlatformBackup,
+    ResultFilter::kFeaturePhoneBackup, ResultFilter::kContentTypeFeaturePhone,
+    ResultFilter::kContentTypeSmartphone};
+
+std::vector<FilterRow> FilterRows() {
+  const auto session = [](QVRESULT code, QVRESULT kel, QVRESULT ct_feature, QVRESULT ct_smart) {
+    return FilterRow{code, code, code, code, code, kel, ct_feature, ct_smart};
   };
-  constexpr QVRESULT kLost = QV_ERR_DEVICE_DISCONNECTED;
-  constexpr QVRESULT kDiskFull = 0x80070070;
-  const auto kept = [](QVRESULT code) { return Row{code, code, code, code, code}; };
-  const auto kept_by_pass = [](QVRESULT code) { return Row{code, QV_OK, QV_OK, code, code}; };
-  const auto kept_by_platform = [](QVRESULT code) { return Row{code, QV_OK, QV_OK, QV_OK, code}; };
-  const Row rows[] = {
-      kept(QV_OK),
-      kept(QV_ERR_INVALID_HANDLE),
-      kept(QV_ERR_OUT_OF_MEMORY),
-      kept(QV_ERR_CANCELLED),
-      kept(QV_ERR_INVALID_STRING),
-      kept(QV_ERR_ACCESS_DENIED),
-      kept(QV_ERR_BACKUP_SERVER_REFUSED),
-      kept(QV_ERR_BACKUP_SERVER_FAILED),
-      kept(kLost),
-      {QV_ERR_DEVICE_NOT_FOUND, kLost, kLost, kLost, kLost},
-      {QV_ERR_CONNECTION_FAILED, kLost, kLost, kLost, kLost},
+  const auto kept_by_pass = [](QVRESULT code) {
+    return FilterRow{code, QV_OK, QV_OK, code, code, QV_OK, QV_OK, QV_OK};
+  };
+  const auto kept_by_platform = [](QVRESULT code) {
+    return FilterRow{code, QV_OK, QV_OK, QV_OK, code, QV_OK, QV_OK, QV_OK};
+  };
+  const auto kept_by_kel = [](QVRESULT code) {
+    return FilterRow{code, QV_OK, QV_OK, QV_OK, QV_OK, code, QV_OK, QV_OK};
+  };
+  return {
+      session(QV_OK, QV_OK, QV_OK, QV_OK),
+      session(QV_ERR_INVALID_HANDLE, QV_ERR_INVALID_HANDLE, kLost, QV_OK),
+      session(QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY,
+              QV_ERR_OUT_OF_MEMORY),
+      session(QV_ERR_CANCELLED, QV_ERR_CANCELLED, QV_ERR_CANCELLED, QV_ERR_CANCELLED),
+      session(QV_ERR_INVALID_STRING, QV_OK, QV_OK, QV_ERR_INVALID_STRING),
+      session(QV_ERR_ACCESS_DENIED, QV_OK, QV_OK, QV_OK),
+      session(QV_ERR_BACKUP_SERVER_REFUSED, QV_OK, QV_OK, QV_OK),
+      session(QV_ERR_BACKUP_SERVER_FAILED, QV_OK, QV_OK, QV_OK),
+      session(kLost, kLost, kLost, kLost),
+      {QV_ERR_DEVICE_NOT_FOUND, kLost, kLost, kLost, kLost, kLost, QV_ERR_DEVICE_NOT_FOUND, QV_OK},
+      {QV_ERR_CONNECTION_FAILED, kLost, kLost, kLost, kLost, kLost, QV_ERR_CONNECTION_FAILED,
+       QV_OK},
       {QV_ERR_DEVICE_MEMORY_LOW, QV_OK, QV_ERR_DEVICE_MEMORY_LOW, QV_ERR_DEVICE_MEMORY_LOW,
-       QV_ERR_DEVICE_MEMORY_LOW},
+       QV_ERR_DEVICE_MEMORY_LOW, QV_OK, QV_OK, QV_OK},
       kept_by_pass(QV_ERR_FILE_NOT_FOUND),
       kept_by_pass(QV_ERR_PATH_NOT_FOUND),
       kept_by_platform(QV_ERR_BAD_FILE_NAME),
       kept_by_platform(QV_ERR_FILE_NAME_TOO_LONG),
       kept_by_platform(QV_ERR_FILE_PROTECTED),
-      {kDiskFull, QV_OK, QV_OK, QV_OK, QV_ERR_OUT_OF_MEMORY},
-      {QV_ERR_DEVICE_BLOCKED, QV_OK, QV_OK, QV_OK, QV_OK},
-      {QV_ERR_NOT_FOUND, QV_OK, QV_OK, QV_OK, QV_OK},
+      {kDiskFull, QV_OK, QV_OK, QV_OK, QV_ERR_OUT_OF_MEMORY, QV_OK, QV_OK, QV_OK},
+      kept_by_kel(QV_ERR_UNKNOWN),
+      kept_by_kel(QV_ERR_CONNECTION_REFUSED),
+      kept_by_kel(QV_ERR_FILE_READ),
+      {QV_ERR_DEVICE_BLOCKED, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK, QV_ERR_DEVICE_BLOCKED,
+       QV_ERR_DEVICE_BLOCKED},
+      {QV_ERR_NOT_FOUND, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK},
   };
-  for (const Row& row : rows) {
+}
+
+TEST(ResultFilterTest, EachFilterEndsThePassForItsCodes) {
+  for (const FilterRow& row : FilterRows()) {
     SCOPED_TRACE(testing::Message() << std::hex << row.code);
+    const QVRESULT expected[] = {row.step,       row.operation,  row.pass,    row.platform_backup,
+                                 row.kel_backup, row.ct_feature, row.ct_smart};
+    for (size_t i = 0; i < std::size(kFilters); ++i) {
+      EXPECT_EQ(FilterResult(kFilters[i], row.code), expected[i]) << "filter " << i;
+    }
     EXPECT_EQ(CDEHandlerBase::FilterResult(row.code), row.step);
     EXPECT_EQ(Operation::FilterResult(row.code), row.operation);
-    EXPECT_EQ(Operation::FilterPassResult(row.code), row.pass);
-    EXPECT_EQ(Operation::FilterPlatformBackupResult(row.code), row.platform_backup);
+  }
+}
+
+// A result that has been through a filter once may meet it again (a step's result becomes the
+// pass's, which the session filters): it must come out unchanged.
+TEST(ResultFilterTest, AFilteredResultPassesItsFilterUnchanged) {
+  for (const FilterRow& row : FilterRows()) {
+    for (const ResultFilter filter : kFilters) {
+      const QVRESULT once = FilterResult(filter, row.code);
+      EXPECT_EQ(FilterResult(filter, once), once)
+          << std::hex << row.code << " filter " << static_cast<int>(filter);
+    }
   }
 }
 

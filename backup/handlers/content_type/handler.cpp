@@ -9,13 +9,6 @@
 namespace qvapi {
 namespace {
 
-constexpr QVRESULT kFeaturePhoneFatal[] = {QV_ERR_CANCELLED,         QV_ERR_DEVICE_DISCONNECTED,
-                                           QV_ERR_CONNECTION_FAILED, QV_ERR_DEVICE_NOT_FOUND,
-                                           QV_ERR_DEVICE_BLOCKED,    QV_ERR_OUT_OF_MEMORY};
-constexpr QVRESULT kSmartphoneFatal[] = {QV_ERR_INVALID_STRING, QV_ERR_CANCELLED,
-                                         QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_BLOCKED,
-                                         QV_ERR_OUT_OF_MEMORY};
-
 // Clearing needs any word on feature phones, and kClearBit for most smartphone contents.
 constexpr DWORD kAnyClearWord = 0xFFFFFFFF;
 
@@ -27,24 +20,22 @@ constexpr DWORD kMarkedSourceBit = 0x80000000;
 }  // namespace
 
 const ContentTypePlatform kFeaturePhoneContentTypes = {.feature_phone = true,
-                                                       .fatal = kFeaturePhoneFatal,
+                                                       .filter = ResultFilter::kContentTypeFeaturePhone,
                                                        .list_options = 0,
                                                        .clear_bit = kAnyClearWord};
 const ContentTypePlatform kSmartphoneContentTypes = {.feature_phone = false,
-                                                     .fatal = kSmartphoneFatal,
+                                                     .filter = ResultFilter::kContentTypeSmartphone,
                                                      .list_options = kListWithoutRefresh,
                                                      .clear_bit = kClearBit};
 
 CDECTHandler::CDECTHandler(const HandlerContext& context, const ContentTypePlatform& platform)
     : CDEHandlerBase(context), platform_(platform), bridge_(*this) {}
 
+// A cancel comes after the codes that end the pass as themselves, and before the others.
 QVRESULT CDECTHandler::CheckStepResult(QVRESULT result) const {
-  if (std::ranges::count(platform_.fatal, result)) return result;
+  if (FateOf(platform_.filter, result) == Fate::kEnds) return result;
   if (cancelled()) return QV_ERR_CANCELLED;
-  if (platform_.feature_phone && result == QV_ERR_INVALID_HANDLE) {
-    return QV_ERR_DEVICE_DISCONNECTED;
-  }
-  return QV_OK;
+  return qvapi::FilterResult(platform_.filter, result);
 }
 
 bool CDECTHandler::ClearsFirst(bool message_content) const {

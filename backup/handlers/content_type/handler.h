@@ -22,9 +22,9 @@ inline constexpr DWORD kClearBit = 0x10000;
 // Where the two families differ. Everything else is common.
 struct ContentTypePlatform {
   bool feature_phone;
-  std::span<const QVRESULT> fatal;  // End the pass.
-  DWORD list_options;               // Of every listing in a backup.
-  DWORD clear_bit;                  // Of the clearing word, for all but messages.
+  ResultFilter filter;  // Of every step.
+  DWORD list_options;   // Of every listing in a backup.
+  DWORD clear_bit;      // Of the clearing word, for all but messages.
 };
 
 extern const ContentTypePlatform kFeaturePhoneContentTypes;

@@ -8,17 +8,6 @@
 namespace qvapi {
 namespace {
 
-// A content whose backup or restore answers one of these ends the pass.
-constexpr QVRESULT kEndsBackup[] = {QV_ERR_UNKNOWN,
-                                    QV_ERR_INVALID_HANDLE,
-                                    QV_ERR_OUT_OF_MEMORY,
-                                    QV_ERR_CANCELLED,
-                                    QV_ERR_DEVICE_NOT_FOUND,
-                                    QV_ERR_CONNECTION_FAILED,
-                                    QV_ERR_CONNECTION_REFUSED,
-                                    QV_ERR_DEVICE_DISCONNECTED,
-                                    QV_ERR_FILE_READ};
-
 BYTE ReadForm(KelPass& pass) { return pass.handler().Fields().U8(); }
 
 // ---- The choice of a content's way in, and the number of its steps.
@@ -165,13 +154,13 @@ class KelRun {
     });
   }
 
-  // Only a failure of kEndsBackup ends the pass.
+  // Only a failure that ResultFilter::kFeaturePhoneBackup keeps ends the pass.
   QVRESULT EndBackup(const KelContent& content, QVRESULT result) {
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
     if (IsLostPhone(result)) result = QV_ERR_DEVICE_DISCONNECTED;
     pass_.ReportFailure(result);
     pass_.Report(DE_NOTIFY_END, 0, 0, content.bit);
-    return std::ranges::count(kEndsBackup, result) ? result : QV_OK;
+    return FilterResult(ResultFilter::kFeaturePhoneBackup, result);
   }
 
   QVRESULT RestoreContent(const KelContent& content) {
