@@ -22,9 +22,10 @@ inline constexpr DWORD kClearBit = 0x10000;
 // Where the two families differ. Everything else is common.
 struct ContentTypePlatform {
   bool feature_phone;
-  ResultFilter filter;  // Of every step.
-  DWORD list_options;   // Of every listing in a backup.
-  DWORD clear_bit;      // Of the clearing word, for all but messages.
+  ResultFilter filter;        // Of every step.
+  DWORD list_options;         // Of every listing in a backup.
+  DWORD clear_list_options;   // Of the listing whose items a clearing deletes.
+  DWORD clear_bit;            // Of the clearing word, for all but messages.
 };
 
 extern const ContentTypePlatform kFeaturePhoneContentTypes;
