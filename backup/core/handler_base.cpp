@@ -47,10 +47,10 @@ void CDEHandlerBase::Notify(DWORD code, DWORD content, DWORD value1, DWORD value
   context_.sink.Notify(code, content, value1, value2, text);
 }
 
-void CDEHandlerBase::NotifyProgress(DWORD content, DWORD operation, DWORD notify_class,
-                                    DWORD value1, DWORD value2, StringView text) {
-  if (content != 0) current_content_ = content;
-  Notify(notify_class + operation, current_content_, value1, value2, text);
+void CDEHandlerBase::NotifyProgress(DWORD operation, const Notice& notice) {
+  if (notice.content != 0) current_content_ = notice.content;
+  Notify(notice.notify_class | operation, current_content_, notice.value1, notice.value2,
+         notice.text);
 }
 
 DWORD CDEHandlerBase::GetSubSectionIds(DWORD content) const {

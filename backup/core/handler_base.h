@@ -65,6 +65,15 @@ struct PassRequest {
   DWORD clear_first = 0;
 };
 
+// One notification of a pass, sent with NotifyProgress.
+struct Notice {
+  DWORD notify_class = 0;
+  DWORD content = 0;  // 0 stands for the one named last.
+  DWORD value1 = 0;
+  DWORD value2 = 0;
+  StringView text = {};
+};
+
 // The percent of a run of equal steps.
 class StepProgress {
  public:
@@ -106,9 +115,9 @@ class CDEHandlerBase : public CFileAccess, public Cancellable {
 
   void Notify(DWORD code, DWORD content, DWORD value1 = 0, DWORD value2 = 0, StringView text = {});
 
-  // A content of 0 stands for the one named last.
-  void NotifyProgress(DWORD content, DWORD operation, DWORD notify_class, DWORD value1 = 0,
-                      DWORD value2 = 0, StringView text = {});
+  // The one way a pass notifies: the code is the notice's class with the pass's operation (the
+  // caller's option bits for the user files).
+  void NotifyProgress(DWORD operation, const Notice& notice);
 
   // How many sub-sections the platform section of a content has.
   DWORD GetSubSectionIds(DWORD content) const;

@@ -87,9 +87,12 @@ TEST_F(HandlersTest, AReportWithoutContentNamesTheOneNamedLast) {
     QVRESULT Backup(const PassRequest&) override { return QV_OK; }
     QVRESULT Restore(const PassRequest&) override { return QV_OK; }
   } reporter(context_);
-  reporter.NotifyProgress(DE_CONTENT_MESSAGES, DE_CONTENT_BACKUP, DE_NOTIFY_BEGIN);
-  reporter.NotifyProgress(0, DE_CONTENT_BACKUP, DE_NOTIFY_PROGRESS, DE_SUB_SMS, 40);
-  reporter.NotifyProgress(DE_CONTENT_BOOKMARKS, DE_CONTENT_BACKUP, DE_NOTIFY_END);
+  reporter.NotifyProgress(DE_CONTENT_BACKUP,
+                          {.notify_class = DE_NOTIFY_BEGIN, .content = DE_CONTENT_MESSAGES});
+  reporter.NotifyProgress(DE_CONTENT_BACKUP,
+                          {.notify_class = DE_NOTIFY_PROGRESS, .value1 = DE_SUB_SMS, .value2 = 40});
+  reporter.NotifyProgress(DE_CONTENT_BACKUP,
+                          {.notify_class = DE_NOTIFY_END, .content = DE_CONTENT_BOOKMARKS});
   EXPECT_EQ(log_.Get(), (Notices{{0x104}, {0x204, DE_SUB_SMS, 40}, {0x304}}));
   EXPECT_EQ(contents_, (std::vector<DWORD>{0x8, 0x8, 0x10}));
 }
@@ -199,11 +202,13 @@ struct FilterRow {
 
 constexpr QVRESULT kLost = QV_ERR_DEVICE_DISCONNECTED;
 constexpr QVRESULT kDiskFull = 0x80070070;
-constexpr ResultFilter kFilters[] = {
-    ResultFilter::kStep,           ResultFilter::kOperation,
-    ResultFilter::kPass,           ResultFilter::kPlatformBackup,
-    ResultFilter::kFeaturePhoneBackup, ResultFilter::kContentTypeFeaturePhone,
-    ResultFilter::kContentTypeSmartphone};
+constexpr ResultFilter kFilters[] = {ResultFilter::kStep,
+                                     ResultFilter::kOperation,
+                                     ResultFilter::kPass,
+                                     ResultFilter::kPlatformBackup,
+                                     ResultFilter::kFeaturePhoneBackup,
+                                     ResultFilter::kContentTypeFeaturePhone,
+                                     ResultFilter::kContentTypeSmartphone};
 
 std::vector<FilterRow> FilterRows() {
   const auto session = [](QVRESULT code, QVRESULT kel, QVRESULT ct_feature, QVRESULT ct_smart) {

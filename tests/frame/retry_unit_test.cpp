@@ -12,7 +12,9 @@ namespace {
 
 constexpr QVRESULT kBusy[] = {QV_ERR_BUSY};
 
-bool FailedButNotCancelled(QVRESULT result) { return result != QV_OK && result != QV_ERR_CANCELLED; }
+bool FailedButNotCancelled(QVRESULT result) {
+  return result != QV_OK && result != QV_ERR_CANCELLED;
+}
 
 // Answers the given results in turn, and the last one from then on.
 class Answers {
@@ -53,19 +55,38 @@ struct RetryCase {
 
 TEST(Retry, AsksAgainAsTheRuleSays) {
   const RetryCase cases[] = {
-      {"an answer not in the list ends at once", {kBusy, 200, 3}, {QV_ERR_FAILED}, QV_ERR_FAILED,
-       1, {}},
-      {"success after two busy answers", {kBusy, 200, 3}, {QV_ERR_BUSY, QV_ERR_BUSY, QV_OK},
-       QV_OK, 3, {200, 200}},
+      {"an answer not in the list ends at once",
+       {kBusy, 200, 3},
+       {QV_ERR_FAILED},
+       QV_ERR_FAILED,
+       1,
+       {}},
+      {"success after two busy answers",
+       {kBusy, 200, 3},
+       {QV_ERR_BUSY, QV_ERR_BUSY, QV_OK},
+       QV_OK,
+       3,
+       {200, 200}},
       {"the retries run out", {kBusy, 200, 2}, {QV_ERR_BUSY}, QV_ERR_BUSY, 3, {200, 200}},
       {"no retries", {kBusy, 200, 0}, {QV_ERR_BUSY}, QV_ERR_BUSY, 1, {}},
-      {"a pause after the last attempt", {kBusy, 200, 2, true}, {QV_ERR_BUSY}, QV_ERR_BUSY, 3,
+      {"a pause after the last attempt",
+       {kBusy, 200, 2, true},
+       {QV_ERR_BUSY},
+       QV_ERR_BUSY,
+       3,
        {200, 200, 200}},
       {"a predicate in place of the list",
        {.pause_ms = 50, .retries = 1, .worth_retrying = FailedButNotCancelled},
-       {QV_ERR_FAILED, QV_ERR_FILE_READ}, QV_ERR_FILE_READ, 2, {50}},
-      {"a predicate that refuses", {.pause_ms = 50, .retries = 1, .worth_retrying = FailedButNotCancelled},
-       {QV_ERR_CANCELLED}, QV_ERR_CANCELLED, 1, {}},
+       {QV_ERR_FAILED, QV_ERR_FILE_READ},
+       QV_ERR_FILE_READ,
+       2,
+       {50}},
+      {"a predicate that refuses",
+       {.pause_ms = 50, .retries = 1, .worth_retrying = FailedButNotCancelled},
+       {QV_ERR_CANCELLED},
+       QV_ERR_CANCELLED,
+       1,
+       {}},
   };
   for (const RetryCase& test : cases) {
     SCOPED_TRACE(test.name);

@@ -171,8 +171,7 @@ void Operation::RunRestorePasses() {
   }
 }
 
-void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body,
-                              ResultFilter filter) {
+void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body, ResultFilter filter) {
   const auto mode = file_begun_ ? CFileAccess::Mode::kAppend : CFileAccess::Mode::kCreate;
   const auto identify_and_run = [&] {
     file_begun_ = true;
@@ -184,8 +183,9 @@ void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body,
 
 void Operation::RunRestorePass(CDEHandlerBase& handler, const PassRequest& request) {
   const auto restore = [&] { return handler.Restore(request); };
-  const QVRESULT result = Guard(
-      [&] { RunPass(handler, CFileAccess::Mode::kRead, plan_.source, restore, ResultFilter::kPass); });
+  const QVRESULT result = Guard([&] {
+    RunPass(handler, CFileAccess::Mode::kRead, plan_.source, restore, ResultFilter::kPass);
+  });
   ThrowIfCancelled();  // Unlike in a backup, a cancel comes before the failure of the pass.
   ThrowIfFailed(result);
 }

@@ -19,11 +19,12 @@ constexpr DWORD kMarkedSourceBit = 0x80000000;
 
 }  // namespace
 
-const ContentTypePlatform kFeaturePhoneContentTypes = {.feature_phone = true,
-                                                       .filter = ResultFilter::kContentTypeFeaturePhone,
-                                                       .list_options = 0,
-                                                       .clear_list_options = CA_LIST_DATABASE_FIRST,
-                                                       .clear_bit = kAnyClearWord};
+const ContentTypePlatform kFeaturePhoneContentTypes = {
+    .feature_phone = true,
+    .filter = ResultFilter::kContentTypeFeaturePhone,
+    .list_options = 0,
+    .clear_list_options = CA_LIST_DATABASE_FIRST,
+    .clear_bit = kAnyClearWord};
 const ContentTypePlatform kSmartphoneContentTypes = {.feature_phone = false,
                                                      .filter = ResultFilter::kContentTypeSmartphone,
                                                      .list_options = kListWithoutRefresh,
@@ -50,7 +51,8 @@ QVRESULT CDECTHandler::CheckClearing(DWORD content, DWORD part, QVRESULT cleared
   const QVRESULT left = CheckStepResult(cleared);
   // An empty content has nothing to clear.
   if (Failed(cleared) && cleared != QV_ERR_NOT_FOUND && left == QV_OK)
-    Report(content, DE_NOTIFY_FAILURE, part, cleared);
+    Report(
+        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = cleared});
   return left;
 }
 
@@ -66,10 +68,10 @@ OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
   }
   ConnectionOwner connection(CreateContent(target, used));
   if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
-  if (part) Report(content, DE_NOTIFY_OPENING, *part);
+  if (part) Report({.notify_class = DE_NOTIFY_OPENING, .content = content, .value1 = *part});
   const QVRESULT opened = connection->Open(
       phone, {.client_version = CAAPI_VERSION, .access_word = phone.access.access_word});
-  if (part) Report(content, DE_NOTIFY_OPENED, *part);
+  if (part) Report({.notify_class = DE_NOTIFY_OPENED, .content = content, .value1 = *part});
   ThrowIfFailed(opened);
   OpenContent open{std::move(connection), {}};
   open.buffer = ClosingPtr(std::make_shared<COperationBuffer>(*open.connection));
@@ -99,7 +101,8 @@ QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD par
   // A deletion of the clearing that the phone refused leaves its item there, and the caller is
   // told, once.
   if (const QVRESULT refused = FirstRefusedDeletion(results); Failed(refused)) {
-    Report(content, DE_NOTIFY_FAILURE, part, refused);
+    Report(
+        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = refused});
   }
   // A feature phone's commit succeeds once one operation has; a lost phone must still tell.
   for (const ItemRef& entry : results.entries) {
@@ -126,7 +129,10 @@ bool RecordWrites::Take(QVRESULT written) {
   refusal_ = written;
   // What ends the pass is reported once, by the content.
   if (handler_.CheckStepResult(written) == QV_OK) {
-    handler_.Report(content_, DE_NOTIFY_FAILURE, part_, written);
+    handler_.Report({.notify_class = DE_NOTIFY_FAILURE,
+                     .content = content_,
+                     .value1 = part_,
+                     .value2 = written});
   }
   return false;
 }
@@ -185,8 +191,13 @@ QVRESULT RunContents(CDECTHandler& handler, const PassRequest& request,
 // Ends a content: reports its failure and answers what of it ends the pass.
 QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part,
                     bool tells_result) {
-  if (Failed(result)) handler.Report(content, DE_NOTIFY_FAILURE, part, result);
-  handler.Report(content, DE_NOTIFY_END, part, tells_result ? result : 0);
+  if (Failed(result))
+    handler.Report(
+        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = result});
+  handler.Report({.notify_class = DE_NOTIFY_END,
+                  .content = content,
+                  .value1 = part,
+                  .value2 = tells_result ? result : 0});
   return handler.CheckStepResult(result);
 }
 

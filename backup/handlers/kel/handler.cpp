@@ -133,7 +133,7 @@ class KelRun {
     if (restored_ > 0 && result != QV_ERR_CANCELLED && result != QV_ERR_DEVICE_DISCONNECTED) {
       result = QV_OK;
     }
-    pass_.Report(DE_NOTIFY_RESTORE_SETTLED);
+    pass_.Report({.notify_class = DE_NOTIFY_RESTORE_SETTLED});
     return result;
   }
 
@@ -141,7 +141,9 @@ class KelRun {
   CDEHandlerBase& handler() { return pass_.handler(); }
 
   QVRESULT BackUpContent(const KelContent& content) {
-    pass_.Report(DE_NOTIFY_BEGIN, 0, BackupSteps(pass_, content.bit), content.bit);
+    pass_.Report({.notify_class = DE_NOTIFY_BEGIN,
+                  .content = content.bit,
+                  .value2 = BackupSteps(pass_, content.bit)});
     if (const auto refused = RefusedBackup(pass_, content.bit)) return *refused;
     return Guard([&] {
       SectionWriter section(handler(), *PlatformSectionOf(content.bit));
@@ -159,7 +161,7 @@ class KelRun {
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
     if (IsLostPhone(result)) result = QV_ERR_DEVICE_DISCONNECTED;
     pass_.ReportFailure(result);
-    pass_.Report(DE_NOTIFY_END, 0, 0, content.bit);
+    pass_.Report({.notify_class = DE_NOTIFY_END, .content = content.bit});
     return FilterResult(ResultFilter::kFeaturePhoneBackup, result);
   }
 
@@ -167,18 +169,18 @@ class KelRun {
     const GUID& section = *PlatformSectionOf(content.bit);
     QVRESULT result = handler().FindSection(section);
     if (Failed(result)) {
-      pass_.Report(DE_NOTIFY_FAILURE, 0, result, content.bit);
+      pass_.Report({.notify_class = DE_NOTIFY_FAILURE, .content = content.bit, .value2 = result});
       return CDEHandlerBase::FilterResult(result);
     }
     DWORD steps = handler().GetSubSectionIds(content.bit);
     if (content.bit == DE_CONTENT_MESSAGES) steps = std::max<DWORD>(steps, 1);  // Form 1 has none.
-    pass_.Report(DE_NOTIFY_BEGIN, 0, steps, content.bit);
+    pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .content = content.bit, .value2 = steps});
     result = Guard([&] { return content.restore(pass_); });
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
     if (Succeeded(result)) ++restored_;
     handler().EndSection();
     pass_.ReportFailure(result);
-    pass_.Report(DE_NOTIFY_END);
+    pass_.Report({.notify_class = DE_NOTIFY_END});
     return CDEHandlerBase::FilterResult(result);
   }
 

@@ -79,7 +79,7 @@ bool KelPass::KeepsMessagesAsFiles() const {
 }
 
 QVRESULT KelPass::Connect(bool with_files) {
-  Report(DE_NOTIFY_OPENING);
+  Report({.notify_class = DE_NOTIFY_OPENING});
   QVRESULT result = connection_.Open(device().device_id, device().media);
   if (Succeeded(result) && with_files) {
     DWORD media = device().media;
@@ -87,15 +87,15 @@ QVRESULT KelPass::Connect(bool with_files) {
     if (Failed(result)) connection_.Close();
   }
   ReportFailure(result);
-  Report(DE_NOTIFY_OPENED);
+  Report({.notify_class = DE_NOTIFY_OPENED});
   return result;
 }
 
 void KelPass::Disconnect() {
-  Report(DE_NOTIFY_CLOSING);
+  Report({.notify_class = DE_NOTIFY_CLOSING});
   files_.Close();
   connection_.Close();
-  Report(DE_NOTIFY_CLOSED);
+  Report({.notify_class = DE_NOTIFY_CLOSED});
 }
 
 }  // namespace qvapi

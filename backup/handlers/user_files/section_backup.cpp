@@ -56,8 +56,8 @@ void SectionBackup::AddFile(const ChosenFile& file) {
 
   constexpr RetryRule kStoreAgainOnce = {
       .pause_ms = kRetryPauseMs, .retries = 1, .worth_retrying = WorthStoringAgain};
-  const QVRESULT result =
-      Retry(kStoreAgainOnce, [&] { return StoreFile(entry, false); }, &run_.handler());
+  const QVRESULT result = Retry(
+      kStoreAgainOnce, [&] { return StoreFile(entry, false); }, &run_.handler());
   progress_.done += file.size;
   if (Succeeded(result))
     return run_.ReportStep(DE_NOTIFY_PROGRESS, progress_.percent(), entry.name);

@@ -241,8 +241,8 @@ QVRESULT CKelCallerGroupContent::RemoveMember(const StoredMember& member) {
 // since it ends the commit only once the group is complete.
 void CKelCallerGroupContent::ChangeMember(const std::function<QVRESULT()>& request,
                                           bool restoring) {
-  ThrowIfFailed(Retry(restoring ? kWhileBusyInRestore : kWhileBusy,
-                      [&] { return MapStatus(request()); }));
+  ThrowIfFailed(
+      Retry(restoring ? kWhileBusyInRestore : kWhileBusy, [&] { return MapStatus(request()); }));
 
   // A sign of life only. A cancel ends the commit once the group is complete.
   if (client_version() >= kFirstVersionWithMemberProgress &&
