@@ -12,21 +12,10 @@ BYTE ReadForm(KelPass& pass) { return pass.handler().Fields().U8(); }
 
 // ---- The choice of a content's way in, and the number of its steps.
 
-DWORD BackupSteps(const KelPass& pass, DWORD content) {
-  const AccessTable& access = pass.device().access;
-  switch (content) {
-    case DE_CONTENT_CONTACTS:
-      return 2;
-    case DE_CONTENT_CALENDAR:
-      return 3;
-    case DE_CONTENT_MESSAGES:
-      if (access.sms == Access::kMessages) return 1;
-      return access.email != Access::kNone ? 3 : 2;
-    case DE_CONTENT_BOOKMARKS:
-      return 1;
-    default:
-      return 15;
-  }
+// Messages reached by requests are one step; as files, two, or three with e-mail.
+DWORD MessageBackupSteps(const AccessTable& access) {
+  if (access.sms == Access::kMessages) return 1;
+  return access.email != Access::kNone ? 3 : 2;
 }
 
 // Nothing when the content has a section to write.
@@ -91,17 +80,23 @@ QVRESULT RestoreBookmarkContent(KelPass& pass) {
 
 struct KelContent {
   DWORD bit;
+  DWORD backup_steps;  // Announced at the begin of its backup; those of messages vary.
   QVRESULT (*back_up)(KelPass&);
   QVRESULT (*restore)(KelPass&);
 };
 
 constexpr KelContent kKelContents[] = {
-    {DE_CONTENT_CONTACTS, BackUpContacts, RestoreContacts},
-    {DE_CONTENT_CALENDAR, BackUpCalendar, RestoreCalendar},
-    {DE_CONTENT_MESSAGES, BackUpMessageContent, RestoreMessageContent},
-    {DE_CONTENT_BOOKMARKS, BackUpBookmarkContent, RestoreBookmarkContent},
-    {DE_CONTENT_SETTINGS, BackUpOther, RestoreOther},
+    {DE_CONTENT_CONTACTS, 2, BackUpContacts, RestoreContacts},
+    {DE_CONTENT_CALENDAR, 3, BackUpCalendar, RestoreCalendar},
+    {DE_CONTENT_MESSAGES, 0, BackUpMessageContent, RestoreMessageContent},
+    {DE_CONTENT_BOOKMARKS, 1, BackUpBookmarkContent, RestoreBookmarkContent},
+    {DE_CONTENT_SETTINGS, 15, BackUpOther, RestoreOther},
 };
+
+DWORD BackupSteps(const KelPass& pass, const KelContent& content) {
+  return content.bit == DE_CONTENT_MESSAGES ? MessageBackupSteps(pass.device().access)
+                                            : content.backup_steps;
+}
 
 // ---- The passes.
 
@@ -143,7 +138,7 @@ class KelRun {
   QVRESULT BackUpContent(const KelContent& content) {
     pass_.Report({.notify_class = DE_NOTIFY_BEGIN,
                   .content = content.bit,
-                  .value2 = BackupSteps(pass_, content.bit)});
+                  .value2 = BackupSteps(pass_, content)});
     if (const auto refused = RefusedBackup(pass_, content.bit)) return *refused;
     return Guard([&] {
       SectionWriter section(handler(), *PlatformSectionOf(content.bit));
