@@ -55,11 +55,17 @@ TEST_F(HandlersTest, EachPhoneGetsItsHandlerAndItsSteps) {
       {"mav-secure", {}, HandlerKind::kMavSecure, 6, false},
       {"kel-server", {}, HandlerKind::kBackupServer, 10, false},
   };
+  constexpr DWORD kBothBackups = DE_PLATFORM_BACKUP | DE_CONTENT_BACKUP;
+  constexpr DWORD kContents = DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_SETTINGS |
+                              DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
+  constexpr DE_BACKUP_OPTIONS kEverything = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                             .platform_content = kContents | DE_CONTENT_USER_FILES,
+                                             .ct_content = kContents};
   for (const auto& each : cases) {
     SCOPED_TRACE(&each - cases);
     UsePhone(each.profile, each.overrides);
     EXPECT_EQ(PlatformBackupHandlerFor(device_), each.kind);
-    const Plan plan = PrepareOperation(context_, 5, {24, 0x101F, 0, 0x1F}, path_);
+    const Plan plan = PrepareOperation(context_, kBothBackups, kEverything, path_);
     EXPECT_EQ(plan.steps, each.steps);
     EXPECT_EQ(plan.with_image, each.with_image);
   }
@@ -174,7 +180,8 @@ TEST_F(HandlersTest, RestoresListedFilesIntoTheirFolders) {
   EXPECT_EQ(PhoneTree("C:\\Data", device_.device_id), FileTree());
 
   EXPECT_EQ(restore(DE_MEMORY_ALL_PHONE | DE_MEMORY_CARD | DE_MEMORY_MASS, false), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x608, DE_MEMORY_MASS, QV_ERR_DEVICE_NOT_SUPPORTED}}));
+  EXPECT_EQ(log_.failures(),
+            (Notices{{kContentRestoreFailure, DE_MEMORY_MASS, QV_ERR_DEVICE_NOT_SUPPORTED}}));
   EXPECT_EQ(PhoneTree("E:", device_.device_id), (FileTree{{"a", "x"}, {"Images/c", "x"}}));
   EXPECT_EQ(PhoneTree("C:\\Data", device_.device_id), (FileTree{{"Old/b", "x"}}));
 }
