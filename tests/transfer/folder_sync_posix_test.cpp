@@ -17,6 +17,23 @@ class FolderSyncPcFaultTest : public SyncTest {
   }
 };
 
+// Hosts' links stand for Windows' symbolic links and junctions.
+TEST_F(SyncTest, LinksAreNeverFollowed) {
+  PutPcFile("pc/real.txt", "r");
+  PutPcFile("outside/secret.txt", "s");
+  create_symlink(sandbox_.root() / "outside/secret.txt", sandbox_.root() / "pc/out.txt");
+  create_directory_symlink(sandbox_.root() / "outside", sandbox_.root() / "pc/Out");
+  create_directory_symlink(sandbox_.root() / "pc", sandbox_.root() / "pc/Loop");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Phone(), (FileTree{{"real.txt", "r"}}));
+
+  phone_files().Delete(QVTEXT("C:\\Data\\real.txt"));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_FALSE(exists(sandbox_.root() / "pc/real.txt"));
+  EXPECT_TRUE(is_symlink(sandbox_.root() / "pc/out.txt"));
+  EXPECT_EQ(PcTree("outside"), (FileTree{{"secret.txt", "s"}}));
+}
+
 TEST_F(FolderSyncPcFaultTest, FolderThatCannotBeListedIsNotTakenForEmpty) {
   for (const auto& [error, result] : {std::pair(ERROR_ACCESS_DENIED, QV_ERR_FOLDER_PROTECTED),
                                       std::pair(ERROR_READ_FAULT, QV_ERR_FAILED),
