@@ -199,12 +199,18 @@ std::vector<const SyncListNode*> FilesToOverwrite(const SyncPlan& plan,
   return files;
 }
 
+// A memory card keeps local time, which the phone tells in UTC by the zone of the day: a change of
+// daylight time moves every time on the card by one hour, and changes no file.
 bool FilesEqual(const FileEntry& a, const FileEntry& b) {
   constexpr uint64_t kSecondsPerHour = 3600;
   const uint64_t first = FileTimeToUInt64(a.modified) / kTicksPerSecond;
   const uint64_t second = FileTimeToUInt64(b.modified) / kTicksPerSecond;
-  return a.file_size == b.file_size && first / kSecondsPerHour == second / kSecondsPerHour &&
-         std::max(first, second) - std::min(first, second) <= 1;
+  const auto same = [](uint64_t x, uint64_t y) {
+    return x / kSecondsPerHour == y / kSecondsPerHour && std::max(x, y) - std::min(x, y) <= 1;
+  };
+  return a.file_size == b.file_size &&
+         (same(first, second) || same(first + kSecondsPerHour, second) ||
+          same(first, second + kSecondsPerHour));
 }
 
 void FillStatistics(const SyncPlan& plan, FOLDERSYNC_STATISTICS& statistics) {
