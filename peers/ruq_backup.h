@@ -65,18 +65,19 @@ inline constexpr DWORD RUQ_MSG_CFG_READ = 0x2201;   // RUQ_CFG_SETS, freed
 inline constexpr DWORD RUQ_MSG_CFG_WRITE = 0x2202;  // RUQ_CFG_SETS
 inline constexpr DWORD RUQ_MSG_CFG_RESET = 0x2203;  // RUQ_CFG_RESET
 
+// What the words and runs of bytes mean is the phone's: a backup copies them as they are.
 struct RUQ_CFG_BLOCK_A {
   DWORD size;
-  WORD value1;
-  WORD value2;
-  BYTE value3;
-  BYTE run1_count;
-  BYTE* run1;
-  BYTE run2_count;
-  BYTE* run2;
+  WORD reserved1;
+  WORD reserved2;
+  BYTE reserved3;
+  BYTE reserved_bytes1_count;
+  BYTE* reserved_bytes1;
+  BYTE reserved_bytes2_count;
+  BYTE* reserved_bytes2;
 };
 QV_ASSERT_SIZE(RUQ_CFG_BLOCK_A, 24);
-QV_ASSERT_OFFSET(RUQ_CFG_BLOCK_A, run2_count, 16);
+QV_ASSERT_OFFSET(RUQ_CFG_BLOCK_A, reserved_bytes2_count, 16);
 
 struct RUQ_CFG_BLOCK_B {
   DWORD size;

@@ -42,34 +42,15 @@ void CDEHandlerBase::ThrowIfCancelled() const {
   if (cancelled_) ThrowError(QV_ERR_CANCELLED);
 }
 
-QVRESULT CDEHandlerBase::FilterResult(QVRESULT result) {
-  switch (result) {
-    case QV_ERR_INVALID_HANDLE:
-    case QV_ERR_OUT_OF_MEMORY:
-    case QV_ERR_CANCELLED:
-    case QV_ERR_INVALID_STRING:
-    case QV_ERR_ACCESS_DENIED:
-    case QV_ERR_BACKUP_SERVER_REFUSED:
-    case QV_ERR_BACKUP_SERVER_FAILED:
-      return result;
-    case QV_ERR_DEVICE_NOT_FOUND:
-    case QV_ERR_CONNECTION_FAILED:
-    case QV_ERR_DEVICE_DISCONNECTED:
-      return QV_ERR_DEVICE_DISCONNECTED;
-    default:
-      return QV_OK;
-  }
-}
-
 void CDEHandlerBase::Notify(DWORD code, DWORD content, DWORD value1, DWORD value2,
                             StringView text) {
   context_.sink.Notify(code, content, value1, value2, text);
 }
 
-void CDEHandlerBase::NotifyProgress(DWORD content, DWORD operation, DWORD notify_class,
-                                    DWORD value1, DWORD value2, StringView text) {
-  if (content != 0) current_content_ = content;
-  Notify(notify_class + operation, current_content_, value1, value2, text);
+void CDEHandlerBase::NotifyProgress(DWORD operation, const Notice& notice) {
+  if (notice.content != 0) current_content_ = notice.content;
+  Notify(notice.notify_class | operation, current_content_, notice.value1, notice.value2,
+         notice.text);
 }
 
 DWORD CDEHandlerBase::GetSubSectionIds(DWORD content) const {

@@ -7,6 +7,8 @@
 
 #include "backup/core/backup_device.h"
 #include "backup/core/file/file_access.h"
+#include "backup/core/result_filter.h"
+#include "frame/retry.h"
 
 namespace qvapi {
 
@@ -63,6 +65,15 @@ struct PassRequest {
   DWORD clear_first = 0;
 };
 
+// One notification of a pass, sent with NotifyProgress.
+struct Notice {
+  DWORD notify_class = 0;
+  DWORD content = 0;  // 0 stands for the one named last.
+  DWORD value1 = 0;
+  DWORD value2 = 0;
+  StringView text = {};
+};
+
 // The percent of a run of equal steps.
 class StepProgress {
  public:
@@ -80,7 +91,7 @@ class StepProgress {
 // A handler lives for one pass: the session opens it on the backup file, calls Backup or Restore
 // once, and closes it. Both may return or throw their result. Only Cancel, Notify and
 // NotifyProgress may be called from other threads.
-class CDEHandlerBase : public CFileAccess {
+class CDEHandlerBase : public CFileAccess, public Cancellable {
  public:
   explicit CDEHandlerBase(const HandlerContext& context)
       : CFileAccess(context.client_version), context_(context) {}
@@ -90,21 +101,23 @@ class CDEHandlerBase : public CFileAccess {
 
   // Holds for the rest of the handler's life, and may come before its operation has begun.
   void Cancel();
-  bool cancelled() const { return cancelled_; }
+  bool cancelled() const override { return cancelled_; }
   void ThrowIfCancelled() const;
 
   // What is left of a step's failure: a code that ends the whole operation, or QV_OK for one that
   // is only to be reported.
-  static QVRESULT FilterResult(QVRESULT result);
+  static QVRESULT FilterResult(QVRESULT result) {
+    return qvapi::FilterResult(ResultFilter::kStep, result);
+  }
 
   const HandlerContext& context() const { return context_; }
   const BackupDevice& device() const { return context_.device; }
 
   void Notify(DWORD code, DWORD content, DWORD value1 = 0, DWORD value2 = 0, StringView text = {});
 
-  // A content of 0 stands for the one named last.
-  void NotifyProgress(DWORD content, DWORD operation, DWORD notify_class, DWORD value1 = 0,
-                      DWORD value2 = 0, StringView text = {});
+  // The one way a pass notifies: the code is the notice's class with the pass's operation (the
+  // caller's option bits for the user files).
+  void NotifyProgress(DWORD operation, const Notice& notice);
 
   // How many sub-sections the platform section of a content has.
   DWORD GetSubSectionIds(DWORD content) const;

@@ -135,8 +135,8 @@ void FreeSettingSets(RUQ_CFG_SETS& answer) {
   TakeBackArray(answer.sets, answer.set_count, [](RUQ_CFG_SET& set) {
     size_t one = 1;
     TakeBackArray(set.block_a, one, [](RUQ_CFG_BLOCK_A& a) {
-      TakeBackArray(a.run1, a.run1_count);
-      TakeBackArray(a.run2, a.run2_count);
+      TakeBackArray(a.reserved_bytes1, a.reserved_bytes1_count);
+      TakeBackArray(a.reserved_bytes2, a.reserved_bytes2_count);
     });
     one = 1;
     TakeBackArray(set.block_b, one, [](RUQ_CFG_BLOCK_B& b) { TakeBackText(b.text); });
@@ -152,11 +152,11 @@ void WriteSettingSets(Phone& phone, RUQ_CFG_SETS& request) {
     SimSettingSet set = {.value = sent.value, .run = BytesOf(sent.run, sent.run_count)};
     if (sent.block_a) {
       const RUQ_CFG_BLOCK_A& a = *sent.block_a;
-      set.a1 = a.value1;
-      set.a2 = a.value2;
-      set.a3 = a.value3;
-      set.run1 = BytesOf(a.run1, a.run1_count);
-      set.run2 = BytesOf(a.run2, a.run2_count);
+      set.a1 = a.reserved1;
+      set.a2 = a.reserved2;
+      set.a3 = a.reserved3;
+      set.run1 = BytesOf(a.reserved_bytes1, a.reserved_bytes1_count);
+      set.run2 = BytesOf(a.reserved_bytes2, a.reserved_bytes2_count);
     }
     if (sent.block_b) {
       set.b1 = sent.block_b->value;

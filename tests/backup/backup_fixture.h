@@ -22,6 +22,12 @@ std::ostream& operator<<(std::ostream& stream, const Notice& notice);
 
 using Notices = std::vector<Notice>;
 
+// The failure codes that tests expect, by the operation of the pass.
+inline constexpr DWORD kPlatformBackupFailure = DE_NOTIFY_FAILURE | DE_PLATFORM_BACKUP;
+inline constexpr DWORD kPlatformRestoreFailure = DE_NOTIFY_FAILURE | DE_PLATFORM_RESTORE;
+inline constexpr DWORD kContentBackupFailure = DE_NOTIFY_FAILURE | DE_CONTENT_BACKUP;
+inline constexpr DWORD kContentRestoreFailure = DE_NOTIFY_FAILURE | DE_CONTENT_RESTORE;
+
 // Keeps the notifications that it hears. Any thread may call it.
 class NoticeLog final : public IDENotify {
  public:

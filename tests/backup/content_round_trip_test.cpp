@@ -613,7 +613,7 @@ TEST_F(ContentRoundTripTest, BookmarksThatAreAllRefusedAreReportedAndNothingIsCo
   // Each bookmark, and then the content.
   ASSERT_EQ(log_.failures().size(), 5u);
   for (const Notice& failure : log_.failures()) {
-    EXPECT_EQ(failure, (Notice{0x608, 0, QV_ERR_INVALID_PARAMETER}));
+    EXPECT_EQ(failure, (Notice{kContentRestoreFailure, 0, QV_ERR_INVALID_PARAMETER}));
   }
   DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
   EXPECT_EQ(DEGetOperationResult(session_, &result), QV_ERR_NOT_FOUND);
@@ -693,7 +693,8 @@ TEST_F(ContentRoundTripTest, ACalendarInFoldersGoesIntoASingleCalendar) {
     qvsim::ClearRules();
     EXPECT_EQ(Counts(target.c_str(), CA_CONTENT_CALENDAR),
               (std::map<std::string, size_t>{{"\\", 10}}));
-    EXPECT_EQ(log_.failures(), Notices(5, Notice{0x608, DE_SUB_CALENDAR_ENTRIES, 1}));
+    EXPECT_EQ(log_.failures(),
+              Notices(5, Notice{kContentRestoreFailure, DE_SUB_CALENDAR_ENTRIES, 1}));
     DE_OPERATION_RESULT none{DE_OPERATION_RESULT_SIZE};
     EXPECT_EQ(DEGetOperationResult(session_, &none), QV_ERR_NOT_FOUND);
   }

@@ -84,7 +84,7 @@ TEST_F(ContentSectionsTest, ARestoreOfADamagedSectionLeavesThePhoneAlone) {
   const DE_BACKUP_OPTIONS what = {
       .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = DE_CONTENT_CONTACTS, .clear_first = 0x10000};
   EXPECT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
-  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x608, 0, QV_ERR_FILE_CORRUPT}));
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{kContentRestoreFailure, 0, QV_ERR_FILE_CORRUPT}));
   EXPECT_THAT(ContactNames(), ElementsAre("Old"));
 }
 
@@ -100,9 +100,9 @@ TEST_F(ContentSectionsTest, AFailedMessagePartSpeaksForTheMessages) {
     if (mms_damaged) mms.Sub(1).Text("Inbox").U32(2).U32(44);
     return file;
   };
-  const Notice sms_failed{0x608, DE_SUB_SMS, QV_ERR_FILE_CORRUPT};
-  const Notice mms_failed{0x608, DE_SUB_MMS, QV_ERR_FILE_CORRUPT};
-  const Notice messages_failed{0x608, 0, QV_ERR_FILE_CORRUPT};
+  const Notice sms_failed{kContentRestoreFailure, DE_SUB_SMS, QV_ERR_FILE_CORRUPT};
+  const Notice mms_failed{kContentRestoreFailure, DE_SUB_MMS, QV_ERR_FILE_CORRUPT};
+  const Notice messages_failed{kContentRestoreFailure, 0, QV_ERR_FILE_CORRUPT};
   const struct {
     const char* profile;
     bool sms_damaged, mms_damaged;

@@ -50,7 +50,8 @@ TEST_F(ContentTypeFaultTest, AFailedWriteDropsTheWholeSection) {
   qvapi::posix::FailFileCall(qvapi::posix::Call::kWriteFile, u"Phone.qvk", ERROR_WRITE_FAULT,
                              {.after = 1, .times = 1});
   EXPECT_EQ(BackUpContacts(), QV_OK);
-  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x604, 0, QV_ERR_REQUEST_FAILED}));
+  EXPECT_THAT(log_.failures(),
+              ElementsAre(Notice{kContentBackupFailure, 0, QV_ERR_REQUEST_FAILED}));
   EXPECT_EQ(CheckFile(), QV_OK);
   EXPECT_EQ(StoredContacts(), 0u);
 }

@@ -207,7 +207,8 @@ TEST_F(ContentTypeTest, AFeaturePhoneCountsAnUnreadableMessageInItsProgress) {
   EXPECT_THAT(log_.Get(DE_NOTIFY_PROGRESS),
               ElementsAre(Notice{0x204, DE_SUB_SMS, 33}, Notice{0x204, DE_SUB_SMS, 66},
                           Notice{0x204, DE_SUB_SMS, 99}));
-  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x604, DE_SUB_SMS, QV_ERR_INVALID_PARAMETER}));
+  EXPECT_THAT(log_.failures(),
+              ElementsAre(Notice{kContentBackupFailure, DE_SUB_SMS, QV_ERR_INVALID_PARAMETER}));
 }
 
 // Through the buffer on a feature phone, through the connection on a smartphone.
@@ -299,8 +300,9 @@ TEST_F(ContentTypeTest, ACancelDropsTheContactsAndEndsTheBackup) {
   EXPECT_EQ(DECancel(session_), QV_OK);
   gate.Release();
   EXPECT_EQ(backup.get(), QV_ERR_CANCELLED);
-  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x604, kContactsPart, QV_ERR_CANCELLED},
-                                           Notice{0x604, 0, QV_ERR_CANCELLED}));
+  EXPECT_THAT(log_.failures(),
+              ElementsAre(Notice{kContentBackupFailure, kContactsPart, QV_ERR_CANCELLED},
+                          Notice{kContentBackupFailure, 0, QV_ERR_CANCELLED}));
   EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN), ElementsAre(Notice{0x104}));
 }
 
@@ -327,7 +329,7 @@ TEST_F(ContentTypeTest, ARefusedLastContactLeavesTheOthersRestored) {
   OpenNewPhone("mav-secure", {}, kOtherDeviceId);
   On("ValidateVersitData").Nth(3).Fail(1);
   ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
-  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x608, kContactsPart, 1}));
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{kContentRestoreFailure, kContactsPart, 1}));
   EXPECT_THAT(Results(), ElementsAre(ResultItem{1, kContactsPart, 2, 2}));
   EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Ann", "Bob"));
 }
@@ -423,7 +425,7 @@ TEST_F(ContentTypeTest, ANoteTooLongForItsRecordIsReportedAndLeftOut) {
     }
     ASSERT_EQ(BackUpContents(DE_CONTENT_CALENDAR, DE_SUB_NOTES), QV_OK);
     EXPECT_THAT(log_.failures(),
-                ElementsAre(Notice{0x604, DE_SUB_NOTES, QV_ERR_INVALID_PARAMETER}));
+                ElementsAre(Notice{kContentBackupFailure, DE_SUB_NOTES, QV_ERR_INVALID_PARAMETER}));
     DWORD count = 0;
     DEFINDHANDLE find = nullptr;
     ASSERT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_CALENDAR, nullptr, &count, &find), QV_OK);
@@ -459,7 +461,8 @@ TEST_F(ContentTypeTest, OnlyTheClearingBitClearsTheGroupsOfAFileWithoutThem) {
         EXPECT_THAT(log_.failures(), IsEmpty());  // The groups' clearing succeeded.
         EXPECT_THAT(Groups(phone.c_str()), IsEmpty());
       } else {
-        EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x608, 0, QV_ERR_NOT_FOUND}));
+        EXPECT_THAT(log_.failures(),
+                    ElementsAre(Notice{kContentRestoreFailure, 0, QV_ERR_NOT_FOUND}));
         EXPECT_THAT(Groups(phone.c_str()), ElementsAre(std::pair("Friends", Named{"Ann"})));
       }
     }

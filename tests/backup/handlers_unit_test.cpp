@@ -55,11 +55,17 @@ TEST_F(HandlersTest, EachPhoneGetsItsHandlerAndItsSteps) {
       {"mav-secure", {}, HandlerKind::kMavSecure, 6, false},
       {"kel-server", {}, HandlerKind::kBackupServer, 10, false},
   };
+  constexpr DWORD kBothBackups = DE_PLATFORM_BACKUP | DE_CONTENT_BACKUP;
+  constexpr DWORD kContents = DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_SETTINGS |
+                              DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
+  constexpr DE_BACKUP_OPTIONS kEverything = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                             .platform_content = kContents | DE_CONTENT_USER_FILES,
+                                             .ct_content = kContents};
   for (const auto& each : cases) {
     SCOPED_TRACE(&each - cases);
     UsePhone(each.profile, each.overrides);
     EXPECT_EQ(PlatformBackupHandlerFor(device_), each.kind);
-    const Plan plan = PrepareOperation(context_, 5, {24, 0x101F, 0, 0x1F}, path_);
+    const Plan plan = PrepareOperation(context_, kBothBackups, kEverything, path_);
     EXPECT_EQ(plan.steps, each.steps);
     EXPECT_EQ(plan.with_image, each.with_image);
   }
@@ -87,9 +93,12 @@ TEST_F(HandlersTest, AReportWithoutContentNamesTheOneNamedLast) {
     QVRESULT Backup(const PassRequest&) override { return QV_OK; }
     QVRESULT Restore(const PassRequest&) override { return QV_OK; }
   } reporter(context_);
-  reporter.NotifyProgress(DE_CONTENT_MESSAGES, DE_CONTENT_BACKUP, DE_NOTIFY_BEGIN);
-  reporter.NotifyProgress(0, DE_CONTENT_BACKUP, DE_NOTIFY_PROGRESS, DE_SUB_SMS, 40);
-  reporter.NotifyProgress(DE_CONTENT_BOOKMARKS, DE_CONTENT_BACKUP, DE_NOTIFY_END);
+  reporter.NotifyProgress(DE_CONTENT_BACKUP,
+                          {.notify_class = DE_NOTIFY_BEGIN, .content = DE_CONTENT_MESSAGES});
+  reporter.NotifyProgress(DE_CONTENT_BACKUP,
+                          {.notify_class = DE_NOTIFY_PROGRESS, .value1 = DE_SUB_SMS, .value2 = 40});
+  reporter.NotifyProgress(DE_CONTENT_BACKUP,
+                          {.notify_class = DE_NOTIFY_END, .content = DE_CONTENT_BOOKMARKS});
   EXPECT_EQ(log_.Get(), (Notices{{0x104}, {0x204, DE_SUB_SMS, 40}, {0x304}}));
   EXPECT_EQ(contents_, (std::vector<DWORD>{0x8, 0x8, 0x10}));
 }
@@ -171,7 +180,8 @@ TEST_F(HandlersTest, RestoresListedFilesIntoTheirFolders) {
   EXPECT_EQ(PhoneTree("C:\\Data", device_.device_id), FileTree());
 
   EXPECT_EQ(restore(DE_MEMORY_ALL_PHONE | DE_MEMORY_CARD | DE_MEMORY_MASS, false), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x608, DE_MEMORY_MASS, QV_ERR_DEVICE_NOT_SUPPORTED}}));
+  EXPECT_EQ(log_.failures(),
+            (Notices{{kContentRestoreFailure, DE_MEMORY_MASS, QV_ERR_DEVICE_NOT_SUPPORTED}}));
   EXPECT_EQ(PhoneTree("E:", device_.device_id), (FileTree{{"a", "x"}, {"Images/c", "x"}}));
   EXPECT_EQ(PhoneTree("C:\\Data", device_.device_id), (FileTree{{"Old/b", "x"}}));
 }
@@ -190,46 +200,89 @@ TEST_F(HandlersTest, ThePcWriterStaysBelowItsFolder) {
   EXPECT_EQ(writer.Open(folder, QVTEXT("b\\x")), QV_ERR_BAD_FILE_NAME);
 }
 
-TEST(FilterResultTest, EachFilterEndsTheOperationForItsCodes) {
-  // What each filter leaves of a code: that of a handler's steps, the operation's, that of a pass,
-  // and that of a platform backup's pass.
-  struct Row {
-    QVRESULT code, step, operation, pass, platform_backup;
+// What each filter leaves of a code: those of a handler's steps, of the operation, of a pass and of
+// a platform backup's pass, which each end at more than the one before, and those of a feature
+// phone's own backup and of content-type steps on either family.
+struct FilterRow {
+  QVRESULT code, step, operation, pass, platform_backup, kel_backup, ct_feature, ct_smart;
+};
+
+constexpr QVRESULT kLost = QV_ERR_DEVICE_DISCONNECTED;
+constexpr QVRESULT kDiskFull = 0x80070070;
+constexpr ResultFilter kFilters[] = {ResultFilter::kStep,
+                                     ResultFilter::kOperation,
+                                     ResultFilter::kPass,
+                                     ResultFilter::kPlatformBackup,
+                                     ResultFilter::kFeaturePhoneBackup,
+                                     ResultFilter::kContentTypeFeaturePhone,
+                                     ResultFilter::kContentTypeSmartphone};
+
+std::vector<FilterRow> FilterRows() {
+  const auto session = [](QVRESULT code, QVRESULT kel, QVRESULT ct_feature, QVRESULT ct_smart) {
+    return FilterRow{code, code, code, code, code, kel, ct_feature, ct_smart};
   };
-  constexpr QVRESULT kLost = QV_ERR_DEVICE_DISCONNECTED;
-  constexpr QVRESULT kDiskFull = 0x80070070;
-  const auto kept = [](QVRESULT code) { return Row{code, code, code, code, code}; };
-  const auto kept_by_pass = [](QVRESULT code) { return Row{code, QV_OK, QV_OK, code, code}; };
-  const auto kept_by_platform = [](QVRESULT code) { return Row{code, QV_OK, QV_OK, QV_OK, code}; };
-  const Row rows[] = {
-      kept(QV_OK),
-      kept(QV_ERR_INVALID_HANDLE),
-      kept(QV_ERR_OUT_OF_MEMORY),
-      kept(QV_ERR_CANCELLED),
-      kept(QV_ERR_INVALID_STRING),
-      kept(QV_ERR_ACCESS_DENIED),
-      kept(QV_ERR_BACKUP_SERVER_REFUSED),
-      kept(QV_ERR_BACKUP_SERVER_FAILED),
-      kept(kLost),
-      {QV_ERR_DEVICE_NOT_FOUND, kLost, kLost, kLost, kLost},
-      {QV_ERR_CONNECTION_FAILED, kLost, kLost, kLost, kLost},
+  const auto kept_by_pass = [](QVRESULT code) {
+    return FilterRow{code, QV_OK, QV_OK, code, code, QV_OK, QV_OK, QV_OK};
+  };
+  const auto kept_by_platform = [](QVRESULT code) {
+    return FilterRow{code, QV_OK, QV_OK, QV_OK, code, QV_OK, QV_OK, QV_OK};
+  };
+  const auto kept_by_kel = [](QVRESULT code) {
+    return FilterRow{code, QV_OK, QV_OK, QV_OK, QV_OK, code, QV_OK, QV_OK};
+  };
+  return {
+      session(QV_OK, QV_OK, QV_OK, QV_OK),
+      session(QV_ERR_INVALID_HANDLE, QV_ERR_INVALID_HANDLE, kLost, QV_OK),
+      session(QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY,
+              QV_ERR_OUT_OF_MEMORY),
+      session(QV_ERR_CANCELLED, QV_ERR_CANCELLED, QV_ERR_CANCELLED, QV_ERR_CANCELLED),
+      session(QV_ERR_INVALID_STRING, QV_OK, QV_OK, QV_ERR_INVALID_STRING),
+      session(QV_ERR_ACCESS_DENIED, QV_OK, QV_OK, QV_OK),
+      session(QV_ERR_BACKUP_SERVER_REFUSED, QV_OK, QV_OK, QV_OK),
+      session(QV_ERR_BACKUP_SERVER_FAILED, QV_OK, QV_OK, QV_OK),
+      session(kLost, kLost, kLost, kLost),
+      {QV_ERR_DEVICE_NOT_FOUND, kLost, kLost, kLost, kLost, kLost, QV_ERR_DEVICE_NOT_FOUND, QV_OK},
+      {QV_ERR_CONNECTION_FAILED, kLost, kLost, kLost, kLost, kLost, QV_ERR_CONNECTION_FAILED,
+       QV_OK},
       {QV_ERR_DEVICE_MEMORY_LOW, QV_OK, QV_ERR_DEVICE_MEMORY_LOW, QV_ERR_DEVICE_MEMORY_LOW,
-       QV_ERR_DEVICE_MEMORY_LOW},
+       QV_ERR_DEVICE_MEMORY_LOW, QV_OK, QV_OK, QV_OK},
       kept_by_pass(QV_ERR_FILE_NOT_FOUND),
       kept_by_pass(QV_ERR_PATH_NOT_FOUND),
       kept_by_platform(QV_ERR_BAD_FILE_NAME),
       kept_by_platform(QV_ERR_FILE_NAME_TOO_LONG),
       kept_by_platform(QV_ERR_FILE_PROTECTED),
-      {kDiskFull, QV_OK, QV_OK, QV_OK, QV_ERR_OUT_OF_MEMORY},
-      {QV_ERR_DEVICE_BLOCKED, QV_OK, QV_OK, QV_OK, QV_OK},
-      {QV_ERR_NOT_FOUND, QV_OK, QV_OK, QV_OK, QV_OK},
+      {kDiskFull, QV_OK, QV_OK, QV_OK, QV_ERR_OUT_OF_MEMORY, QV_OK, QV_OK, QV_OK},
+      kept_by_kel(QV_ERR_UNKNOWN),
+      kept_by_kel(QV_ERR_CONNECTION_REFUSED),
+      kept_by_kel(QV_ERR_FILE_READ),
+      {QV_ERR_DEVICE_BLOCKED, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK, QV_ERR_DEVICE_BLOCKED,
+       QV_ERR_DEVICE_BLOCKED},
+      {QV_ERR_NOT_FOUND, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK},
   };
-  for (const Row& row : rows) {
+}
+
+TEST(ResultFilterTest, EachFilterEndsThePassForItsCodes) {
+  for (const FilterRow& row : FilterRows()) {
     SCOPED_TRACE(testing::Message() << std::hex << row.code);
+    const QVRESULT expected[] = {row.step,       row.operation,  row.pass,    row.platform_backup,
+                                 row.kel_backup, row.ct_feature, row.ct_smart};
+    for (size_t i = 0; i < std::size(kFilters); ++i) {
+      EXPECT_EQ(FilterResult(kFilters[i], row.code), expected[i]) << "filter " << i;
+    }
     EXPECT_EQ(CDEHandlerBase::FilterResult(row.code), row.step);
     EXPECT_EQ(Operation::FilterResult(row.code), row.operation);
-    EXPECT_EQ(Operation::FilterPassResult(row.code), row.pass);
-    EXPECT_EQ(Operation::FilterPlatformBackupResult(row.code), row.platform_backup);
+  }
+}
+
+// A result that has been through a filter once may meet it again (a step's result becomes the
+// pass's, which the session filters): it must come out unchanged.
+TEST(ResultFilterTest, AFilteredResultPassesItsFilterUnchanged) {
+  for (const FilterRow& row : FilterRows()) {
+    for (const ResultFilter filter : kFilters) {
+      const QVRESULT once = FilterResult(filter, row.code);
+      EXPECT_EQ(FilterResult(filter, once), once)
+          << std::hex << row.code << " filter " << static_cast<int>(filter);
+    }
   }
 }
 

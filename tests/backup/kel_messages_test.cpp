@@ -157,7 +157,7 @@ TEST_F(KelHandlerTest, ADamagedContactsSectionLeavesThePhoneAlone) {
     ChangeFileByte(data + damage.offset, damage.value);
     qvsim::ClearJournal();
     EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
-    EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x602, 0, damage.reported}));
+    EXPECT_THAT(log_.failures(), ElementsAre(Notice{kPlatformRestoreFailure, 0, damage.reported}));
     EXPECT_FALSE(Sent("RUQ_MSG_PB_DELETE_ENTRY"));
     EXPECT_EQ(book().Count(RUQ_PB_MEMORY_PHONE), 1u);
   }
@@ -177,7 +177,8 @@ TEST_F(KelHandlerTest, ALostPhoneEndsThePass) {
   book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Bob"))}});
   On("RUQ_MSG_PB_READ_ENTRY").Nth(2).Unplug();
   EXPECT_EQ(BackUpPlatform(0x1F), QV_ERR_DEVICE_DISCONNECTED);
-  EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, QV_ERR_DEVICE_DISCONNECTED}));
+  EXPECT_THAT(log_.failures(),
+              Contains(Notice{kPlatformBackupFailure, 0, QV_ERR_DEVICE_DISCONNECTED}));
   EXPECT_EQ(SectionData(qvapi::kPlatformContactsSection).second, 0u);
 }
 
@@ -197,7 +198,7 @@ TEST_F(KelHandlerTest, StatusesMapByTheTable) {
   for (const auto& [status, result] : cases) {
     On("RUQ_MSG_PB_GET_ENTRY_COUNT").Fail(status);
     BackUpPlatform(DE_CONTENT_CONTACTS);
-    EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 1, result})) << status;
+    EXPECT_THAT(log_.failures(), Contains(Notice{kPlatformBackupFailure, 1, result})) << status;
   }
 }
 
@@ -231,7 +232,9 @@ TEST_F(KelHandlerTest, EveryCalendarStoreComesBack) {
 TEST_F(KelHandlerTest, AnUnlistedCalendarStoreIsReported) {
   qvsim::CalendarOf(phone()).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
   const std::pair<QVRESULT, Notices> cases[] = {
-      {0x1307, {}}, {0x1306, {}}, {0x1405, {Notice{0x601, 1, QV_ERR_INVALID_PARAMETER}}}};
+      {0x1307, {}},
+      {0x1306, {}},
+      {0x1405, {Notice{kPlatformBackupFailure, 1, QV_ERR_INVALID_PARAMETER}}}};
   for (const auto& [status, reported] : cases) {
     SCOPED_TRACE(status);
     On("RUQ_MSG_CAL_LIST_IDS").Nth(1).Fail(status);
@@ -368,7 +371,8 @@ TEST_F(KelHandlerTest, ADamagedMessagesSectionLeavesThePhoneAlone) {
   ChangeFileByte(SectionData(qvapi::kPlatformMessagesSection).first + 1, 0x7F);
   qvsim::ClearJournal();
   EXPECT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
-  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x602, 0, QV_ERR_FILE_CORRUPT}));
+  EXPECT_THAT(log_.failures(),
+              ElementsAre(Notice{kPlatformRestoreFailure, 0, QV_ERR_FILE_CORRUPT}));
   EXPECT_FALSE(Sent("RUQ_MSG_SMS_DELETE"));
   EXPECT_EQ(qvsim::SmsStoreOf(phone()).Locations(RUQ_SMS_FOLDER_TEMPLATES).size(), 1u);
 }
@@ -380,7 +384,8 @@ TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
   }
   On("RUQ_MSG_SMS_READ").Nth(4).Fail(0x1405);
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
-  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x601, 1, QV_ERR_INVALID_PARAMETER}));
+  EXPECT_THAT(log_.failures(),
+              ElementsAre(Notice{kPlatformBackupFailure, 1, QV_ERR_INVALID_PARAMETER}));
 
   OpenEmptyPhone();
   ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
@@ -420,8 +425,8 @@ TEST_F(KelHandlerTest, AFolderThatCannotBeListedDropsOnlyTheMessages) {
   const Notices failures = log_.failures();
   ASSERT_GE(failures.size(), 2u);
   EXPECT_THAT(std::vector(failures.begin(), failures.begin() + 2),
-              ElementsAre(Notice{0x601, 1, RUQ_SMS_STATUS_NO_FOLDER},
-                          Notice{0x601, 0, RUQ_SMS_STATUS_NO_FOLDER}));
+              ElementsAre(Notice{kPlatformBackupFailure, 1, RUQ_SMS_STATUS_NO_FOLDER},
+                          Notice{kPlatformBackupFailure, 0, RUQ_SMS_STATUS_NO_FOLDER}));
 }
 
 TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
@@ -619,7 +624,7 @@ TEST_F(KelFilesTest, OnlyAMessageRestoreNeedsThePhonesFiles) {
 
   book(kOtherDeviceId).Clear(RUQ_PB_MEMORY_PHONE);
   RestorePlatform(DE_CONTENT_CONTACTS, DE_SUB_SMS);
-  EXPECT_THAT(log_.failures(), Contains(Notice{0x602, 0, QV_ERR_ACCESS_DENIED}));
+  EXPECT_THAT(log_.failures(), Contains(Notice{kPlatformRestoreFailure, 0, QV_ERR_ACCESS_DENIED}));
   EXPECT_THAT(book(kOtherDeviceId).All(RUQ_PB_MEMORY_PHONE), IsEmpty());
 }
 
@@ -656,7 +661,7 @@ TEST_F(KelFilesTest, AnEmptyMessageSettingsFolderFailsTheMessages) {
   phone_files().Delete(QVTEXT("C:\\predefhiddenfolder\\umo_msg_platform\\settings\\store.cfg"));
   PutPhoneFile(R"(C:\predefmessages\1\a.msg)", "a");
   EXPECT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);  // The session drops the code.
-  EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 2, QV_ERR_NOT_FOUND}));
+  EXPECT_THAT(log_.failures(), Contains(Notice{kPlatformBackupFailure, 2, QV_ERR_NOT_FOUND}));
   EXPECT_EQ(StoredPlatformContents() & DE_CONTENT_MESSAGES, 0u);
 }
 

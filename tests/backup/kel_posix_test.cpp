@@ -26,7 +26,7 @@ TEST_F(KelFaultTest, AFailedWriteDropsTheContentAndAFullDiskTheBackup) {
       posix::FailFileCall(posix::Call::kWriteFile, u".qvk", error, {.times = 1});
     });
     const QVRESULT result = BackUpPlatform(DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR);
-    EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, failure}));
+    EXPECT_THAT(log_.failures(), Contains(Notice{kPlatformBackupFailure, 0, failure}));
     // A full disk ends the backup; another failed write only the content.
     if (failure == QV_ERR_OUT_OF_MEMORY) {
       EXPECT_EQ(result, failure);

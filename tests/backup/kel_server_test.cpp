@@ -138,7 +138,7 @@ TEST_F(KelServerTest, ARefusedRestoreTellsWhetherMemoryRanOut) {
     phone_files().SetFreeBytes(QVTEXT("DEV"), free);
     EXPECT_EQ(RestorePlatform(kAll), expected) << free;
     EXPECT_THAT(log_.Get(), Not(Contains(Notice{0x1202})));
-    EXPECT_THAT(log_.failures(), Contains(Notice{0x602, 0, expected}));
+    EXPECT_THAT(log_.failures(), Contains(Notice{kPlatformRestoreFailure, 0, expected}));
   }
 }
 
@@ -161,8 +161,9 @@ TEST_F(KelServerTest, ADamagedObjectIsReportedAndNotWritten) {
 
   OpenEmptyPhone();
   ASSERT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
-  EXPECT_THAT(log_.failures(), ElementsAre(Notice{0x602, 1, QV_ERR_FILE_CORRUPT},
-                                           Notice{0x602, 0, QV_ERR_FILE_CORRUPT}));
+  EXPECT_THAT(log_.failures(),
+              ElementsAre(Notice{kPlatformRestoreFailure, 1, QV_ERR_FILE_CORRUPT},
+                          Notice{kPlatformRestoreFailure, 0, QV_ERR_FILE_CORRUPT}));
   EXPECT_THAT(ServerCalls(), ElementsAre("Writ restore.start", "Writ restore.stop"));
 }
 
@@ -186,7 +187,7 @@ TEST_F(KelServerTest, AContentThatTheServerDoesNotNameIsNotFound) {
     qvsim::ClearJournal();
     EXPECT_EQ(BackUpPlatform(cases[i].second), QV_OK);  // The session drops the code.
     EXPECT_THAT(ServerCalls(), IsEmpty());
-    EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, QV_ERR_NOT_FOUND}));
+    EXPECT_THAT(log_.failures(), Contains(Notice{kPlatformBackupFailure, 0, QV_ERR_NOT_FOUND}));
   }
 }
 
@@ -210,7 +211,7 @@ TEST_F(KelServerTest, OlderSmartphonesUseTheirServerWhenTheyDescribeIt) {
   OpenNewPhone("mav-list", OlderSmartphone(29), QVTEXT("111111111111111"));
   qvsim::ClearJournal();
   EXPECT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);  // The session drops the code.
-  EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, QV_ERR_NOT_FOUND}));
+  EXPECT_THAT(log_.failures(), Contains(Notice{kPlatformBackupFailure, 0, QV_ERR_NOT_FOUND}));
   EXPECT_THAT(ServerCalls(), IsEmpty());
 }
 

@@ -75,7 +75,8 @@ TEST_F(MavListTest, TheImageTakesDriveDOfAKeyboardPhone) {
   phone_files(kOtherDeviceId).Put(QVTEXT("D:\\System\\d"), qvsim::ToBytes("on the card"));
   ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
   EXPECT_THAT(*PcFile(kFile), testing::HasSubstr("on the card"));
-  EXPECT_THAT(log_.failures(), Contains(Notice{0x601, 0, QV_ERR_NOT_FOUND}));  // No messages.
+  EXPECT_THAT(log_.failures(),
+              Contains(Notice{kPlatformBackupFailure, 0, QV_ERR_NOT_FOUND}));  // No messages.
 }
 
 TEST_F(MavListTest, ARequiredFileMayBeMissingButNotWithheld) {
@@ -117,18 +118,18 @@ TEST_F(MavListTest, AnIncompleteAtomicPartIsDroppedAndThePlainOneStays) {
 TEST_F(MavListTest, WhatIsLeftOutIsReported) {
   On("VEXUGetFolderListing").Path(QVTEXT("Post")).Fail(QV_ERR_FOLDER_BUSY);
   EXPECT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
-  EXPECT_EQ(log_.failures(),
-            (Notices{{0x601, 1, QV_ERR_FOLDER_BUSY}, {0x601, 0, QV_ERR_NOT_FOUND}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, 1, QV_ERR_FOLDER_BUSY},
+                                      {kPlatformBackupFailure, 0, QV_ERR_NOT_FOUND}}));
 
   qvsim::ClearJournal();
   On("VEXUWriteFile").Fail(QV_ERR_REQUEST_FAILED);
   EXPECT_EQ(BackUpPlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x601, 0, QV_ERR_REQUEST_FAILED}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, 0, QV_ERR_REQUEST_FAILED}}));
   EXPECT_THAT(Requests(), ElementsAre(52));
 
   phone_files().Delete(QVTEXT("C:\\System\\backup.xml"));
   EXPECT_EQ(BackUpPlatform(kAll), QV_ERR_FILE_NOT_FOUND);
-  EXPECT_EQ(log_.failures(), (Notices{{0x601, 0, QV_ERR_FILE_NOT_FOUND}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, 0, QV_ERR_FILE_NOT_FOUND}}));
 }
 
 TEST_F(MavListTest, ContactsGetNoFoldersAndTheirAtomicPartStopsAtAFailure) {
@@ -149,12 +150,12 @@ TEST_F(MavListTest, ADamagedSectionWritesNothing) {
     return std::string(good).replace(offset, bytes.size(), bytes);
   };
   const std::pair<std::string, Notices> cases[] = {
-      {patched(kForm, "\4"), {{0x602, 0, QV_ERR_BAD_FILE_FORMAT}}},
-      {patched(kFolderLength, "\x70"), {{0x602, 0, QV_ERR_FILE_CORRUPT}}},
+      {patched(kForm, "\4"), {{kPlatformRestoreFailure, 0, QV_ERR_BAD_FILE_FORMAT}}},
+      {patched(kFolderLength, "\x70"), {{kPlatformRestoreFailure, 0, QV_ERR_FILE_CORRUPT}}},
       {patched(kFolderLength, std::string(2, 0)), {}},
-      {patched(kFolder, no_drive), {{0x602, 1, QV_ERR_PATH_NOT_FOUND}}},
+      {patched(kFolder, no_drive), {{kPlatformRestoreFailure, 1, QV_ERR_PATH_NOT_FOUND}}},
       {patched(good.find(std::string("I\0n\0", 4), kFolder), std::string(".\0.\0", 4)),
-       {{0x602, 1, QV_ERR_BAD_FILE_NAME}}},
+       {{kPlatformRestoreFailure, 1, QV_ERR_BAD_FILE_NAME}}},
   };
   OpenEmptyPhone();
   for (const auto& [file, failures] : cases) {

@@ -28,7 +28,7 @@ TEST_F(MavFaultTest, AFailedWriteEndsTheSecureBackupAndItsMode) {
       posix::FailFileCall(posix::Call::kWriteFile, each.file, each.error, {.times = 1});
     });
     EXPECT_EQ(BackUpPlatform(kAll), each.result);
-    EXPECT_EQ(log_.failures().back(), (Notice{0x601, 0, each.failure}));
+    EXPECT_EQ(log_.failures().back(), (Notice{kPlatformBackupFailure, 0, each.failure}));
     EXPECT_THAT(Modes(), ElementsAre("2/100", "1/0"));
     EXPECT_THAT(StoredSections(), IsEmpty());
   }
@@ -41,7 +41,7 @@ TEST_F(MavFaultTest, ASectionThatCannotBeCompletedAddsNoContents) {
     posix::FailFileCall(posix::Call::kWriteFile, u".qvk", ERROR_ACCESS_DENIED, {.times = 1});
   });
   EXPECT_EQ(BackUpPlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x601, 0, QV_ERR_REQUEST_FAILED}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, 0, QV_ERR_REQUEST_FAILED}}));
   EXPECT_THAT(StoredSections(), IsEmpty());
   EXPECT_EQ(StoredPlatformContents(), 0u);
 }
@@ -55,7 +55,7 @@ TEST_F(MavFaultTest, ARecordThatCannotBeCopiedIsTakenBack) {
   posix::FailFileCall(posix::Call::kReadFile, u".dat", ERROR_ACCESS_DENIED, {.times = 1 + 4 + 3});
   EXPECT_EQ(BackUpPlatform(kAll), QV_OK);
   ASSERT_EQ(log_.failures().size(), 2u);
-  EXPECT_EQ(log_.failures().back(), (Notice{0x601, 0x1000, QV_ERR_FILE_READ}));
+  EXPECT_EQ(log_.failures().back(), (Notice{kPlatformBackupFailure, 0x1000, QV_ERR_FILE_READ}));
 
   OpenEmptyPhone();
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
@@ -73,7 +73,7 @@ TEST_F(MavFaultTest, HalfAFileRecordDropsItsPart) {
     posix::FailFileCall(posix::Call::kWriteFile, u".qvk", ERROR_ACCESS_DENIED, {.times = 1});
   });
   EXPECT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
-  EXPECT_EQ(log_.failures().at(0), (Notice{0x601, 1, QV_ERR_REQUEST_FAILED}));
+  EXPECT_EQ(log_.failures().at(0), (Notice{kPlatformBackupFailure, 1, QV_ERR_REQUEST_FAILED}));
   EXPECT_THAT(StoredSections(), IsEmpty());
 }
 

@@ -90,7 +90,7 @@ TEST_F(MavSecureTest, ARefusedOwnerKeepsItsContentOutOfTheFile) {
   for (const auto& [status, result] : refusals) {
     ForOwner("RequestData", kContactsOwner).Fail(status);
     EXPECT_EQ(BackUpPlatform(3), QV_OK);
-    EXPECT_EQ(log_.failures(), (Notices{{0x601, 0x1000, result}}));
+    EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, 0x1000, result}}));
     EXPECT_EQ(StoredPlatformContents(), 0x1000002u);
   }
   EXPECT_THAT(Sent("RequestData", "uid"), Not(Contains("1000484b")));
@@ -105,7 +105,7 @@ TEST_F(MavSecureTest, AnOwnerThatNeverGetsReadyIsReported) {
   PutData(kContactsOwner, 6, "active");
   PutData(kContactsOwner, 3, "passive");
   EXPECT_EQ(BackUpPlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x601, 0x1000, QV_ERR_FILE_BUSY}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, 0x1000, QV_ERR_FILE_BUSY}}));
   EXPECT_EQ(Journal("GetDataOwnerStatus").size(), 1u + 50);
   EXPECT_EQ(StoredPlatformContents(), 0x100000Cu);
 
@@ -113,7 +113,7 @@ TEST_F(MavSecureTest, AnOwnerThatNeverGetsReadyIsReported) {
   ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
   OpenEmptyPhone({{"owner.10003a73.status", 3}});
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x602, 0x1000, QV_ERR_FILE_BUSY}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 0x1000, QV_ERR_FILE_BUSY}}));
   EXPECT_EQ(Journal("GetDataOwnerStatus").size(), 1u + 50);
   EXPECT_THAT(Sent("SupplyData", "data_type"), ElementsAre("3"));
 }
@@ -172,10 +172,10 @@ TEST_F(MavSecureTest, UnreadablePublicFilesAndListsAreReportedOnce) {
     PutPhoneFile(R"(C:\App\Files\shrinks)", "small");
   });
   EXPECT_EQ(BackUpPlatform(kAll, DE_MEMORY_CARD), QV_OK);
-  EXPECT_THAT(log_.failures(),
-              testing::UnorderedElementsAre(Notice{0x601, 0, QV_ERR_BUSY},
-                                            Notice{0x601, 0x200004, QV_ERR_FILE_BUSY},
-                                            Notice{0x601, 0x200004, QV_ERR_ACCESS_DENIED}));
+  EXPECT_THAT(log_.failures(), testing::UnorderedElementsAre(
+                                   Notice{kPlatformBackupFailure, 0, QV_ERR_BUSY},
+                                   Notice{kPlatformBackupFailure, 0x200004, QV_ERR_FILE_BUSY},
+                                   Notice{kPlatformBackupFailure, 0x200004, QV_ERR_ACCESS_DENIED}));
   OpenEmptyPhone();
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
   EXPECT_EQ(RestoredFiles(),
@@ -189,7 +189,7 @@ TEST_F(MavSecureTest, AFailedLastListingOfPublicFilesKeepsTheBackup) {
   PutPhoneFile(R"(C:\App\Files\a.txt)", "a");
   ForOwner("ListPublicFiles", kApplication).Fail(QV_ERR_BUSY);
   ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x601, 0, QV_ERR_BUSY}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, 0, QV_ERR_BUSY}}));
   EXPECT_EQ(StoredPlatformContents(), 0x100000Du);
   OpenEmptyPhone();
   ASSERT_EQ(RestorePlatform(kAll), QV_OK);
@@ -229,7 +229,7 @@ TEST_F(MavSecureTest, AFileThatCannotBeWrittenBackSparesTheOthers) {
   On("VEXUWriteFile").Nth(2).Fail(QV_ERR_CONNECTION_FAILED);
   EXPECT_EQ(RestorePlatform(kAll), QV_ERR_DEVICE_DISCONNECTED);
   EXPECT_THAT(RestoredFiles(), ElementsAre(Key("2")));
-  EXPECT_EQ(log_.failures().at(0), (Notice{0x602, 4, QV_ERR_FOLDER_PROTECTED}));
+  EXPECT_EQ(log_.failures().at(0), (Notice{kPlatformRestoreFailure, 4, QV_ERR_FOLDER_PROTECTED}));
   EXPECT_THAT(log_.Get(), Contains(Notice{0x1202}));
   EXPECT_THAT(Modes(), ElementsAre("4/100"));
 }
@@ -244,7 +244,7 @@ TEST_F(MavSecureTest, AStoredPathThatClimbsIsNotFollowed) {
   PutPcFile(kFile, file);
   OpenEmptyPhone();
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x602, 4, QV_ERR_BAD_FILE_NAME}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 4, QV_ERR_BAD_FILE_NAME}}));
   EXPECT_EQ(Journal("VEXUCreateFolder").size(), 2u);
   EXPECT_EQ(RestoredFiles(), (FileTree{{"a", "a"}}));
 }
@@ -256,7 +256,8 @@ TEST_F(MavSecureTest, AnOwnerThatThePhoneLacksIsSuppliedInBothTypesOnAnActiveDri
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
   OpenEmptyPhone({{"owners", "1000484b"}, {"owner.1000484b.drives", "E"}, {"memory.C.name", "c:"}});
   EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
-  EXPECT_EQ(log_.failures(), Notices(2, {0x602, 0x1000, QV_ERR_INVALID_PARAMETER}));
+  EXPECT_EQ(log_.failures(),
+            Notices(2, {kPlatformRestoreFailure, 0x1000, QV_ERR_INVALID_PARAMETER}));
 
   phone(kOtherDeviceId).Set({{"owner.1000484b.drives", "C"}});
   EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
@@ -288,7 +289,7 @@ TEST_F(MavSecureTest, ASupplyThatMakesNoProgressEnds) {
   On("UpdateDeviceInfo").Always().Fail(404);
   ForOwner("SupplyData", kContactsOwner).Fail(206);
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x602, 0x1000, QV_ERR_REQUEST_FAILED}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 0x1000, QV_ERR_REQUEST_FAILED}}));
   EXPECT_EQ(RestoredData(kMessagesOwner, 3), "def");
 }
 
@@ -304,8 +305,8 @@ TEST_F(MavSecureTest, ACancelStopsOnlyALongSupplyAndFailsItsOwner) {
   EXPECT_EQ(Journal("Cancel").size(), 1u);
   EXPECT_THAT(Sent("SupplyData", "uid"), ElementsAre("10003a73"));
   EXPECT_THAT(Modes(), ElementsAre("4/100"));
-  EXPECT_EQ(log_.failures(),
-            (Notices{{0x602, 0x1000, QV_ERR_CANCELLED}, {0x602, 0, QV_ERR_CANCELLED}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 0x1000, QV_ERR_CANCELLED},
+                                      {kPlatformRestoreFailure, 0, QV_ERR_CANCELLED}}));
   EXPECT_THAT(log_.Get(), Contains(Notice{0x1202}));
 }
 
@@ -319,7 +320,7 @@ TEST_F(MavSecureTest, ARecordThatLeavesTheSectionIsNotUsed) {
   PutPcFile(kFile, file);
   OpenEmptyPhone();
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x602, 0, QV_ERR_FILE_CORRUPT}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 0, QV_ERR_FILE_CORRUPT}}));
   EXPECT_THAT(Sent("SupplyData", "data_type"), ElementsAre("6"));
 
   // Among the owners, that ends the restore before it has begun.
@@ -327,7 +328,7 @@ TEST_F(MavSecureTest, ARecordThatLeavesTheSectionIsNotUsed) {
   PutPcFile(kFile, file);
   qvsim::ClearJournal();
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x602, 0, QV_ERR_FILE_CORRUPT}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 0, QV_ERR_FILE_CORRUPT}}));
   EXPECT_THAT(Modes(), IsEmpty());
 }
 

@@ -59,7 +59,8 @@ TEST_F(UserFilesBackupTest, FilesOfEverySizeComeBackWithTheirTimes) {
   }
   PutPhoneFile(R"(E:\Private\secret.txt)", "not the user's");
   ASSERT_EQ(BackUp(DE_MEMORY_CARD | DE_MEMORY_MASS), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x604, 0x400000, QV_ERR_DEVICE_NOT_SUPPORTED}}));
+  EXPECT_EQ(log_.failures(),
+            (Notices{{kContentBackupFailure, 0x400000, QV_ERR_DEVICE_NOT_SUPPORTED}}));
   EXPECT_EQ(StoredSections(), (Sections{{DE_MEMORY_CARD, 5}}));
   EXPECT_EQ(qvsim::Journal("VEXUCopyFile").size(), 2u);
 
@@ -164,8 +165,8 @@ TEST_F(UserFilesBackupTest, ReportsAFileThatFailsAndGoesOn) {
   On("VEXUReadFile").Path(QVTEXT("busy")).Fail(QV_ERR_FILE_BUSY);
   On("VEXUReadFile").Path(QVTEXT("denied")).Fail(QV_ERR_ACCESS_DENIED);
   ASSERT_EQ(BackUp(), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x604, 0x200004, QV_ERR_ACCESS_DENIED},
-                                      {0x604, 0x200004, QV_ERR_FILE_PROTECTED}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kContentBackupFailure, 0x200004, QV_ERR_ACCESS_DENIED},
+                                      {kContentBackupFailure, 0x200004, QV_ERR_FILE_PROTECTED}}));
   EXPECT_EQ(Stored(), (FileTree{{"MMC/busy", "1"}, {"MMC/shrunk", "45678"}}));
 }
 
@@ -200,7 +201,7 @@ TEST_F(UserFilesBackupTest, ALegacySmartphoneHasItsMemoriesAtTheTop) {
 
   // Such a phone goes file by file even when no memory is chosen, and nothing can be taken.
   EXPECT_EQ(BackUpByExtension(QVTEXT("jpg"), nullptr, 0), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x604, 0, QV_ERR_INVALID_PARAMETER}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kContentBackupFailure, 0, QV_ERR_INVALID_PARAMETER}}));
   EXPECT_FALSE(PcFile(kFile));
 }
 
@@ -224,7 +225,7 @@ TEST_F(UserFilesBackupTest, ChoosesFilesByExtension) {
                                                      {QVTEXT(";"), QV_ERR_INVALID_PARAMETER}};
   for (const auto& [chosen, result] : unfit) {
     EXPECT_EQ(BackUpByExtension(chosen), QV_OK);
-    EXPECT_EQ(log_.failures(), (Notices{{0x604, 0, result}}));
+    EXPECT_EQ(log_.failures(), (Notices{{kContentBackupFailure, 0, result}}));
     EXPECT_EQ(log_.Contents(DE_NOTIFY_FAILURE), (std::vector<DWORD>{DE_CONTENT_USER_FILES}));
     EXPECT_FALSE(PcFile(kFile));
   }

@@ -50,7 +50,7 @@ TEST_F(UserFilesRestoreTest, AFileThatThePhoneDoesNotDescribeIsNotOverwritten) {
   On("VEXUGetFileInfo").Path(QVTEXT("a.jpg")).Always().Fail(QV_ERR_FILE_BUSY);
   On("VEXUGetFileInfo").Path(QVTEXT("b.jpg")).Fail(QV_ERR_BUSY);  // It is asked again.
   ASSERT_EQ(Restore(), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x608, 0x200004, QV_ERR_FILE_BUSY}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kContentRestoreFailure, 0x200004, QV_ERR_FILE_BUSY}}));
   EXPECT_EQ(PhoneTree("E:"),
             (FileTree{{"a.jpg", "newer"}, {"b.jpg", "newer"}, {"b_(1).jpg", photo_}}));
 }
@@ -66,7 +66,8 @@ TEST_F(UserFilesRestoreTest, AFailureAfterARestoredSectionIsAtLeastReported) {
   BackUpAndChangePhones({{R"(C:\Data\a)", "a"}, {R"(E:\b)", "b"}});
   On("VEXURefreshFileSystem").Nth(2).Fail(QV_ERR_OUT_OF_MEMORY);
   EXPECT_EQ(Restore(kPhoneAndCard), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x608, DE_MEMORY_CARD, QV_ERR_OUT_OF_MEMORY}}));
+  EXPECT_EQ(log_.failures(),
+            (Notices{{kContentRestoreFailure, DE_MEMORY_CARD, QV_ERR_OUT_OF_MEMORY}}));
 }
 
 TEST_F(UserFilesRestoreTest, ACancelComesBeforeTheFailureOfThePass) {
@@ -83,7 +84,8 @@ TEST_F(UserFilesRestoreTest, WhatThePhoneCannotTakeGoesBesideTheFile) {
   phone_files().SetFreeBytes(QVTEXT("MMC"), 0);
   ASSERT_EQ(Restore(), QV_OK);
   EXPECT_EQ(PcTree("Phone"), (FileTree{{"MMC/a/x.jpg", "22"}, {"MMC/b/x.jpg", "333"}}));
-  EXPECT_EQ(log_.failures(), (Notices{{0x608, 0x2200000, QV_ERR_INVALID_PARAMETER}}));
+  EXPECT_EQ(log_.failures(),
+            (Notices{{kContentRestoreFailure, 0x2200000, QV_ERR_INVALID_PARAMETER}}));
   EXPECT_EQ(log_.Get(DE_NOTIFY_PROGRESS), Notices(2, {0x208, 0x2200000, 100}));
 }
 
@@ -117,13 +119,14 @@ TEST_F(UserFilesRestoreTest, EachFailedWriteIsReportedOrGoesToThePc) {
   On("VEXUWriteFile").Path(QVTEXT("b")).Fail(QV_ERR_BUSY);
   On("VEXUWriteFile").Path(QVTEXT("c")).Always().Fail(QV_ERR_FILE_TOO_BIG);
   ASSERT_EQ(Restore(), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x608, 0x200004, QV_ERR_ACCESS_DENIED}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kContentRestoreFailure, 0x200004, QV_ERR_ACCESS_DENIED}}));
   EXPECT_EQ(PhoneTree("E:"), (FileTree{{"b", "b"}, {"d", "d"}}));
   EXPECT_EQ(PcTree("Phone"), (FileTree{{"MMC/c", "c"}}));
 
   On("VEXUGetMemoryValues").Fail(QV_ERR_FAILED);
   EXPECT_EQ(Restore(), QV_OK);
-  EXPECT_EQ(log_.failures(), Notices(4, {0x608, 0x200004, QV_ERR_DEVICE_MEMORY_LOW}));
+  EXPECT_EQ(log_.failures(),
+            Notices(4, {kContentRestoreFailure, 0x200004, QV_ERR_DEVICE_MEMORY_LOW}));
 
   On("VEXUWriteFile").Path(QVTEXT("d")).Unplug();
   EXPECT_EQ(Restore(), QV_ERR_DEVICE_DISCONNECTED);
@@ -182,7 +185,8 @@ TEST_F(UserFilesRestoreTest, AHostileEntryIsReportedAndWritesNothing) {
     for (const auto& each : cases) {
       PutPcFile(kFile, SampleBackup().replace(each.offset, each.bytes.size(), each.bytes));
       EXPECT_EQ(Restore(), QV_OK);
-      EXPECT_EQ(log_.failures(), (Notices{{0x608, each.value1, each.reported}})) << each.offset;
+      EXPECT_EQ(log_.failures(), (Notices{{kContentRestoreFailure, each.value1, each.reported}}))
+          << each.offset;
     }
   }
   EXPECT_TRUE(qvsim::Journal("VEXUWriteFile").empty());

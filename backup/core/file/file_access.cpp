@@ -1,6 +1,7 @@
 #include "backup/core/file/file_access.h"
 
 #include "backup/core/file/checksum.h"
+#include "frame/retry.h"
 #include "platform/clock.h"
 
 namespace qvapi {
@@ -14,7 +15,8 @@ constexpr uint64_t kTrailerSize = 12;
 constexpr uint64_t kSectionHeaderSize = 44;
 constexpr DWORD kFirstVersionWithChecksum = 4;
 constexpr DWORD kLastOlderContentFormat = 3;  // Such a file begins with its format, from 1 on.
-constexpr DWORD kAllocationRetryMs = 3000;
+constexpr QVRESULT kNoMemory[] = {QV_ERR_OUT_OF_MEMORY};
+constexpr RetryRule kAllocateAgainOnce = {kNoMemory, 3'000, 1};
 
 Bytes EncodeSectionHeader(const SectionEntry& section, DWORD format) {
   ByteWriter writer;
@@ -338,10 +340,12 @@ QVRESULT CFileAccess::ReadFileRecord(FileRecord& record) {
     fields.Require(length);
     if (length == 0) return QV_OK;
 
-    if (!TryResize(record.data, length)) Clock::Get().Pause(kAllocationRetryMs);
-    if (TryResize(record.data, length)) return ReadBytes(record.data);
+    const QVRESULT allocated = Retry(kAllocateAgainOnce, [&] {
+      return TryResize(record.data, length) ? QV_OK : QV_ERR_OUT_OF_MEMORY;
+    });
+    if (Succeeded(allocated)) return ReadBytes(record.data);
     position_ += length;
-    return QV_ERR_OUT_OF_MEMORY;
+    return allocated;
   });
 }
 

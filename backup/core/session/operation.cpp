@@ -151,7 +151,7 @@ void Operation::RunBackupPasses() {
   if ((options_ & DE_PLATFORM_BACKUP) && (PlatformRequest().content & kPlatformPassBits)) {
     const auto handler = CreateHandler(PlatformBackupHandlerFor(context_.device), context_);
     const auto back_up = [&] { return handler->Backup(PlatformRequest()); };
-    RunBackupPass(*handler, back_up, FilterPlatformBackupResult);
+    RunBackupPass(*handler, back_up, ResultFilter::kPlatformBackup);
   }
 }
 
@@ -171,7 +171,7 @@ void Operation::RunRestorePasses() {
   }
 }
 
-void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body, PassFilter filter) {
+void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body, ResultFilter filter) {
   const auto mode = file_begun_ ? CFileAccess::Mode::kAppend : CFileAccess::Mode::kCreate;
   const auto identify_and_run = [&] {
     file_begun_ = true;
@@ -183,49 +183,26 @@ void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body, Pas
 
 void Operation::RunRestorePass(CDEHandlerBase& handler, const PassRequest& request) {
   const auto restore = [&] { return handler.Restore(request); };
-  const QVRESULT result = Guard(
-      [&] { RunPass(handler, CFileAccess::Mode::kRead, plan_.source, restore, FilterPassResult); });
+  const QVRESULT result = Guard([&] {
+    RunPass(handler, CFileAccess::Mode::kRead, plan_.source, restore, ResultFilter::kPass);
+  });
   ThrowIfCancelled();  // Unlike in a backup, a cancel comes before the failure of the pass.
   ThrowIfFailed(result);
 }
 
 // The filter is for the handler's own failures. Those of the file always end the operation.
 void Operation::RunPass(CDEHandlerBase& handler, CFileAccess::Mode mode, const String& path,
-                        const PassBody& body, PassFilter filter) {
+                        const PassBody& body, ResultFilter filter) {
   ThrowIfCancelled();
   control_.SetRunningHandler(&handler);
   const ScopeExit done([&] { control_.SetRunningHandler(nullptr); });
 
   ThrowIfFailed(handler.Open(path, mode));
-  const QVRESULT result = filter(Guard(body));
+  const QVRESULT result = qvapi::FilterResult(filter, Guard(body));
   const QVRESULT closed = handler.Close();
   ThrowIfFailed(result);
   ThrowIfFailed(closed);
   ThrowIfCancelled();
-}
-
-// ---- Which failures end the operation.
-
-QVRESULT Operation::FilterResult(QVRESULT result) {
-  return result == QV_ERR_DEVICE_MEMORY_LOW ? result : CDEHandlerBase::FilterResult(result);
-}
-
-QVRESULT Operation::FilterPassResult(QVRESULT result) {
-  const bool missing = result == QV_ERR_FILE_NOT_FOUND || result == QV_ERR_PATH_NOT_FOUND;
-  return missing ? result : FilterResult(result);
-}
-
-QVRESULT Operation::FilterPlatformBackupResult(QVRESULT result) {
-  switch (result) {
-    case QV_ERR_BAD_FILE_NAME:
-    case QV_ERR_FILE_NAME_TOO_LONG:
-    case QV_ERR_FILE_PROTECTED:
-      return result;
-    case SystemResult(ERROR_DISK_FULL):
-      return QV_ERR_OUT_OF_MEMORY;
-    default:
-      return FilterPassResult(result);
-  }
 }
 
 }  // namespace qvapi

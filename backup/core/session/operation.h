@@ -22,16 +22,12 @@ class Operation {
   void RestoreUFByExt(const ExtensionTexts& texts);
 
   // As the handlers' filter, but a full phone ends the operation too.
-  static QVRESULT FilterResult(QVRESULT result);
-
-  // What of a pass's result ends the operation: a missing file or folder too, and for a platform
-  // backup also a name that the phone refuses, and a full disk as QV_ERR_OUT_OF_MEMORY.
-  static QVRESULT FilterPassResult(QVRESULT result);
-  static QVRESULT FilterPlatformBackupResult(QVRESULT result);
+  static QVRESULT FilterResult(QVRESULT result) {
+    return qvapi::FilterResult(ResultFilter::kOperation, result);
+  }
 
  private:
   using PassBody = std::function<QVRESULT()>;
-  using PassFilter = QVRESULT (*)(QVRESULT);
 
   DWORD Prepare();
   void AnnounceStart(DWORD steps);
@@ -43,10 +39,10 @@ class Operation {
   void RunBackupPasses();
   void RunRestorePasses();
   void RunBackupPass(CDEHandlerBase& handler, const PassBody& body,
-                     PassFilter filter = FilterPassResult);
+                     ResultFilter filter = ResultFilter::kPass);
   void RunRestorePass(CDEHandlerBase& handler, const PassRequest& request);
   void RunPass(CDEHandlerBase& handler, CFileAccess::Mode mode, const String& path,
-               const PassBody& body, PassFilter filter);
+               const PassBody& body, ResultFilter filter);
 
   PassRequest UserFilesRequest() const;
   PassRequest ContentRequest() const;

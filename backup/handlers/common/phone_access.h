@@ -1,8 +1,9 @@
 // What the platform handlers do alike with the phone's file system.
 #pragma once
 
-#include "backup/handlers/common/retry.h"
+#include "backup/core/handler_base.h"
 #include "frame/device/phone_file_system.h"
+#include "frame/retry.h"
 
 namespace qvapi {
 

@@ -65,7 +65,8 @@ class BookmarkBackup {
     }
     if (Failed(result)) {
       if (!IsMissingFolder(result))
-        handler_.Report(DE_CONTENT_BOOKMARKS, DE_NOTIFY_FAILURE, 0, result);
+        handler_.Report(
+            {.notify_class = DE_NOTIFY_FAILURE, .content = DE_CONTENT_BOOKMARKS, .value2 = result});
       return IsMissingFolder(result) ? QV_OK : result;
     }
     if (items.empty()) return QV_OK;
@@ -87,10 +88,12 @@ class BookmarkBackup {
       }
       Owned<CA_DATA_VERSIT> versit;
       const QVRESULT read = open_.buffer->ReadItem(item, 0, ItemData(versit));
-      handler_.Report(DE_CONTENT_BOOKMARKS, DE_NOTIFY_PROGRESS, 0,
-                      handler_.progress().AdvanceProgress());
+      handler_.Report({.notify_class = DE_NOTIFY_PROGRESS,
+                       .content = DE_CONTENT_BOOKMARKS,
+                       .value2 = handler_.progress().AdvanceProgress()});
       if (Failed(read)) {
-        handler_.Report(DE_CONTENT_BOOKMARKS, DE_NOTIFY_FAILURE, 0, read);
+        handler_.Report(
+            {.notify_class = DE_NOTIFY_FAILURE, .content = DE_CONTENT_BOOKMARKS, .value2 = read});
         result = handler_.CheckStepResult(read);
         continue;
       }
@@ -199,7 +202,7 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
 }
 
 QVRESULT RunBookmarks(CDECTHandler& handler, const std::function<QVRESULT()>& body) {
-  handler.Report(DE_CONTENT_BOOKMARKS, DE_NOTIFY_BEGIN);
+  handler.Report({.notify_class = DE_NOTIFY_BEGIN, .content = DE_CONTENT_BOOKMARKS});
   QVRESULT result = body();
   if (result == QV_ERR_STORE_NOT_SUPPORTED) result = QV_ERR_DEVICE_NOT_SUPPORTED;
   return EndContent(handler, DE_CONTENT_BOOKMARKS, result, 0);

@@ -15,7 +15,10 @@ QVRESULT CDEOperNotify::Answer() const { return owner_.cancelled() ? QV_ERR_CANC
 QVRESULT CDEOperNotify::Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY*) {
   return Guard([&] {
     if (type == CA_NOTIFY_PROGRESS) {
-      owner_.NotifyProgress(content_, operation_, DE_NOTIFY_PROGRESS, part_, value);
+      owner_.NotifyProgress(operation_, {.notify_class = DE_NOTIFY_PROGRESS,
+                                         .content = content_,
+                                         .value1 = part_,
+                                         .value2 = value});
     }
     return Answer();
   });
@@ -23,7 +26,10 @@ QVRESULT CDEOperNotify::Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY*) {
 
 QVRESULT CDEOperNotify::OperationState(DWORD, DWORD, DWORD, DWORD percent, DWORD) {
   return Guard([&] {
-    owner_.NotifyProgress(content_, operation_, DE_NOTIFY_PROGRESS, part_, percent);
+    owner_.NotifyProgress(operation_, {.notify_class = DE_NOTIFY_PROGRESS,
+                                       .content = content_,
+                                       .value1 = part_,
+                                       .value2 = percent});
     return Answer();
   });
 }

@@ -24,11 +24,16 @@ QVRESULT BackUpNotes(CDECTHandler& handler) {
     const StringView text = ViewOf(note->text);
     if (Succeeded(read) && text.size() > UINT16_MAX) read = QV_ERR_INVALID_PARAMETER;
     if (handler.platform().feature_phone) {
-      handler.Report(DE_CONTENT_CALENDAR, DE_NOTIFY_PROGRESS, DE_SUB_NOTES,
-                     handler.progress().AdvanceProgress());
+      handler.Report({.notify_class = DE_NOTIFY_PROGRESS,
+                      .content = DE_CONTENT_CALENDAR,
+                      .value1 = DE_SUB_NOTES,
+                      .value2 = handler.progress().AdvanceProgress()});
     }
     if (Failed(read)) {
-      handler.Report(DE_CONTENT_CALENDAR, DE_NOTIFY_FAILURE, DE_SUB_NOTES, read);
+      handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                      .content = DE_CONTENT_CALENDAR,
+                      .value1 = DE_SUB_NOTES,
+                      .value2 = read});
       result = AfterRead(handler, read);
       continue;
     }

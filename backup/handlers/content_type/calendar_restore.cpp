@@ -118,7 +118,10 @@ void RecordResults(CDECTHandler& handler, const CA_COMMIT_OPTIONS& results, DWOR
   handler.RecordContentResult(DE_CONTENT_CALENDAR, kPart, counts);
   // An entry that the phone would not delete is still there, and the caller is told, once.
   if (Failed(refused_deletion)) {
-    handler.Report(DE_CONTENT_CALENDAR, DE_NOTIFY_FAILURE, kPart, refused_deletion);
+    handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                    .content = DE_CONTENT_CALENDAR,
+                    .value1 = kPart,
+                    .value2 = refused_deletion});
   }
 }
 
@@ -177,11 +180,13 @@ QVRESULT RestoreCalendarFolders(CDECTHandler& handler, std::span<const DWORD> id
   QVRESULT result = CAAPI_Initialize(CAAPI_VERSION, 0);
   if (Failed(result)) return result;
   const ScopeExit terminate([] { CAAPI_Terminate(0); });
-  handler.Report(DE_CONTENT_CALENDAR, DE_NOTIFY_OPENING, kPart);
+  handler.Report(
+      {.notify_class = DE_NOTIFY_OPENING, .content = DE_CONTENT_CALENDAR, .value1 = kPart});
   DWORD media = handler.device().media;
   CAHANDLE connection = nullptr;
   result = QVOpenCA(handler.device().device_id.c_str(), &media, CA_CONTENT_CALENDAR, &connection);
-  handler.Report(DE_CONTENT_CALENDAR, DE_NOTIFY_OPENED, kPart);
+  handler.Report(
+      {.notify_class = DE_NOTIFY_OPENED, .content = DE_CONTENT_CALENDAR, .value1 = kPart});
   if (Failed(result)) return result;
   const ScopeExit close([&] { QVCloseCA(connection); });
 

@@ -132,10 +132,14 @@ QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
     QVRESULT read = open.buffer->ReadItem(item, 0, ItemData(versit));
     if (feature_phone && handler.cancelled()) read = QV_ERR_CANCELLED;
     if (feature_phone) {
-      handler.Report(content, DE_NOTIFY_PROGRESS, part, handler.progress().AdvanceProgress());
+      handler.Report({.notify_class = DE_NOTIFY_PROGRESS,
+                      .content = content,
+                      .value1 = part,
+                      .value2 = handler.progress().AdvanceProgress()});
     }
     if (Failed(read)) {
-      handler.Report(content, DE_NOTIFY_FAILURE, part, read);
+      handler.Report(
+          {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = read});
       result = AfterRead(handler, read);
       continue;
     }
@@ -241,7 +245,9 @@ namespace {
 void ReportFieldsLeftOut(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
                          DWORD part, CA_DATA_VERSIT& data) {
   const QVRESULT kept = Guard([&] { return connection.CheckFieldsKept(ItemData(data)); });
-  if (kept == QV_ERR_DEVICE_NOT_SUPPORTED) handler.Report(content, DE_NOTIFY_FAILURE, part, kept);
+  if (kept == QV_ERR_DEVICE_NOT_SUPPORTED)
+    handler.Report(
+        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = kept});
 }
 
 // Gives each contact that was buffered the identifier that its write got, in order, so that the
@@ -376,7 +382,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
 // ---- The content.
 
 QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
-  handler.Report(DE_CONTENT_CONTACTS, DE_NOTIFY_BEGIN);
+  handler.Report({.notify_class = DE_NOTIFY_BEGIN, .content = DE_CONTENT_CONTACTS});
   QVRESULT result = InSection(handler, kContactsSection, [&] {
     return BackUpItemList(handler, DE_CONTENT_CONTACTS, kContactsPart);
   });
@@ -403,7 +409,7 @@ QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
 }
 
 QVRESULT RestoreContacts(CDECTHandler& handler, DWORD) {
-  handler.Report(DE_CONTENT_CONTACTS, DE_NOTIFY_BEGIN);
+  handler.Report({.notify_class = DE_NOTIFY_BEGIN, .content = DE_CONTENT_CONTACTS});
   QVRESULT result = QV_OK;
   if (handler.info().ct.content & DE_CONTENT_CONTACTS) {
     result = FromSection(handler, kContactsSection, [&] {

@@ -9,13 +9,6 @@
 namespace qvapi {
 namespace {
 
-constexpr QVRESULT kFeaturePhoneFatal[] = {QV_ERR_CANCELLED,         QV_ERR_DEVICE_DISCONNECTED,
-                                           QV_ERR_CONNECTION_FAILED, QV_ERR_DEVICE_NOT_FOUND,
-                                           QV_ERR_DEVICE_BLOCKED,    QV_ERR_OUT_OF_MEMORY};
-constexpr QVRESULT kSmartphoneFatal[] = {QV_ERR_INVALID_STRING, QV_ERR_CANCELLED,
-                                         QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_BLOCKED,
-                                         QV_ERR_OUT_OF_MEMORY};
-
 // Clearing needs any word on feature phones, and kClearBit for most smartphone contents.
 constexpr DWORD kAnyClearWord = 0xFFFFFFFF;
 
@@ -26,13 +19,14 @@ constexpr DWORD kMarkedSourceBit = 0x80000000;
 
 }  // namespace
 
-const ContentTypePlatform kFeaturePhoneContentTypes = {.feature_phone = true,
-                                                       .fatal = kFeaturePhoneFatal,
-                                                       .list_options = 0,
-                                                       .clear_list_options = CA_LIST_DATABASE_FIRST,
-                                                       .clear_bit = kAnyClearWord};
+const ContentTypePlatform kFeaturePhoneContentTypes = {
+    .feature_phone = true,
+    .filter = ResultFilter::kContentTypeFeaturePhone,
+    .list_options = 0,
+    .clear_list_options = CA_LIST_DATABASE_FIRST,
+    .clear_bit = kAnyClearWord};
 const ContentTypePlatform kSmartphoneContentTypes = {.feature_phone = false,
-                                                     .fatal = kSmartphoneFatal,
+                                                     .filter = ResultFilter::kContentTypeSmartphone,
                                                      .list_options = kListWithoutRefresh,
                                                      // It has just been brought up to date.
                                                      .clear_list_options = kListWithoutRefresh,
@@ -41,13 +35,11 @@ const ContentTypePlatform kSmartphoneContentTypes = {.feature_phone = false,
 CDECTHandler::CDECTHandler(const HandlerContext& context, const ContentTypePlatform& platform)
     : CDEHandlerBase(context), platform_(platform), bridge_(*this) {}
 
+// A cancel comes after the codes that end the pass as themselves, and before the others.
 QVRESULT CDECTHandler::CheckStepResult(QVRESULT result) const {
-  if (std::ranges::count(platform_.fatal, result)) return result;
+  if (FateOf(platform_.filter, result) == Fate::kEnds) return result;
   if (cancelled()) return QV_ERR_CANCELLED;
-  if (platform_.feature_phone && result == QV_ERR_INVALID_HANDLE) {
-    return QV_ERR_DEVICE_DISCONNECTED;
-  }
-  return QV_OK;
+  return qvapi::FilterResult(platform_.filter, result);
 }
 
 bool CDECTHandler::ClearsFirst(bool message_content) const {
@@ -59,7 +51,8 @@ QVRESULT CDECTHandler::CheckClearing(DWORD content, DWORD part, QVRESULT cleared
   const QVRESULT left = CheckStepResult(cleared);
   // An empty content has nothing to clear.
   if (Failed(cleared) && cleared != QV_ERR_NOT_FOUND && left == QV_OK)
-    Report(content, DE_NOTIFY_FAILURE, part, cleared);
+    Report(
+        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = cleared});
   return left;
 }
 
@@ -75,10 +68,10 @@ OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
   }
   ConnectionOwner connection(CreateContent(target, used));
   if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
-  if (part) Report(content, DE_NOTIFY_OPENING, *part);
+  if (part) Report({.notify_class = DE_NOTIFY_OPENING, .content = content, .value1 = *part});
   const QVRESULT opened = connection->Open(
       phone, {.client_version = CAAPI_VERSION, .access_word = phone.access.access_word});
-  if (part) Report(content, DE_NOTIFY_OPENED, *part);
+  if (part) Report({.notify_class = DE_NOTIFY_OPENED, .content = content, .value1 = *part});
   ThrowIfFailed(opened);
   OpenContent open{std::move(connection), {}};
   open.buffer = ClosingPtr(std::make_shared<COperationBuffer>(*open.connection));
@@ -108,7 +101,8 @@ QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD par
   // A deletion of the clearing that the phone refused leaves its item there, and the caller is
   // told, once.
   if (const QVRESULT refused = FirstRefusedDeletion(results); Failed(refused)) {
-    Report(content, DE_NOTIFY_FAILURE, part, refused);
+    Report(
+        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = refused});
   }
   // A feature phone's commit succeeds once one operation has; a lost phone must still tell.
   for (const ItemRef& entry : results.entries) {
@@ -135,7 +129,10 @@ bool RecordWrites::Take(QVRESULT written) {
   refusal_ = written;
   // What ends the pass is reported once, by the content.
   if (handler_.CheckStepResult(written) == QV_OK) {
-    handler_.Report(content_, DE_NOTIFY_FAILURE, part_, written);
+    handler_.Report({.notify_class = DE_NOTIFY_FAILURE,
+                     .content = content_,
+                     .value1 = part_,
+                     .value2 = written});
   }
   return false;
 }
@@ -194,8 +191,13 @@ QVRESULT RunContents(CDECTHandler& handler, const PassRequest& request,
 // Ends a content: reports its failure and answers what of it ends the pass.
 QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part,
                     bool tells_result) {
-  if (Failed(result)) handler.Report(content, DE_NOTIFY_FAILURE, part, result);
-  handler.Report(content, DE_NOTIFY_END, part, tells_result ? result : 0);
+  if (Failed(result))
+    handler.Report(
+        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = result});
+  handler.Report({.notify_class = DE_NOTIFY_END,
+                  .content = content,
+                  .value1 = part,
+                  .value2 = tells_result ? result : 0});
   return handler.CheckStepResult(result);
 }
 

@@ -22,10 +22,10 @@ inline constexpr DWORD kClearBit = 0x10000;
 // Where the two families differ. Everything else is common.
 struct ContentTypePlatform {
   bool feature_phone;
-  std::span<const QVRESULT> fatal;  // End the pass.
-  DWORD list_options;               // Of every listing in a backup.
-  DWORD clear_list_options;         // Of the listing whose items a clearing deletes.
-  DWORD clear_bit;                  // Of the clearing word, for all but messages.
+  ResultFilter filter;       // Of every step.
+  DWORD list_options;        // Of every listing in a backup.
+  DWORD clear_list_options;  // Of the listing whose items a clearing deletes.
+  DWORD clear_bit;           // Of the clearing word, for all but messages.
 };
 
 extern const ContentTypePlatform kFeaturePhoneContentTypes;
@@ -62,9 +62,7 @@ class CDECTHandler final : public CDEHandlerBase {
   // ---- For the workers.
 
   DWORD operation() const { return operation_; }
-  void Report(DWORD content, DWORD notify_class, DWORD part = 0, DWORD value = 0) {
-    NotifyProgress(content, operation_, notify_class, part, value);
-  }
+  void Report(const Notice& notice) { NotifyProgress(operation_, notice); }
 
   // The content's connection, opened with the 0x1300/0x1400 notifications of `part` unless it is
   // null; and a buffer for it. The device's access table chooses the class, unless `access` does.

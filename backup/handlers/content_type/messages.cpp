@@ -85,7 +85,10 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
   });
   if (Failed(result)) {
     if (!IsMissingFolder(result)) {
-      handler.Report(DE_CONTENT_MESSAGES, DE_NOTIFY_FAILURE, kind.part, result);
+      handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                      .content = DE_CONTENT_MESSAGES,
+                      .value1 = kind.part,
+                      .value2 = result});
     }
     return result;
   }
@@ -103,11 +106,16 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
     const QVRESULT read = BackUpMessage(handler, open, kind, item);
     // A feature phone's progress counts every message that it tried, a smartphone's those read.
     if (feature_phone || Succeeded(read)) {
-      handler.Report(DE_CONTENT_MESSAGES, DE_NOTIFY_PROGRESS, kind.part,
-                     handler.progress().AdvanceProgress());
+      handler.Report({.notify_class = DE_NOTIFY_PROGRESS,
+                      .content = DE_CONTENT_MESSAGES,
+                      .value1 = kind.part,
+                      .value2 = handler.progress().AdvanceProgress()});
     }
     if (Failed(read)) {
-      handler.Report(DE_CONTENT_MESSAGES, DE_NOTIFY_FAILURE, kind.part, read);
+      handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                      .content = DE_CONTENT_MESSAGES,
+                      .value1 = kind.part,
+                      .value2 = read});
       result = handler.CheckStepResult(read);
       continue;
     }

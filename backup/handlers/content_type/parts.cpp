@@ -9,13 +9,15 @@ namespace qvapi {
 QVRESULT RunParts(CDECTHandler& handler, DWORD content, DWORD requested,
                   const std::array<ContentPart, 2>& parts, PartRules rules) {
   const DWORD wanted = requested & (parts[0].part | parts[1].part);
-  handler.Report(content, DE_NOTIFY_BEGIN, 0, static_cast<DWORD>(std::popcount(wanted)));
+  handler.Report({.notify_class = DE_NOTIFY_BEGIN,
+                  .content = content,
+                  .value2 = static_cast<DWORD>(std::popcount(wanted))});
   std::array<QVRESULT, 2> results = {rules.unrun, rules.unrun};
   QVRESULT fatal = QV_OK;
   QVRESULT last_ran = QV_OK;
   for (size_t i = 0; i < parts.size() && fatal == QV_OK; ++i) {
     if (!(requested & parts[i].part)) continue;
-    handler.Report(content, DE_NOTIFY_BEGIN, parts[i].part);
+    handler.Report({.notify_class = DE_NOTIFY_BEGIN, .content = content, .value1 = parts[i].part});
     last_ran = results[i] = parts[i].run();
     fatal = EndContent(handler, content, results[i], parts[i].part, parts[i].end_tells_result);
   }

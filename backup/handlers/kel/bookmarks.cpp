@@ -32,7 +32,7 @@ QVRESULT UnlessNegative(QVRESULT result) { return Failed(result) ? QV_ERR_FAILED
 
 QVRESULT BackUpBookmarks(KelPass& pass) {
   CFileAccess& file = pass.handler();
-  pass.Report(DE_NOTIFY_BEGIN, kBookmarksPart);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kBookmarksPart});
   file.WriteByte(kRequestForm);
   const uint64_t count_at = file.GetPosition();
   file.WriteDWord(0);
@@ -49,7 +49,8 @@ QVRESULT BackUpBookmarks(KelPass& pass) {
         const DWORD percent = pass.progress().AdvanceProgress();
         if (Failed(read.answer.status)) {
           pass.ReportFailure(read.answer.status, kBookmarksPart);
-          pass.Report(DE_NOTIFY_PROGRESS, kBookmarksPart, percent);
+          pass.Report(
+              {.notify_class = DE_NOTIFY_PROGRESS, .value1 = kBookmarksPart, .value2 = percent});
           return UnlessNegative(read.answer.status);
         }
         const RUQ_BM_BOOKMARK& bookmark = *read.answer->bookmark;
@@ -59,7 +60,8 @@ QVRESULT BackUpBookmarks(KelPass& pass) {
         file.WriteString(bookmark.title ? bookmark.title : QVTEXT(""));
         file.WriteString(bookmark.address ? bookmark.address : QVTEXT(""));
         ++count;
-        pass.Report(DE_NOTIFY_PROGRESS, kBookmarksPart, percent);
+        pass.Report(
+            {.notify_class = DE_NOTIFY_PROGRESS, .value1 = kBookmarksPart, .value2 = percent});
       }
     });
     pass.Send(RUQ_MSG_BM_SESSION_END);
@@ -67,7 +69,7 @@ QVRESULT BackUpBookmarks(KelPass& pass) {
   if (Succeeded(result) && count > 0) file.RewriteAt(count_at, ByteWriter().U32(count).view());
   if (count == 0 && !IsLostPhone(result) && result != QV_ERR_CANCELLED) result = QV_ERR_NOT_FOUND;
   pass.ReportFailure(result, kBookmarksPart);
-  pass.Report(DE_NOTIFY_END, kBookmarksPart);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kBookmarksPart});
   if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }
@@ -116,7 +118,7 @@ QVRESULT RestoreBookmarks(KelPass& pass) {
   const QVRESULT cleared = ClearBookmarks(pass);
   if (Failed(cleared)) return cleared;
 
-  pass.Report(DE_NOTIFY_BEGIN, kBookmarksPart);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kBookmarksPart});
   RUQ_BM_SESSION session = Session();
   QVRESULT result = pass.Send(RUQ_MSG_BM_SESSION_BEGIN, &session);
   if (Succeeded(result)) {
@@ -139,7 +141,7 @@ QVRESULT RestoreBookmarks(KelPass& pass) {
     });
   }
   pass.Send(RUQ_MSG_BM_SESSION_END);
-  pass.Report(DE_NOTIFY_END, kBookmarksPart);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kBookmarksPart});
   if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }

@@ -72,7 +72,7 @@ bool WriteEntry(CFileAccess& file, DWORD id, const RUQ_CAL_ENTRY& answer) {
 // Whether it kept a sub-section.
 bool BackUpStore(KelPass& pass, const CalendarStore& store) {
   CFileAccess& file = pass.handler();
-  pass.Report(DE_NOTIFY_BEGIN, store.part);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = store.part});
   file.BeginSubSection(store.sub_section);
   DWORD written = 0;
   const QVRESULT result = Guard([&] {
@@ -111,7 +111,7 @@ bool BackUpStore(KelPass& pass, const CalendarStore& store) {
     file.AbortSubSection();
   }
   pass.ReportFailure(result, store.part);
-  pass.Report(DE_NOTIFY_END, store.part);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = store.part});
   ThrowIfFailed(result);
   return written > 0;
 }
@@ -164,7 +164,7 @@ QVRESULT WriteStoredEntry(KelPass& pass, DWORD id, std::vector<RUQ_CAL_FIELD>& f
 
 QVRESULT RestoreStore(KelPass& pass, StoredCalendarStore& stored) {
   const DWORD part = stored.store->part;
-  pass.Report(DE_NOTIFY_BEGIN, part);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = part});
   pass.progress().InitProgressStep(static_cast<DWORD>(stored.entries.size()));
   QVRESULT result = QV_OK;
   for (StoredCalendarEntry& entry : stored.entries) {
@@ -181,7 +181,7 @@ QVRESULT RestoreStore(KelPass& pass, StoredCalendarStore& stored) {
     result = CDEHandlerBase::FilterResult(status);
   }
   pass.ReportFailure(result, part);
-  pass.Report(DE_NOTIFY_END, part);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = part});
   return result;
 }
 

@@ -31,7 +31,7 @@ class ContactsBackup {
     file_.WriteByte(kRequestForm);
     const QVRESULT groups = BackUpGroups();
     if (Failed(CDEHandlerBase::FilterResult(groups))) return groups;
-    pass_.Report(DE_NOTIFY_BEGIN, kEntriesBit);
+    pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kEntriesBit});
     file_.BeginSubSection(kContactEntriesPart);
     const QVRESULT result = Guard([&] { return BackUpEntries(); });
     if (Succeeded(result)) {
@@ -40,7 +40,7 @@ class ContactsBackup {
       file_.AbortSubSection();
       pass_.ReportFailure(result, kEntriesBit);
     }
-    pass_.Report(DE_NOTIFY_END, kEntriesBit);
+    pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = kEntriesBit});
     // A phone without contacts still has a valid section.
     if (result == QV_ERR_NOT_FOUND && Succeeded(groups)) return QV_OK;
     if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
@@ -198,7 +198,7 @@ class ContactsBackup {
   }
 
   QVRESULT BackUpGroups() {
-    pass_.Report(DE_NOTIFY_BEGIN, kGroupsBit);
+    pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kGroupsBit});
     pass_.progress().InitProgressStep(kGroupSteps);
     std::optional<uint64_t> count_at;
     WORD written = 0;
@@ -236,7 +236,7 @@ class ContactsBackup {
       file_.AbortSubSection();
     }
     pass_.ReportFailure(result, kGroupsBit);
-    pass_.Report(DE_NOTIFY_END, kGroupsBit);
+    pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = kGroupsBit});
     if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
     return result;
   }
@@ -286,10 +286,10 @@ class ContactsRestore {
     const QVRESULT groups = RestoreGroups();
     QVRESULT result = CDEHandlerBase::FilterResult(groups);
     if (result == QV_ERR_OUT_OF_MEMORY) result = QV_OK;
-    pass_.Report(DE_NOTIFY_BEGIN, kEntriesBit);
+    pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kEntriesBit});
     if (Succeeded(result)) result = Guard([&] { return RestoreEntries(); });
     pass_.ReportFailure(result, kEntriesBit);
-    pass_.Report(DE_NOTIFY_END, kEntriesBit);
+    pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = kEntriesBit});
     if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
     if (result == QV_ERR_NOT_FOUND && Succeeded(groups)) return QV_OK;
     return result;
@@ -298,7 +298,7 @@ class ContactsRestore {
  private:
   QVRESULT RestoreGroups() {
     if (stored_.groups.empty()) return QV_OK;
-    pass_.Report(DE_NOTIFY_BEGIN, kGroupsBit);
+    pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kGroupsBit});
     pass_.progress().InitProgressStep(static_cast<DWORD>(stored_.groups.size()));
     QVRESULT result = QV_OK;
     for (StoredEntry& group : stored_.groups) {
@@ -320,7 +320,7 @@ class ContactsRestore {
       }
       result = CDEHandlerBase::FilterResult(answer.status);
     }
-    pass_.Report(DE_NOTIFY_END, kGroupsBit);
+    pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = kGroupsBit});
     return result;
   }
 

@@ -45,7 +45,7 @@ void BackUpMessageSettings(KelPass& pass) {
   CFileAccess& file = pass.handler();
   file.BeginSubSection(kMessageSettingsId);
   pass.progress().InitProgressStep(100);
-  pass.Report(DE_NOTIFY_BEGIN, kMessageSettingsPart);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessageSettingsPart});
   const QVRESULT result = Guard([&] {
     const uint64_t count_at = file.GetPosition();
     file.WriteDWord(0);
@@ -61,12 +61,12 @@ void BackUpMessageSettings(KelPass& pass) {
     pass.ReportFailure(result, kMessageSettingsPart);
     ThrowError(result);
   }
-  pass.Report(DE_NOTIFY_END, kMessageSettingsPart);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kMessageSettingsPart});
 }
 
 QVRESULT BackUpMessageFolders(KelPass& pass) {
   CFileAccess& file = pass.handler();
-  pass.Report(DE_NOTIFY_BEGIN, kMessageFilesPart);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessageFilesPart});
   const QVRESULT result = Guard([&] {
     file.BeginSubSection(kMessageFoldersId);
     PhoneListing tree;
@@ -91,7 +91,7 @@ QVRESULT BackUpMessageFolders(KelPass& pass) {
   });
   if (Failed(result)) file.AbortSubSection();
   pass.ReportFailure(result, kMessageFilesPart);
-  pass.Report(DE_NOTIFY_END, kMessageFilesPart);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kMessageFilesPart});
   return result;
 }
 
@@ -161,30 +161,30 @@ QVRESULT RestoreMessageFiles(KelPass& pass) {
   if (Failed(result)) return result;
 
   std::vector<String> written;
-  pass.Report(DE_NOTIFY_BEGIN, kMessageSettingsPart);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessageSettingsPart});
   result = ForEachStoredFile(pass, CheckedFileCount(file), kMessageSettingsPart,
                              [&](const FileRecord& record) {
                                return RestoreStoredFile(pass, record, FolderMode::kAsIs, written);
                              });
   pass.ReportFailure(result, kMessageSettingsPart);
-  pass.Report(DE_NOTIFY_END, kMessageSettingsPart);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kMessageSettingsPart});
   if (Failed(result)) return result;
 
   if (Failed(file.FindSubSection(kMessageFoldersId))) return QV_OK;
-  pass.Report(DE_NOTIFY_BEGIN, kMessageFilesPart);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessageFilesPart});
   ClearNumberedMessageFolders(pass);
   result = ForEachStoredFile(
       pass, CheckedFileCount(file), kMessageFilesPart, [&](const FileRecord& record) {
         return RestoreStoredFile(pass, Relocated(pass, record), FolderMode::kCreate, written);
       });
   pass.ReportFailure(result, kMessageFilesPart);
-  pass.Report(DE_NOTIFY_END, kMessageFilesPart);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kMessageFilesPart});
   return result;
 }
 
 QVRESULT BackUpBookmarkFiles(KelPass& pass) {
   CFileAccess& file = pass.handler();
-  pass.Report(DE_NOTIFY_BEGIN, kBookmarksPart);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kBookmarksPart});
   file.WriteByte(kFileForm);
   const QVRESULT result = Guard([&] {
     PhoneListing tree;
@@ -203,7 +203,7 @@ QVRESULT BackUpBookmarkFiles(KelPass& pass) {
     if (folders == 0 && files == 0) ThrowError(QV_ERR_NOT_FOUND);
   });
   pass.ReportFailure(result, kBookmarksPart);
-  pass.Report(DE_NOTIFY_END, kBookmarksPart);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kBookmarksPart});
   if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }

@@ -8,36 +8,14 @@
 namespace qvapi {
 namespace {
 
-// A content whose backup or restore answers one of these ends the pass.
-constexpr QVRESULT kEndsBackup[] = {QV_ERR_UNKNOWN,
-                                    QV_ERR_INVALID_HANDLE,
-                                    QV_ERR_OUT_OF_MEMORY,
-                                    QV_ERR_CANCELLED,
-                                    QV_ERR_DEVICE_NOT_FOUND,
-                                    QV_ERR_CONNECTION_FAILED,
-                                    QV_ERR_CONNECTION_REFUSED,
-                                    QV_ERR_DEVICE_DISCONNECTED,
-                                    QV_ERR_FILE_READ};
-
 BYTE ReadForm(KelPass& pass) { return pass.handler().Fields().U8(); }
 
 // ---- The choice of a content's way in, and the number of its steps.
 
-DWORD BackupSteps(const KelPass& pass, DWORD content) {
-  const AccessTable& access = pass.device().access;
-  switch (content) {
-    case DE_CONTENT_CONTACTS:
-      return 2;
-    case DE_CONTENT_CALENDAR:
-      return 3;
-    case DE_CONTENT_MESSAGES:
-      if (access.sms == Access::kMessages) return 1;
-      return access.email != Access::kNone ? 3 : 2;
-    case DE_CONTENT_BOOKMARKS:
-      return 1;
-    default:
-      return 15;
-  }
+// Messages reached by requests are one step; as files, two, or three with e-mail.
+DWORD MessageBackupSteps(const AccessTable& access) {
+  if (access.sms == Access::kMessages) return 1;
+  return access.email != Access::kNone ? 3 : 2;
 }
 
 // Nothing when the content has a section to write.
@@ -102,17 +80,23 @@ QVRESULT RestoreBookmarkContent(KelPass& pass) {
 
 struct KelContent {
   DWORD bit;
+  DWORD backup_steps;  // Announced at the begin of its backup; those of messages vary.
   QVRESULT (*back_up)(KelPass&);
   QVRESULT (*restore)(KelPass&);
 };
 
 constexpr KelContent kKelContents[] = {
-    {DE_CONTENT_CONTACTS, BackUpContacts, RestoreContacts},
-    {DE_CONTENT_CALENDAR, BackUpCalendar, RestoreCalendar},
-    {DE_CONTENT_MESSAGES, BackUpMessageContent, RestoreMessageContent},
-    {DE_CONTENT_BOOKMARKS, BackUpBookmarkContent, RestoreBookmarkContent},
-    {DE_CONTENT_SETTINGS, BackUpOther, RestoreOther},
+    {DE_CONTENT_CONTACTS, 2, BackUpContacts, RestoreContacts},
+    {DE_CONTENT_CALENDAR, 3, BackUpCalendar, RestoreCalendar},
+    {DE_CONTENT_MESSAGES, 0, BackUpMessageContent, RestoreMessageContent},
+    {DE_CONTENT_BOOKMARKS, 1, BackUpBookmarkContent, RestoreBookmarkContent},
+    {DE_CONTENT_SETTINGS, 15, BackUpOther, RestoreOther},
 };
+
+DWORD BackupSteps(const KelPass& pass, const KelContent& content) {
+  return content.bit == DE_CONTENT_MESSAGES ? MessageBackupSteps(pass.device().access)
+                                            : content.backup_steps;
+}
 
 // ---- The passes.
 
@@ -144,7 +128,7 @@ class KelRun {
     if (restored_ > 0 && result != QV_ERR_CANCELLED && result != QV_ERR_DEVICE_DISCONNECTED) {
       result = QV_OK;
     }
-    pass_.Report(DE_NOTIFY_RESTORE_SETTLED);
+    pass_.Report({.notify_class = DE_NOTIFY_RESTORE_SETTLED});
     return result;
   }
 
@@ -152,7 +136,9 @@ class KelRun {
   CDEHandlerBase& handler() { return pass_.handler(); }
 
   QVRESULT BackUpContent(const KelContent& content) {
-    pass_.Report(DE_NOTIFY_BEGIN, 0, BackupSteps(pass_, content.bit), content.bit);
+    pass_.Report({.notify_class = DE_NOTIFY_BEGIN,
+                  .content = content.bit,
+                  .value2 = BackupSteps(pass_, content)});
     if (const auto refused = RefusedBackup(pass_, content.bit)) return *refused;
     return Guard([&] {
       SectionWriter section(handler(), *PlatformSectionOf(content.bit));
@@ -165,31 +151,31 @@ class KelRun {
     });
   }
 
-  // Only a failure of kEndsBackup ends the pass.
+  // Only a failure that ResultFilter::kFeaturePhoneBackup keeps ends the pass.
   QVRESULT EndBackup(const KelContent& content, QVRESULT result) {
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
     if (IsLostPhone(result)) result = QV_ERR_DEVICE_DISCONNECTED;
     pass_.ReportFailure(result);
-    pass_.Report(DE_NOTIFY_END, 0, 0, content.bit);
-    return std::ranges::count(kEndsBackup, result) ? result : QV_OK;
+    pass_.Report({.notify_class = DE_NOTIFY_END, .content = content.bit});
+    return FilterResult(ResultFilter::kFeaturePhoneBackup, result);
   }
 
   QVRESULT RestoreContent(const KelContent& content) {
     const GUID& section = *PlatformSectionOf(content.bit);
     QVRESULT result = handler().FindSection(section);
     if (Failed(result)) {
-      pass_.Report(DE_NOTIFY_FAILURE, 0, result, content.bit);
+      pass_.Report({.notify_class = DE_NOTIFY_FAILURE, .content = content.bit, .value2 = result});
       return CDEHandlerBase::FilterResult(result);
     }
     DWORD steps = handler().GetSubSectionIds(content.bit);
     if (content.bit == DE_CONTENT_MESSAGES) steps = std::max<DWORD>(steps, 1);  // Form 1 has none.
-    pass_.Report(DE_NOTIFY_BEGIN, 0, steps, content.bit);
+    pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .content = content.bit, .value2 = steps});
     result = Guard([&] { return content.restore(pass_); });
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
     if (Succeeded(result)) ++restored_;
     handler().EndSection();
     pass_.ReportFailure(result);
-    pass_.Report(DE_NOTIFY_END);
+    pass_.Report({.notify_class = DE_NOTIFY_END});
     return CDEHandlerBase::FilterResult(result);
   }
 

@@ -114,7 +114,7 @@ std::vector<String> CoveredFolders(KelPass& pass, const PredefinedFolder& row) {
 
 QVRESULT BackUpFolder(KelPass& pass, const PredefinedFolder& row) {
   CFileAccess& file = pass.handler();
-  pass.Report(DE_NOTIFY_BEGIN, kFolderPart);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kFolderPart});
   const QVRESULT result = Guard([&] {
     file.BeginSubSection(row.id);
     file.WriteByte(kFileForm);
@@ -139,7 +139,7 @@ QVRESULT BackUpFolder(KelPass& pass, const PredefinedFolder& row) {
   });
   if (Failed(result)) file.AbortSubSection();
   pass.ReportFailure(result, kFolderPart);
-  pass.Report(DE_NOTIFY_END, kFolderPart);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kFolderPart});
   return result;
 }
 
@@ -148,7 +148,7 @@ QVRESULT BackUpFolder(KelPass& pass, const PredefinedFolder& row) {
 QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
   CFileAccess& file = pass.handler();
   if (Failed(file.FindSubSection(row.id))) return QV_OK;
-  pass.Report(DE_NOTIFY_BEGIN, kFolderPart);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kFolderPart});
   const QVRESULT result = Guard([&] {
     if (file.Fields().U8() != kFileForm) return QV_ERR_BAD_FILE_FORMAT;
     // A damaged sub-section is refused before anything is written.
@@ -177,7 +177,7 @@ QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
     return restored;
   });
   pass.ReportFailure(result, kFolderPart);
-  pass.Report(DE_NOTIFY_END, kFolderPart);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kFolderPart});
   if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }
@@ -203,7 +203,7 @@ std::optional<SettingPart> ChooseSettingsForm(KelPass& pass, QVRESULT& failure) 
 
 QVRESULT BackUpSettings(KelPass& pass, DWORD id, SettingPart part, DWORD& stored) {
   CFileAccess& file = pass.handler();
-  pass.Report(DE_NOTIFY_BEGIN, id);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = id});
   const QVRESULT result = Guard([&] {
     file.BeginSubSection(id);
     const QVRESULT written = BackUpSettingPart(pass, part);
@@ -217,7 +217,7 @@ QVRESULT BackUpSettings(KelPass& pass, DWORD id, SettingPart part, DWORD& stored
     file.AbortSubSection();
   }
   pass.ReportFailure(result, id);
-  pass.Report(DE_NOTIFY_END, id);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = id});
   if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }
@@ -225,10 +225,10 @@ QVRESULT BackUpSettings(KelPass& pass, DWORD id, SettingPart part, DWORD& stored
 QVRESULT RestoreSettings(KelPass& pass, DWORD id) {
   CFileAccess& file = pass.handler();
   if (Failed(file.FindSubSection(id))) return QV_OK;
-  pass.Report(DE_NOTIFY_BEGIN, id);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = id});
   const QVRESULT result = Guard([&] { return RestoreSettingPart(pass, id, file.Fields().U8()); });
   pass.ReportFailure(result, id);
-  pass.Report(DE_NOTIFY_END, id);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = id});
   if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   // A part of an unknown form is skipped.
   return result == QV_ERR_BAD_FILE_FORMAT ? QV_OK : result;

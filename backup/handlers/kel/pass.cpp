@@ -1,5 +1,7 @@
 #include "backup/handlers/kel/pass.h"
 
+#include "peers/ruq_phonebook.h"
+
 namespace qvapi {
 namespace {
 
@@ -9,12 +11,12 @@ constexpr QVRESULT kLibraryLostPhone = 0x8004360A;
 // The phone's statuses, of all the families that these contents use. Any other becomes
 // QV_ERR_UNKNOWN.
 constexpr StatusRange kKelStatuses[] = {
-    {801, 801, QV_ERR_DEVICE_BLOCKED},
+    {RUQ_PB_STATUS_BUSY, RUQ_PB_STATUS_BUSY, QV_ERR_DEVICE_BLOCKED},
     {803, 803, QV_ERR_DEVICE_NOT_READY},
     {808, 809, QV_ERR_INVALID_PARAMETER},
     {810, 814, QV_ERR_ENTRY_REFUSED},
-    {815, 815, QV_ERR_DEVICE_MEMORY_LOW},
-    {816, 816, QV_ERR_NOT_FOUND},
+    {RUQ_PB_STATUS_FULL, RUQ_PB_STATUS_FULL, QV_ERR_DEVICE_MEMORY_LOW},
+    {RUQ_PB_STATUS_NO_ENTRY, RUQ_PB_STATUS_NO_ENTRY, QV_ERR_NOT_FOUND},
     {818, 837, QV_ERR_MESSAGE_UNREADABLE},
     {0x1302, 0x1302, QV_ERR_MESSAGE_UNREADABLE},
     {0x1303, 0x1303, QV_ERR_DEVICE_MEMORY_LOW},
@@ -79,7 +81,7 @@ bool KelPass::KeepsMessagesAsFiles() const {
 }
 
 QVRESULT KelPass::Connect(bool with_files) {
-  Report(DE_NOTIFY_OPENING);
+  Report({.notify_class = DE_NOTIFY_OPENING});
   QVRESULT result = connection_.Open(device().device_id, device().media);
   if (Succeeded(result) && with_files) {
     DWORD media = device().media;
@@ -87,15 +89,15 @@ QVRESULT KelPass::Connect(bool with_files) {
     if (Failed(result)) connection_.Close();
   }
   ReportFailure(result);
-  Report(DE_NOTIFY_OPENED);
+  Report({.notify_class = DE_NOTIFY_OPENED});
   return result;
 }
 
 void KelPass::Disconnect() {
-  Report(DE_NOTIFY_CLOSING);
+  Report({.notify_class = DE_NOTIFY_CLOSING});
   files_.Close();
   connection_.Close();
-  Report(DE_NOTIFY_CLOSED);
+  Report({.notify_class = DE_NOTIFY_CLOSED});
 }
 
 }  // namespace qvapi

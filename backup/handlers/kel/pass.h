@@ -55,16 +55,18 @@ class KelPass {
   PhoneFileSystem& files();
   QVRESULT EnsureFileSystem();
 
-  // A content of 0 stands for the one named last.
-  void Report(DWORD notify_class, DWORD part = 0, DWORD value = 0, DWORD content = 0) {
-    handler_.NotifyProgress(content, operation_, notify_class, part, value);
-  }
+  void Report(const Notice& notice) { handler_.NotifyProgress(operation_, notice); }
   // Also a phone's own status, where a step answers one.
   QVRESULT ReportFailure(QVRESULT result, DWORD part = 0) {
-    if (result != QV_OK) Report(DE_NOTIFY_FAILURE, part, result);
+    if (result != QV_OK)
+      Report({.notify_class = DE_NOTIFY_FAILURE, .value1 = part, .value2 = result});
     return result;
   }
-  void ReportProgress(DWORD part) { Report(DE_NOTIFY_PROGRESS, part, progress_.AdvanceProgress()); }
+  void ReportProgress(DWORD part) {
+    Report({.notify_class = DE_NOTIFY_PROGRESS,
+            .value1 = part,
+            .value2 = progress_.AdvanceProgress()});
+  }
 
   // Whether the phone keeps its SMS or MMS as files.
   bool KeepsMessagesAsFiles() const;

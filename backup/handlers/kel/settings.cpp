@@ -42,11 +42,11 @@ QVRESULT BackUpSettingSets(KelPass& pass) {
     pass.handler().ThrowIfCancelled();
     file.WriteByte(set.value);
     const RUQ_CFG_BLOCK_A a = set.block_a ? *set.block_a : RUQ_CFG_BLOCK_A{};
-    file.WriteWord(a.value1);
-    file.WriteWord(a.value2);
-    file.WriteByte(a.value3);
-    WriteRun8(file, a.run1, a.run1_count);
-    WriteRun8(file, a.run2, a.run2_count);
+    file.WriteWord(a.reserved1);
+    file.WriteWord(a.reserved2);
+    file.WriteByte(a.reserved3);
+    WriteRun8(file, a.reserved_bytes1, a.reserved_bytes1_count);
+    WriteRun8(file, a.reserved_bytes2, a.reserved_bytes2_count);
     const RUQ_CFG_BLOCK_B b = set.block_b ? *set.block_b : RUQ_CFG_BLOCK_B{};
     file.WriteByte(b.value);
     const BYTE length = b.text ? b.text_length : 0;
@@ -90,10 +90,10 @@ QVRESULT RestoreSettingSets(KelPass& pass) {
   pass.progress().InitProgressStep(count);
   std::vector<RUQ_CFG_SET> sets;
   for (StoredSet& set : stored) {
-    set.a.run1_count = static_cast<BYTE>(set.run1.size());
-    set.a.run1 = set.run1.empty() ? nullptr : set.run1.data();
-    set.a.run2_count = static_cast<BYTE>(set.run2.size());
-    set.a.run2 = set.run2.empty() ? nullptr : set.run2.data();
+    set.a.reserved_bytes1_count = static_cast<BYTE>(set.run1.size());
+    set.a.reserved_bytes1 = set.run1.empty() ? nullptr : set.run1.data();
+    set.a.reserved_bytes2_count = static_cast<BYTE>(set.run2.size());
+    set.a.reserved_bytes2 = set.run2.empty() ? nullptr : set.run2.data();
     set.b.text_length = static_cast<BYTE>(set.text.size());
     set.b.text = set.text.data();
     sets.push_back({sizeof(RUQ_CFG_SET), 0, set.value, &set.a, &set.b, 0,

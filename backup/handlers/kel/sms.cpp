@@ -174,7 +174,7 @@ class SmsRestore {
 
   QVRESULT Run() {
     pass_.progress().InitProgressStep(100);
-    pass_.Report(DE_NOTIFY_BEGIN, kMessagesPart);
+    pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessagesPart});
     QVRESULT result = CreateFolders();
     for (StoredFolder& folder : stored_.folders) {
       for (StoredMessage& message : folder.messages) {
@@ -183,7 +183,7 @@ class SmsRestore {
         result = WriteMessage(folder.code, message);
       }
     }
-    pass_.Report(DE_NOTIFY_END, kMessagesPart);
+    pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = kMessagesPart});
     return result;
   }
 
@@ -302,10 +302,10 @@ StoredMessages ReadStoredMessages(CFileAccess& file) {
 }
 
 QVRESULT BackUpMessages(KelPass& pass) {
-  pass.Report(DE_NOTIFY_BEGIN, kMessagesPart);
+  pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessagesPart});
   const QVRESULT result = Guard([&] { return BackUpSms(pass); });
   pass.ReportFailure(result, kMessagesPart);
-  pass.Report(DE_NOTIFY_END, kMessagesPart);
+  pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kMessagesPart});
   if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }

@@ -64,7 +64,7 @@ class ServerPass {
     }
     CloseSession();
     if (handler_.cancelled()) result = QV_ERR_CANCELLED;
-    if (ends_restore_) Report(0, DE_NOTIFY_RESTORE_NOTICE);
+    if (ends_restore_) Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
     return result;
   }
 
@@ -89,7 +89,7 @@ class ServerPass {
   QVRESULT OpenSession() {
     // Three attempts, each followed by a pause when the phone is not ready.
     constexpr RetryRule kOpenRule = {kNotReadyToOpen, 2000, 2, /*pause_after_last=*/true};
-    Report(0, DE_NOTIFY_OPENING);
+    Report({.notify_class = DE_NOTIFY_OPENING});
     const QVRESULT result = Guard([&] {
       ThrowIfFailed(OpenForBackup(files_, handler_.device(), kOpenRule));
       requests_.emplace(handler_, files_, operation_, true);
@@ -100,15 +100,15 @@ class ServerPass {
       requests_.reset();
       files_.Close();
     }
-    Report(0, DE_NOTIFY_OPENED);
+    Report({.notify_class = DE_NOTIFY_OPENED});
     return result;
   }
 
   void CloseSession() {
-    Report(0, DE_NOTIFY_CLOSING);
+    Report({.notify_class = DE_NOTIFY_CLOSING});
     requests_.reset();
     files_.Close();
-    Report(0, DE_NOTIFY_CLOSED);
+    Report({.notify_class = DE_NOTIFY_CLOSED});
   }
 
   QVRESULT SendRequest(String BackupServerDescription::*backup,
@@ -137,7 +137,7 @@ class ServerPass {
     for (const DWORD content : kContentOrder) {
       if (!(contents & content)) continue;
       if (Failed(result) || handler_.cancelled()) break;
-      Report(content, DE_NOTIFY_BEGIN);
+      Report({.notify_class = DE_NOTIFY_BEGIN, .content = content});
       if (is_restore() && content != DE_CONTENT_BOOKMARKS) ends_restore_ = true;
       const QVRESULT copied = CopyContent(content);
       if (Succeeded(copied)) {
@@ -147,7 +147,7 @@ class ServerPass {
         }
       }
       ReportFailure(content, copied);
-      Report(content, DE_NOTIFY_END);
+      Report({.notify_class = DE_NOTIFY_END, .content = content});
       result = CDEHandlerBase::FilterResult(copied);
     }
     if (!is_restore() && Succeeded(result) && stored_ == 0) return QV_ERR_NOT_FOUND;
@@ -204,7 +204,7 @@ class ServerPass {
       section.Commit();
     });
     ReportFailure(0, result, object.part);
-    Report(0, DE_NOTIFY_PROGRESS, object.part);
+    Report({.notify_class = DE_NOTIFY_PROGRESS, .value1 = object.part});
     return result;
   }
 
@@ -237,7 +237,7 @@ class ServerPass {
     } else {
       result = ReadObjectRecords(object, count, stored);
     }
-    Report(0, DE_NOTIFY_PROGRESS, object.part);
+    Report({.notify_class = DE_NOTIFY_PROGRESS, .value1 = object.part});
     handler_.EndSection();
     return result;
   }
@@ -256,12 +256,14 @@ class ServerPass {
     return result;
   }
 
-  void Report(DWORD content, DWORD notify_class, DWORD part = 0, DWORD value = 0) {
-    handler_.NotifyProgress(content, operation_, notify_class, part, value);
-  }
+  void Report(const Notice& notice) { handler_.NotifyProgress(operation_, notice); }
 
   QVRESULT ReportFailure(DWORD content, QVRESULT result, DWORD part = 0) {
-    if (Failed(result)) Report(content, DE_NOTIFY_FAILURE, part, result);
+    if (Failed(result))
+      Report({.notify_class = DE_NOTIFY_FAILURE,
+              .content = content,
+              .value1 = part,
+              .value2 = result});
     return result;
   }
 

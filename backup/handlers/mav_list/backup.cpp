@@ -68,7 +68,9 @@ class ListBackup : ListPass {
     content_ = std::ranges::find(kListedContents, content.bit, &ListedContent::bit);
     lists_ = ReadLists();
     const DWORD parts = !lists_.include.empty() + !lists_.atomic.empty();
-    handler_.NotifyProgress(content.bit, DE_PLATFORM_BACKUP, DE_NOTIFY_BEGIN, 0, parts);
+    handler_.NotifyProgress(
+        DE_PLATFORM_BACKUP,
+        {.notify_class = DE_NOTIFY_BEGIN, .content = content.bit, .value2 = parts});
     const QVRESULT result = EndStep(Guard([&] { return BackupContent(content.section()); }));
     ThrowIfFailed(CDEHandlerBase::FilterResult(result));
   }
@@ -120,7 +122,7 @@ class ListBackup : ListPass {
   bool BackUpPart(DWORD part, const PathList& list) {
     if (list.empty()) return false;
     std::vector<String> paths = ExpandIncludeList(part, list);
-    Report(DE_NOTIFY_BEGIN, part);
+    Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = part});
     if (is_image()) {
       std::erase_if(paths,
                     [&](const String& path) { return stored_.contains(ToLowerAscii(path)); });
@@ -182,7 +184,7 @@ class ListBackup : ListPass {
       ThrowIfFailed(ReportFailure(Guard([&] { handler_.WriteFileRecord(record); }), part));
     }
     if (EndsCopy(ReportFailure(result, part))) ThrowError(result);
-    Report(DE_NOTIFY_PROGRESS, part, percent);
+    Report({.notify_class = DE_NOTIFY_PROGRESS, .value1 = part, .value2 = percent});
     if (Succeeded(result)) return true;
 
     if (part == kAtomicPart) ThrowError(result);

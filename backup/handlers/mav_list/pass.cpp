@@ -7,23 +7,23 @@ namespace qvapi {
 
 QVRESULT ListPass::OpenSession() {
   constexpr RetryRule kOpenRule = {kNotReadyToOpen, 2000};
-  Report(DE_NOTIFY_OPENING);
+  Report({.notify_class = DE_NOTIFY_OPENING});
   const QVRESULT result = Guard([&] {
     ThrowIfFailed(OpenForBackup(files_, handler_.device(), kOpenRule));
     if (operation_ == DE_PLATFORM_RESTORE) files_.Refresh();
     return requests_.emplace(handler_, files_, operation_).Start(BACKUP_LIST_MIME_TYPE);
   });
   if (Failed(result)) Disconnect();
-  Report(DE_NOTIFY_OPENED);
+  Report({.notify_class = DE_NOTIFY_OPENED});
   return ReportFailure(result);
 }
 
 void ListPass::CloseSession() {
-  Report(DE_NOTIFY_CLOSING);
+  Report({.notify_class = DE_NOTIFY_CLOSING});
   // Until it hears the end, the phone stays in its backup mode with its stores laid out as files.
   ReportFailure(Guard([&] { return requests_->End(BACKUP_LIST_MIME_TYPE); }));
   Disconnect();
-  Report(DE_NOTIFY_CLOSED);
+  Report({.notify_class = DE_NOTIFY_CLOSED});
 }
 
 void ListPass::Disconnect() {
@@ -31,18 +31,16 @@ void ListPass::Disconnect() {
   files_.Close();
 }
 
-void ListPass::Report(DWORD notify_class, DWORD part, DWORD value) {
-  handler_.NotifyProgress(0, operation_, notify_class, part, value);
-}
+void ListPass::Report(const Notice& notice) { handler_.NotifyProgress(operation_, notice); }
 
 QVRESULT ListPass::ReportFailure(QVRESULT result, DWORD part) {
-  if (Failed(result)) Report(DE_NOTIFY_FAILURE, part, result);
+  if (Failed(result)) Report({.notify_class = DE_NOTIFY_FAILURE, .value1 = part, .value2 = result});
   return result;
 }
 
 QVRESULT ListPass::EndStep(QVRESULT result, DWORD part) {
   ReportFailure(result, part);
-  Report(DE_NOTIFY_END, part);
+  Report({.notify_class = DE_NOTIFY_END, .value1 = part});
   return result;
 }
 

@@ -23,7 +23,7 @@ class ListPass {
   // Needs an open session. The phone's answer to the end request does not matter.
   void CloseSession();
 
-  void Report(DWORD notify_class, DWORD part = 0, DWORD value = 0);
+  void Report(const Notice& notice);
 
   // Both answer `result`, which is reported if it is a failure.
   QVRESULT ReportFailure(QVRESULT result, DWORD part = 0);

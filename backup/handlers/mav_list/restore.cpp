@@ -22,18 +22,22 @@ class ListRestore : ListPass {
       }
     });
     CloseSession();
-    Report(DE_NOTIFY_RESTORE_NOTICE);
+    Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
     return result;
   }
 
  private:
   QVRESULT RunStep(const PlatformContent& content) {
     if (const QVRESULT found = handler_.FindSection(content.section()); Failed(found)) {
-      handler_.NotifyProgress(content.bit, DE_PLATFORM_RESTORE, DE_NOTIFY_FAILURE, 0, found);
+      handler_.NotifyProgress(
+          DE_PLATFORM_RESTORE,
+          {.notify_class = DE_NOTIFY_FAILURE, .content = content.bit, .value2 = found});
       return found;
     }
-    handler_.NotifyProgress(content.bit, DE_PLATFORM_RESTORE, DE_NOTIFY_BEGIN, 0,
-                            handler_.GetSubSectionIds(content.bit));
+    handler_.NotifyProgress(DE_PLATFORM_RESTORE,
+                            {.notify_class = DE_NOTIFY_BEGIN,
+                             .content = content.bit,
+                             .value2 = handler_.GetSubSectionIds(content.bit)});
     const QVRESULT result = Guard([&] { RestoreContent(content.bit); });
     if (Succeeded(result)) RefreshDataStores(handler_, content);
     handler_.EndSection();
@@ -44,10 +48,10 @@ class ListRestore : ListPass {
     if (handler_.ReadByte() != kListSectionForm) ThrowError(QV_ERR_BAD_FILE_FORMAT);
     for (const DWORD part : {kPlainPart, kAtomicPart}) {
       if (handler_.cancelled() || Failed(handler_.FindSubSection(part))) continue;
-      Report(DE_NOTIFY_BEGIN, part);
+      Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = part});
       const QVRESULT result =
           Guard([&] { RestorePart(part, (content & kContentsThatCreateFolders) != 0); });
-      Report(DE_NOTIFY_END, part);
+      Report({.notify_class = DE_NOTIFY_END, .value1 = part});
       ThrowIfFailed(result);
     }
   }
@@ -61,7 +65,9 @@ class ListRestore : ListPass {
       ThrowIfFailed(handler_.ReadFileRecord(record));
       if (record.folder.empty() || handler_.cancelled()) return;
       const QVRESULT result = ReportFailure(WritePhoneFile(files_, record, create_folders), part);
-      Report(DE_NOTIFY_PROGRESS, part, progress.AdvanceProgress());
+      Report({.notify_class = DE_NOTIFY_PROGRESS,
+              .value1 = part,
+              .value2 = progress.AdvanceProgress()});
 
       // The phone keeps some of its own files locked, which is no reason to stop.
       if (result == QV_ERR_ACCESS_DENIED) continue;

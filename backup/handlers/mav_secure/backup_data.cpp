@@ -26,7 +26,8 @@ class Heartbeat {
     if (!is_large_ || now - last_ms_ <= kIntervalMs) return;
     last_ms_ = now;
     count_ = std::min(count_ + 1, kHighestCount);
-    pass_.Report(DE_NOTIFY_PROGRESS, kLargeOwnerValue, count_);
+    pass_.Report(
+        {.notify_class = DE_NOTIFY_PROGRESS, .value1 = kLargeOwnerValue, .value2 = count_});
   }
 
  private:

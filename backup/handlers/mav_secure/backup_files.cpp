@@ -4,8 +4,8 @@
 #include "backup/core/phone_path.h"
 #include "backup/core/user_files_handler.h"
 #include "backup/handlers/common/large_file.h"
-#include "backup/handlers/common/retry.h"
 #include "backup/handlers/mav_secure/backup_steps.h"
+#include "frame/retry.h"
 
 namespace qvapi {
 namespace {
@@ -34,7 +34,7 @@ class PublicFileList {
       }
     });
     ThrowIfFailed(CDEHandlerBase::FilterResult(result));
-    if (Failed(result)) pass_.Report(DE_NOTIFY_FAILURE, 0, result);
+    if (Failed(result)) pass_.Report({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
     ticked_ |= pass_.Tick(kListing);
   }
 

@@ -106,8 +106,10 @@ void OwnerSelection::ReportOwnerFailure(StringView uid, QVRESULT result) {
   const KnownOwner owner = Describe(uid);
   if (owner.reported_as == 0) return;
   failed_ |= owner.content;
-  handler_.NotifyProgress(DE_CONTENT_DEVICE_IMAGE, operation_, DE_NOTIFY_FAILURE, owner.reported_as,
-                          result);
+  handler_.NotifyProgress(operation_, {.notify_class = DE_NOTIFY_FAILURE,
+                                       .content = DE_CONTENT_DEVICE_IMAGE,
+                                       .value1 = owner.reported_as,
+                                       .value2 = result});
 }
 
 }  // namespace qvapi

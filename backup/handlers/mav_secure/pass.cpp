@@ -23,12 +23,12 @@ SecurePass::SecurePass(CDEHandlerBase& handler, DWORD operation, const PassReque
 void SecurePass::Connect() {
   constexpr RetryRule kOpenRule = {kNotReadyToOpen, 5000, 2};
   service_.emplace(handler_, files_, drives_);
-  Report(DE_NOTIFY_OPENING);
+  Report({.notify_class = DE_NOTIFY_OPENING});
   const QVRESULT opened = OpenForBackup(files_, handler_.device(), kOpenRule);
-  Report(DE_NOTIFY_OPENED);
+  Report({.notify_class = DE_NOTIFY_OPENED});
   ThrowIfFailed(opened);
   drives_.ReadMassMemoryFolders(files_);
-  Report(DE_NOTIFY_BEGIN);
+  Report({.notify_class = DE_NOTIFY_BEGIN});
 }
 
 void SecurePass::ReadPhoneDrives() {
@@ -36,22 +36,26 @@ void SecurePass::ReadPhoneDrives() {
 }
 
 QVRESULT SecurePass::Finish(QVRESULT result) {
-  if (Failed(result)) Report(DE_NOTIFY_FAILURE, 0, result);
-  Report(DE_NOTIFY_END);
+  if (Failed(result)) Report({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
+  Report({.notify_class = DE_NOTIFY_END});
   return result;
 }
 
-void SecurePass::Report(DWORD notify_class, DWORD value1, DWORD value2, StringView text) {
-  handler_.NotifyProgress(DE_CONTENT_DEVICE_IMAGE, operation_, notify_class, value1, value2, text);
+void SecurePass::Report(Notice notice) {
+  notice.content = DE_CONTENT_DEVICE_IMAGE;
+  handler_.NotifyProgress(operation_, notice);
 }
 
 void SecurePass::ReportFileFailure(QVRESULT result, StringView name) {
-  Report(DE_NOTIFY_FAILURE, memories_ | DE_VALUE_FILE, result, name);
+  Report({.notify_class = DE_NOTIFY_FAILURE,
+          .value1 = memories_ | DE_VALUE_FILE,
+          .value2 = result,
+          .text = name});
 }
 
 void SecurePass::SetProgress(double percent, StringView text) {
   progress_ = percent;
-  Report(DE_NOTIFY_PROGRESS, 0, static_cast<DWORD>(percent), text);
+  Report({.notify_class = DE_NOTIFY_PROGRESS, .value2 = static_cast<DWORD>(percent), .text = text});
 }
 
 void SecurePass::Advance(const Pace& pace) {

@@ -23,7 +23,8 @@ class SecurePass {
   BackupService& service() { return *service_; }  // Once connected.
   DWORD memories() const { return memories_; }
 
-  void Report(DWORD notify_class, DWORD value1 = 0, DWORD value2 = 0, StringView text = {});
+  // Every notice of the pass is of the device image.
+  void Report(Notice notice);
   void ReportFileFailure(QVRESULT result, StringView name);
 
   // The progress is a percent, and notified whenever it is set.

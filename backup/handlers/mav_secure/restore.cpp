@@ -1,7 +1,7 @@
 #include "backup/handlers/common/platform_contents.h"
-#include "backup/handlers/common/retry.h"
 #include "backup/handlers/mav_secure/handler.h"
 #include "backup/handlers/mav_secure/restore_files.h"
+#include "frame/retry.h"
 
 namespace qvapi {
 namespace {
@@ -39,7 +39,7 @@ class SecureRestore {
       SupplyEverything();
       Complete();
     });
-    if (mode_switched_on_) pass_.Report(DE_NOTIFY_RESTORE_NOTICE);
+    if (mode_switched_on_) pass_.Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
     return pass_.Finish(result);
   }
 
@@ -119,7 +119,7 @@ class SecureRestore {
       });
     });
     ThrowIfFailed(CDEHandlerBase::FilterResult(result));
-    if (Failed(result)) pass_.Report(DE_NOTIFY_FAILURE, 0, result);
+    if (Failed(result)) pass_.Report({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
   }
 
   // Throws only what ends the restore. A cancel fails the owner only once its supply has begun.

@@ -48,7 +48,7 @@ void PublicFileRestorer::RestoreSectionFiles() {
     }
   });
   ThrowIfFailed(CDEHandlerBase::FilterResult(result));
-  if (Failed(result)) pass_.Report(DE_NOTIFY_FAILURE, 0, result);
+  if (Failed(result)) pass_.Report({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
 }
 
 void PublicFileRestorer::RestoreUserFilePublicFiles() {
@@ -127,9 +127,9 @@ QVRESULT PublicFileRestorer::Send(const UFFileEntry& entry,
     last_created_folder_ = entry.folder;
   }
   handler_.ThrowIfCancelled();
-  pass_.Report(DE_NOTIFY_BEGIN, DE_VALUE_FILE);
+  pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = DE_VALUE_FILE});
   const QVRESULT result = transfer();
-  pass_.Report(DE_NOTIFY_END, DE_VALUE_FILE, result);
+  pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = DE_VALUE_FILE, .value2 = result});
   return result;
 }
 

@@ -1,6 +1,6 @@
 #include "backup/handlers/mav_secure/service.h"
 
-#include "backup/handlers/common/retry.h"
+#include "frame/retry.h"
 
 namespace qvapi {
 namespace {

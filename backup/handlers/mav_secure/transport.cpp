@@ -1,8 +1,8 @@
 #include "backup/handlers/mav_secure/transport.h"
 
-#include "backup/handlers/common/retry.h"
 #include "frame/byte_array.h"
 #include "frame/device/message_connection.h"
+#include "frame/retry.h"
 #include "platform/clock.h"
 
 namespace qvapi {

@@ -42,8 +42,8 @@ struct Section {
 // What the reading leaves: the sections in the order they were begun.
 struct Converted {
   std::vector<Section> sections;
-  String header_text1;
-  String header_text2;
+  String type_designator;
+  String device_name;
   String language;
 };
 
@@ -96,7 +96,7 @@ void NameFilesByInfoIndex(CKpxFile& file, const KPXElement& info_index, Converte
 }
 
 Converted ReadSource(CKpxFile& file, CHandlerNotify& sink) {
-  Converted converted{.header_text1 = file.header_text1(), .header_text2 = file.header_text2()};
+  Converted converted{.type_designator = file.type_designator(), .device_name = file.device_name()};
   std::optional<String> folder;
   std::optional<KPXElement> info_index;
   bool special_seen = false;
@@ -208,8 +208,8 @@ void WriteBackupFile(const Converted& converted, CKpxFile& source, const String&
                      CHandlerNotify& sink) {
   CFileAccess out;
   ThrowIfFailed(out.Open(target, CFileAccess::Mode::kCreate));
-  out.SetDeviceInfo({.type_designator = converted.header_text1,
-                     .name = converted.header_text2,
+  out.SetDeviceInfo({.type_designator = converted.type_designator,
+                     .name = converted.device_name,
                      .language = converted.language});
   for (size_t i = 0; i < converted.sections.size(); ++i) {
     const Section& section = converted.sections[i];

@@ -84,8 +84,8 @@ std::vector<std::pair<DWORD, KPXInfoIndexItem>> ParseInfoIndex(ByteView payload)
 void CKpxFile::Open(const String& path) {
   ThrowIfFailed(file_.Open(path, PcFile::Mode::kRead));
   version_ = ReadWord();
-  header_text1_ = ReadText();
-  header_text2_ = ReadText();
+  type_designator_ = ReadText();
+  device_name_ = ReadText();
   element_count_ = ReadWord();
   next_element_ = 1;
 }

@@ -46,8 +46,8 @@ class CKpxFile {
   void Open(const String& path);
 
   DWORD version() const { return version_; }
-  const String& header_text1() const { return header_text1_; }
-  const String& header_text2() const { return header_text2_; }
+  const String& type_designator() const { return type_designator_; }
+  const String& device_name() const { return device_name_; }
   DWORD element_count() const { return element_count_; }
   uint64_t size() const { return file_.size(); }
 
@@ -65,8 +65,8 @@ class CKpxFile {
   BufferedFile file_;
   uint64_t position_ = 0;
   DWORD version_ = 0;
-  String header_text1_;
-  String header_text2_;
+  String type_designator_;
+  String device_name_;
   DWORD element_count_ = 0;
   DWORD next_element_ = 1;
 };

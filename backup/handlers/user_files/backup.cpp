@@ -113,7 +113,7 @@ class ChosenFilesBackup {
   }
 
   void Run() {
-    run_.Report(DE_NOTIFY_BEGIN, 0, static_cast<DWORD>(by_type_.size()));
+    run_.Report({.notify_class = DE_NOTIFY_BEGIN, .value2 = static_cast<DWORD>(by_type_.size())});
     BackUpGroup(kBothPhoneMemories, DE_MEMORY_ALL_PHONE);
     BackUpGroup(DE_MEMORY_CARD, DE_MEMORY_CARD);
     BackUpSingle(kMassMemory.name, kMassMemory);
@@ -157,14 +157,15 @@ class ChosenFilesBackup {
 
 void BackUpMemories(UserFileRun& run, DWORD memories, StoredFiles& stored) {
   ThrowIfFailed(run.OpenPhone());
-  run.Report(DE_NOTIFY_OPENED);
-  run.Report(DE_NOTIFY_BEGIN, 0, static_cast<DWORD>(std::popcount(memories)));
+  run.Report({.notify_class = DE_NOTIFY_OPENED});
+  run.Report(
+      {.notify_class = DE_NOTIFY_BEGIN, .value2 = static_cast<DWORD>(std::popcount(memories))});
   MemoryBackup(run, stored).Run(memories);
 }
 
 void BackUpChosenFiles(UserFileRun& run, std::span<const ChosenFile> files, StoredFiles& stored) {
   const QVRESULT opened = run.OpenPhone();
-  run.Report(DE_NOTIFY_OPENED);
+  run.Report({.notify_class = DE_NOTIFY_OPENED});
   ThrowIfFailed(opened);
   ChosenFilesBackup(run, files, stored).Run();
 }

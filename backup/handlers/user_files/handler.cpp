@@ -36,7 +36,7 @@ QVRESULT CDEHandlerUF::BackupByExtension(const PassRequest& request,
 QVRESULT CDEHandlerUF::Restore(const PassRequest& request) {
   UserFileRun run(*this, files_, request.options);
   if (!IsValid(request, RequireRestoreOptions) || ChosenMemories(request.sub) == 0) {
-    run.Report(DE_NOTIFY_BEGIN);
+    run.Report({.notify_class = DE_NOTIFY_BEGIN});
     return run.Finish(QV_ERR_INVALID_PARAMETER);
   }
   return run.Finish(Guard([&] { return RestoreMemories(run, request.sub, filter_); }));
@@ -49,7 +49,7 @@ QVRESULT CDEHandlerUF::RestoreByExtension(const PassRequest& request, bool only_
   PhoneListing phone;
   const QVRESULT reached = Guard([&] {
     ThrowIfFailed(run.OpenPhone());
-    run.Report(DE_NOTIFY_OPENED);
+    run.Report({.notify_class = DE_NOTIFY_OPENED});
     phone = run.List(VEXU_LIST_SUB_FOLDERS);
   });
   if (Failed(reached)) {

@@ -4,7 +4,7 @@
 
 #include "backup/core/phone_path.h"
 #include "frame/date_time.h"
-#include "platform/clock.h"
+#include "frame/retry.h"
 
 namespace qvapi {
 namespace {
@@ -18,14 +18,17 @@ bool MeansAbsent(QVRESULT result) {
   return result == QV_ERR_FILE_NOT_FOUND || IsMissingFolder(result) || result == QV_ERR_NOT_FOUND;
 }
 
+bool WorthSendingAgain(QVRESULT result) {
+  return Failed(result) && !IsInterruption(result) && result != QV_ERR_DEVICE_MEMORY_LOW;
+}
+
 void SendWithRetry(UserFileRun& run, const std::function<QVRESULT()>& send) {
+  constexpr RetryRule kSendAgainOnce = {
+      .pause_ms = kRetryPauseMs, .retries = 1, .worth_retrying = WorthSendingAgain};
   run.handler().ThrowIfCancelled();
-  const QVRESULT result = send();
-  if (Succeeded(result)) return;
-  if (IsInterruption(result) || result == QV_ERR_DEVICE_MEMORY_LOW) ThrowError(result);
-  Clock::Get().Pause(kRetryPauseMs);
-  run.handler().ThrowIfCancelled();
-  ThrowIfFailed(send());
+  const QVRESULT result = Retry(kSendAgainOnce, send, &run.handler());
+  if (WorthSendingAgain(result)) run.handler().ThrowIfCancelled();  // The pause ended at a cancel.
+  ThrowIfFailed(result);
 }
 
 // Nothing when the phone has no such file. With `must_know`, a phone that does not tell is a

@@ -59,8 +59,10 @@ class MemoryRestore {
     ByteProgress progress = {TotalSize(entries)};
     for (const UFFileEntry& entry : entries) {
       run_.handler().ThrowIfCancelled();
-      run_.Report(DE_NOTIFY_FAILURE, run_.memory_value() | DE_VALUE_FILE, QV_ERR_DEVICE_MEMORY_LOW,
-                  entry.name);
+      run_.Report({.notify_class = DE_NOTIFY_FAILURE,
+                   .value1 = run_.memory_value() | DE_VALUE_FILE,
+                   .value2 = QV_ERR_DEVICE_MEMORY_LOW,
+                   .text = entry.name});
       progress.done += entry.size;
       run_.ReportStep(DE_NOTIFY_PROGRESS, progress.percent());
     }
@@ -77,12 +79,12 @@ class MemoryRestore {
 
 QVRESULT RestoreMemories(UserFileRun& run, DWORD sub_mask, const ExtensionFilter& filter) {
   if (const QVRESULT opened = run.OpenPhone(); Failed(opened)) {
-    run.Report(DE_NOTIFY_BEGIN);
+    run.Report({.notify_class = DE_NOTIFY_BEGIN});
     return opened;
   }
   const std::vector<DWORD> groups = GroupsOf(sub_mask, run.handler().client_version());
-  run.Report(DE_NOTIFY_OPENED);
-  run.Report(DE_NOTIFY_BEGIN, 0, static_cast<DWORD>(groups.size()));
+  run.Report({.notify_class = DE_NOTIFY_OPENED});
+  run.Report({.notify_class = DE_NOTIFY_BEGIN, .value2 = static_cast<DWORD>(groups.size())});
   return MemoryRestore(run, filter).Run(groups);
 }
 

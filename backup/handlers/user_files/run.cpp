@@ -5,7 +5,7 @@
 namespace qvapi {
 
 QVRESULT UserFileRun::OpenPhone() {
-  Report(DE_NOTIFY_OPENING);
+  Report({.notify_class = DE_NOTIFY_OPENING});
   DWORD media = device().media;
   const QVRESULT result = files_.Open(device().device_id, media);
   if (Succeeded(result)) listening_.emplace(files_, this);
@@ -19,8 +19,8 @@ void UserFileRun::ClosePhone() {
 
 QVRESULT UserFileRun::Finish(QVRESULT result) {
   ClosePhone();
-  if (Failed(result)) Report(DE_NOTIFY_FAILURE, 0, result);
-  Report(DE_NOTIFY_END);
+  if (Failed(result)) Report({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
+  Report({.notify_class = DE_NOTIFY_END});
   return result;
 }
 
@@ -51,12 +51,13 @@ void UserFileRun::BeginStep(DWORD memory_value) {
   ReportStep(DE_NOTIFY_BEGIN);
 }
 
-void UserFileRun::Report(DWORD notify_class, DWORD value1, DWORD value2, StringView text) {
-  handler_.Notify(notify_class | options_, DE_CONTENT_USER_FILES, value1, value2, text);
+void UserFileRun::Report(Notice notice) {
+  notice.content = DE_CONTENT_USER_FILES;
+  handler_.NotifyProgress(options_, notice);
 }
 
 void UserFileRun::ReportStep(DWORD notify_class, DWORD value2, StringView text) {
-  Report(notify_class, memory_value_, value2, text);
+  Report({.notify_class = notify_class, .value1 = memory_value_, .value2 = value2, .text = text});
 }
 
 void UserFileRun::BeginFile(String path) {
@@ -75,7 +76,10 @@ String UserFileRun::current_file() const {
 }
 
 void UserFileRun::ReportFile(DWORD notify_class, DWORD value2) {
-  Report(notify_class, memory_value_ | DE_VALUE_FILE, value2, current_file());
+  Report({.notify_class = notify_class,
+          .value1 = memory_value_ | DE_VALUE_FILE,
+          .value2 = value2,
+          .text = current_file()});
 }
 
 void UserFileRun::EndFile(QVRESULT result, DWORD percent) {
@@ -92,11 +96,16 @@ DWORD UserFileRun::OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) 
     const String file = current_file();
     if (file.empty() || !(is_listing || is_transfer)) return;
     if (percent == VEXU_PROGRESS_DONE) {
-      Report(DE_NOTIFY_TRANSFER_DONE, memory_value_ | DE_VALUE_FILE, 0, file);
+      Report({.notify_class = DE_NOTIFY_TRANSFER_DONE,
+              .value1 = memory_value_ | DE_VALUE_FILE,
+              .text = file});
     } else if (is_listing) {
       ReportStep(DE_NOTIFY_PHONE_BUSY, percent, file);
     } else if (percent <= 100) {
-      Report(DE_NOTIFY_PROGRESS, memory_value_ | DE_VALUE_FILE, percent, file);
+      Report({.notify_class = DE_NOTIFY_PROGRESS,
+              .value1 = memory_value_ | DE_VALUE_FILE,
+              .value2 = percent,
+              .text = file});
     }
   });
   return QV_OK;

@@ -66,7 +66,8 @@ class UserFileRun final : public CVEXUFSNotify {
   void BeginStep(DWORD memory_value);
   DWORD memory_value() const { return memory_value_; }
 
-  void Report(DWORD notify_class, DWORD value1 = 0, DWORD value2 = 0, StringView text = {});
+  // Every notice of the run is of the user files.
+  void Report(Notice notice);
   void ReportStep(DWORD notify_class, DWORD value2 = 0, StringView text = {});
 
   // The current file is the text of ReportFile. Transfers are reported while there is one.

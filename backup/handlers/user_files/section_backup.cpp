@@ -1,6 +1,6 @@
 #include "backup/handlers/user_files/section_backup.h"
 
-#include "platform/clock.h"
+#include "frame/retry.h"
 
 namespace qvapi {
 namespace {
@@ -8,6 +8,10 @@ namespace {
 constexpr StringView kTemporaryPrefix = QVTEXT("DETemp384Gd78Sjke78Jks75");
 
 bool EndsSection(QVRESULT result) { return EndsContact(result) || result == QV_ERR_OUT_OF_MEMORY; }
+
+bool WorthStoringAgain(QVRESULT result) { return Failed(result) && !EndsSection(result); }
+
+constexpr QVRESULT kFileBusy[] = {QV_ERR_FILE_BUSY};
 
 // The phone lets such a file be deleted, and nothing else.
 bool IsProtected(const VEXUAPI_FILE_INFO& file) {
@@ -50,11 +54,10 @@ void SectionBackup::AddFile(const ChosenFile& file) {
   entry.folder = file.path.substr(0, cut + 1);
   entry.name = file.path.substr(cut + 1);
 
-  QVRESULT result = StoreFile(entry, false);
-  if (Failed(result) && !EndsSection(result)) {
-    Clock::Get().Pause(kRetryPauseMs);
-    result = StoreFile(entry, false);
-  }
+  constexpr RetryRule kStoreAgainOnce = {
+      .pause_ms = kRetryPauseMs, .retries = 1, .worth_retrying = WorthStoringAgain};
+  const QVRESULT result = Retry(
+      kStoreAgainOnce, [&] { return StoreFile(entry, false); }, &run_.handler());
   progress_.done += file.size;
   if (Succeeded(result))
     return run_.ReportStep(DE_NOTIFY_PROGRESS, progress_.percent(), entry.name);
@@ -79,15 +82,14 @@ QVRESULT SectionBackup::StoreFile(UFFileEntry entry, bool wait_if_busy) {
 }
 
 void SectionBackup::CopyThroughMemory(UFFileEntry& entry, bool wait_if_busy) {
-  PhoneFileInfo file = {entry.name};
+  PhoneFileInfo file;
   PhoneBuffer contents;
-  QVRESULT result = run_.files().Read(file, entry.folder, contents);
-  if (result == QV_ERR_FILE_BUSY && wait_if_busy) {
-    Clock::Get().Pause(kRetryPauseMs);
+  const RetryRule busy_rule = {kFileBusy, kRetryPauseMs, wait_if_busy ? 1 : 0};
+  const auto read = [&] {
     file = {entry.name};
-    result = run_.files().Read(file, entry.folder, contents);
-  }
-  ThrowIfFailed(result);
+    return run_.files().Read(file, entry.folder, contents);
+  };
+  ThrowIfFailed(Retry(busy_rule, read, &run_.handler()));
 
   entry.attributes = file.attributes;
   entry.time = file.modified;

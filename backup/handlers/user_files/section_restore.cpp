@@ -159,8 +159,13 @@ QVRESULT SectionRestore::RestoreToPc(const UFFileEntry& entry) {
   const bool opened = Succeeded(pc_writer_.Open(folder, entry.name));
   const QVRESULT result = opened ? CopyToPc(entry, value1, path) : QV_ERR_INVALID_PARAMETER;
   pc_writer_.Close();
-  if (Failed(result)) run_.Report(DE_NOTIFY_FAILURE, value1, result, path);
-  run_.Report(DE_NOTIFY_END, value1, opened ? 0 : result, path);
+  if (Failed(result))
+    run_.Report(
+        {.notify_class = DE_NOTIFY_FAILURE, .value1 = value1, .value2 = result, .text = path});
+  run_.Report({.notify_class = DE_NOTIFY_END,
+               .value1 = value1,
+               .value2 = opened ? 0 : result,
+               .text = path});
   return result;
 }
 
@@ -171,7 +176,10 @@ QVRESULT SectionRestore::CopyToPc(const UFFileEntry& entry, DWORD value1, String
       run_.handler().ThrowIfCancelled();
       ThrowIfFailed(pc_writer_.Write(chunk));
       copied.done += chunk.size();
-      run_.Report(DE_NOTIFY_PROGRESS, value1, copied.percent(), path);
+      run_.Report({.notify_class = DE_NOTIFY_PROGRESS,
+                   .value1 = value1,
+                   .value2 = copied.percent(),
+                   .text = path});
     });
   });
 }

@@ -10,13 +10,21 @@ namespace {
 // Where a phone keeps which groups a contact is in.
 enum class GroupMode { kInContacts, kAsCapabilitySays, kInCallerGroups, kNowhere };
 
+// The platform values from which a phone moves on to the next mode.
+constexpr DWORD kFirstSecureCapabilityGroupsPlatform = 500;
+constexpr DWORD kFirstSecureContactGroupsPlatform = 3000;
+constexpr DWORD kFirstNestedListPlatform = 16;
+
 GroupMode GroupModeOf(const CHLVXDeviceInfo& device) {
   const DWORD platform = device.platform_value;
   if (device.device_type == VEXU_DEVICE_MAV_SECURE) {
-    if (platform >= 3000) return GroupMode::kInContacts;
-    return platform >= 500 ? GroupMode::kAsCapabilitySays : GroupMode::kInCallerGroups;
+    if (platform >= kFirstSecureContactGroupsPlatform) return GroupMode::kInContacts;
+    return platform >= kFirstSecureCapabilityGroupsPlatform ? GroupMode::kAsCapabilitySays
+                                                            : GroupMode::kInCallerGroups;
   }
-  if (device.IsEarlyListPhone() && platform >= 16) return GroupMode::kAsCapabilitySays;
+  if (device.IsEarlyListPhone() && platform >= kFirstNestedListPlatform) {
+    return GroupMode::kAsCapabilitySays;
+  }
   return device.IsFeaturePhone() ? GroupMode::kInCallerGroups : GroupMode::kNowhere;
 }
 

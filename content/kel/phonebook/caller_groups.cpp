@@ -4,14 +4,14 @@
 
 #include "content/core/items/validation.h"
 #include "content/kel/conversion.h"
-#include "platform/clock.h"
+#include "frame/retry.h"
 
 namespace qvapi {
 namespace {
 
-constexpr int kBusyRetries = 5;
-constexpr DWORD kBusyPauseMs = 500;
-constexpr DWORD kBusyPauseInRestoreMs = 1'000;
+constexpr QVRESULT kPhoneBusy[] = {QV_ERR_DEVICE_BLOCKED};
+constexpr RetryRule kWhileBusy = {kPhoneBusy, 500, 5};
+constexpr RetryRule kWhileBusyInRestore = {kPhoneBusy, 1'000, 5};
 constexpr DWORD kFirstVersionWithMemberProgress = 43;
 
 WORD NumberOf(Uid uid) { return static_cast<WORD>(uid); }
@@ -232,15 +232,12 @@ QVRESULT CKelCallerGroupContent::RemoveMember(const StoredMember& member) {
   return messages().Send(RUQ_MSG_PB_DELETE_FIELD, &request);
 }
 
-// The phone is often still busy with the change before.
+// The phone is often still busy with the change before. A cancel does not cut the tries short,
+// since it ends the commit only once the group is complete.
 void CKelCallerGroupContent::ChangeMember(const std::function<QVRESULT()>& request,
                                           bool restoring) {
-  QVRESULT result = MapStatus(request());
-  for (int retry = 0; retry < kBusyRetries && result == QV_ERR_DEVICE_BLOCKED; ++retry) {
-    Clock::Get().Pause(restoring ? kBusyPauseInRestoreMs : kBusyPauseMs);
-    result = MapStatus(request());
-  }
-  ThrowIfFailed(result);
+  ThrowIfFailed(
+      Retry(restoring ? kWhileBusyInRestore : kWhileBusy, [&] { return MapStatus(request()); }));
 
   // A sign of life only. A cancel ends the commit once the group is complete.
   if (client_version() >= kFirstVersionWithMemberProgress &&

@@ -1,5 +1,7 @@
 #include "content/mav/contacts/contacts.h"
 
+#include <algorithm>
+
 #include "content/core/items/validation.h"
 #include "content/mav/versit_text.h"
 #include "frame/device/versit_binding.h"
@@ -41,19 +43,30 @@ void NormalizeContactSubTypes(CA_DATA_CONTACT& contact) {
   }
 }
 
-// Whether the phone wants its vCards in a dialect of its own.
+// The platform values whose phones want their vCards in a dialect of their own: the first secure
+// one and those from kFirstSecureDialectPlatform, two list ones, and every early list phone.
+constexpr DWORD kFirstSecurePlatform = 300;
+constexpr DWORD kFirstSecureDialectPlatform = 323;
+constexpr DWORD kListDialectPlatforms[] = {260, 280};
+// From this one on, a secure phone has a card that comes from a marked list phone put into its
+// dialect.
+constexpr DWORD kFirstSecureReencodingPlatform = 500;
+
 bool HasDialect(const CHLVXDeviceInfo& device) {
   const DWORD platform = device.platform_value;
-  if (device.device_type == VEXU_DEVICE_MAV_SECURE) return platform == 300 || platform >= 323;
-  return device.IsEarlyListPhone() ||
-         (device.device_type == VEXU_DEVICE_MAV_LIST && (platform == 260 || platform == 280));
+  if (device.device_type == VEXU_DEVICE_MAV_SECURE) {
+    return platform == kFirstSecurePlatform || platform >= kFirstSecureDialectPlatform;
+  }
+  return device.IsEarlyListPhone() || (device.device_type == VEXU_DEVICE_MAV_LIST &&
+                                       std::ranges::count(kListDialectPlatforms, platform) != 0);
 }
 
 // Whether a vCard that comes from the phone of the write context must be put into that dialect.
 bool NeedsReencoding(const CHLVXDeviceInfo& device, DWORD context, size_t length) {
   if (device.IsEarlyListPhone()) return true;
   if (context == (kMarkedSource | VEXU_DEVICE_MAV_LIST)) {
-    return device.device_type == VEXU_DEVICE_MAV_SECURE && device.platform_value >= 500;
+    return device.device_type == VEXU_DEVICE_MAV_SECURE &&
+           device.platform_value >= kFirstSecureReencodingPlatform;
   }
   return (context & ~kMarkedSource) == VEXU_DEVICE_KEL && !device.IsFeaturePhone() &&
          length > kLongestPlainFeaturePhoneCard;
