@@ -88,8 +88,8 @@ TEST(MessageFilesTest, AHeaderMustHoldItsWholePdu) {
   const auto fails = [](const Bytes& bytes) {
     try {
       ReadMessageFile(bytes);
-    } catch (QVRESULT failure) {
-      return failure;
+    } catch (const qvapi::Failure& failure) {
+      return failure.code();
     }
     return QV_OK;
   };
