@@ -95,7 +95,7 @@ void SyncRun::LoadPreviousListing() {
   CXMLParser document;
   if (nearer.LoadListingLog(host_.listing_log_name(), document) == QV_OK) {
     const QVRESULT result =
-        Guard([&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, document); });
+        GoOnAfter([&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, document); });
     if (result != QV_OK) previous_.reset();
   }
   host_.PostNotification(kReadingLog.code, kReadingLog.end());
@@ -104,7 +104,7 @@ void SyncRun::LoadPreviousListing() {
 QVRESULT SyncRun::Apply() {
   if (plan_.empty()) return QV_OK;
   ExecuteActions();
-  const QVRESULT result = Guard([&] { return WriteListingLog(); });
+  const QVRESULT result = GoOnAfter([&] { return WriteListingLog(); });
   host_.PostNotification(kWritingLog.code, kWritingLog.end());
   return result;
 }
@@ -157,7 +157,7 @@ QVRESULT SyncRun::ExecuteAction(SyncActionRecord& record, DWORD percent) {
 QVRESULT SyncRun::CheckTarget(CFolderSyncItem& item, const FileEntry& file,
                               const FileEntry* listed) {
   std::optional<EntryFacts> now;
-  QVRESULT result = Guard([&] { now = item.ReadFactsAgain(file); });
+  QVRESULT result = GoOnAfter([&] { now = item.ReadFactsAgain(file); });
   const bool as_listed =
       now ? listed && listed->file_size == now->size &&
                 FileTimeToUInt64(listed->modified) == FileTimeToUInt64(now->modified)
