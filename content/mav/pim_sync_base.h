@@ -53,7 +53,7 @@ class CPIMSyncConnBase : public CContentConnectionBase,
     const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data);
     if (!stored) return read_phone();
     if (Succeeded(*stored)) return *stored;
-    return Succeeded(Guard(read_phone)) ? QV_OK : *stored;
+    return Succeeded(GoOnAfter(read_phone)) ? QV_OK : *stored;
   }
 
   // Throws QV_ERR_INVALID_PARAMETER for a reference without an identifier whose folder is unknown.
