@@ -154,7 +154,7 @@ class KelRun {
   QVRESULT BackUpContent(const KelContent& content) {
     pass_.Report(DE_NOTIFY_BEGIN, 0, BackupSteps(pass_, content.bit), content.bit);
     if (const auto refused = RefusedBackup(pass_, content.bit)) return *refused;
-    return Guard([&] {
+    return GoOnAfter([&] {
       SectionWriter section(handler(), *PlatformSectionOf(content.bit));
       const QVRESULT result = content.back_up(pass_);
       pass_.handler().ThrowIfCancelled();
@@ -184,7 +184,7 @@ class KelRun {
     DWORD steps = handler().GetSubSectionIds(content.bit);
     if (content.bit == DE_CONTENT_MESSAGES) steps = std::max<DWORD>(steps, 1);  // Form 1 has none.
     pass_.Report(DE_NOTIFY_BEGIN, 0, steps, content.bit);
-    result = Guard([&] { return content.restore(pass_); });
+    result = GoOnAfter([&] { return content.restore(pass_); });
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
     if (Succeeded(result)) ++restored_;
     handler().EndSection();

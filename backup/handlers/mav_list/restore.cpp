@@ -15,7 +15,7 @@ class ListRestore : ListPass {
 
   QVRESULT Run(DWORD contents) {
     ThrowIfFailed(OpenSession());
-    const QVRESULT result = Guard([&] {
+    const QVRESULT result = GoOnAfter([&] {
       for (const PlatformContent& content : kPlatformContentTable) {
         if (!(contents & content.bit) || handler_.cancelled()) continue;
         ThrowIfFailed(CDEHandlerBase::FilterResult(RunStep(content)));
@@ -34,7 +34,7 @@ class ListRestore : ListPass {
     }
     handler_.NotifyProgress(content.bit, DE_PLATFORM_RESTORE, DE_NOTIFY_BEGIN, 0,
                             handler_.GetSubSectionIds(content.bit));
-    const QVRESULT result = Guard([&] { RestoreContent(content.bit); });
+    const QVRESULT result = GoOnAfter([&] { RestoreContent(content.bit); });
     if (Succeeded(result)) RefreshDataStores(handler_, content);
     handler_.EndSection();
     return EndStep(result);
@@ -46,7 +46,7 @@ class ListRestore : ListPass {
       if (handler_.cancelled() || Failed(handler_.FindSubSection(part))) continue;
       Report(DE_NOTIFY_BEGIN, part);
       const QVRESULT result =
-          Guard([&] { RestorePart(part, (content & kContentsThatCreateFolders) != 0); });
+          GoOnAfter([&] { RestorePart(part, (content & kContentsThatCreateFolders) != 0); });
       Report(DE_NOTIFY_END, part);
       ThrowIfFailed(result);
     }

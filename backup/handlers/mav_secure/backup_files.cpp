@@ -26,7 +26,7 @@ class PublicFileList {
   void Ask(CSPDataOwner& owner, const String& drive) {
     pass_.handler().ThrowIfCancelled();
     if (Failed(last_result_)) pass_.Report(DE_NOTIFY_FAILURE, 0, last_result_);
-    last_result_ = Guard([&] {
+    last_result_ = GoOnAfter([&] {
       for (CSPPublicFile& file : pass_.service().ListPublicFiles(owner, drive)) {
         if (!names_.insert(file.name).second) continue;
         owner.public_files.push_back(file.name);
@@ -96,7 +96,7 @@ class PublicFileWriter {
   QVRESULT StoreLarge() {
     PhoneFileInfo info;
     TemporaryFile temporary;
-    const QVRESULT fetched = Guard([&] {
+    const QVRESULT fetched = GoOnAfter([&] {
       ThrowIfFailed(pass_.files().GetFileInfo(name_, folder_, info));
       ThrowIfFailed(temporary.Create(kTemporaryPrefix, QVTEXT(".dat")));
       return pass_.files().CopyToPc(name_, folder_, temporary.path(), VEXU_COPY_OVERWRITE);
@@ -105,7 +105,7 @@ class PublicFileWriter {
 
     PcFile copy;
     uint64_t size = 0;  // The file may have changed since the phone described it.
-    const QVRESULT opened = Guard([&] {
+    const QVRESULT opened = GoOnAfter([&] {
       ThrowIfFailed(copy.Open(temporary.path(), PcFile::Mode::kRead));
       ThrowIfFailed(copy.GetSize(size));
       return size > UINT32_MAX ? QV_ERR_FILE_TOO_BIG : QV_OK;
