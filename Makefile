@@ -5,6 +5,10 @@ LINUX_PACKAGES := g++ cmake ninja-build ccache lld libxml2-dev libsqlite3-dev li
 WINDOWS_PACKAGES := cmake ninja-build ccache g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
   wine wine64 googletest gcc tcl xz-utils
 CLANG_PACKAGES := clang libclang-rt-dev clang-format clang-tidy
+# What runs the product, the 32-bit DLL, under Wine. With WIN32_SUITE=skip, `make windows` builds it
+# and checks its tables without running it.
+WIN32_PACKAGES := wine32:i386
+WIN32_SUITE ?= run
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -34,6 +38,12 @@ release: linux-packages
 windows: windows-packages
 	$(call build,win32)
 	cmake/check-dll i686-w64-mingw32 build/win32/bin/QVAPI.dll
+ifneq ($(WIN32_SUITE),skip)
+	@cmake/runs-32-bit || { echo "The 32-bit suite cannot run here;" \
+	  "make windows WIN32_SUITE=skip leaves it out."; exit 1; }
+	$(call run_tests,win32)
+	examples/demo build/win32 cmake/wine32
+endif
 	$(call build,win64)
 	cmake/check-dll x86_64-w64-mingw32 build/win64/bin/QVAPI.dll
 	$(call run_tests,win64)
@@ -75,6 +85,6 @@ check: check-format test demo windows tsan fuzz lint
 linux-packages:
 	@cmake/install-packages $(LINUX_PACKAGES)
 windows-packages:
-	@cmake/install-packages $(WINDOWS_PACKAGES)
+	@cmake/install-packages $(WINDOWS_PACKAGES) $(if $(filter skip,$(WIN32_SUITE)),,$(WIN32_PACKAGES))
 clang-packages:
 	@cmake/install-packages $(CLANG_PACKAGES)

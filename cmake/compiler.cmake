@@ -44,9 +44,11 @@ if(QVAPI_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# The product must load on a PC that has nothing but Windows.
+# The product must load on a PC that has nothing but Windows. On 32-bit Windows the start-up object
+# gives the module's unwind tables to the module's own unwinder, whatever runtime the host has loaded.
 function(qv_link_runtime_statically target)
   if(WIN32)
     target_link_options(${target} PRIVATE -static)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/startup/static_unwinder.c)
   endif()
 endfunction()

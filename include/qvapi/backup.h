@@ -189,7 +189,8 @@ typedef struct DE_OPERATION_RESULT {
 } DE_OPERATION_RESULT;
 #define DE_OPERATION_RESULT_SIZE ((DWORD)sizeof(DE_OPERATION_RESULT))
 
-/* An item in a backup file. Clients up to version 40 use the shorter size. */
+/* An item in a backup file. Clients up to version 40 use the shorter size. A user file of any
+ * phone memory has the part (`sub`) DE_MEMORY_ALL_PHONE; `memory_name` tells which memory. */
 typedef struct DE_ITEM_INFO {
   DWORD size;
   DWORD content;
@@ -308,7 +309,9 @@ QVRESULT QVCALL DERestore(DEHANDLE session, DWORD options, const DE_BACKUP_OPTIO
 
 /* The same, with user files chosen by extension, as in "jpg;png". With "*" in `extensions`, every
  * file is chosen but for those of `excluded`. Without `extensions`, no user file is. `what` must
- * have the full size. */
+ * have the full size. A choice that fits no file is notified as a failure of the user files with
+ * QV_ERR_NOT_FOUND, and one that names no extension to take (";"), or on an early smartphone no
+ * memory, with QV_ERR_INVALID_PARAMETER; the other contents are backed up all the same. */
 QVRESULT QVCALL DEBackupUFByExt(DEHANDLE session, DWORD options, const DE_BACKUP_OPTIONS* what,
                                 const WCHAR* path, const WCHAR* extensions, const WCHAR* excluded,
                                 const void* unused);

@@ -21,12 +21,17 @@ Bytes Copy(const BYTE* bytes, size_t size) {
   return Bytes(view.begin(), view.end());
 }
 
-// 7-bit data is packed septets, header included; UCS-2 is taken by its size.
-Bytes UserDataOf(BYTE scheme, WORD length, DWORD size, const BYTE* data) {
+// 7-bit data is packed septets, header included. UCS-2 counts the octets after the header, which
+// are whole characters.
+Bytes UserDataOf(BYTE first_octet, BYTE scheme, WORD length, DWORD size, const BYTE* data) {
   Bytes user_data = Copy(data, size);
-  const bool fits = scheme == kUcs2Scheme
-                        ? size <= kMostOctets
-                        : length <= kMostSeptets && size == (size_t{length} * 7 + 7) / 8;
+  bool fits = false;
+  if (scheme == kUcs2Scheme) {
+    const size_t header = first_octet & RUQ_SMS_HAS_HEADER ? HeaderSize(user_data) : 0;
+    fits = size <= kMostOctets && length == size - header && length % 2 == 0;
+  } else {
+    fits = length <= kMostSeptets && size == (size_t{length} * 7 + 7) / 8;
+  }
   if (!fits) Refuse(RUQ_SMS_STATUS_BAD_VALUE);
   return user_data;
 }
@@ -172,19 +177,20 @@ void Write(Phone& phone, RUQ_SMS_MESSAGE& request) {
 
   // A message to be sent has no read state: the phone takes "read" for one that has gone out.
   const bool gone = !received && request.storage == RUQ_SMS_STATUS_READ;
-  SmsSegment segment{.folder = KnownFolder(phone, request.folder),
-                     .location = request.location,
-                     .type = request.type,
-                     .status = gone ? RUQ_SMS_STATUS_SENT : request.storage,
-                     .first_octet = request.first_octet,
-                     .scheme = request.scheme,
-                     .message_reference = request.reference,
-                     .party = FieldOf(request.slots[0]),
-                     .user_data_length = request.user_data_length,
-                     .user_data = UserDataOf(request.scheme, request.user_data_length,
-                                             request.user_data_size, request.user_data),
-                     .kept1 = Copy(request.kept1.bytes, request.kept1.length),
-                     .kept2 = Copy(request.kept2.bytes, request.kept2.length)};
+  SmsSegment segment{
+      .folder = KnownFolder(phone, request.folder),
+      .location = request.location,
+      .type = request.type,
+      .status = gone ? RUQ_SMS_STATUS_SENT : request.storage,
+      .first_octet = request.first_octet,
+      .scheme = request.scheme,
+      .message_reference = request.reference,
+      .party = FieldOf(request.slots[0]),
+      .user_data_length = request.user_data_length,
+      .user_data = UserDataOf(request.first_octet, request.scheme, request.user_data_length,
+                              request.user_data_size, request.user_data),
+      .kept1 = Copy(request.kept1.bytes, request.kept1.length),
+      .kept2 = Copy(request.kept2.bytes, request.kept2.length)};
   if (request.slots[1].kind == RUQ_SMS_SLOT_CENTRE) segment.centre = FieldOf(request.slots[1]);
   if (received) {
     segment.time_stamp = Copy(request.time_stamp, request.time_stamp_length);
@@ -249,16 +255,17 @@ void Send(Phone& phone, RUQ_SMS_SEND& request) {
       request.validity_count != 1 || !request.validity) {
     Refuse(RUQ_SMS_STATUS_BAD_RECORD);
   }
-  SmsSegment segment{.type = RUQ_SMS_TYPE_SUBMIT,
-                     .status = RUQ_SMS_STATUS_SENT,
-                     .first_octet = request.first_octet,
-                     .scheme = request.scheme,
-                     .message_reference = request.reference,
-                     .party = FieldOf(request.slots[0]),
-                     .centre = FieldOf(request.slots[1]),
-                     .user_data_length = request.user_data_length,
-                     .user_data = UserDataOf(request.scheme, request.user_data_length,
-                                             request.user_data_size, request.user_data)};
+  SmsSegment segment{
+      .type = RUQ_SMS_TYPE_SUBMIT,
+      .status = RUQ_SMS_STATUS_SENT,
+      .first_octet = request.first_octet,
+      .scheme = request.scheme,
+      .message_reference = request.reference,
+      .party = FieldOf(request.slots[0]),
+      .centre = FieldOf(request.slots[1]),
+      .user_data_length = request.user_data_length,
+      .user_data = UserDataOf(request.first_octet, request.scheme, request.user_data_length,
+                              request.user_data_size, request.user_data)};
   if (segment.party.empty() || segment.centre.empty()) Refuse(RUQ_SMS_STATUS_NOT_SENT);
   segment.Concatenation();
   StoreOf(phone).RecordSent(segment);

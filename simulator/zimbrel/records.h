@@ -6,8 +6,8 @@
 #pragma once
 
 #include "peers/versit.h"
+#include "simulator/core/messages/mms_header.h"
 #include "simulator/core/versit/items.h"
-#include "simulator/zimbrel/mms_header.h"
 
 namespace qvsim {
 

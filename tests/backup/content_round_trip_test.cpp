@@ -685,6 +685,17 @@ TEST_F(ContentRoundTripTest, ACalendarInFoldersGoesIntoASingleCalendar) {
     ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &keep, PcPath("folders.qvk").c_str()), QV_OK);
     EXPECT_EQ(Counts(target.c_str(), CA_CONTENT_CALENDAR),
               (std::map<std::string, size_t>{{"\\", 10}}));
+
+    // Entries that the phone refuses are each told, and the calendar is not cleared for them.
+    qvsim::On("ValidateVersitData").Always().Fail(1);
+    log_.Clear();
+    ASSERT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, PcPath("folders.qvk").c_str()), QV_OK);
+    qvsim::ClearRules();
+    EXPECT_EQ(Counts(target.c_str(), CA_CONTENT_CALENDAR),
+              (std::map<std::string, size_t>{{"\\", 10}}));
+    EXPECT_EQ(log_.failures(), Notices(5, Notice{0x608, DE_SUB_CALENDAR_ENTRIES, 1}));
+    DE_OPERATION_RESULT none{DE_OPERATION_RESULT_SIZE};
+    EXPECT_EQ(DEGetOperationResult(session_, &none), QV_ERR_NOT_FOUND);
   }
 }
 

@@ -53,7 +53,9 @@ TEST_F(FileAccessTest, ValuesAndRecordsComeBack) {
   const FileRecord record = {QVTEXT("\\\\C:\\"), QVTEXT("a"), 0x700, {1, 2},
                              QVTEXT("a/b"),      {1, 2, 3}};
   ASSERT_EQ(file_.Open(path_, Mode::kCreate), QV_OK);
+  EXPECT_EQ(file_.GetSectionSize(), QV_ERR_FAILED);  // Without an open section.
   file_.BeginSection(kPlatformMessagesSection);
+  EXPECT_EQ(file_.GetSectionSize(), 0u);
   file_.MarkServerSection();
   file_.SetSectionFlags(9);
   file_.WriteWord(0);

@@ -182,6 +182,21 @@ TEST_F(MavSecureTest, UnreadablePublicFilesAndListsAreReportedOnce) {
             (FileTree{{"a.jpg", "a"}, {"a.jpg.bak", "old"}, {"shrinks", "small"}}));
 }
 
+// The last listing is reported as any other, and what the backup holds is kept.
+TEST_F(MavSecureTest, AFailedLastListingOfPublicFilesKeepsTheBackup) {
+  OpenSecurePhone();
+  PutData(kContactsOwner, 3, "passive");
+  PutPhoneFile(R"(C:\App\Files\a.txt)", "a");
+  ForOwner("ListPublicFiles", kApplication).Fail(QV_ERR_BUSY);
+  ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
+  EXPECT_EQ(log_.failures(), (Notices{{0x601, 0, QV_ERR_BUSY}}));
+  EXPECT_EQ(StoredPlatformContents(), 0x100000Du);
+  OpenEmptyPhone();
+  ASSERT_EQ(RestorePlatform(kAll), QV_OK);
+  EXPECT_EQ(RestoredData(kContactsOwner, 3), "passive");
+  EXPECT_FALSE(PhoneFile(R"(C:\App\Files\a.txt)", kOtherDeviceId));
+}
+
 TEST_F(MavSecureTest, APublicFileAmongTheUserFilesIsStoredOnceAndStillRestored) {
   const qvsim::Settings on_card = {{"owner.2000aaaa.drives", "C, E"}};
   OpenSecurePhone(on_card);

@@ -5,10 +5,11 @@ namespace {
 
 class UserFilesBackupTest : public BackupTest {
  protected:
-  QVRESULT BackUpByExtension(const WCHAR* chosen, const WCHAR* excluded = nullptr) {
+  QVRESULT BackUpByExtension(const WCHAR* chosen, const WCHAR* excluded = nullptr,
+                             DWORD memories = kPhoneAndCard) {
     log_.Clear();
     DeleteFileW(path_.c_str());
-    const DE_BACKUP_OPTIONS what = UserFiles(kPhoneAndCard);
+    const DE_BACKUP_OPTIONS what = UserFiles(memories);
     return DEBackupUFByExt(session_, DE_CONTENT_BACKUP, &what, path_.c_str(), chosen, excluded,
                            nullptr);
   }
@@ -120,9 +121,9 @@ TEST_F(UserFilesBackupTest, TheItemFindListsEachFileWithItsMemory) {
     DEFreeItemInfoStructure(&info);
   }
   EXPECT_EQ(DEItemFindEnd(find), QV_OK);
-  EXPECT_EQ(listed,
-            (std::vector<Listed>{{"a.txt", R"(\\C:\Data\Notes\)", "DEV", "phone", DE_MEMORY_PHONE},
-                                 {"b.jpg", R"(\\E:\Images\)", "MMC", "card!", DE_MEMORY_CARD}}));
+  EXPECT_EQ(listed, (std::vector<Listed>{
+                        {"a.txt", R"(\\C:\Data\Notes\)", "DEV", "phone", DE_MEMORY_ALL_PHONE},
+                        {"b.jpg", R"(\\E:\Images\)", "MMC", "card!", DE_MEMORY_CARD}}));
 }
 
 // The size that an index entry claims is the file's word: no more is allocated than the section
@@ -194,6 +195,11 @@ TEST_F(UserFilesBackupTest, ALegacySmartphoneHasItsMemoriesAtTheTop) {
   ASSERT_EQ(BackUpByExtension(QVTEXT("jpg")), QV_OK);
   expected.erase("DEV/Sounds/Old/b.mp3");
   EXPECT_EQ(Stored(), expected);
+
+  // Such a phone goes file by file even when no memory is chosen, and nothing can be taken.
+  EXPECT_EQ(BackUpByExtension(QVTEXT("jpg"), nullptr, 0), QV_OK);
+  EXPECT_EQ(log_.failures(), (Notices{{0x604, 0, QV_ERR_INVALID_PARAMETER}}));
+  EXPECT_FALSE(PcFile(kFile));
 }
 
 TEST_F(UserFilesBackupTest, ChoosesFilesByExtension) {
@@ -211,10 +217,15 @@ TEST_F(UserFilesBackupTest, ChoosesFilesByExtension) {
   ASSERT_EQ(BackUpByExtension(QVTEXT("*")), QV_OK);
   EXPECT_EQ(Stored().size(), 3u);
 
-  EXPECT_EQ(BackUpByExtension(QVTEXT("png")), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{0x604, 0, QV_ERR_NOT_FOUND}}));
-  EXPECT_EQ(log_.Contents(DE_NOTIFY_FAILURE), (std::vector<DWORD>{DE_CONTENT_USER_FILES}));
-  EXPECT_FALSE(PcFile(kFile));
+  // No file fits, or no extension is named at all.
+  const std::pair<const WCHAR*, QVRESULT> unfit[] = {{QVTEXT("png"), QV_ERR_NOT_FOUND},
+                                                     {QVTEXT(";"), QV_ERR_INVALID_PARAMETER}};
+  for (const auto& [chosen, result] : unfit) {
+    EXPECT_EQ(BackUpByExtension(chosen), QV_OK);
+    EXPECT_EQ(log_.failures(), (Notices{{0x604, 0, result}}));
+    EXPECT_EQ(log_.Contents(DE_NOTIFY_FAILURE), (std::vector<DWORD>{DE_CONTENT_USER_FILES}));
+    EXPECT_FALSE(PcFile(kFile));
+  }
   EXPECT_EQ(BackUpByExtension(nullptr), QV_OK);
   EXPECT_FALSE(PcFile(kFile));
 

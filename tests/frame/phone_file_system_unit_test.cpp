@@ -260,17 +260,21 @@ TEST_F(PhoneFileSystemTest, UnpluggingTellsTheListenersAndEndsTheSession) {
   EXPECT_EQ(files_.Close(), QV_OK);
 }
 
+int callbacks;
+
+// The callback is stdcall, which no lambda converts to on 32-bit Windows.
+DWORD QVCALL CountCallback(DWORD, DWORD, DWORD, DWORD) {
+  ++callbacks;
+  return 0;
+}
+
 TEST_F(PhoneFileSystemTest, RequestsReachTheirServiceAndNotTheFiles) {
   const String mime = QVTEXT("application/x-mirror");
   const qvsim::RequestChannel mirror(mime, [](qvsim::Phone&, const qvsim::ChannelRequest& request) {
     return Bytes(request.data.rbegin(), request.data.rend());
   });
-  static int callbacks;
   callbacks = 0;
-  const CallbackListening listening(files_, [](DWORD, DWORD, DWORD, DWORD) -> DWORD {
-    ++callbacks;
-    return 0;
-  });
+  const CallbackListening listening(files_, CountCallback);
   PhoneBuffer reply;
   ASSERT_EQ(files_.Exchange(mime, AsBytes("abc"), reply), QV_OK);
   EXPECT_EQ(AsChars(reply.bytes()), "cba");

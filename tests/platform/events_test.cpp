@@ -58,26 +58,28 @@ TEST_F(Events, ANameLivesAsLongAsAHandleAndKeepsItsCase) {
   }
 }
 
-TEST_F(Events, AThreadIsWokenByEitherKindAndIsSignalledAtItsEnd) {
-  struct Shared {
-    UniqueHandle plain = ManualEvent();
-    UniqueHandle named = ManualEvent(QVTEXT("qvtest wake"));
-    DWORD request = 0;
-    DWORD woken_by = WAIT_FAILED;
-    DWORD id = 0;
-  };
-  const LPTHREAD_START_ROUTINE run = [](void* argument) -> DWORD {
-    auto& shared = *static_cast<Shared*>(argument);
-    const HANDLE handles[] = {shared.plain.get(), shared.named.get()};
-    shared.woken_by = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-    shared.id = GetCurrentThreadId() + shared.request;
-    return 0;
-  };
+struct Waking {
+  UniqueHandle plain = ManualEvent();
+  UniqueHandle named = ManualEvent(QVTEXT("qvtest wake"));
+  DWORD request = 0;
+  DWORD woken_by = WAIT_FAILED;
+  DWORD id = 0;
+};
 
+// A thread's start routine is stdcall, which no lambda converts to on 32-bit Windows.
+DWORD WINAPI WaitForEither(void* argument) {
+  auto& shared = *static_cast<Waking*>(argument);
+  const HANDLE handles[] = {shared.plain.get(), shared.named.get()};
+  shared.woken_by = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+  shared.id = GetCurrentThreadId() + shared.request;
+  return 0;
+}
+
+TEST_F(Events, AThreadIsWokenByEitherKindAndIsSignalledAtItsEnd) {
   for (const DWORD index : {0u, 1u}) {
-    Shared shared;
+    Waking shared;
     DWORD id = 0;
-    const UniqueHandle thread(CreateThread(nullptr, 0, run, &shared, 0, &id));
+    const UniqueHandle thread(CreateThread(nullptr, 0, WaitForEither, &shared, 0, &id));
     EXPECT_EQ(WaitForSingleObject(thread.get(), 10), DWORD{WAIT_TIMEOUT});
     shared.request = 5;  // Only the event orders this write before the thread's read.
     SetEvent((index == 0 ? shared.plain : shared.named).get());

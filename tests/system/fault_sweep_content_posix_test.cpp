@@ -294,8 +294,9 @@ constexpr Operation kOperations[] = {
      CheckContentBackup<kSmartphone>, true},
     {"smartphone content restore", PrepareContentRestore<kSmartphone>, RestoreOntoOther,
      CheckContentRestore, true},
+    // Nothing of it is committed, so nothing reaches the PC that a full disk could stop.
     {"feature phone clearing restore with refused records",
-     PrepareRefusedRestore<kFilesFeaturePhone>, RestoreOntoOther, CheckRefusedRestore, true},
+     PrepareRefusedRestore<kFilesFeaturePhone>, RestoreOntoOther, CheckRefusedRestore, false},
 };
 
 class FaultSweepContent : public FaultSweep {};

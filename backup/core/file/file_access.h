@@ -88,8 +88,9 @@ class CFileAccess {
   // Cuts a new section off the file, and closes a found one. QV_ERR_FAILED when none is open.
   QVRESULT AbortSection();
 
-  // All 0 when no section is open. A new section has size 0 until it ends.
-  uint64_t GetSectionSize() const { return section_ ? section_->entry.size : 0; }
+  // A new section has size 0 until it ends; with no open section the size is QV_ERR_FAILED, and
+  // flags and format are 0.
+  uint64_t GetSectionSize() const { return section_ ? section_->entry.size : QV_ERR_FAILED; }
   DWORD GetSectionFlags() const { return section_ ? section_->entry.flags : 0; }
   DWORD GetSectionFormat() const { return section_ ? section_->format : 0; }
 

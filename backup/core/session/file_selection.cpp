@@ -18,6 +18,11 @@ class FileCollector {
     const ProgressListening listening(files_, static_cast<CVEXUFSNotify*>(&control_));
     PhoneListing phone;
     ThrowIfFailed(files_.List(VEXU_LIST_TREE_WITH_FILES, kPhoneRoot, phone));
+    // A choice that can take no file is refused, rather than found to fit none.
+    const ExtensionFilter& filter = selection_.filter;
+    if (selection_.memories == 0 || (!filter.exclude && filter.extensions.empty())) {
+      ThrowError(QV_ERR_INVALID_PARAMETER);
+    }
     for (const auto& top : SubFoldersOf(phone.root())) {
       if (!WalkUserFolder(top)) Walk(top, {}, MemoryTypeOf(top));
     }

@@ -24,7 +24,8 @@ std::optional<FileSelection> ScanUserFolders(const BackupDevice& device, DE_BACK
 
 void RemoveUserFiles(DE_BACKUP_OPTIONS& what);
 
-// Walks the phone. Throws QV_ERR_NOT_FOUND when no file fits, and the failures of the phone.
+// Walks the phone. Throws QV_ERR_INVALID_PARAMETER when the selection names no memory, or no
+// extension to take; QV_ERR_NOT_FOUND when no file fits; and the failures of the phone.
 std::vector<ChosenFile> BuildFileStorageList(const BackupDevice& device,
                                              const FileSelection& selection, RunControl& control);
 

@@ -58,38 +58,32 @@ class CaFolderMaker final : public FolderMaker {
   QVRESULT begun_ = QV_OK;
 };
 
-// Deletes every entry of a phone with a single calendar, at once.
-QVRESULT ClearCalendarFolder(CAHANDLE connection) {
-  CAOPERATIONHANDLE operation = nullptr;
-  QVRESULT result = CABeginOperation(connection, 0, &operation);
-  if (Failed(result)) return result;
+// Buffers the deletion of every entry of a phone with a single calendar, ahead of the entries
+// that replace them, so that the two are committed together or not at all.
+QVRESULT BufferClearing(CAHANDLE connection, CAOPERATIONHANDLE operation, DWORD& deletions) {
   CA_ID_LIST entries{CA_ID_LIST_SIZE};
-  result = CAGetIDList(connection, 0, CA_LIST_DEFAULT, &entries);
-  DWORD deletions = 0;
+  QVRESULT result = CAGetIDList(connection, 0, CA_LIST_DEFAULT, &entries);
   for (DWORD i = 0; Succeeded(result) && entries.entries && i < entries.count; ++i) {
     result = CADeleteItem(operation, &entries.entries[i], 0);
     deletions += Succeeded(result);
   }
   CAFreeIdListStructure(&entries);
-  if (deletions) result = CACommitOperations(operation, nullptr);
-  CAEndOperation(operation);
   return result;
 }
 
 // The phone's calendar folders, each with what it takes of the stored ones.
-QVRESULT MapFolders(CDECTHandler& handler, CAHANDLE connection,
-                    std::vector<const BackupFolder*>& left, std::vector<PhoneFolder>& phone) {
+// `flat` tells a phone with a single calendar.
+QVRESULT MapFolders(CAHANDLE connection, std::vector<const BackupFolder*>& left,
+                    std::vector<PhoneFolder>& phone, bool& flat) {
   CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
   QVRESULT result = CAGetFolderInfo2(connection, 0, &root);
   if (Failed(result)) return result;
   const ScopeExit free_root([&] { CAFreeFolderInfoStructure(&root); });
-  if (root.subfolder_count == 0) {
+  flat = root.subfolder_count == 0;
+  if (flat) {
     phone.push_back({.id = root.folder_id, .is_default = true, .name = String(ViewOf(root.name))});
     MapBackupFolders(phone.back(), true, left);
-    const bool clears = (handler.clear_word() & kClearBit) != 0;
-    return clears
-               ? handler.CheckClearing(DE_CONTENT_CALENDAR, kPart, ClearCalendarFolder(connection))
-               : QV_OK;
+    return QV_OK;
   }
   // Such a phone is not cleared: which of its folders to empty or delete is not known here.
   for (DWORD i = 0; i < root.subfolder_count && result == QV_OK; ++i) {
@@ -108,39 +102,60 @@ QVRESULT MapFolders(CDECTHandler& handler, CAHANDLE connection,
   return CreateMissingFolders(maker, left, phone);
 }
 
+// Every entry is a write of its own, and none of a commit's deletions is counted.
+void RecordResults(CDECTHandler& handler, const CA_COMMIT_OPTIONS& results, DWORD deletions) {
+  CDECTHandler::WriteCounts counts;
+  QVRESULT refused_deletion = QV_OK;
+  for (DWORD i = 0; results.entries && i < results.count; ++i) {
+    const QVRESULT result = results.entries[i].result;
+    if (i < deletions) {
+      if (Failed(result) && refused_deletion == QV_OK) refused_deletion = result;
+      continue;
+    }
+    ++counts.handled;
+    counts.written += result == QV_OK;
+  }
+  handler.RecordContentResult(DE_CONTENT_CALENDAR, kPart, counts);
+  // An entry that the phone would not delete is still there, and the caller is told, once.
+  if (Failed(refused_deletion)) {
+    handler.Report(DE_CONTENT_CALENDAR, DE_NOTIFY_FAILURE, kPart, refused_deletion);
+  }
+}
+
 QVRESULT WriteEntries(CDECTHandler& handler, CAHANDLE connection,
                       const std::vector<PhoneFolder>& phone,
-                      const std::map<DWORD, BackupFolder*>& stored) {
+                      const std::map<DWORD, BackupFolder*>& stored, bool clears) {
   CAOPERATIONHANDLE operation = nullptr;
   QVRESULT result = CABeginOperation(connection, 0, &operation);
   if (Failed(result)) return result;
   const ScopeExit end([&] { CAEndOperation(operation); });
+  DWORD deletions = 0;
+  if (clears) {
+    result = handler.CheckClearing(DE_CONTENT_CALENDAR, kPart,
+                                   BufferClearing(connection, operation, deletions));
+  }
+  RecordWrites writes(handler, DE_CONTENT_CALENDAR, kPart);
   for (const PhoneFolder& folder : phone) {
     for (DWORD id : folder.mapped) {
       for (VersitRecord& entry : stored.at(id)->entries) {
-        if (result != QV_OK || handler.cancelled()) break;
+        if (handler.CheckStepResult(result) != QV_OK) break;
         CA_ID_LIST_ENTRY reference{CA_ID_LIST_ENTRY_SIZE, folder.id};
         CA_DATA_VERSIT data = VersitData(entry);
-        result = handler.CheckStepResult(
-            CAWriteItem(operation, &reference, 0, CA_DATA_FORMAT_VERSIT, &data));
+        result = CAWriteItem(operation, &reference, 0, CA_DATA_FORMAT_VERSIT, &data);
+        writes.Take(result);
       }
     }
   }
   // What was buffered before a cancel is committed, while the bridge answers it as cancelled.
-  if (result != QV_OK && !handler.cancelled()) return result;
+  if (!handler.cancelled() && handler.CheckStepResult(result) != QV_OK) return result;
+  if (writes.taken() == 0) return handler.cancelled() ? QV_ERR_CANCELLED : writes.refusal();
+
   handler.bridge().SetOperation(DE_CONTENT_CALENDAR, kPart, handler.operation());
   ICAOperationNotify* const bridge = &handler.bridge();
   const bool listening = Succeeded(CARegisterOperationNotifyIF(operation, CA_REGISTER, bridge));
   CA_COMMIT_OPTIONS results{CA_COMMIT_OPTIONS_SIZE};
   result = CACommitOperations(operation, &results);
-  if (Succeeded(result)) {
-    CDECTHandler::WriteCounts counts;
-    for (DWORD i = 0; results.entries && i < results.count; ++i) {
-      ++counts.handled;
-      counts.written += results.entries[i].result == QV_OK;
-    }
-    handler.RecordContentResult(DE_CONTENT_CALENDAR, kPart, counts);
-  }
+  if (Succeeded(result)) RecordResults(handler, results, deletions);
   CAFreeIdListStructure(&results);
   if (listening) CARegisterOperationNotifyIF(operation, CA_UNREGISTER, bridge);
   return result;
@@ -171,9 +186,12 @@ QVRESULT RestoreCalendarFolders(CDECTHandler& handler, std::span<const DWORD> id
   const ScopeExit close([&] { QVCloseCA(connection); });
 
   std::vector<PhoneFolder> phone;
-  result = MapFolders(handler, connection, left, phone);
+  bool flat = false;
+  result = MapFolders(connection, left, phone, flat);
   if (result != QV_OK) return result;
-  return WriteEntries(handler, connection, phone, by_id);
+  // Only a phone with a single calendar is cleared.
+  const bool clears = flat && (handler.clear_word() & kClearBit) != 0;
+  return WriteEntries(handler, connection, phone, by_id, clears);
 }
 
 }  // namespace qvapi

@@ -201,7 +201,7 @@ QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& ro
   ItemList items;
   if (Succeeded(result)) {
     result = GoOnAfter([&] {
-      return open.connection->GetIDList(root.id, handler.platform().list_options, items);
+      return open.connection->GetIDList(root.id, handler.platform().clear_list_options, items);
     });
   }
   if (Succeeded(result)) {

@@ -29,10 +29,13 @@ constexpr DWORD kMarkedSourceBit = 0x80000000;
 const ContentTypePlatform kFeaturePhoneContentTypes = {.feature_phone = true,
                                                        .fatal = kFeaturePhoneFatal,
                                                        .list_options = 0,
+                                                       .clear_list_options = CA_LIST_DATABASE_FIRST,
                                                        .clear_bit = kAnyClearWord};
 const ContentTypePlatform kSmartphoneContentTypes = {.feature_phone = false,
                                                      .fatal = kSmartphoneFatal,
                                                      .list_options = kListWithoutRefresh,
+                                                     // It has just been brought up to date.
+                                                     .clear_list_options = kListWithoutRefresh,
                                                      .clear_bit = kClearBit};
 
 CDECTHandler::CDECTHandler(const HandlerContext& context, const ContentTypePlatform& platform)

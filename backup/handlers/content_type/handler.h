@@ -24,6 +24,7 @@ struct ContentTypePlatform {
   bool feature_phone;
   std::span<const QVRESULT> fatal;  // End the pass.
   DWORD list_options;               // Of every listing in a backup.
+  DWORD clear_list_options;         // Of the listing whose items a clearing deletes.
   DWORD clear_bit;                  // Of the clearing word, for all but messages.
 };
 

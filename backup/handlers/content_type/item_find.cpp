@@ -199,7 +199,9 @@ void ItemFind::ReadFolders(const GUID& section, DWORD part) {
 
 void ItemFind::ReadUserFiles() {
   for (const UFFileEntry& entry : ReadAllFileIndexes(file_)) {
-    Add({.part = MemoryBitFor(entry.memory->bit, file_.client_version()),
+    // The items of every phone memory have the one phone-memory part; their memory names differ.
+    const DWORD bit = entry.memory->bit;
+    Add({.part = (bit & kBothPhoneMemories) ? DE_MEMORY_ALL_PHONE : bit,
          .length = entry.size,
          .offset = entry.offset,
          .name = entry.name,

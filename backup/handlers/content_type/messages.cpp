@@ -263,7 +263,7 @@ QVRESULT ClearMessages(CDECTHandler& handler, OpenContent& open, const Folder& r
     if (handler.CheckStepResult(result) != QV_OK) return result;
     ItemList items;
     result = GoOnAfter([&] {
-      return open.connection->GetIDList(folder->id, handler.platform().list_options, items);
+      return open.connection->GetIDList(folder->id, handler.platform().clear_list_options, items);
     });
     for (const ItemRef& item : items) {
       if (Failed(result) || handler.CheckStepResult(result) != QV_OK) break;

@@ -23,24 +23,23 @@ class PublicFileList {
  public:
   explicit PublicFileList(SecurePass& pass) : pass_(pass) {}
 
+  // A failure that does not end the backup is reported, and the owner's files are left out.
   void Ask(CSPDataOwner& owner, const String& drive) {
     pass_.handler().ThrowIfCancelled();
-    if (Failed(last_result_)) pass_.Report(DE_NOTIFY_FAILURE, 0, last_result_);
-    last_result_ = GoOnAfter([&] {
+    const QVRESULT result = GoOnAfter([&] {
       for (CSPPublicFile& file : pass_.service().ListPublicFiles(owner, drive)) {
         if (!names_.insert(file.name).second) continue;
         owner.public_files.push_back(file.name);
         files_.push_back(std::move(file));
       }
     });
-    ThrowIfFailed(CDEHandlerBase::FilterResult(last_result_));
+    ThrowIfFailed(CDEHandlerBase::FilterResult(result));
+    if (Failed(result)) pass_.Report(DE_NOTIFY_FAILURE, 0, result);
     ticked_ |= pass_.Tick(kListing);
   }
 
-  // Any failure of the last question fails the whole list.
   std::vector<CSPPublicFile> Finish() {
     if (!ticked_) pass_.Advance(kListing);
-    ThrowIfFailed(last_result_);
     return std::move(files_);
   }
 
@@ -48,7 +47,6 @@ class PublicFileList {
   SecurePass& pass_;
   std::vector<CSPPublicFile> files_;
   std::unordered_set<String> names_;
-  QVRESULT last_result_ = QV_OK;
   bool ticked_ = false;
 };
 

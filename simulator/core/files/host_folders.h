@@ -24,7 +24,7 @@ class HostFolders {
 
  private:
   struct Index {
-    std::filesystem::file_time_type stamp;
+    int64_t stamp;                             // The folder's last write, in the host's own count.
     std::unordered_map<String, String> names;  // By their lower case.
   };
 

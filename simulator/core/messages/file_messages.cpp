@@ -5,6 +5,7 @@
 #include "simulator/core/calls/calls.h"
 #include "simulator/core/files/phone_files.h"
 #include "simulator/core/messages/message_notifications.h"
+#include "simulator/core/messages/mms_header.h"
 #include "simulator/core/octets.h"
 
 namespace qvsim {
@@ -74,6 +75,44 @@ MessageFileFields ParseExchangeName(StringView name) {
   return fields;
 }
 
+// An international number, with or without its "+".
+bool SameNumber(StringView a, StringView b) {
+  const auto digits = [](StringView number) {
+    return number.starts_with('+') ? number.substr(1) : number;
+  };
+  return qvapi::EqualsIgnoreCase(digits(a), digits(b));
+}
+
+// The name tells the segment and its sender or recipient as the PDU does.
+void CheckSmsAgainstName(const MessageFileFields& fields, const ParsedSms& sms) {
+  const bool matches = sms.concatenation ? (*sms.concatenation)[0] == fields.reference &&
+                                               (*sms.concatenation)[1] == fields.count &&
+                                               (*sms.concatenation)[2] == fields.number
+                                         : fields.count <= 1 && fields.number <= 1;
+  if (!matches || (sms.is_submit && sms.reference != fields.reference)) {
+    Refuse(RUQ_FT_STATUS_BAD_REQUEST);
+  }
+  const bool alphanumeric = sms.address.find('?') != String::npos;
+  if (!fields.address.empty() && !alphanumeric && !SameNumber(fields.address, sms.address)) {
+    Refuse(RUQ_FT_STATUS_BAD_REQUEST);
+  }
+}
+
+// Refuses a file whose message does not parse, or that its name does not describe.
+void CheckExchangeFile(const MessageFileFields& fields, ByteView pdu) {
+  std::optional<ParsedSms> sms;
+  try {
+    if (fields.kind == kSmsKind) {
+      sms = ParseSmsPdu(pdu);
+    } else {
+      ReadMmsHeader(AsChars(pdu));
+    }
+  } catch (const Refusal&) {
+    Refuse(RUQ_FT_STATUS_BAD_REQUEST);
+  }
+  if (sms) CheckSmsAgainstName(fields, *sms);
+}
+
 FILETIME FileTimeOf(uint32_t seconds) { return ToFileTime(seconds + kSeconds1970To1980); }
 
 // ---- SMS PDUs, as the phone reads them.
@@ -134,6 +173,7 @@ ParsedSms ParseSmsPdu(ByteView pdu) {
   const bool septets = (sms.scheme & 0x0C) == 0;
   const size_t octets = septets ? (sms.user_data_length * 7 + 7) / 8 : sms.user_data_length;
   const ByteView data = TakeFront(pdu, octets);
+  if (!pdu.empty()) Refuse(QV_ERR_BAD_FILE_FORMAT);
   sms.user_data.assign(data.begin(), data.end());
   if ((sms.first_octet & kHeaderIndicator) && !data.empty()) {
     ByteView header = data.subspan(1, std::min<size_t>(data[0], data.size() - 1));
@@ -446,13 +486,7 @@ void FileMessageStore::Import() {
     if (std::find(folders.begin(), folders.end(), file.fields.folder) == folders.end()) {
       Refuse(RUQ_FT_STATUS_FOLDER_REFUSED);
     }
-    if (file.fields.kind == kSmsKind) {
-      try {
-        ParseSmsPdu(file.pdu);
-      } catch (const Refusal&) {
-        Refuse(RUQ_FT_STATUS_BAD_REQUEST);
-      }
-    }
+    CheckExchangeFile(file.fields, file.pdu);
     incoming.push_back(std::move(file));
   }
   for (Incoming& file : incoming) {

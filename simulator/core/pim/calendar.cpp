@@ -1,6 +1,7 @@
 #include "simulator/core/pim/calendar.h"
 
 #include "simulator/core/octets.h"
+#include "simulator/core/pim/versit_checks.h"
 
 namespace qvsim {
 namespace {
@@ -31,11 +32,14 @@ uint64_t SmartphoneCalendar::Put(const versit::CalendarEntry& entry, uint64_t ui
 }
 
 uint64_t SmartphoneCalendar::PutText(std::string_view text, uint64_t uid) {
-  return table().Put({uid, Accept(ToBytes(text))});
+  return table().Put({uid, Accept(ToBytes(text), uid)});
 }
 
-Bytes SmartphoneCalendar::Accept(ByteView payload) {
-  versit::ReadCalendarEntry(AsChars(payload));
+Bytes SmartphoneCalendar::Accept(ByteView payload, uint64_t) {
+  if (versit::ReadCalendarEntry(AsChars(payload)).item_type == CA_CALENDAR_ITEM_REMINDER) {
+    Refuse(PIM_E_BAD_REQUEST);
+  }
+  CheckDeclaredSizes(phone_.profile(), kCalendar, versit::Parse(AsChars(payload), "VCALENDAR"));
   return Bytes(payload.begin(), payload.end());
 }
 

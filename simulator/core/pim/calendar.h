@@ -7,7 +7,8 @@
 namespace qvsim {
 
 // A written vCalendar is kept as it came, once it has parsed, and handed out as the phone's own:
-// the phone database gets it unchanged too.
+// the phone database gets it unchanged too. The phone has no reminders, and its texts are no longer
+// than its device information says.
 class SmartphoneCalendar final : public TableStore {
  public:
   explicit SmartphoneCalendar(Phone& phone) : TableStore(phone, PIM_CONTENT_CALENDAR) {}
@@ -19,7 +20,7 @@ class SmartphoneCalendar final : public TableStore {
   uint64_t PutText(std::string_view text, uint64_t uid = 0);
 
  private:
-  Bytes Accept(ByteView payload) override;
+  Bytes Accept(ByteView payload, uint64_t uid) override;
 };
 
 // A note is its text in UTF-8, of any bytes that a client sends. The phone database keeps it as
@@ -34,7 +35,9 @@ class SmartphoneNotes final : public TableStore {
   DatabaseItem Mirrored(const PimItem& item) override;
 
  private:
-  Bytes Accept(ByteView payload) override { return Bytes(payload.begin(), payload.end()); }
+  Bytes Accept(ByteView payload, uint64_t) override {
+    return Bytes(payload.begin(), payload.end());
+  }
 };
 
 }  // namespace qvsim

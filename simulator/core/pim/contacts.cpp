@@ -1,6 +1,9 @@
 #include "simulator/core/pim/contacts.h"
 
+#include <algorithm>
+
 #include "simulator/core/octets.h"
+#include "simulator/core/pim/versit_checks.h"
 
 namespace qvsim {
 namespace {
@@ -27,6 +30,8 @@ const ProfileValues kProperties = {
       "X-SIP:256;POC;VOIP"}},
 };
 
+constexpr std::string_view kGroupsProperty = "X-CATEGORIES";
+
 template <class Item>
 Bytes TextOf(const Item& item) {
   return ToBytes(versit::Write(versit::ToObject(item)));
@@ -38,9 +43,29 @@ uint64_t SmartphoneContacts::Put(const versit::Contact& contact, uint64_t uid) {
   return table().Put({uid, TextOf(contact)});
 }
 
-Bytes SmartphoneContacts::Accept(ByteView payload) {
+std::optional<uint64_t> SmartphoneContacts::Apply(const PimChange& change) {
+  const auto lock = phone_.Lock();
+  const std::optional<uint64_t> uid = TableStore::Apply(change);
+  if (change.action == PIM_ACTION_DELETE_ITEM) return uid;
+  const versit::Object card = versit::Parse(AsChars(table().Find(*uid)->body), "VCARD");
+  for (const versit::Property& property : card.properties) {
+    if (property.name != kGroupsProperty) continue;
+    const String names = property.Text();
+    for (const StringView name : qvapi::Split(names, ',')) {
+      if (!name.empty()) phone_.Store<SmartphoneGroups>().Join(*uid, name);
+    }
+  }
+  return uid;
+}
+
+Bytes SmartphoneContacts::Accept(ByteView payload, uint64_t uid) {
+  const Profile profile = phone_.profile();
+  versit::Object card = versit::Parse(AsChars(payload), "VCARD");
   versit::ReadContact(AsChars(payload));
-  return Bytes(payload.begin(), payload.end());
+  const size_t properties = card.properties.size();
+  card = TakeDialect(profile, std::move(card), uid);
+  if (card.properties.size() == properties) return Bytes(payload.begin(), payload.end());
+  return ToBytes(versit::Write(card));
 }
 
 uint64_t SmartphoneGroups::Put(const versit::Group& group, uint64_t uid) {
@@ -60,7 +85,23 @@ std::vector<PimItem> SmartphoneGroups::Items() {
   return items;
 }
 
-Bytes SmartphoneGroups::Accept(ByteView payload) {
+void SmartphoneGroups::Join(uint64_t contact, StringView name) {
+  const auto lock = phone_.Lock();
+  for (const PimItem& item : table().All()) {
+    versit::Group group = versit::ReadGroup(AsChars(item.body));
+    if (!qvapi::EqualsIgnoreCase(group.name, name)) continue;
+    if (std::ranges::find(group.members, contact, &versit::GroupMember::uid) !=
+        group.members.end()) {
+      return;
+    }
+    group.members.push_back({contact});
+    Put(group, item.uid);
+    return;
+  }
+  Put({String(name), {{contact}}});
+}
+
+Bytes SmartphoneGroups::Accept(ByteView payload, uint64_t) {
   versit::Group group = versit::ReadGroup(AsChars(payload));
   if (group.name.empty()) Refuse(PIM_E_BAD_REQUEST);
   for (versit::GroupMember& member : group.members) member = {member.uid};

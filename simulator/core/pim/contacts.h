@@ -6,7 +6,9 @@
 
 namespace qvsim {
 
-// A written vCard is kept as it came, once it has parsed.
+// A written vCard is kept as it came, once it has parsed, but for the mark of the converter that
+// made it for this phone (`TakeDialect`). The groups that its X-CATEGORIES names are joined, made
+// when there is none of that name.
 class SmartphoneContacts final : public TableStore {
  public:
   explicit SmartphoneContacts(Phone& phone) : TableStore(phone, PIM_CONTENT_CONTACTS) {}
@@ -14,8 +16,10 @@ class SmartphoneContacts final : public TableStore {
   // Adds or replaces, and answers the uid. For 0 it chooses one.
   uint64_t Put(const versit::Contact& contact, uint64_t uid = 0);
 
+  std::optional<uint64_t> Apply(const PimChange& change) override;
+
  private:
-  Bytes Accept(ByteView payload) override;
+  Bytes Accept(ByteView payload, uint64_t uid) override;
 };
 
 // A group shows only the members that exist, by their uids alone.
@@ -26,8 +30,11 @@ class SmartphoneGroups final : public TableStore {
   uint64_t Put(const versit::Group& group, uint64_t uid = 0);
   std::vector<PimItem> Items() override;
 
+  // Makes the contact a member of the group of that name, made when there is none.
+  void Join(uint64_t contact, StringView name);
+
  private:
-  Bytes Accept(ByteView payload) override;
+  Bytes Accept(ByteView payload, uint64_t uid) override;
 };
 
 // Memory 5 of a feature phone's phonebook, by unique id. Null unless its message server is "1".

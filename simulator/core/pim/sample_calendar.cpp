@@ -12,10 +12,10 @@ using versit::Date;
 constexpr uint32_t kCalendarField = 16;
 constexpr int32_t kFloating = Date::kFloating;
 
+// A smartphone has no reminders.
 constexpr uint32_t kItemTypes[] = {CA_CALENDAR_ITEM_MEETING,  CA_CALENDAR_ITEM_TODO,
                                    CA_CALENDAR_ITEM_BIRTHDAY, CA_CALENDAR_ITEM_MEMO,
-                                   CA_CALENDAR_ITEM_CALL,     CA_CALENDAR_ITEM_ANNIVERSARY,
-                                   CA_CALENDAR_ITEM_REMINDER};
+                                   CA_CALENDAR_ITEM_CALL,     CA_CALENDAR_ITEM_ANNIVERSARY};
 
 constexpr StringView kSubjects[] = {QVTEXT("Review"), QVTEXT("Café with Zoë"), QVTEXT("Сверка"),
                                     QVTEXT("会議")};

@@ -127,8 +127,8 @@ TableStore::TableStore(Phone& phone, DWORD content_bit)
 std::optional<uint64_t> TableStore::Apply(const PimChange& change) {
   const auto lock = phone_.Lock();
   const auto store = [&] {
-    Bytes body = ParsePayload([&] { return Accept(change.payload); });
     const bool adds = change.action == PIM_ACTION_ADD_ITEM;
+    Bytes body = ParsePayload([&] { return Accept(change.payload, adds ? 0 : change.uid); });
     return table_.Put({.uid = change.uid, .body = std::move(body), .format = change.format},
                       adds ? PimTable::Uid::kChooseForZero : PimTable::Uid::kKeep);
   };

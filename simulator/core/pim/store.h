@@ -108,8 +108,9 @@ class TableStore : public PimStore {
  protected:
   TableStore(Phone& phone, DWORD content_bit);
 
-  // What is stored of a written payload. Any refusal counts as PIM_E_BAD_REQUEST.
-  virtual Bytes Accept(ByteView payload) = 0;
+  // What is stored of a payload written for the item `uid` (0 for a new one). Any refusal counts
+  // as PIM_E_BAD_REQUEST.
+  virtual Bytes Accept(ByteView payload, uint64_t uid) = 0;
 
   Phone& phone_;
 

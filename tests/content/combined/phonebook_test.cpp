@@ -169,15 +169,18 @@ TEST_P(CombinedPhonebookOn, RawDataIsRefusedEitherWay) {
   EXPECT_THAT(GroupsOf(ann_), ElementsAre("Family", "Work"));
 }
 
-// Such a phone keeps a contact's groups in the contact, and the composite stays out of the way.
+// Such a phone keeps a contact's groups in the contact, and the composite stays out of the way:
+// the phone itself files the contact in the groups that it names.
 TEST_F(CombinedPhonebook, WhereContactsHoldTheirGroupsNoCallerGroupIsWritten) {
   MakePhone(kSmartphone.profile, {{"platform_value", 3000}, {"pim.enabled", true}});
   Reopen();
+  qvsim::ClearJournal();
   client_->WriteContact(Contact("Dee", {"Choir"}));
   const ItemsAnswer added = client_->Commit();
   ASSERT_THAT(added.results(), ElementsAre(QV_OK));
+  EXPECT_THAT(qvsim::Journal("RunOperation"), SizeIs(1));
   EXPECT_THAT(GroupsOf(added.items[0]), ElementsAre("Choir"));
-  EXPECT_THAT(GroupsOnPhone(), IsEmpty());
+  EXPECT_THAT(GroupsOnPhone(), ElementsAre(Pair("Choir", Names{"Dee"})));
 }
 
 TEST_P(CombinedPhonebookOn, WithoutItsCallerGroupsItIsAPlainPhonebook) {

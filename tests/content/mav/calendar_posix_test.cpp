@@ -14,7 +14,8 @@ CA_DATA_DATE Floating(CA_DATA_DATE date) {
   return date;
 }
 
-// One of each kind, as a secure phone keeps it: days in floating time, and every other time in UTC.
+// One of each kind that a secure phone keeps (it has no reminders), as it keeps it: days in
+// floating time, and every other time in UTC.
 std::vector<std::unique_ptr<EntryRecord>> EveryKind(DWORD size) {
   std::vector<std::unique_ptr<EntryRecord>> entries;
   const auto add = [&](DWORD item_type, CA_DATA_DATE start, CA_DATA_DATE end,
@@ -38,8 +39,6 @@ std::vector<std::unique_ptr<EntryRecord>> EveryKind(DWORD size) {
   add(CA_CALENDAR_ITEM_BIRTHDAY, day, day, CA_CALENDAR_RECURRENCE_YEARLY)
       .Number(CA_FIELD_SUB_TYPE_ITEM_DATA, 1980);
   add(CA_CALENDAR_ITEM_MEMO, day, day, CA_CALENDAR_RECURRENCE_MONTHLY);
-  add(CA_CALENDAR_ITEM_REMINDER, Date(2025, 7, 1, 6), Date(2025, 7, 1, 6),
-      CA_CALENDAR_RECURRENCE_NONE);
   add(CA_CALENDAR_ITEM_TODO, day, day, CA_CALENDAR_RECURRENCE_NONE)
       .Number(CA_FIELD_SUB_TYPE_TODO_PRIORITY, CA_CALENDAR_TODO_PRIORITY_LOW)
       .Number(CA_FIELD_SUB_TYPE_TODO_STATUS, CA_CALENDAR_TODO_STATUS_COMPLETED);

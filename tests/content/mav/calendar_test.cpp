@@ -298,15 +298,41 @@ TEST_F(SmartphoneCalendar, ATextIsRewrittenOnlyWhereThePhoneNeedsIt) {
   Make();
   ContentClient client(kId, CA_CONTENT_CALENDAR);
   ASSERT_EQ(client.WriteVersit(reminder), QV_OK);
-  client.Commit();
-  EXPECT_EQ(qvsim::AsChars(calendar().Items().back().body), reminder);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_INVALID_PARAMETER));  // Goes as it is.
+  EXPECT_THAT(calendar().Items(), IsEmpty());
   EXPECT_THAT(Journal("ConvertFromVersit"), IsEmpty());
 
   phone(kId).Set(Platform(kKeyboard, 1));
   ContentClient keyboard(kId, CA_CONTENT_CALENDAR);
   ASSERT_EQ(keyboard.WriteVersit(reminder), QV_OK);
-  keyboard.Commit();
+  EXPECT_THAT(keyboard.Commit().results(), ElementsAre(QV_OK));
   EXPECT_EQ(PhoneEntries().back().item_type, CA_CALENDAR_ITEM_MEETING);
+}
+
+// The phone has no reminders, and its texts are as long as its device information says.
+TEST_F(SmartphoneCalendar, ThePhoneRefusesWhatItCannotHold) {
+  Make({{"pim.calendar.properties", "VERSION=1.0, DTSTART, DTEND, SUMMARY:20, LOCATION:8"}});
+  const auto meeting = [](DWORD item_type, StringView summary, StringView location) {
+    auto entry = std::make_unique<EntryRecord>(item_type);
+    (*entry)->start = Date(2025, 1, 1, 9);
+    (*entry)->end = Date(2025, 1, 1, 10);
+    entry->Text(CA_FIELD_SUB_TYPE_DESCRIPTION, summary).Text(CA_FIELD_SUB_TYPE_LOCATION, location);
+    return entry;
+  };
+  const String twenty(20, u'\u00e9');
+  const std::unique_ptr<EntryRecord> entries[] = {
+      meeting(CA_CALENDAR_ITEM_MEETING, twenty, QVTEXT("Room 4")),
+      meeting(CA_CALENDAR_ITEM_MEETING, twenty + QVTEXT("x"), QVTEXT("Room 4")),
+      meeting(CA_CALENDAR_ITEM_MEETING, QVTEXT("Plan"), QVTEXT("Room 4, Oulu")),
+      meeting(CA_CALENDAR_ITEM_REMINDER, QVTEXT("Plan"), QVTEXT("Room 4"))};
+  ContentClient client(kId, CA_CONTENT_CALENDAR);
+  for (const auto& entry : entries) {
+    ASSERT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, &**entry), QV_OK);
+  }
+  EXPECT_THAT(client.Commit().results(),
+              ElementsAre(QV_OK, QV_ERR_INVALID_PARAMETER, QV_ERR_INVALID_PARAMETER,
+                          QV_ERR_INVALID_PARAMETER));
+  EXPECT_THAT(PhoneEntries(), SizeIs(1));
 }
 
 }  // namespace

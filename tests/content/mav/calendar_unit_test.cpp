@@ -26,7 +26,7 @@ class SmartphoneCalendarRestore : public qvtest::SmartphoneTest {
     content_->GetFolderInfo(root);
   }
 
-  // What the phone holds after the text is written in that context.
+  // What the phone holds after the text is written in that context, or what it answers.
   std::string Restore(const std::string& text, DWORD context) {
     const Bytes bytes = qvsim::ToBytes(text);
     CA_DATA_VERSIT versit = VersitView(bytes);
@@ -34,7 +34,7 @@ class SmartphoneCalendarRestore : public qvtest::SmartphoneTest {
     content_->SetResultIndex(0);
     EXPECT_EQ(content_->WriteItem(entries[0], versit, {.context = context}), QV_OK);
     content_->CommitChanges(entries);
-    EXPECT_EQ(entries[0].result, QV_OK);
+    if (entries[0].result != QV_OK) return ToUtf8(ToHex(DWORD(entries[0].result)));
     return std::string(
         qvsim::AsChars(phone(kId).Store<qvsim::SmartphoneCalendar>().Items().back().body));
   }
@@ -42,9 +42,10 @@ class SmartphoneCalendarRestore : public qvtest::SmartphoneTest {
   ClosingPtr<CMavCalendarContent> content_;
 };
 
+// The phone has no reminders, and refuses those that are not made meetings.
 TEST_F(SmartphoneCalendarRestore, OnlyAFeaturePhonesRemindersBecomeMeetings) {
-  EXPECT_EQ(Restore(Event("X-REMINDER"), 0), Event("X-REMINDER"));
-  EXPECT_EQ(Restore(Event("X-REMINDER"), VEXU_DEVICE_MAV_LIST), Event("X-REMINDER"));
+  EXPECT_EQ(Restore(Event("X-REMINDER"), 0), "80100013");
+  EXPECT_EQ(Restore(Event("X-REMINDER"), VEXU_DEVICE_MAV_LIST), "80100013");
   EXPECT_EQ(Restore(Event("MISCELLANEOUS"), kMarkedSource | VEXU_DEVICE_KEL),
             Event("MISCELLANEOUS"));
   const auto entry = qvsim::versit::ReadCalendarEntry(

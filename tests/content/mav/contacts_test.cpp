@@ -106,14 +106,57 @@ TEST_F(SmartphoneContacts, ThePhoneDecidesTheConversion) {
   }
 }
 
+// A converter marks a card with the phone and the item that it made it for.
+TEST_F(SmartphoneContacts, ThePhoneTakesOnlyCardsMadeForIt) {
+  Make();
+  const auto card = [](const std::string& mark) {
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;Bob\r\n" + mark + "END:VCARD\r\n";
+  };
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  client.WriteVersit(card("X-TARGET:33554464;520;0;0\r\n"));
+  client.WriteVersit(card("X-TARGET:33554448;30;0;0\r\n"));   // Another phone's.
+  client.WriteVersit(card("X-TARGET:33554464;520;9;0\r\n"));  // Another item's.
+  client.WriteVersit(card(""));
+  EXPECT_THAT(client.Commit().results(),
+              ElementsAre(QV_OK, QV_ERR_INVALID_PARAMETER, QV_ERR_INVALID_PARAMETER, QV_OK));
+  ASSERT_THAT(contacts().Items(), SizeIs(2));
+  EXPECT_EQ(qvsim::AsChars(contacts().Items().at(0).body), card(""));
+
+  const Item bob = client.List().items.at(0);
+  client.WriteContact(Named("Ann"), bob);  // Converted for the phone and this item.
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
+  EXPECT_EQ(client.ReadContact(bob, CA_READ_PHONE), Named("Ann"));
+}
+
+TEST_F(SmartphoneContacts, ACardJoinsTheGroupsThatItNames) {
+  Make();
+  qvsim::SmartphoneGroups& groups = phone(kId).Store<qvsim::SmartphoneGroups>();
+  groups.Put({QVTEXT("Friends"), {}});
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  client.WriteContact(
+      {{CA_FIELD_SUB_TYPE_FN, "Ann"}, {CA_FIELD_SUB_TYPE_CONTACT_GROUP, "friends,Work"}});
+  client.WriteContact(Named("Bob"));
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK, QV_OK));
+  const uint64_t ann = contacts().Items().at(0).uid;
+
+  std::vector<qvsim::versit::Group> joined;
+  for (const qvsim::PimItem& item : groups.Items()) {
+    joined.push_back(qvsim::versit::ReadGroup(qvsim::AsChars(item.body)));
+  }
+  EXPECT_THAT(joined, ElementsAre(qvsim::versit::Group{QVTEXT("Friends"), {{ann}}},
+                                  qvsim::versit::Group{QVTEXT("Work"), {{ann}}}));
+}
+
 TEST_F(SmartphoneContacts, AConversionWithoutATextWritesNothing) {
   Make(Platform(VEXU_DEVICE_MAV_LIST, 10));
   ContentClient client(kId, CA_CONTENT_CONTACTS);
   On("ConvertToVersit2").Always().Fail(1);
   client.WriteContact(Named("Ann"));
-  client.WriteVersit("BEGIN:VCARD\r\nVERSION:2.1\r\nN:;Bob\r\nEND:VCARD\r\n");  // Goes as it is.
-  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_ERR_REQUEST_FAILED, QV_OK));
-  EXPECT_THAT(Names(), ElementsAre("Bob"));
+  // The card goes as it is, and the phone, which reads only its own dialect, refuses it.
+  client.WriteVersit("BEGIN:VCARD\r\nVERSION:2.1\r\nN:;Bob\r\nEND:VCARD\r\n");
+  EXPECT_THAT(client.Commit().results(),
+              ElementsAre(QV_ERR_REQUEST_FAILED, QV_ERR_INVALID_PARAMETER));
+  EXPECT_THAT(Names(), IsEmpty());
 }
 
 TEST_F(SmartphoneContacts, AFeaturePhoneIsServedFromItsPhonebook) {

@@ -1,4 +1,4 @@
-// What the data-object parser reads of a multimedia message.
+// What the phone and the data-object parser read of a multimedia message.
 #pragma once
 
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "simulator/zimbrel/mms_header.h"
+#include "simulator/core/messages/mms_header.h"
 
 #include <chrono>
 #include <map>

@@ -1,0 +1,19 @@
+// What a smartphone checks of a Versit text before it keeps it.
+#pragma once
+
+#include "simulator/core/pim/store.h"
+#include "simulator/core/versit/object.h"
+
+namespace qvsim {
+
+// Refuses with PIM_E_BAD_REQUEST a property whose text is longer than the phone's device
+// information lets it be.
+void CheckDeclaredSizes(const Profile& profile, const PimContent& content,
+                        const versit::Object& object);
+
+// A converter marks a text with the phone and the item that it wrote it for. The phone refuses a
+// text made for another phone or another item, and so does one that reads only its own dialect
+// with a text that no converter made for it. Answers the object without the mark.
+versit::Object TakeDialect(const Profile& profile, versit::Object object, uint64_t uid);
+
+}  // namespace qvsim
