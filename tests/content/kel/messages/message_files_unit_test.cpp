@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include "frame/exports/error.h"
+
 namespace qvtest {
 namespace {
 
@@ -88,7 +90,7 @@ TEST(MessageFilesTest, AHeaderMustHoldItsWholePdu) {
   const auto fails = [](const Bytes& bytes) {
     try {
       ReadMessageFile(bytes);
-    } catch (const qvapi::Failure& failure) {
+    } catch (const Failure& failure) {
       return failure.code();
     }
     return QV_OK;
