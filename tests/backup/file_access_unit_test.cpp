@@ -147,7 +147,8 @@ TEST_F(FileAccessTest, WithoutASectionNothingIsReadOrWritten) {
   Reopen();
   EXPECT_TRUE(file_.ListSections() == (std::vector{kContactsSection}));
   ASSERT_EQ(file_.FindSection(kContactsSection), QV_OK);
-  EXPECT_EQ(file_.GetSectionSize(), 4u);
+  EXPECT_EQ(file_.ReadDWord(), kContactsSection.Data1);
+  EXPECT_EQ(file_.GetRemaining(), 0u);
 }
 
 TEST_F(FileAccessTest, WhatIsAbortedLeavesNoTrace) {
