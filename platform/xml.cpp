@@ -219,6 +219,61 @@ XmlNode CopyAlone(const backend::Handle& document, const XmlNode& node) {
 
 }  // namespace
 
+// The streamed form of Writer: the same markup, without a tree.
+XmlWriter::XmlWriter(StringView declaration) {
+  markup_ = Concat(QVTEXT("<?xml "),
+                   syntax::WithoutEncoding(ReplaceAll(declaration, QVTEXT("'"), QVTEXT("\""))),
+                   QVTEXT("?>\r\n"));
+}
+
+void XmlWriter::CloseStartTag() {
+  if (std::exchange(in_start_tag_, false)) markup_ += '>';
+}
+
+void XmlWriter::StartElement(StringView name) {
+  CloseStartTag();
+  markup_.append(1, '<').append(name);
+  open_.emplace_back(name);
+  in_start_tag_ = true;
+}
+
+void XmlWriter::AddAttribute(StringView name, StringView value) {
+  markup_.append(1, ' ').append(name).append(QVTEXT("=\""));
+  syntax::AppendEscaped(UpToZero(value), syntax::Context::kAttribute, markup_);
+  markup_ += '"';
+}
+
+void XmlWriter::EndElement() {
+  if (std::exchange(in_start_tag_, false)) {
+    markup_ += QVTEXT("/>");
+  } else {
+    markup_.append(QVTEXT("</")).append(open_.back()) += '>';
+  }
+  open_.pop_back();
+  if (open_.empty()) markup_ += QVTEXT("\r\n");
+}
+
+std::string XmlWriter::Bytes() const { return ToUtf8(markup_); }
+
+bool XmlWriter::Save(StringView path) const {
+  return !path.empty() && ReplaceWholeFile(String(path), Bytes());
+}
+
+bool ReadXml(std::span<const BYTE> bytes, XmlContentHandler& handler) {
+  return backend::Stream(bytes, handler);
+}
+
+bool ReadXmlFile(StringView path, XmlContentHandler& handler) {
+  const auto bytes = ReadWholeFile(String(path));
+  return bytes && ReadXml({reinterpret_cast<const BYTE*>(bytes->data()), bytes->size()}, handler);
+}
+
+std::optional<String> backend::StreamedBody(std::span<const BYTE> bytes) {
+  const auto text = DecodeFile({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  if (!text || syntax::HasDoctype(*text)) return std::nullopt;
+  return syntax::BodyOf(UpToZero(*text));
+}
+
 XmlNodeType XmlNode::type() const { return native_ ? backend::Type(*native_) : Type::kNone; }
 
 String XmlNode::name() const {

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/text.h"
@@ -113,6 +115,51 @@ class XmlDocument : public XmlNode {
 
  private:
   using XmlNode::XmlNode;
+};
+
+// What a streamed read meets, in document order: elements, without text, comments or
+// instructions. The views live until the call returns.
+class XmlContentHandler {
+ public:
+  struct Attribute {
+    StringView name;
+    StringView value;
+  };
+
+  // Each answers false to stop the read.
+  virtual bool StartElement(StringView name, std::span<const Attribute> attributes) = 0;
+  virtual bool EndElement() = 0;
+
+ protected:
+  ~XmlContentHandler() = default;
+};
+
+// Read a document without building it, in the encodings that XmlDocument::Load reads. False when
+// it cannot be read or is not well-formed, has a document type, or the handler stopped.
+bool ReadXml(std::span<const BYTE> bytes, XmlContentHandler& handler);
+bool ReadXmlFile(StringView path, XmlContentHandler& handler);
+
+// Writes a document as it goes, in the form that XmlDocument::Save gives the same tree, as UTF-8.
+// Names and values are not checked: callers pass names of their own and values XML can hold.
+class XmlWriter {
+ public:
+  // The data of the declaration, as "version='1.0'".
+  explicit XmlWriter(StringView declaration);
+
+  void StartElement(StringView name);
+  void AddAttribute(StringView name, StringView value);  // Before the element's first child.
+  void EndElement();
+
+  // Once every element has ended. Save leaves an old file whole when it fails.
+  std::string Bytes() const;
+  bool Save(StringView path) const;
+
+ private:
+  void CloseStartTag();
+
+  String markup_;
+  std::vector<String> open_;
+  bool in_start_tag_ = false;
 };
 
 }  // namespace qvapi

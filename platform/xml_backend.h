@@ -37,4 +37,11 @@ enum class Place { kFirst, kLast };
 bool Insert(const Native& parent, const Native& child, Place place);
 bool Remove(const Native& parent, const Native& child);
 
+// The streamed read of ReadXml.
+bool Stream(std::span<const BYTE> bytes, XmlContentHandler& handler);
+
+// The text that a parser without its own decoding reads: decoded, without the declaration. Nothing
+// when it cannot be decoded or has a document type.
+std::optional<String> StreamedBody(std::span<const BYTE> bytes);
+
 }  // namespace qvapi::xml_backend

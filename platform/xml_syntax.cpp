@@ -139,6 +139,12 @@ std::optional<StringView> FindDeclaration(StringView document) {
   return Trim(text.substr(0, end));
 }
 
+bool HasDoctype(StringView document) {
+  StringView text = SkipLeader(document);
+  if (FindDeclaration(text)) text.remove_prefix(AsideLength(text));
+  return BeginsWithDoctype(text.substr(SkipAsides(text)));
+}
+
 std::optional<String> BodyOf(StringView document) {
   StringView text = SkipLeader(document);
   if (FindDeclaration(text)) text.remove_prefix(AsideLength(text));

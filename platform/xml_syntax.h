@@ -24,6 +24,9 @@ void AppendEscaped(StringView text, Context context, String& markup);
 // The data of the declaration with which a document begins.
 std::optional<StringView> FindDeclaration(StringView document);
 
+// Whether the prolog holds a document type.
+bool HasDoctype(StringView document);
+
 // What follows the declaration, less the document type. Nothing when the prolog is malformed.
 std::optional<String> BodyOf(StringView document);
 

@@ -3,14 +3,6 @@
 #include "frame/date_time.h"
 
 namespace qvapi {
-namespace {
-
-constexpr StringView kRootElement = QVTEXT("transfer-log");
-constexpr StringView kDetailsElement = QVTEXT("transfer-details");
-constexpr StringView kListingsElement = QVTEXT("folder-listings");
-
-}  // namespace
-
 std::optional<String> ListingLogName() {
   WCHAR name[1024] = {};
   DWORD capacity = std::size(name);

@@ -33,6 +33,9 @@ struct LogSkeleton {
   XmlNode folder_listings;
 };
 
+inline constexpr StringView kRootElement = QVTEXT("transfer-log");
+inline constexpr StringView kDetailsElement = QVTEXT("transfer-details");
+inline constexpr StringView kListingsElement = QVTEXT("folder-listings");
 inline constexpr StringView kFolderListingElement = QVTEXT("folder-listing");
 inline constexpr StringView kFileElement = QVTEXT("file");
 inline constexpr StringView kSourceNameAttribute = QVTEXT("source-name");

@@ -227,7 +227,7 @@ inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x0010;
 inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x0020;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x0080;
 inline constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x0100;
-inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x0400;  // A symbolic link to a folder.
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x0400;  // A symbolic link.
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 inline constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
@@ -252,8 +252,15 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
 };
 
 struct WIN32_FIND_DATAW : WIN32_FILE_ATTRIBUTE_DATA {
+  DWORD dwReserved0;  // The reparse tag of a reparse point.
+  DWORD dwReserved1;
   WCHAR cFileName[MAX_PATH];
 };
+
+inline constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000C;
+
+// Whether the tag names a link to another file or folder.
+constexpr bool IsReparseTagNameSurrogate(DWORD tag) { return (tag & 0x20000000) != 0; }
 
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard };
 

@@ -1,6 +1,7 @@
 // The XML tree over libxml2.
 
 #include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xpath.h>
 
 #include <climits>
@@ -223,6 +224,86 @@ bool Insert(const Native& parent, const Native& child, Place place) {
   parent.tree->detached.erase(child.node);
   Link(*parent.node, *child.node, place);
   return true;
+}
+
+namespace {
+
+// The parser hands out well-formed UTF-8 alone. The buffer keeps its room from call to call.
+void DecodeInto(const xmlChar* text, String& out) {
+  out.clear();
+  for (const xmlChar* at = text; at && *at;) {
+    char32_t point = *at++;
+    if (point >= 0x80) {
+      const int trailing = point >= 0xF0 ? 3 : point >= 0xE0 ? 2 : 1;
+      point &= 0x3F >> trailing;
+      for (int i = 0; i < trailing && *at; ++i) point = point << 6 | (*at++ & 0x3F);
+    }
+    if (point >= 0x10000) {
+      point -= 0x10000;
+      out += static_cast<WCHAR>(0xD800 | point >> 10);
+      point = 0xDC00 | (point & 0x3FF);
+    }
+    out += static_cast<WCHAR>(point);
+  }
+}
+
+class StreamReader {
+ public:
+  explicit StreamReader(XmlContentHandler& handler) : handler_(handler) {}
+
+  bool Read(xmlTextReader* reader) {
+    int status;
+    while ((status = xmlTextReaderRead(reader)) == 1) {
+      switch (xmlTextReaderNodeType(reader)) {
+        case XML_READER_TYPE_DOCUMENT_TYPE:
+        case XML_READER_TYPE_ENTITY_REFERENCE:
+          return false;
+        case XML_READER_TYPE_ELEMENT:
+          if (!Start(reader)) return false;
+          break;
+        case XML_READER_TYPE_END_ELEMENT:
+          if (!handler_.EndElement()) return false;
+          break;
+        default:
+          break;
+      }
+    }
+    return status == 0;
+  }
+
+ private:
+  bool Start(xmlTextReader* reader) {
+    const bool is_empty = xmlTextReaderIsEmptyElement(reader) == 1;
+    DecodeInto(xmlTextReaderConstName(reader), name_);
+    size_t count = 0;
+    while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+      if (texts_.size() < 2 * (count + 1)) texts_.resize(2 * (count + 1));
+      DecodeInto(xmlTextReaderConstName(reader), texts_[2 * count]);
+      DecodeInto(xmlTextReaderConstValue(reader), texts_[2 * count + 1]);
+      ++count;
+    }
+    xmlTextReaderMoveToElement(reader);
+    attributes_.clear();
+    for (size_t i = 0; i < count; ++i) attributes_.push_back({texts_[2 * i], texts_[2 * i + 1]});
+    return handler_.StartElement(name_, attributes_) && (!is_empty || handler_.EndElement());
+  }
+
+  XmlContentHandler& handler_;
+  String name_;
+  std::vector<String> texts_;  // Names and values by turns.
+  std::vector<XmlContentHandler::Attribute> attributes_;
+};
+
+}  // namespace
+
+bool Stream(std::span<const BYTE> bytes, XmlContentHandler& handler) {
+  StartParser();
+  if (bytes.size() > INT_MAX) return false;
+  const Silence silence;
+  const Unique<xmlTextReader*, xmlFreeTextReader> reader(xmlReaderForMemory(
+      reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), nullptr, nullptr,
+      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  return reader && StreamReader(handler).Read(reader.get());
 }
 
 bool Remove(const Native& parent, const Native& child) {

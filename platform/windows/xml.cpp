@@ -25,6 +25,12 @@ constexpr IID kDomDocument2 = {
     0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 constexpr IID kDomElement = {
     0x2933BF86, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+constexpr CLSID kSaxReader30 = {
+    0x3124C396, 0xFB13, 0x4836, {0xA6, 0xAD, 0x13, 0x17, 0xF1, 0x71, 0x36, 0x88}};
+constexpr IID kSaxReader = {
+    0xA4F96ED0, 0xF829, 0x476E, {0x81, 0xC0, 0xCD, 0xC7, 0xBD, 0x2A, 0x08, 0x02}};
+constexpr IID kSaxContentHandler = {
+    0x1545CDFA, 0x9E4E, 0x4497, {0xA8, 0xA4, 0x2B, 0xF7, 0xD0, 0x11, 0x2C, 0x44}};
 
 constexpr LONG kMaxDepth = 256;
 
@@ -202,6 +208,100 @@ bool Insert(const Native& parent, const Native& child, Place place) {
   }
   ComPtr<IXMLDOMNode> inserted;
   return SUCCEEDED(parent.node->insertBefore(child.node.get(), before, inserted.put()));
+}
+
+namespace {
+
+// Lives on the stack of one read, which ends before the reader lets it go.
+class ContentRelay final : public ISAXContentHandler {
+ public:
+  explicit ContentRelay(XmlContentHandler& handler) : handler_(handler) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (!object) return E_POINTER;
+    const bool known = IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, kSaxContentHandler);
+    *object = known ? this : nullptr;
+    return known ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT STDMETHODCALLTYPE putDocumentLocator(ISAXLocator*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE startDocument() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE endDocument() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE startPrefixMapping(const wchar_t*, int, const wchar_t*, int) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE endPrefixMapping(const wchar_t*, int) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE startElement(const wchar_t*, int, const wchar_t*, int,
+                                         const wchar_t* name, int name_length,
+                                         ISAXAttributes* attributes) override {
+    int count = 0;
+    if (attributes) attributes->getLength(&count);
+    attributes_.clear();
+    for (int i = 0; i < count; ++i) {
+      const wchar_t* key = nullptr;
+      const wchar_t* value = nullptr;
+      int key_length = 0;
+      int value_length = 0;
+      if (FAILED(attributes->getQName(i, &key, &key_length)) ||
+          FAILED(attributes->getValue(i, &value, &value_length))) {
+        return Stop();
+      }
+      attributes_.push_back(
+          {{key, static_cast<size_t>(key_length)}, {value, static_cast<size_t>(value_length)}});
+    }
+    return handler_.StartElement({name, static_cast<size_t>(name_length)}, attributes_) ? S_OK
+                                                                                        : Stop();
+  }
+  HRESULT STDMETHODCALLTYPE endElement(const wchar_t*, int, const wchar_t*, int, const wchar_t*,
+                                       int) override {
+    return handler_.EndElement() ? S_OK : Stop();
+  }
+  HRESULT STDMETHODCALLTYPE characters(const wchar_t*, int) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ignorableWhitespace(const wchar_t*, int) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE processingInstruction(const wchar_t*, int, const wchar_t*,
+                                                  int) override {
+    return S_OK;
+  }
+  // Only an entity that a document type declares can be skipped, and none has one.
+  HRESULT STDMETHODCALLTYPE skippedEntity(const wchar_t*, int) override { return Stop(); }
+
+  bool stopped() const { return stopped_; }
+
+ private:
+  HRESULT Stop() {
+    stopped_ = true;
+    return E_ABORT;
+  }
+
+  XmlContentHandler& handler_;
+  std::vector<XmlContentHandler::Attribute> attributes_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+bool Stream(std::span<const BYTE> bytes, XmlContentHandler& handler) {
+  const auto body = StreamedBody(bytes);
+  if (!body) return false;
+  const ComApartment apartment;
+  ComPtr<ISAXXMLReader> reader;
+  if (FAILED(CoCreateInstance(kSaxReader30, nullptr, CLSCTX_INPROC_SERVER, kSaxReader,
+                              reader.put_void()))) {
+    return false;
+  }
+  PinServerOf(reader.get());
+  for (const wchar_t* feature : {L"http://xml.org/sax/features/external-general-entities",
+                                 L"http://xml.org/sax/features/external-parameter-entities"}) {
+    reader->putFeature(feature, VARIANT_FALSE);
+  }
+  ContentRelay relay(handler);
+  if (FAILED(reader->putContentHandler(&relay))) return false;
+  // Wine tells a text's encoding from its first characters, as a declaration gives them.
+  const HRESULT parsed = reader->parse(TextVariant(Concat(L"<?xml version=\"1.0\"?>", *body)));
+  reader->putContentHandler(nullptr);
+  return SUCCEEDED(parsed) && !relay.stopped();
 }
 
 bool Remove(const Native& parent, const Native& child) {

@@ -77,7 +77,7 @@ void CopyToPc(Session& session, DWORD flags, const String& path, const String& p
 
   const String staged = StagingPathBeside(target);
   qvapi::ScopeExit discard([&] { DeleteFileW(staged.c_str()); });
-  Download(session.files().Open(path), file.modified, staged);
+  Download(session.files().HandOut(path), file.modified, staged);
   session.ReportProgress(VEXU_OPERATION_COPY);
   CheckPc(MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
   discard.Dismiss();

@@ -73,7 +73,7 @@ void ReadFromFile(Session& session, const String& path, VEXUAPI_FILE_INFO& info,
   session.Run(DescribeTransfer("VEXUReadFile", info, path), [&] {
     const FileEntry file = session.files().File(path);
     session.ReportProgress(VEXU_OPERATION_READ);
-    HandOut(session.files().Open(path), info, buffer);
+    HandOut(session.files().HandOut(path), info, buffer);
     info.attributes = file.attributes;
     info.modified = file.modified;
     if (!info.mime_type) info.mime_type = LendStringOrNull(file.mime_type);

@@ -13,10 +13,6 @@ const EventWatch kSessionEvents([](const PhoneEvent& event) {
   for (const auto& session : g_sessions.All()) session->OnEvent(event);
 });
 
-bool IsWholePath(StringView name) {
-  return name.starts_with(kRootPath) || name.find(QVTEXT(":\\")) != StringView::npos;
-}
-
 // Registrations are the PC's affair, so they outlast the phone.
 template <class Pointer>
 QVRESULT Register(const char* name, VEXU_SESSION handle, Listeners<Pointer> Session::*set,
@@ -52,13 +48,16 @@ String Session::FolderPath(const WCHAR* folder) const {
 }
 
 String Session::PathOf(const WCHAR* name, const WCHAR* folder) const {
-  if (ViewOf(name).empty()) Refuse(QV_ERR_BAD_FILE_NAME);
-  String path = FolderPath(folder) + name;
-  // A name that a test has given may look like a whole path.
-  if (!IsWholePath(name) || files().Exists(path)) return path;
-  path = FolderPath(name);
-  path.pop_back();
-  return path;
+  const StringView view = ViewOf(name);
+  if (view.empty()) Refuse(QV_ERR_BAD_FILE_NAME);
+  // A name that begins at the root or with a drive is a whole path, whatever the folder; any other
+  // is taken within its folder as it stands.
+  if (view.starts_with(kRootPath) || view.substr(1).starts_with(QVTEXT(":\\"))) {
+    String path = FolderPath(name);
+    path.pop_back();
+    return path;
+  }
+  return FolderPath(folder) + name;
 }
 
 void Session::Run(Call call, const std::function<void()>& body) {

@@ -156,6 +156,8 @@ TEST_F(UserFilesBackupTest, ReportsAFileThatFailsAndGoesOn) {
   OpenNewPhone();
   PutPhoneFile(R"(E:\busy)", "1");
   PutPhoneFile(R"(E:\denied)", "2");
+  // Only the phone memory keeps a file that cannot be read; a card's are all readable.
+  phone().Set({{"memory.E.file_system", "phone"}});
   PutPhoneFile(R"(E:\protected)", "3", {.attributes = VEXU_ATTRIBUTE_DELETE});
   PutPhoneFile(R"(E:\shrunk)", "45678", {.reported_size = 6'000'000});
   PutPhoneFile(R"(E:\Qelvo_Ryx_Tools_installer_ALL.exe)", "", {.reported_size = 50'000'001});

@@ -123,6 +123,8 @@ TEST_F(PhoneFileSystemTest, AcceptsEveryFormOfPathAndStaysOnThePhone) {
       {"ä.TXT", R"(\\c:\data\\sub\)", "x"},
       {R"(Sub\Ä.txt)", "", "x"},
       {R"(\\C:\Data\Sub\Ä.txt)", "E:", "x"},
+      {R"(C:\Data\Sub\Ä.txt)", "", "x"},
+      {R"(Sub\C:\Data\Sub\Ä.txt)", "", "80500005"},
       {"none", "C:", "80400004"},
       {"Sub", "", "80400004"},
       {"Ä.txt", R"(C:\none)", "80500005"},
@@ -148,6 +150,8 @@ TEST_F(PhoneFileSystemTest, ChangesFolders) {
   EXPECT_EQ(phone_files().File(QVTEXT("C:\\Data\\c\\b\\file")).attributes, VEXU_ATTRIBUTE_READ);
 
   EXPECT_EQ(files_.DeleteFolder(QVTEXT("c"), kData), QV_ERR_FOLDER_REFUSED);
+  EXPECT_EQ(files_.DeleteFolder(QVTEXT("c\\b"), kData), QV_ERR_ACCESS_DENIED);
+  phone_files().SetDetails(QVTEXT("C:\\Data\\c\\b\\file"), {.attributes = VEXU_ATTRIBUTES_DEFAULT});
   EXPECT_EQ(files_.DeleteFolder(QVTEXT("c\\b"), kData), QV_OK);
   EXPECT_EQ(files_.DeleteFolder(QVTEXT("c"), kData), QV_OK);
   EXPECT_EQ(files_.DeleteFolder(QVTEXT("E:"), kPhoneRoot), QV_ERR_FOLDER_PROTECTED);
@@ -156,7 +160,8 @@ TEST_F(PhoneFileSystemTest, ChangesFolders) {
 
 TEST_F(PhoneFileSystemTest, WritesKeepTheNameAndMoveTheTimeOn) {
   const FILETIME future = UtcTime(2090, 1, 1);
-  PhoneFileInfo info{QVTEXT("Name"), VEXU_ATTRIBUTE_READ, {}, 0, QVTEXT("text/plain")};
+  constexpr DWORD kUndeletable = VEXU_ATTRIBUTE_READ | VEXU_ATTRIBUTE_WRITE;
+  PhoneFileInfo info{QVTEXT("Name"), kUndeletable, {}, 0, QVTEXT("text/plain")};
   ASSERT_TRUE(FileTimeToLocalFileTime(&future, &info.modified));
   ASSERT_EQ(files_.Write(info, kData, {}), QV_OK);
 
@@ -165,7 +170,7 @@ TEST_F(PhoneFileSystemTest, WritesKeepTheNameAndMoveTheTimeOn) {
   ASSERT_EQ(files_.Read(read, kData, buffer), QV_OK);
   EXPECT_NE(buffer.bytes().data(), nullptr);
   EXPECT_EQ(ToUtf8(read.name + read.mime_type), "NAMEtext/plain");
-  EXPECT_EQ(read.attributes, VEXU_ATTRIBUTE_READ);
+  EXPECT_EQ(read.attributes, kUndeletable);
   EXPECT_EQ(read.modified, future);
 
   ASSERT_EQ(Write(QVTEXT("name"), "new"), QV_OK);
@@ -205,7 +210,8 @@ TEST_F(PhoneFileSystemTest, CopiesKeepBytesAndTime) {
   ASSERT_EQ(files_.CopyToPhone(name, pc, QVTEXT("E:"), 0), QV_OK);
   EXPECT_EQ(files_.CopyToPhone(name, pc, QVTEXT("E:"), 0), QV_ERR_ALREADY_EXISTS);
   EXPECT_EQ(PhoneFile(R"(E:\a.mp3)"), "abc");
-  EXPECT_EQ(phone_files().File(QVTEXT("E:\\a.mp3")).modified, time);
+  // The card keeps its times in steps of two seconds.
+  EXPECT_EQ(phone_files().File(QVTEXT("E:\\a.mp3")).modified, UtcTime(2008, 7, 1, 12, 30, 14));
 }
 
 TEST_F(PhoneFileSystemTest, AListenerCancelsACopyAndTheOldTargetStays) {
@@ -285,6 +291,69 @@ TEST_F(PhoneFileSystemTest, RequestsReachTheirServiceAndNotTheFiles) {
   qvsim::On("VEXUReadFile").Fail(QV_ERR_BUSY);
   EXPECT_EQ(files_.Exchange(mime, AsBytes("abc"), reply), QV_ERR_BUSY);
   EXPECT_THAT(reply.bytes(), IsEmpty());
+}
+
+// The card is a FAT, and the phone memory is not, unless the profile says otherwise.
+TEST_F(PhoneFileSystemTest, EachMemoryRefusesTheNamesThatItsFileSystemForbids) {
+  const struct {
+    const char* name;
+    bool on_phone, on_card;
+  } kCases[] = {
+      {"a:b", false, false},    {"a*b", false, false},     {"a?b", false, false},
+      {"a\x01b", false, false}, {"end.", true, false},     {"end ", true, false},
+      {"CON", true, false},     {"aux.txt", true, false},  {"Nul .a", true, false},
+      {"com1", true, false},    {"LPT9.log", true, false}, {"com0", true, true},
+      {"console", true, true},  {"a.b c", true, true},
+  };
+  PutPhoneFile(R"(C:\Data\Folders\x)", "x");
+  PutPhoneFile(R"(E:\Folders\x)", "x");
+  for (const auto& [name, on_phone, on_card] : kCases) {
+    for (const auto& [drive, taken] : {std::pair("C:\\Data", on_phone), std::pair("E:", on_card)}) {
+      const QVRESULT expected = taken ? QV_OK : QV_ERR_BAD_FILE_NAME;
+      const String folder = FromUtf8(drive);
+      EXPECT_EQ(Write(FromUtf8(name), "x", folder), expected) << name << drive;
+      EXPECT_EQ(files_.CreateFolder(FromUtf8(name), folder + QVTEXT("\\Folders")), expected)
+          << name << drive;
+    }
+  }
+  phone().Set({{"memory.C.file_system", "fat"}});
+  EXPECT_EQ(Write(QVTEXT("PRN"), "x"), QV_ERR_BAD_FILE_NAME);
+  EXPECT_EQ(files_.RenameFolder(QVTEXT("Folders"), QVTEXT("end."), kData), QV_ERR_BAD_FILE_NAME);
+}
+
+TEST_F(PhoneFileSystemTest, AttributeBitsAreObeyedAndACardKeepsOnlyReadOnly) {
+  PutPhoneFile(R"(C:\Data\read-only)", "r", {.attributes = VEXU_ATTRIBUTE_READ});
+  PutPhoneFile(R"(C:\Data\unreadable)", "u", {.attributes = VEXU_ATTRIBUTE_DELETE});
+  const String pc = MakePcFolder("pc");
+  PutPcFile("pc/read-only", "new");
+  EXPECT_EQ(Write(QVTEXT("read-only"), "new"), QV_ERR_ACCESS_DENIED);
+  EXPECT_EQ(files_.CopyToPhone(QVTEXT("read-only"), pc, kData, VEXU_COPY_OVERWRITE),
+            QV_ERR_ACCESS_DENIED);
+  EXPECT_EQ(files_.Delete(QVTEXT("read-only"), kData), QV_ERR_ACCESS_DENIED);
+  EXPECT_EQ(Read(QVTEXT("read-only")), "r");
+  EXPECT_EQ(Read(QVTEXT("unreadable")), "80400006");
+  EXPECT_EQ(files_.CopyToPc(QVTEXT("unreadable"), kData, pc, 0), QV_ERR_FILE_PROTECTED);
+  EXPECT_EQ(files_.Delete(QVTEXT("unreadable"), kData), QV_OK);
+  EXPECT_EQ(PhoneFile(R"(C:\Data\read-only)"), "r");
+
+  const struct {
+    DWORD written, kept;
+  } kCard[] = {
+      {VEXU_ATTRIBUTES_DEFAULT, VEXU_ATTRIBUTES_DEFAULT},
+      {VEXU_ATTRIBUTE_READ | VEXU_ATTRIBUTE_WRITE, VEXU_ATTRIBUTE_READ},
+      {VEXU_ATTRIBUTE_DELETE, VEXU_ATTRIBUTE_READ},
+  };
+  for (const auto& [written, kept] : kCard) {
+    const String name = ToHex(written);
+    ASSERT_EQ(files_.Write({.name = name, .attributes = written}, QVTEXT("E:"), AsBytes("x")),
+              QV_OK);
+    PhoneFileInfo info;
+    ASSERT_EQ(files_.GetFileInfo(name, QVTEXT("E:"), info), QV_OK);
+    EXPECT_EQ(info.attributes, kept) << ToUtf8(name);
+    EXPECT_EQ(Read(name, QVTEXT("E:")), "x");
+    EXPECT_EQ(files_.Delete(name, QVTEXT("E:")),
+              kept == VEXU_ATTRIBUTE_READ ? QV_ERR_ACCESS_DENIED : QV_OK);
+  }
 }
 
 TEST_F(PhoneFileSystemTest, ThePhoneCanLie) {

@@ -153,6 +153,95 @@ TEST_F(Xml, SavesAsTheDeclarationSays) {
   EXPECT_THAT(List("*.xml*"), testing::UnorderedElementsAre("a.xml", "folder.xml"));
 }
 
+TEST_F(Xml, StreamedWriterWritesWhatTheTreeSaves) {
+  const String value = FromUtf8("<a&amp;b> & \"'\t\r\n é€😀\x01");
+  const XmlDocument document = XmlDocument::Create();
+  document.AppendChild(
+      document.CreateProcessingInstruction(QVTEXT("xml"), QVTEXT("version='1.0'")));
+  const XmlNode root = document.AppendElement(QVTEXT("r"));
+  root.SetAttribute(QVTEXT("z"), value);
+  root.SetAttribute(QVTEXT("empty"), QVTEXT(""));
+  root.AppendElement(QVTEXT("e"));
+  root.AppendElement(QVTEXT("f")).AppendElement(QVTEXT("g")).SetAttribute(QVTEXT("h"), QVTEXT("1"));
+  ASSERT_TRUE(document.Save(Path("tree.xml")));
+
+  XmlWriter writer(QVTEXT("version='1.0'"));
+  writer.StartElement(QVTEXT("r"));
+  writer.AddAttribute(QVTEXT("z"), value);
+  writer.AddAttribute(QVTEXT("empty"), QVTEXT(""));
+  writer.StartElement(QVTEXT("e"));
+  writer.EndElement();
+  writer.StartElement(QVTEXT("f"));
+  writer.StartElement(QVTEXT("g"));
+  writer.AddAttribute(QVTEXT("h"), QVTEXT("1"));
+  writer.EndElement();
+  writer.EndElement();
+  writer.EndElement();
+  ASSERT_TRUE(writer.Save(Path("stream.xml")));
+  EXPECT_EQ(Get("stream.xml"), Get("tree.xml"));
+  EXPECT_EQ(writer.Bytes(), Get("tree.xml"));
+}
+
+// Writes down what a streamed read meets, and stops where it is told to.
+class Recorder : public XmlContentHandler {
+ public:
+  explicit Recorder(size_t stop_after = SIZE_MAX) : stop_after_(stop_after) {}
+
+  bool StartElement(StringView name, std::span<const Attribute> attributes) override {
+    std::string line = "<" + ToUtf8(name);
+    for (const auto& [key, value] : attributes) line += " " + ToUtf8(key) + "=" + ToUtf8(value);
+    return Add(line + ">");
+  }
+  bool EndElement() override { return Add("/"); }
+
+  std::vector<std::string> events;
+
+ private:
+  bool Add(std::string event) {
+    events.push_back(std::move(event));
+    return events.size() < stop_after_;
+  }
+
+  size_t stop_after_;
+};
+
+std::vector<std::string> Stream(const std::string& bytes, size_t stop_after = SIZE_MAX) {
+  Recorder recorder(stop_after);
+  if (!ReadXml({reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()}, recorder))
+    return {"failed"};
+  return recorder.events;
+}
+
+TEST_F(Xml, StreamedReadMeetsTheElementsInOrder) {
+  EXPECT_THAT(Stream("<?xml version='1.0'?>\n<!--c--><a x='1' y=\"&amp;#x263A;&lt;\"> t <b/>"
+                     "<![CDATA[<]]><c><?p d?><d z=''/></c>\n</a>"),
+              ElementsAre("<a x=1 y=&#x263A;<>", "<b>", "/", "<c>", "<d z=>", "/", "/", "/"));
+  for (const std::string& bytes :
+       {"<a v='é'/>"s, "\xEF\xBB\xBF<a v='é'/>"s, "\xFF\xFE<\0a\0 \0v\0=\0'\0\xE9\0'\0/\0>\0"s,
+        "<?xml version='1.0' encoding='iso-8859-1'?><a v='\xE9'/>"s}) {
+    EXPECT_THAT(Stream(bytes), ElementsAre("<a v=é>", "/")) << bytes;
+  }
+  EXPECT_THAT(Stream("<a><b/><c/></a>", 2), ElementsAre("failed"));
+  Put("a.xml", "<a><b/></a>");
+  Recorder recorder;
+  EXPECT_TRUE(ReadXmlFile(Path("a.xml"), recorder));
+  EXPECT_THAT(recorder.events, ElementsAre("<a>", "<b>", "/", "/"));
+  EXPECT_FALSE(ReadXmlFile(Path("absent.xml"), recorder));
+}
+
+TEST_F(Xml, StreamedReadRefusesWhatIsMalformedOrDangerous) {
+  Put("secret.txt", "secret");
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "<a>";
+  for (int i = 0; i < 100'000; ++i) deep += "</a>";
+  for (const std::string& text :
+       {""s, "text"s, "<a>"s, "<a/><b/>"s, "<a b=1/>"s, "<a>\xE9</a>"s, "<a>&e;</a>"s,
+        "<!DOCTYPE a [<!ENTITY e SYSTEM '" + ToUtf8(Path("secret.txt")) + "'>]><a>&e;</a>",
+        "<!DOCTYPE a><a/>"s, deep}) {
+    EXPECT_THAT(Stream(text), ElementsAre("failed")) << text.substr(0, 80);
+  }
+}
+
 TEST_F(Xml, ADocumentOutlivesItsThreadAndApartment) {
   XmlDocument document;
   std::thread([&] {

@@ -73,13 +73,13 @@ TEST_F(SimulatorTest, HandlesAreCountedAndNeverComeBack) {
 
 TEST_F(SimulatorTest, APhoneOutlivesItsObject) {
   MakePhone("kel-server").Set({{"media", "2, 8"}});
-  PutPhoneFile(R"(E:\a)", "x", {.attributes = 0});
+  PutPhoneFile(R"(C:\a)", "x", {.attributes = 0});
   const DWORD connection = phone().ConnectionId(QV_MEDIA_BLUETOOTH);
   ForgetPhones();
 
   const Link link = Link::ToConnection(connection);
   EXPECT_EQ(link.medium(), QV_MEDIA_BLUETOOTH);
-  EXPECT_EQ(link.phone().files().File(QVTEXT("E:\\a")).attributes, 0u);
+  EXPECT_EQ(link.phone().files().File(QVTEXT("C:\\a")).attributes, 0u);
   EXPECT_TRUE(link.phone().files().Exists(QVTEXT("C:\\predefmessages")));
   EXPECT_THROW(MakePhone("mav-list"), std::invalid_argument);
   EXPECT_THROW(MakePhone("mav-list", {}, QVTEXT("../outside")), std::invalid_argument);

@@ -14,4 +14,8 @@ inline constexpr TIME_ZONE_INFORMATION kCentralEurope = {
     .DaylightBias = -60,
 };
 
+// Without daylight time, for a change of zone that does not depend on the date.
+inline constexpr TIME_ZONE_INFORMATION kUtc = {};
+inline constexpr TIME_ZONE_INFORMATION kOneHourEast = {.Bias = -60};
+
 }  // namespace qvtest

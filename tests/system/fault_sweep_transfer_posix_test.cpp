@@ -490,6 +490,10 @@ constexpr PcFault kPcFaults[] = {
     {"RemoveFolderDenied", Call::kRemoveFolder, ERROR_ACCESS_DENIED},
     {"RemoveFolderShared", Call::kRemoveFolder, ERROR_SHARING_VIOLATION},
     {"RemoveFolderNotEmpty", Call::kRemoveFolder, ERROR_DIR_NOT_EMPTY},
+    {"OpenDenied", Call::kOpenFile, ERROR_ACCESS_DENIED},
+    {"OpenShared", Call::kOpenFile, ERROR_SHARING_VIOLATION},
+    {"OpenFullDisk", Call::kOpenFile, ERROR_DISK_FULL},
+    {"ReadFailure", Call::kReadFile, ERROR_GEN_FAILURE},
 };
 
 constexpr Operation kPcOperations[] = {
@@ -499,24 +503,12 @@ constexpr Operation kPcOperations[] = {
      CheckHistory<kTwoPcFolders>, true},
 };
 
-// A listing log that exists but cannot be opened or read the second time, as the parser does, is
-// still taken for a damaged one, and the run goes on without history: deletions come back.
-constexpr PcFault kPcFaultsOnTheLog[] = {
-    {"OpenDenied", Call::kOpenFile, ERROR_ACCESS_DENIED},
-    {"OpenShared", Call::kOpenFile, ERROR_SHARING_VIOLATION},
-    {"OpenFullDisk", Call::kOpenFile, ERROR_DISK_FULL},
-    {"ReadFailure", Call::kReadFile, ERROR_GEN_FAILURE},
-};
-
 class FaultSweepSyncPc : public FaultSweep {};
 
 TEST_P(FaultSweepSyncPc, NothingIsLostThatWasNotReported) { Sweep(); }
 
 INSTANTIATE_TEST_SUITE_P(Calls, FaultSweepSyncPc,
                          testing::ValuesIn(PcSweepCases(kPcOperations, kPcFaults)), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_LogReads, FaultSweepSyncPc,
-                         testing::ValuesIn(PcSweepCases(kPcOperations, kPcFaultsOnTheLog)),
-                         CaseName);
 
 }  // namespace
 }  // namespace qvtest

@@ -1,4 +1,5 @@
 #include "platform/posix/testing.h"
+#include "tests/support/time_zones.h"
 #include "tests/transfer/sync_fixture.h"
 
 namespace qvtest {
@@ -16,6 +17,52 @@ class FolderSyncPcFaultTest : public SyncTest {
     EXPECT_EQ(Synchronize(), QV_OK);
   }
 };
+
+// Hosts' links stand for Windows' symbolic links and junctions.
+TEST_F(SyncTest, LinksAreNeverFollowed) {
+  PutPcFile("pc/real.txt", "r");
+  PutPcFile("outside/secret.txt", "s");
+  create_symlink(sandbox_.root() / "outside/secret.txt", sandbox_.root() / "pc/out.txt");
+  create_directory_symlink(sandbox_.root() / "outside", sandbox_.root() / "pc/Out");
+  create_directory_symlink(sandbox_.root() / "pc", sandbox_.root() / "pc/Loop");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Phone(), (FileTree{{"real.txt", "r"}}));
+
+  phone_files().Delete(QVTEXT("C:\\Data\\real.txt"));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_FALSE(exists(sandbox_.root() / "pc/real.txt"));
+  EXPECT_TRUE(is_symlink(sandbox_.root() / "pc/out.txt"));
+  EXPECT_EQ(PcTree("outside"), (FileTree{{"secret.txt", "s"}}));
+}
+
+void SetPcFileTime(const std::filesystem::path& file, FILETIME time) {
+  const auto seconds =
+      std::chrono::seconds(std::bit_cast<uint64_t>(time) / 10'000'000 - 11'644'473'600);
+  std::filesystem::last_write_time(
+      file, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(seconds)));
+}
+
+// A card keeps local time in steps of two seconds, and tells it in UTC by the zone of the day: a
+// change of zone or of daylight time moves every time on it by the hour.
+TEST_F(SyncTest, ACardsClockChangesNothingThatWasSynchronised) {
+  qvapi::posix::SetTimeZone(kUtc);
+  FolderSyncItemClose(item_2_);
+  FolderSyncItemCreate(session_, FOLDERSYNC_ITEM_DEVICE, kDeviceId, QVTEXT("E:\\Sync"), &item_2_);
+  PutPhoneFile(R"(E:\Sync\phone.txt)", "p", {.modified = UtcTime(2009, 3, 1, 10, 59, 59)});
+  PutPcFile("pc/odd.txt", "o");
+  PutPcFile("pc/hour.txt", "h");
+  SetPcFileTime(sandbox_.root() / "pc/odd.txt", UtcTime(2009, 3, 1, 10, 0, 1));
+  SetPcFileTime(sandbox_.root() / "pc/hour.txt", UtcTime(2009, 3, 1, 10, 59, 59));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(PhoneTree("E:\\Sync").size(), 4u);  // With the listing log.
+
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+  qvapi::posix::SetTimeZone(kOneHourEast);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(PcFileTime("pc/odd.txt"), UtcTime(2009, 3, 1, 10, 0, 1));
+}
 
 TEST_F(FolderSyncPcFaultTest, FolderThatCannotBeListedIsNotTakenForEmpty) {
   for (const auto& [error, result] : {std::pair(ERROR_ACCESS_DENIED, QV_ERR_FOLDER_PROTECTED),

@@ -14,6 +14,7 @@ using testing::Contains;
 using testing::EndsWith;
 using testing::IsSupersetOf;
 using testing::StartsWith;
+using testing::UnorderedElementsAre;
 
 const FILETIME kNoon = UtcTime(2009, 3, 1, 12);
 const FILETIME kLater = UtcTime(2040, 3, 1, 12);
@@ -38,6 +39,15 @@ class FolderSyncTest : public SyncTest {
     PutPhoneFile("C:\\Data\\c.txt", "from the phone");
     FolderSyncRegisterConflictResolver(session_, FOLDERSYNC_REGISTER, Answer<1>);
     ASSERT_EQ(Synchronize(), QV_OK);
+  }
+
+  // Item 1 becomes the PC folder, item 2 the phone folder.
+  void UseRoots(std::string_view pc_folder, const WCHAR* phone_folder) {
+    FolderSyncItemClose(item_1_);
+    FolderSyncItemClose(item_2_);
+    FolderSyncItemCreate(session_, FOLDERSYNC_ITEM_COMPUTER, nullptr,
+                         MakePcFolder(pc_folder).c_str(), &item_1_);
+    FolderSyncItemCreate(session_, FOLDERSYNC_ITEM_DEVICE, kDeviceId, phone_folder, &item_2_);
   }
 
   void ChangeBothSides() {
@@ -258,6 +268,85 @@ TEST_F(FolderSyncTest, TwoPcFoldersShareOneLogAndADamagedOneDeletesNothing) {
     ASSERT_EQ(Synchronize(), QV_OK);
     EXPECT_EQ(Pc("other"), (FileTree{{"kept", "2"}}));
   }
+}
+
+// Copiers keep a file's time, so both copies of the log still agree with each other.
+TEST_F(FolderSyncTest, LogCopiedIntoANewFolderDeletesNothing) {
+  PutPcFile("pc/a.txt", "a", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  PutPcFile("fresh/" + LogName(), *PcFile("pc/" + LogName()), PcFileTime("pc/" + LogName()));
+  UseRoots("fresh", QVTEXT("C:\\Data"));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Phone(), (FileTree{{"a.txt", "a"}}));
+  EXPECT_EQ(Pc("fresh"), Phone());
+}
+
+TEST_F(FolderSyncTest, LogOfTheParentPairingInASubFolderDeletesNothing) {
+  PutPcFile("pc/song.mp3", "the PC's", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  const std::string log = *PcFile("pc/" + LogName());
+  PutPcFile("pc/Sub/" + LogName(), log, kNoon);
+  PutPhoneFile("C:\\Data\\Sub\\" + LogName(), log, {.modified = kNoon});
+  PutPhoneFile("C:\\Data\\Sub\\song.mp3", "the phone's");
+  UseRoots("pc/Sub", QVTEXT("C:\\Data\\Sub"));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(PhoneFile("C:\\Data\\Sub\\song.mp3"), "the phone's");
+  EXPECT_EQ(PcFile("pc/Sub/song.mp3"), "the phone's");
+}
+
+// XML holds no U+FFFF, not even as a reference: the log once wrote the reference's text instead.
+TEST_F(FolderSyncTest, NameThatXmlCannotHoldIsLeftOutBesideItsLiteralTwin) {
+  const std::string odd = "x\xEF\xBF\xBFy.txt";  // U+FFFF
+  PutPcFile("pc/" + odd, "odd");
+  PutPhoneFile("C:\\Data\\" + odd + "2", "odd on the phone");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), UnorderedElementsAre("file failed " + ToUtf8(PcPath("pc")) + "\\" + odd,
+                                            "file failed \\\\C:\\Data\\" + odd + "2"));
+  EXPECT_EQ(Pc(), (FileTree{{odd, "odd"}}));
+  EXPECT_EQ(Phone(), (FileTree{{odd + "2", "odd on the phone"}}));
+
+  PutPcFile("pc/x&#xFFFF;y.txt", "twin");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), (FileTree{{odd, "odd"}, {"x&#xFFFF;y.txt", "twin"}}));
+  EXPECT_EQ(Phone(), (FileTree{{odd + "2", "odd on the phone"}, {"x&#xFFFF;y.txt", "twin"}}));
+}
+
+// Logs move between versions of the library both ways, so their bytes stay as they are.
+TEST_F(FolderSyncTest, LogKeepsItsBytesAndIsReadFromThem) {
+  PutPcFile("pc/a&b'c.txt", "1", kNoon);
+  PutPcFile("pc/Music/\xC3\xA9t\xC3\xA9.mp3", "four", kLater);
+  PutPcFile("pc/Empty/Deeper/x", "", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  const std::string log =
+      "<?xml version=\"1.0\"?>\r\n<transfer-log><transfer-details root-1=\"" +
+      ToUtf8(PcPath("pc")) +
+      "\" root-2=\"\\\\C:\\Data\\\"/><folder-listings>"
+      "<folder-listing folder-location=\"\\\" folder-name=\"\">"
+      "<file source-name=\"a&amp;b'c.txt\" size=\"1\" modified=\"20090301T120000Z\"/>"
+      "</folder-listing><folder-listing folder-location=\"\\\" folder-name=\"Empty\"/>"
+      "<folder-listing folder-location=\"\\\" folder-name=\"Music\">"
+      "<file source-name=\"\xC3\xA9t\xC3\xA9.mp3\" size=\"4\" modified=\"20400301T120000Z\"/>"
+      "</folder-listing><folder-listing folder-location=\"\\Empty\\\" folder-name=\"Deeper\">"
+      "<file source-name=\"x\" size=\"0\" modified=\"20090301T120000Z\"/></folder-listing>"
+      "</folder-listings></transfer-log>\r\n";
+  EXPECT_EQ(PcFile("pc/" + LogName()), log);
+  EXPECT_EQ(PhoneFile("C:\\Data\\" + LogName()), log);
+
+  // An older log, without its roots, which wrote U+FFFF as the text of its reference.
+  const size_t details = log.find("<transfer-details");
+  const std::string older =
+      log.substr(0, details) + "<transfer-details/>" + log.substr(log.find("<folder-listings>"));
+  const std::string odd_entry =
+      "<file source-name=\"x&amp;#xFFFF;y.txt\" size=\"4\" modified=\"20090301T120000Z\"/>";
+  const std::string with_odd_entry = std::string(older).insert(older.find("<file "), odd_entry);
+  PutPcFile("pc/" + LogName(), with_odd_entry, kNoon);
+  PutPhoneFile("C:\\Data\\" + LogName(), with_odd_entry, {.modified = kNoon});
+  PutPcFile("pc/x&#xFFFF;y.txt", "twin", kNoon);
+  phone_files().Delete(QVTEXT("C:\\Data\\a&b'c.txt"));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 2, 1, 0, 0, 1, 4, 0, 0, 0, 0}));
+  EXPECT_FALSE(PcFile("pc/a&b'c.txt"));
+  EXPECT_EQ(PhoneFile("C:\\Data\\x&#xFFFF;y.txt"), "twin");
 }
 
 // With a previous listing, a root that lists as empty would have the run delete all it held.

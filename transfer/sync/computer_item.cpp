@@ -1,5 +1,8 @@
 #include "transfer/sync/computer_item.h"
 
+#include <limits>
+#include <vector>
+
 #include "frame/date_time.h"
 #include "frame/pc_file.h"
 #include "transfer/common.h"
@@ -43,9 +46,16 @@ bool IsConcealed(DWORD attributes) {
   return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 }
 
+// A link or junction may lead out of the root, or back into it.
+bool IsLink(const WIN32_FIND_DATAW& found) {
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         IsReparseTagNameSurrogate(found.dwReserved0);
+}
+
 bool TakesPart(const WIN32_FIND_DATAW& found) {
   const StringView name = found.cFileName;
-  return name != QVTEXT(".") && name != QVTEXT("..") && !IsConcealed(found.dwFileAttributes);
+  return name != QVTEXT(".") && name != QVTEXT("..") && !IsConcealed(found.dwFileAttributes) &&
+         !IsLink(found);
 }
 
 bool IsDriveRoot(StringView folder) {
@@ -153,19 +163,23 @@ std::optional<EntryFacts> CComputerSyncItem::GetListingLogInfo(const String& nam
   return facts ? std::optional(InWholeSeconds(*facts)) : std::nullopt;
 }
 
-QVRESULT CComputerSyncItem::LoadListingLog(const String& name, CXMLParser& document) {
-  const String path = JoinPcPath(root(), name);
-  PcFile file;  // The parser would take a log that cannot be opened for a damaged one.
-  const QVRESULT opened = file.Open(path, PcFile::Mode::kRead);
+QVRESULT CComputerSyncItem::LoadListingLog(const String& name, XmlContentHandler& handler) {
+  // One open and one read, so that a log that cannot be read is never taken for a damaged one.
+  PcFile file;
+  const QVRESULT opened = file.Open(JoinPcPath(root(), name), PcFile::Mode::kRead);
   if (opened == QV_ERR_FILE_NOT_FOUND || opened == QV_ERR_PATH_NOT_FOUND) return opened;
   ThrowIfFailed(opened);
-  file.Close();
-  return document.LoadFile(path);
+  uint64_t size = 0;
+  ThrowIfFailed(file.GetSize(size));
+  if (size > std::numeric_limits<size_t>::max()) ThrowError(QV_ERR_OUT_OF_MEMORY);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  ThrowIfFailed(file.Read(bytes));
+  return ReadXml(bytes, handler) ? QV_OK : QV_ERR_FILE_CORRUPT;
 }
 
-QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const CXMLParser& document) {
+QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const XmlWriter& log) {
   MakePcDirectoryTree(root());
-  return document.Save(JoinPcPath(root(), name));
+  return log.Save(JoinPcPath(root(), name)) ? QV_OK : QV_ERR_FAILED;
 }
 
 QVRESULT CComputerSyncItem::CopyListingLog(const String& name, const CComputerSyncItem& from) {

@@ -4,7 +4,8 @@
 
 namespace qvapi {
 
-// A folder on the PC. Hidden and system entries take no part, and a missing root is an empty one.
+// A folder on the PC. Hidden and system entries, links and junctions take no part, and a missing
+// root is an empty one.
 class CComputerSyncItem final : public CFolderSyncItem {
  public:
   struct PreDeleteCallOuts {
@@ -25,8 +26,8 @@ class CComputerSyncItem final : public CFolderSyncItem {
 
   std::optional<FILETIME> RootIdentity() const override;
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
-  QVRESULT LoadListingLog(const String& name, CXMLParser& document) override;
-  QVRESULT SaveListingLog(const String& name, const CXMLParser& document) override;
+  QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) override;
+  QVRESULT SaveListingLog(const String& name, const XmlWriter& log) override;
 
   // Two logs only count as one when their times agree, so the second is a copy of the first, with
   // its time.

@@ -79,17 +79,17 @@ std::optional<EntryFacts> CDeviceSyncItem::GetListingLogInfo(const String& name)
   return ReadFacts(name, root());
 }
 
-QVRESULT CDeviceSyncItem::LoadListingLog(const String& name, CXMLParser& document) {
+QVRESULT CDeviceSyncItem::LoadListingLog(const String& name, XmlContentHandler& handler) {
   PhoneFileInfo file{.name = name};
   PhoneBuffer contents;
   const QVRESULT result = files_.Read(file, root(), contents);
   if (IsAbsentFromPhone(result)) return result;
   ThrowIfFailed(result);
-  return document.LoadUTF8(contents.bytes());
+  return ReadXml(contents.bytes(), handler) ? QV_OK : QV_ERR_FILE_CORRUPT;
 }
 
-QVRESULT CDeviceSyncItem::SaveListingLog(const String& name, const CXMLParser& document) {
-  return UploadDocument(files_, document, name, root());
+QVRESULT CDeviceSyncItem::SaveListingLog(const String& name, const XmlWriter& log) {
+  return files_.Write(name, root(), AsBytes(log.Bytes()));
 }
 
 QVRESULT CDeviceSyncItem::Download(StringView name, StringView folder, StringView pc_folder) {

@@ -17,8 +17,8 @@ class CDeviceSyncItem final : public CFolderSyncItem {
   std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) override;
   void Cancel() override { files_.Cancel(); }
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
-  QVRESULT LoadListingLog(const String& name, CXMLParser& document) override;
-  QVRESULT SaveListingLog(const String& name, const CXMLParser& document) override;
+  QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) override;
+  QVRESULT SaveListingLog(const String& name, const XmlWriter& log) override;
 
   // The copy has the phone's own time stamp, so the next run finds the two logs alike.
   QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder);

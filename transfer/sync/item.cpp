@@ -1,6 +1,7 @@
 #include "transfer/sync/item.h"
 
 #include "frame/pc_file.h"
+#include "platform/xml_syntax.h"
 #include "transfer/common.h"
 #include "transfer/sync/device_item.h"
 
@@ -41,6 +42,7 @@ void CFolderSyncItem::AddContents(SyncHost& host, FolderEntry& folder, const Sca
   ThrowIfFailed(scanned.failure);
   MakeRoom(folder, scanned.folders.size(), scanned.files.size());
   for (const ScannedFolder& sub_folder : scanned.folders) {
+    if (!IsLoggable(host, folder, sub_folder.facts, /*is_folder=*/true)) continue;
     const Added added = AddSubFolder(host, folder, sub_folder.facts);
     if (added == Added::kDuplicate) OnDuplicate();
     if (added != Added::kKept) continue;
@@ -49,8 +51,22 @@ void CFolderSyncItem::AddContents(SyncHost& host, FolderEntry& folder, const Sca
   for (const EntryFacts& file : scanned.files) {
     host.ThrowIfCancelled();
     host.PostProgress(progress.band, ++progress.files_met, progress.total);
-    if (IsListed(file) && AddFileNode(host, folder, file) == Added::kDuplicate) OnDuplicate();
+    if (!IsListed(file) || !IsLoggable(host, folder, file, /*is_folder=*/false)) continue;
+    if (AddFileNode(host, folder, file) == Added::kDuplicate) OnDuplicate();
   }
+}
+
+// The listing log could not hold the name as itself, and would let it stand for another.
+bool CFolderSyncItem::IsLoggable(SyncHost& host, const FolderEntry& folder, const EntryFacts& facts,
+                                 bool is_folder) const {
+  if (xml_syntax::IsWritable(facts.name)) return true;
+  const String path = Concat(GetFolderLocation(folder), facts.name);
+  if (is_folder) {
+    host.PostFailure(FOLDERSYNC_NOTIFY_FOLDER_FAILED, Concat(path, QVTEXT("\\")));
+  } else {
+    host.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, path);
+  }
+  return false;
 }
 
 QVRESULT CFolderSyncItem::CreateFolder(SyncHost& host, const FolderEntry& folder) {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "frame/exports/handles.h"
-#include "frame/xml_parser.h"
+#include "platform/xml.h"
 #include "transfer/sync/listing.h"
 
 namespace qvapi {
@@ -60,8 +60,10 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   // The listing log, a file in the root. Only a log that is absent answers null, and only a damaged
   // one fails to load; what keeps a log that is there from being read is thrown.
   virtual std::optional<EntryFacts> GetListingLogInfo(const String& name) = 0;
-  virtual QVRESULT LoadListingLog(const String& name, CXMLParser& document) = 0;
-  virtual QVRESULT SaveListingLog(const String& name, const CXMLParser& document) = 0;
+  // Feeds the whole log to the handler: QV_ERR_FILE_CORRUPT when it is not well-formed, or the
+  // code of its absence.
+  virtual QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) = 0;
+  virtual QVRESULT SaveListingLog(const String& name, const XmlWriter& log) = 0;
 
  protected:
   // A folder tree as it was read, before the filters have seen it.
@@ -101,6 +103,10 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
  private:
   void AddContents(SyncHost& host, FolderEntry& folder, const ScannedFolder& scanned,
                    ScanProgress& progress);
+
+  // A name that XML cannot hold is left out of the run, and reported.
+  bool IsLoggable(SyncHost& host, const FolderEntry& folder, const EntryFacts& facts,
+                  bool is_folder) const;
 
   const std::weak_ptr<CHandleBase> session_;
   const String root_;

@@ -2,16 +2,67 @@
 
 namespace qvapi {
 
-const SyncListNode* NodeList::Find(StringView folded_key) const {
-  const auto found = index_.find(folded_key);
-  return found == index_.end() ? nullptr : found->second;
+namespace {
+
+constexpr size_t kBlockWords = 64 * 1024;
+
+// A BSTR's length word comes just before its first unit; the word before that keeps the text
+// aligned as a block is.
+constexpr size_t kHeaderWords = 2;
+
+}  // namespace
+
+BSTR TextStore::Store(StringView text) {
+  const size_t bytes = text.size() * sizeof(WCHAR);
+  const size_t words = kHeaderWords + (bytes + sizeof(WCHAR) + 7) / 8 * 2;
+  if (used_ + words > size_) {
+    size_ = std::max(words, kBlockWords);
+    blocks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(size_));
+    used_ = 0;
+  }
+  uint32_t* record = blocks_.back().get() + used_;
+  used_ += words;
+  record[kHeaderWords - 1] = static_cast<uint32_t>(bytes);
+  auto* units = reinterpret_cast<WCHAR*>(record + kHeaderWords);
+  std::copy(text.begin(), text.end(), units);
+  units[text.size()] = 0;
+  return units;
 }
 
-bool NodeList::Add(SyncListNode node) {
-  const SyncListNode& added = nodes_.emplace_back(std::move(node));
-  if (index_.emplace(added.folded_key, &added).second) return true;
-  nodes_.pop_back();
-  return false;
+size_t NodeList::Hash(StringView key) {
+  uint64_t hash = 0xCBF29CE484222325;  // FNV-1a
+  for (const WCHAR unit : key) hash = (hash ^ unit) * 0x100000001B3;
+  return static_cast<size_t>(hash ^ hash >> 29);
+}
+
+size_t NodeList::SlotOf(StringView key, size_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  size_t slot = hash & mask;
+  while (slots_[slot].node && (slots_[slot].hash != hash || slots_[slot].node->folded_key != key)) {
+    slot = (slot + 1) & mask;
+  }
+  return slot;
+}
+
+void NodeList::Grow() {
+  slots_.assign(std::max<size_t>(64, slots_.size() * 2), {});
+  for (const SyncListNode& node : nodes_) {
+    const size_t hash = Hash(node.folded_key);
+    slots_[SlotOf(node.folded_key, hash)] = {hash, &node};
+  }
+}
+
+const SyncListNode* NodeList::Find(StringView folded_key) const {
+  return slots_.empty() ? nullptr : slots_[SlotOf(folded_key, Hash(folded_key))].node;
+}
+
+bool NodeList::Add(const SyncListNode& node) {
+  if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
+  const size_t hash = Hash(node.folded_key);
+  Slot& slot = slots_[SlotOf(node.folded_key, hash)];
+  if (slot.node) return false;
+  slot = {hash, &nodes_.emplace_back(node)};
+  return true;
 }
 
 String FolderKey(const FolderEntry& folder) {
@@ -25,8 +76,6 @@ String KeyOf(const SyncListNode& node) {
   if (!node.file) return FolderKey(*node.folder);
   return FolderKey(*node.file->parent).append(ViewOf(node.file->name));
 }
-
-BSTR CAbstractSyncItem::Store(StringView text) { return storage_.texts.emplace_back(text).get(); }
 
 FolderEntry CAbstractSyncItem::MakeFolderEntry(const EntryFacts& facts, FolderEntry* parent,
                                                StringView parent_path) {
@@ -50,10 +99,14 @@ void CAbstractSyncItem::MakeRoom(FolderEntry& folder, size_t sub_folders, size_t
 }
 
 CAbstractSyncItem::Added CAbstractSyncItem::AddNode(NodeList& list, SyncListNode node,
-                                                    StringView key) {
-  node.folded_key = ToLower(key);
+                                                    StringView folder_key, StringView name) {
+  key_.assign(folder_key).append(name);
+  CharLowerBuffW(key_.data(), static_cast<DWORD>(key_.size()));
+  if (list.Find(key_)) return Added::kDuplicate;
+  node.folded_key = storage_.texts.Keep(key_);
   node.owner = this;
-  return list.Add(std::move(node)) ? Added::kKept : Added::kDuplicate;
+  list.Add(node);
+  return Added::kKept;
 }
 
 CAbstractSyncItem::Added CAbstractSyncItem::AddFolderNode(SyncHost& host, FolderEntry& folder) {
@@ -80,8 +133,11 @@ CAbstractSyncItem::Added CAbstractSyncItem::AddFileNode(SyncHost& host, FolderEn
           .modified = facts.modified,
           .file_size = facts.size};
   if (!host.Keeps(file)) return Added::kLeftOut;
-  const Added added =
-      AddNode(storage_.files, {.file = &file}, FolderKey(parent).append(facts.name));
+  if (storage_.keyed_folder != &parent) {
+    storage_.keyed_folder = &parent;
+    storage_.folder_key = FolderKey(parent);
+  }
+  const Added added = AddNode(storage_.files, {.file = &file}, storage_.folder_key, facts.name);
   if (added == Added::kKept) ++parent.file_count;
   return added;
 }

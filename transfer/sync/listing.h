@@ -5,7 +5,7 @@
 #pragma once
 
 #include <deque>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "platform/owners.h"
@@ -16,10 +16,25 @@ namespace qvapi {
 class CAbstractSyncItem;
 
 struct SyncListNode {
-  String folded_key;  // The path below the root in one case, as "\music\b.mp3", "\music\" or "\".
+  StringView
+      folded_key;  // The path below the root in one case, as "\music\b.mp3", "\music\" or "\".
   const CAbstractSyncItem* owner = nullptr;
   FileEntry* file = nullptr;  // One of these two.
   FolderEntry* folder = nullptr;
+  mutable bool handled = false;  // By the plan being made.
+};
+
+// Texts that live as long as a listing, in a few large blocks. Each text ends with a zero.
+class TextStore {
+ public:
+  // In the form of a BSTR, which callers only read and never free.
+  BSTR Store(StringView text);
+  StringView Keep(StringView text) { return {Store(text), text.size()}; }
+
+ private:
+  std::vector<std::unique_ptr<uint32_t[]>> blocks_;
+  size_t used_ = 0;  // Of the last block, in words.
+  size_t size_ = 0;
 };
 
 // Nodes in the order of the scan, no two with keys that differ only in case.
@@ -32,12 +47,21 @@ class NodeList {
   // Null when there is none.
   const SyncListNode* Find(StringView folded_key) const;
 
-  // False when the key is taken.
-  bool Add(SyncListNode node);
+  // False when the key is taken. The key must live as long as the list.
+  bool Add(const SyncListNode& node);
 
  private:
+  static size_t Hash(StringView key);
+  size_t SlotOf(StringView key, size_t hash) const;  // Of the key, or the empty slot for it.
+  void Grow();
+
+  struct Slot {
+    size_t hash;
+    const SyncListNode* node;  // Null for an empty slot.
+  };
+
   std::deque<SyncListNode> nodes_;
-  std::unordered_map<StringView, const SyncListNode*> index_;
+  std::vector<Slot> slots_;  // Open addressing; a power of two long.
 };
 
 // What a scan knows of a file or folder before it becomes an entry.
@@ -86,15 +110,18 @@ class CAbstractSyncItem {
     NodeList folders;
     std::deque<std::vector<FolderEntry>> folder_arrays;
     std::deque<std::vector<FileEntry>> file_arrays;
-    std::vector<Bstr> texts;
+    TextStore texts;
+    const FolderEntry* keyed_folder = nullptr;  // The last folder that received a file,
+    String folder_key;                          // and its key.
   };
 
-  BSTR Store(StringView text);
+  BSTR Store(StringView text) { return storage_.texts.Store(text); }
   FolderEntry MakeFolderEntry(const EntryFacts& facts, FolderEntry* parent, StringView parent_path);
-  Added AddNode(NodeList& list, SyncListNode node, StringView key);
+  Added AddNode(NodeList& list, SyncListNode node, StringView folder_key, StringView name = {});
 
   void* const identity_;
   Storage storage_;
+  String key_;  // Room to fold a key in.
 };
 
 }  // namespace qvapi

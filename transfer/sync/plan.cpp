@@ -76,8 +76,8 @@ const SyncListNode* FindIn(const CAbstractSyncItem* item, const SyncListNode& no
 bool CompareActions(const SyncActionRecord& a, const SyncActionRecord& b) {
   if (a.action != b.action) return a.action < b.action;
   if (a.action != kDeleteFolder && a.action != kCreateFolder) return false;
-  const String& first = a.node->folded_key;
-  const String& second = b.node->folded_key;
+  const StringView first = a.node->folded_key;
+  const StringView second = b.node->folded_key;
   if (first.size() == second.size()) return first < second;
   return (first.size() < second.size()) == (a.action == kCreateFolder);
 }
@@ -88,6 +88,10 @@ class Planner {
       : host_(host), listings_(listings), one_way_(one_way) {}
 
   SyncPlan Plan(const ProgressBand& band) {
+    for (const CAbstractSyncItem* item :
+         {listings_.previous, &listings_.item_1, &listings_.item_2}) {
+      if (item) MarkAll(*item, false);
+    }
     host_.PostNotification(band.code, band.start);
     const DWORD third = band.width / 3;
     if (listings_.previous) {
@@ -118,6 +122,18 @@ class Planner {
     }
   }
 
+  static void MarkAll(const CAbstractSyncItem& item, bool handled) {
+    for (const NodeList* list : {&item.files(), &item.folders()}) {
+      for (const SyncListNode& node : *list) node.handled = handled;
+    }
+  }
+
+  static void MarkHandled(std::initializer_list<const SyncListNode*> nodes) {
+    for (const SyncListNode* node : nodes) {
+      if (node) node->handled = true;
+    }
+  }
+
   std::span<const Rule> RulesFor(const SyncListNode& node) const {
     if (node.file) return one_way_ ? std::span<const Rule>(kOneWayFiles) : kTwoWayFiles;
     return one_way_ ? std::span<const Rule>(kOneWayFolders) : kTwoWayFolders;
@@ -126,6 +142,7 @@ class Planner {
   void DecideKnown(const SyncListNode& previous) {
     const SyncListNode* in_1 = FindIn(&listings_.item_1, previous);
     const SyncListNode* in_2 = FindIn(&listings_.item_2, previous);
+    MarkHandled({in_1, in_2});
     const Fate fate_1 = FateOf(previous, in_1);
     const Fate fate_2 = FateOf(previous, in_2);
     for (const Rule& rule : RulesFor(previous)) {
@@ -138,8 +155,9 @@ class Planner {
   }
 
   void DecideNewInItem1(const SyncListNode& node) {
-    if (FindIn(listings_.previous, node)) return;
+    if (node.handled) return;
     const SyncListNode* in_2 = FindIn(&listings_.item_2, node);
+    MarkHandled({in_2});
     if (!in_2) {
       plan_.push_back({node.file ? kCreateFile : kCreateFolder, kFrom1, &node});
     } else if (node.file && !FilesEqual(*node.file, *in_2->file)) {
@@ -150,7 +168,7 @@ class Planner {
   }
 
   void DecideNewInItem2(const SyncListNode& node) {
-    if (FindIn(listings_.previous, node) || FindIn(&listings_.item_1, node)) return;
+    if (node.handled) return;
     plan_.push_back({node.file ? kCreateFile : kCreateFolder, kFrom2, &node});
   }
 
@@ -181,12 +199,18 @@ std::vector<const SyncListNode*> FilesToOverwrite(const SyncPlan& plan,
   return files;
 }
 
+// A memory card keeps local time, which the phone tells in UTC by the zone of the day: a change of
+// daylight time moves every time on the card by one hour, and changes no file.
 bool FilesEqual(const FileEntry& a, const FileEntry& b) {
   constexpr uint64_t kSecondsPerHour = 3600;
   const uint64_t first = FileTimeToUInt64(a.modified) / kTicksPerSecond;
   const uint64_t second = FileTimeToUInt64(b.modified) / kTicksPerSecond;
-  return a.file_size == b.file_size && first / kSecondsPerHour == second / kSecondsPerHour &&
-         std::max(first, second) - std::min(first, second) <= 1;
+  const auto same = [](uint64_t x, uint64_t y) {
+    return x / kSecondsPerHour == y / kSecondsPerHour && std::max(x, y) - std::min(x, y) <= 1;
+  };
+  return a.file_size == b.file_size &&
+         (same(first, second) || same(first + kSecondsPerHour, second) ||
+          same(first, second + kSecondsPerHour));
 }
 
 void FillStatistics(const SyncPlan& plan, FOLDERSYNC_STATISTICS& statistics) {

@@ -87,19 +87,26 @@ bool SyncRun::IsPreviousListingUsable() {
          FileTimeToUInt64(first->modified) == FileTimeToUInt64(second->modified);
 }
 
-// A damaged log only means a run without deletions. One that cannot be read ends the run, as a run
-// without history would bring back what the user deleted.
+// A damaged log, or another pairing's, only means a run without deletions. One that is there but
+// cannot be read ends the run, as a run without history would bring back what the user deleted.
 void SyncRun::LoadPreviousListing() {
   host_.PostNotification(kReadingLog.code, kReadingLog.start);
   CFolderSyncItem& nearer = item_2_.type() < item_1_.type() ? item_2_ : item_1_;
-  CXMLParser document;
-  if (nearer.LoadListingLog(host_.listing_log_name(), document) == QV_OK) {
-    const QVRESULT result =
-        GoOnAfter([&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, document); });
-    if (result != QV_OK) previous_.reset();
-  }
+  QVRESULT unreadable = QV_OK;
+  const auto load = [&](XmlContentHandler& handler) {
+    QVRESULT answer = QV_OK;
+    unreadable =
+        GoOnAfter([&] { answer = nearer.LoadListingLog(host_.listing_log_name(), handler); });
+    return Failed(unreadable) ? unreadable : answer;
+  };
+  const QVRESULT result =
+      GoOnAfter([&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, load, Pairing()); });
+  ThrowIfFailed(unreadable);
+  if (result != QV_OK) previous_.reset();
   host_.PostNotification(kReadingLog.code, kReadingLog.end());
 }
+
+LogPairing SyncRun::Pairing() const { return {item_1_.root(), item_2_.root()}; }
 
 QVRESULT SyncRun::Apply() {
   if (plan_.empty()) return QV_OK;
@@ -183,7 +190,7 @@ void SyncRun::NotifyAction(const SyncActionRecord& record, DWORD percent) {
 QVRESULT SyncRun::WriteListingLog() {
   host_.ThrowIfCancelled();
   if (flags_ & FOLDERSYNC_NO_LOG) return QV_OK;
-  CListingLogWriter writer;
+  CListingLogWriter writer(Pairing());
   for (size_t position = 0; position < plan_.size(); ++position) {
     host_.ThrowIfCancelled();
     host_.PostProgress(kWritingLog, position, plan_.size());
@@ -197,7 +204,7 @@ QVRESULT SyncRun::WriteListingLog() {
     }
   }
   host_.ThrowIfCancelled();
-  return StoreListingLog(writer.document());
+  return StoreListingLog(writer.Write());
 }
 
 // An update that failed keeps its previous entry. Without it the next run would find two files that
@@ -211,7 +218,7 @@ const FileEntry* SyncRun::StillLogged(const SyncActionRecord& record) const {
   return logged ? logged->file : nullptr;
 }
 
-QVRESULT SyncRun::StoreListingLog(const CXMLParser& document) {
+QVRESULT SyncRun::StoreListingLog(const XmlWriter& document) {
   const String& name = host_.listing_log_name();
   if (item_1_.type() != item_2_.type()) {
     const bool first_is_phone = item_1_.type() == FOLDERSYNC_ITEM_DEVICE;

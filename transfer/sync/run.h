@@ -23,6 +23,7 @@ class SyncRun {
  private:
   using Identities = std::vector<std::optional<uint64_t>>;  // Of the roots.
   Identities RootIdentities() const;
+  LogPairing Pairing() const;
   bool IsPreviousListingUsable();
   void LoadPreviousListing();
   bool ReadTimesAgain(const std::vector<const SyncListNode*>& files);  // Whether one changed.
@@ -33,7 +34,7 @@ class SyncRun {
   void NotifyAction(const SyncActionRecord& record, DWORD percent);
   QVRESULT WriteListingLog();
   const FileEntry* StillLogged(const SyncActionRecord& record) const;
-  QVRESULT StoreListingLog(const CXMLParser& document);
+  QVRESULT StoreListingLog(const XmlWriter& document);
 
   SyncHost& host_;
   CFolderSyncItem& item_1_;

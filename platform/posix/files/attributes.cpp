@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -29,6 +32,27 @@ BYTE ReadExtended(const std::string& path, mode_t mode) {
   return ExtendedPart(stored, mode);
 }
 
+// Newer hosts read an extended attribute relative to an open folder; older ones walk the path.
+BYTE ReadExtendedIn(int folder, const std::string& name, const std::string& path, mode_t mode) {
+  constexpr long kGetXattrAt = 464;
+  static std::atomic<bool> has_call = true;
+  struct {
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+  } arguments = {};
+  BYTE stored = 0;
+  arguments.value = reinterpret_cast<uintptr_t>(&stored);
+  arguments.size = sizeof stored;
+  if (has_call && (syscall(kGetXattrAt, folder, name.c_str(), 0, kExtendedName, &arguments,
+                           sizeof arguments) >= 0 ||
+                   errno != ENOSYS)) {
+    return ExtendedPart(stored, mode);
+  }
+  has_call = false;
+  return ReadExtended(path, mode);
+}
+
 DWORD ChangeMode(const std::string& path, mode_t& mode, mode_t wanted) {
   if (std::exchange(mode, wanted) == wanted) return ERROR_SUCCESS;
   return ErrorOf(chmod(path.c_str(), wanted & ALLPERMS));
@@ -36,27 +60,34 @@ DWORD ChangeMode(const std::string& path, mode_t& mode, mode_t wanted) {
 
 FILETIME FromStamp(statx_timestamp stamp) { return FromHostTime({stamp.tv_sec, stamp.tv_nsec}); }
 
-bool Examine(const std::string& path, int flags, struct statx& status) {
-  return statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &status) == 0;
+bool Examine(int folder, const std::string& path, int flags, struct statx& status) {
+  return statx(folder, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &status) == 0;
 }
 
 }  // namespace
 
 DWORD Describe(const std::string& host_path, WIN32_FILE_ATTRIBUTE_DATA& data) {
-  struct statx status = {};
-  if (!Examine(host_path, AT_SYMLINK_NOFOLLOW, status)) return ErrorFromErrno();
-  const bool is_link = S_ISLNK(status.stx_mode);
-  if (struct statx target = {}; is_link && Examine(host_path, 0, target)) status = target;
+  return DescribeIn(AT_FDCWD, host_path, host_path, data);
+}
 
-  DWORD attributes = ReadExtended(host_path, status.stx_mode);
+DWORD DescribeIn(int folder, const std::string& name, const std::string& host_path,
+                 WIN32_FILE_ATTRIBUTE_DATA& data) {
+  struct statx status = {};
+  if (!Examine(folder, name, AT_SYMLINK_NOFOLLOW, status)) return ErrorFromErrno();
+  const bool is_link = S_ISLNK(status.stx_mode);
+  if (struct statx target = {}; is_link && Examine(folder, name, 0, target)) status = target;
+
+  DWORD attributes = folder == AT_FDCWD ? ReadExtended(host_path, status.stx_mode)
+                                        : ReadExtendedIn(folder, name, host_path, status.stx_mode);
   uint64_t size = 0;
   if (S_ISDIR(status.stx_mode)) {
-    attributes |= FILE_ATTRIBUTE_DIRECTORY | (is_link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+    attributes |= FILE_ATTRIBUTE_DIRECTORY;
   } else {
     attributes |=
         FILE_ATTRIBUTE_ARCHIVE | (status.stx_mode & S_IWUSR ? 0 : FILE_ATTRIBUTE_READONLY);
     size = status.stx_size;
   }
+  if (is_link) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   data = {attributes,
           FromStamp(status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime),
           FromStamp(status.stx_atime),

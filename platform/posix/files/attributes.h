@@ -10,6 +10,10 @@ namespace qvapi::posix {
 
 DWORD Describe(const std::string& host_path, WIN32_FILE_ATTRIBUTE_DATA& data);
 
+// The same for the entry `name` of an open folder, whose path is `host_path`. Shorter walks.
+DWORD DescribeIn(int folder, const std::string& name, const std::string& host_path,
+                 WIN32_FILE_ATTRIBUTE_DATA& data);
+
 // Zero when the path cannot be examined.
 DWORD AttributesOf(const std::string& host_path);
 

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <deque>
 
@@ -42,6 +45,10 @@ bool Matches(StringView pattern, StringView name) {
 // The names are fixed when the find begins, and come in the order of NTFS.
 class Find final : public Object {
  public:
+  ~Find() override {
+    if (folder_handle_ >= 0) close(folder_handle_);
+  }
+
   DWORD Begin(StringView path) {
     const auto [folder, pattern] = SplitPath(path);
     const HostPath host = ResolveFor(Call::kFind, folder.empty() ? u"." : folder);
@@ -55,12 +62,16 @@ class Find final : public Object {
   DWORD Next(WIN32_FIND_DATAW& found) {
     while (!entries_.empty()) {
       const std::string name = std::move(entries_.front().name);
+      const String wide = std::move(entries_.front().wide);
       entries_.pop_front();
       const std::string path = folder_ + name;
-      const DWORD error = Describe(path, found);
+      const DWORD error = folder_handle_ >= 0 ? DescribeIn(folder_handle_, name, path, found)
+                                              : Describe(path, found);
       if (error == ERROR_FILE_NOT_FOUND) continue;  // Removed since.
       if (const auto lagging = LaggingWriteTime(path)) found.ftLastWriteTime = *lagging;
-      CopyOut(FromUtf8(name), found.cFileName, MAX_PATH);
+      found.dwReserved0 =
+          found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? IO_REPARSE_TAG_SYMLINK : 0;
+      CopyOut(wide.empty() ? FromUtf8(name) : wide, found.cFileName, MAX_PATH);
       return error;
     }
     return ERROR_NO_MORE_FILES;
@@ -71,6 +82,7 @@ class Find final : public Object {
     bool is_ordinary;  // "." and ".." come first.
     String capitals;
     std::string name;
+    String wide;  // The name, where it was needed before.
 
     // NOLINTNEXTLINE(modernize-use-nullptr): the check takes the implied "< 0" for a pointer test.
     auto operator<=>(const Entry&) const = default;
@@ -90,9 +102,11 @@ class Find final : public Object {
   DWORD AddMatches(StringView pattern) {
     const auto names = ListFolder(folder_);
     if (!names) return ErrorFromErrno();
+    folder_handle_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const String wanted = ToUpper(String(pattern));
     for (const std::string& name : *names) {
-      Entry entry{name != "." && name != "..", ToUpper(FromUtf8(name)), name};
+      String wide = FromUtf8(name);
+      Entry entry{name != "." && name != "..", ToUpper(wide), name, std::move(wide)};
       if (Matches(wanted, entry.capitals)) entries_.push_back(std::move(entry));
     }
     std::ranges::sort(entries_);
@@ -100,6 +114,7 @@ class Find final : public Object {
   }
 
   std::string folder_;
+  int folder_handle_ = -1;  // Where there is one, entries are described from it.
   std::deque<Entry> entries_;
 };
 

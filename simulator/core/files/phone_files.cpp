@@ -30,6 +30,43 @@ std::string MemoryKey(StringView drive, std::string_view value) {
   return "memory." + ToUtf8(drive) + "." + std::string(value);
 }
 
+// A FAT refuses besides a name that ends in a full stop or a blank, and the names of DOS devices
+// with any extension.
+bool TakesName(const Memory& memory, StringView name) {
+  constexpr size_t kMaxFatName = 255;
+  if (!IsStorableName(name)) return false;
+  if (!memory.is_fat) return true;
+  if (name.size() > kMaxFatName || name.back() == '.' || name.back() == ' ') return false;
+  StringView base = name.substr(0, name.find('.'));
+  base = base.substr(0, base.find_last_not_of(' ') + 1);
+  const String device = qvapi::ToLowerAscii(base);
+  for (const StringView reserved : {QVTEXT("con"), QVTEXT("prn"), QVTEXT("aux"), QVTEXT("nul")}) {
+    if (device == reserved) return false;
+  }
+  const bool numbered = device.size() == 4 && device[3] >= '1' && device[3] <= '9';
+  return !(numbered && (device.starts_with(QVTEXT("com")) || device.starts_with(QVTEXT("lpt"))));
+}
+
+// How a memory keeps a time: a FAT as local time, in steps of two seconds.
+int64_t KeptTime(const Memory& memory, FILETIME utc) {
+  if (!memory.is_fat) return ToSeconds(utc);
+  FILETIME local{};
+  FileTimeToLocalFileTime(&utc, &local);
+  const int64_t seconds = ToSeconds(local);
+  return seconds - (seconds % 2 + 2) % 2;
+}
+
+FILETIME ReportedTime(const Memory& memory, int64_t kept) {
+  const FILETIME kept_time = ToFileTime(kept);
+  FILETIME time = kept_time;
+  if (memory.is_fat) LocalFileTimeToFileTime(&kept_time, &time);
+  return time;
+}
+
+DWORD AttributesOf(const FileDetails& details) {
+  return details.attributes.value_or(VEXU_ATTRIBUTES_DEFAULT);
+}
+
 void SortForListing(std::vector<FileEntry>& entries) {
   std::map<std::tuple<int, String, String, size_t>, FileEntry> sorted;
   for (FileEntry& entry : entries) {
@@ -73,6 +110,11 @@ std::vector<Memory> PhoneFiles::Memories() const {
                         .name = profile.Text(MemoryKey(drive, "name"), Concat(drive, ':')),
                         .type = profile.Text(MemoryKey(drive, "type")),
                         .size = profile.Number(MemoryKey(drive, "size"), kDefaultMemorySize)});
+    Memory& memory = memories.back();
+    const String file_system =
+        profile.Text(MemoryKey(drive, "file_system"),
+                     memory.type == QVTEXT("MMC") ? QVTEXT("fat") : QVTEXT("phone"));
+    memory.is_fat = qvapi::EqualsIgnoreCase(file_system, QVTEXT("fat"));
   }
   return memories;
 }
@@ -201,15 +243,22 @@ PhoneFiles::Node PhoneFiles::ExistingFolder(StringView path) {
 PhoneFiles::Node PhoneFiles::NewChild(const Place& place, QVRESULT refused_in_root) const {
   if (!place.is_last) Refuse(QV_ERR_PATH_NOT_FOUND);
   if (place.node.host.empty()) Refuse(refused_in_root);
-  if (!IsStorableName(place.missing)) Refuse(QV_ERR_BAD_FILE_NAME);
+  if (!TakesName(place.node.memory, place.missing)) Refuse(QV_ERR_BAD_FILE_NAME);
   return Child(place.node, place.missing, place.missing);
 }
 
 PhoneFiles::Node PhoneFiles::FileTarget(StringView path) {
+  const auto lock = phone_.Lock();
   Place place = Resolve(path);
   if (!place.missing.empty()) return NewChild(place, QV_ERR_ACCESS_DENIED);
   if (place.node.is_folder) Refuse(QV_ERR_ACCESS_DENIED);
+  Permit(place.node, VEXU_ATTRIBUTE_WRITE);
   return std::move(place.node);
+}
+
+void PhoneFiles::Permit(const Node& node, DWORD attribute) {
+  if (AttributesOf(details_.Get(node.parent_key, node.host_name)) & attribute) return;
+  Refuse(attribute == VEXU_ATTRIBUTE_READ ? QV_ERR_FILE_PROTECTED : QV_ERR_ACCESS_DENIED);
 }
 
 // ---- Reading ----------------------------------------------------------------------------------
@@ -219,13 +268,14 @@ FileEntry PhoneFiles::EntryOf(const Node& node, const FileDetails& details) cons
                   .location = node.location,
                   .path = node.path,
                   .is_folder = node.is_folder,
-                  .attributes = details.attributes.value_or(VEXU_ATTRIBUTES_DEFAULT),
+                  .attributes = AttributesOf(details),
                   .mime_type = details.mime_type.value_or(String()),
                   .memory_type = node.memory.type,
                   .reported_file_count = details.reported_file_count,
                   .rank = details.rank.value_or(0)};
   if (node.host.empty()) return entry;
-  entry.modified = details.modified ? *details.modified : ToFileTime(HostTime(node.host));
+  entry.modified = ReportedTime(
+      node.memory, details.modified ? ToSeconds(*details.modified) : HostTime(node.host));
   if (!node.is_folder) {
     entry.size = details.reported_size ? *details.reported_size : fs::file_size(node.host);
   }
@@ -272,6 +322,12 @@ std::vector<FileEntry> PhoneFiles::List(StringView path) {
     }
   }
   return entries;
+}
+
+std::ifstream PhoneFiles::HandOut(StringView path) {
+  const auto lock = phone_.Lock();
+  Permit(ExistingFile(path), VEXU_ATTRIBUTE_READ);
+  return Open(path);
 }
 
 std::ifstream PhoneFiles::Open(StringView path) {
@@ -327,7 +383,9 @@ void PhoneFiles::Install(const fs::path& staged, uint64_t size, StringView path,
   if (others + size > file.memory.size) Refuse(QV_ERR_DEVICE_MEMORY_LOW);
 
   if (!details.modified) {
-    details.modified = ToFileTime(replaces ? std::max(Now(), HostTime(file.host) + 1) : Now());
+    const int64_t step = file.memory.is_fat ? 2 : 1;
+    const int64_t had = replaces ? ToSeconds(EntryOf(file).modified) + step : 0;
+    details.modified = ToFileTime(std::max(Now(), had));
   }
   fs::rename(staged, file.host);
   host_.Added(file.host);
@@ -339,11 +397,22 @@ void PhoneFiles::Install(const fs::path& staged, uint64_t size, StringView path,
   transaction.Commit();
 }
 
-// A file's time is the host's, so that it shows when others change the file.
+// A file's time is the host's, so that it shows when others change the file. Both are kept as
+// the memory keeps them.
 void PhoneFiles::StoreDetails(const Node& node, FileDetails details) {
-  if (!node.is_folder && details.modified) {
-    SetHostTime(node.host, ToSeconds(*details.modified));
-    details.modified.reset();
+  if (node.memory.is_fat && details.attributes) {
+    constexpr DWORD kWritable = VEXU_ATTRIBUTE_WRITE | VEXU_ATTRIBUTE_DELETE;
+    const bool read_only = (*details.attributes & kWritable) != kWritable;
+    *details.attributes = (*details.attributes & ~VEXU_ATTRIBUTES_DEFAULT) |
+                          (read_only ? VEXU_ATTRIBUTE_READ : VEXU_ATTRIBUTES_DEFAULT);
+  }
+  if (details.modified) {
+    const int64_t kept = KeptTime(node.memory, *details.modified);
+    details.modified = ToFileTime(kept);
+    if (!node.is_folder) {
+      SetHostTime(node.host, kept);
+      details.modified.reset();
+    }
   }
   details_.Update(node.parent_key, node.host_name, details);
 }
@@ -377,6 +446,7 @@ void PhoneFiles::Remove(const Node& node, uint64_t bytes) {
 void PhoneFiles::Delete(StringView path) {
   const auto lock = phone_.Lock();
   const Node file = ExistingFile(path);
+  Permit(file, VEXU_ATTRIBUTE_DELETE);
   Remove(file, fs::file_size(file.host));
 }
 
@@ -389,6 +459,8 @@ void PhoneFiles::CreateFolder(StringView path) {
   const Node folder = NewChild(place, QV_ERR_FOLDER_NAME_RESERVED);
   fs::create_directory(folder.host);
   host_.Added(folder.host);
+  // A FAT keeps the time at which a folder was made.
+  if (folder.memory.is_fat) StoreDetails(folder, {.modified = ToFileTime(Now())});
 }
 
 void PhoneFiles::CreateFolders(StringView path) {
@@ -402,8 +474,13 @@ void PhoneFiles::DeleteFolder(StringView path) {
   const auto lock = phone_.Lock();
   const Node folder = ExistingFolder(path);
   if (folder.is_memory()) Refuse(QV_ERR_FOLDER_PROTECTED);
+  Permit(folder, VEXU_ATTRIBUTE_DELETE);
   for (const fs::directory_entry& entry : fs::directory_iterator(folder.host)) {
     if (entry.is_directory()) Refuse(QV_ERR_FOLDER_REFUSED);
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.host)) {
+    const String name = FromHostPath(entry.path().filename());
+    Permit(Child(folder, name, name), VEXU_ATTRIBUTE_DELETE);
   }
   Remove(folder, BytesBelow(folder.host));
 }
@@ -412,7 +489,7 @@ void PhoneFiles::RenameFolder(StringView path, StringView new_name) {
   const auto lock = phone_.Lock();
   const Node folder = ExistingFolder(path);
   if (folder.is_memory()) Refuse(QV_ERR_FOLDER_PROTECTED);
-  if (!IsStorableName(new_name)) Refuse(QV_ERR_BAD_FILE_NAME);
+  if (!TakesName(folder.memory, new_name)) Refuse(QV_ERR_BAD_FILE_NAME);
   const Place taken = Resolve(Concat(folder.location, new_name));
   if (taken.missing.empty() && taken.node.host != folder.host) Refuse(QV_ERR_FOLDER_EXISTS);
 

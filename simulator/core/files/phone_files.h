@@ -3,6 +3,12 @@
 //
 // Paths are whole: "C:\Data\a.txt", with any number of backslashes before, between and after the
 // names. Functions refuse with the phone's codes. Any thread may call them.
+//
+// A memory is a card's FAT or the phone's own memory. Both keep the attribute bits and refuse what
+// they forbid: a file without the write bit is not replaced, one without the delete bit is not
+// deleted, and one without the read bit is not handed out to the PC. A FAT keeps of them only
+// whether a file is read-only, refuses more names, and keeps local time in steps of two seconds,
+// which it tells in UTC by the zone in force when it is asked.
 #pragma once
 
 #include <fstream>
@@ -35,6 +41,7 @@ struct Memory {
   String name;   // Its folder in the root. Without one, its contents lie in the root itself.
   String type;
   uint64_t size = 0;
+  bool is_fat = false;  // A card's file system; the phone memory otherwise.
 };
 
 class PhoneFiles {
@@ -59,10 +66,11 @@ class PhoneFiles {
   std::vector<FileEntry> List(StringView folder);
 
   std::ifstream Open(StringView path);
+  std::ifstream HandOut(StringView path);  // To the PC, which a file without the read bit refuses.
   Bytes Read(StringView path);
 
   // Replaces a file, and never makes a folder. Without a time, the file gets the present one, and
-  // always a later one than it had.
+  // always a later one than it had. The time is in UTC.
   void Write(StringView path, ByteView contents, const FileDetails& details = {});
   void Delete(StringView path);
 
@@ -126,6 +134,7 @@ class PhoneFiles {
   Node ExistingFolder(StringView path);
   Node FileTarget(StringView path);
   Node NewChild(const Place& place, QVRESULT refused_in_root) const;
+  void Permit(const Node& node, DWORD attribute);  // Refuses what the attribute bit forbids.
   FileEntry EntryOf(const Node& node, const FileDetails& details) const;
   FileEntry EntryOf(const Node& node);
 
