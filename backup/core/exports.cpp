@@ -1,6 +1,5 @@
 #include <qvapi/backup.h>
 
-#include <map>
 #include <mutex>
 
 #include "backup/core/file/file_info.h"
@@ -87,25 +86,19 @@ QVRESULT QVCALL DEGetDeviceInfo(DEHANDLE handle, DE_DEVICE_INFO* info) {
                              [&](CDEHandler& session) { session.GetDeviceInfo(DerefSized(info)); });
 }
 
+// Callbacks also take the states of the first versions, and ignore a state they do not know.
+constexpr RegisterStates::Alias kOldCallbackStates[] = {{0, DE_REGISTER}, {1, DE_UNREGISTER}};
+constexpr RegisterStates kCallbackStates = {.aliases = kOldCallbackStates, .unknown = QV_OK};
+
 QVRESULT QVCALL DERegisterNotifyCallback(DEHANDLE handle, DWORD state, DENotifyCallback callback) {
-  constexpr DWORD kOldRegister = 0;
-  constexpr DWORD kOldUnregister = 1;
   return BackupFamily().Call(handle, [&](CDEHandler& session) {
-    if (!IsReadable(reinterpret_cast<const void*>(callback))) return QV_ERR_INVALID_POINTER;
-    ListenerSet& callbacks = session.callbacks();
-    if (state == DE_REGISTER || state == kOldRegister) return callbacks.Add(callback);
-    if (state == DE_UNREGISTER || state == kOldUnregister) return callbacks.Remove(callback);
-    return QV_OK;
+    return session.callbacks().Register(state, callback, kCallbackStates);
   });
 }
 
 QVRESULT QVCALL DERegisterNotifyIF(DEHANDLE handle, DWORD state, IDENotify* receiver) {
-  return BackupFamily().Call(handle, [&](CDEHandler& session) {
-    Deref(receiver);
-    if (state == DE_REGISTER) return session.interfaces().Add(receiver);
-    if (state == DE_UNREGISTER) return session.interfaces().Remove(receiver);
-    return QV_ERR_INVALID_PARAMETER;
-  });
+  return BackupFamily().Call(
+      handle, [&](CDEHandler& session) { return session.interfaces().Register(state, receiver); });
 }
 
 QVRESULT QVCALL DEBackup(DEHANDLE handle, DWORD options, const DE_BACKUP_OPTIONS* what,
@@ -169,27 +162,15 @@ QVRESULT QVCALL DECheckFileIntegrity(const WCHAR* path, const void* reserved) {
   });
 }
 
-// ---- Item finds. A handle is the address of a find in this list.
+// ---- Item finds. Their calls count as in flight, but Terminate leaves them open.
 
 namespace {
 
-std::mutex& ItemFindLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::map<DEFINDHANDLE, std::unique_ptr<CDEItemFind>>& ItemFinds() {
-  static std::map<DEFINDHANDLE, std::unique_ptr<CDEItemFind>> finds;
-  return finds;
-}
-
 template <class Body>
-QVRESULT WithItemFind(DEFINDHANDLE handle, Body&& body) {
-  return Guard([&] {
-    const std::lock_guard lock(ItemFindLock());
-    const auto found = ItemFinds().find(handle);
-    if (found == ItemFinds().end()) return QV_ERR_INVALID_HANDLE;
-    return body(*found->second);
+QVRESULT CallItemFind(DEFINDHANDLE handle, Body&& body) {
+  return BackupFamily().Call(handle, [&](CDEItemFind& find) {
+    const std::lock_guard lock(find.calls());
+    return body(find);
   });
 }
 
@@ -208,40 +189,28 @@ QVRESULT QVCALL DEItemFindBegin(const WCHAR* path, DWORD content, const void* re
     if (!std::ranges::count(kContents, content)) return QV_ERR_INVALID_PARAMETER;
     *count = 0;
     *find = nullptr;  // Also when the find fails.
-    std::unique_ptr<CDEItemFind> listed =
+    const std::shared_ptr<CDEItemFind> listed =
         BeginItemFind(name, content, BackupFamily().client_version());
-    const DEFINDHANDLE handle = listed.get();
-    const DWORD items = listed->count();
-    {
-      const std::lock_guard lock(ItemFindLock());
-      ItemFinds().emplace(handle, std::move(listed));
-    }
-    *count = items;
-    *find = handle;
+    *count = listed->count();
+    *find = CDEItemFind::Registry().Add(listed);
     return QV_OK;
   });
 }
 
 QVRESULT QVCALL DEItemFindGetInfo(DEFINDHANDLE handle, DWORD index, DE_ITEM_INFO* info) {
-  return WithItemFind(handle,
+  return CallItemFind(handle,
                       [&](CDEItemFind& find) { return find.GetInfo(index, DerefSized(info)); });
 }
 
 QVRESULT QVCALL DEItemFindGetItem(DEFINDHANDLE handle, DWORD index, DE_ITEM_DATA* data) {
-  return WithItemFind(handle, [&](CDEItemFind& find) {
+  return CallItemFind(handle, [&](CDEItemFind& find) {
     if (DerefSized(data).size == 0) return QV_ERR_INVALID_PARAMETER;
     return find.GetItem(index, *data);
   });
 }
 
 QVRESULT QVCALL DEItemFindEnd(DEFINDHANDLE handle) {
-  std::unique_ptr<CDEItemFind> ended;
-  return WithItemFind(handle, [&](CDEItemFind&) {
-    const auto found = ItemFinds().find(handle);
-    ended = std::move(found->second);
-    ItemFinds().erase(found);
-    return QV_OK;
-  });
+  return BackupFamily().Close<CDEItemFind>(handle);
 }
 
 // ---- Withdrawn.

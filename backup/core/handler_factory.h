@@ -28,6 +28,6 @@ std::optional<String> ConvertOlderFile(const String& path, const HandlerContext&
 
 // Opens the file and lists its items of the DE_CONTENT_ `kind`. Throws the failure to open, and
 // QV_ERR_NOT_FOUND when it holds none.
-std::unique_ptr<CDEItemFind> BeginItemFind(const String& path, DWORD kind, DWORD client_version);
+std::shared_ptr<CDEItemFind> BeginItemFind(const String& path, DWORD kind, DWORD client_version);
 
 }  // namespace qvapi

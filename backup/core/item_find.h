@@ -3,16 +3,19 @@
 
 #include <qvapi/backup.h>
 
-#include <memory>
+#include <mutex>
 
+#include "frame/exports/handles.h"
 #include "platform/text.h"
 
 namespace qvapi {
 
-// One find over an open backup file. One thread at a time.
-class CDEItemFind {
+// One find over an open backup file. The file closes with the object.
+class CDEItemFind : public CHandleBaseDEFIND {
  public:
-  virtual ~CDEItemFind() = default;
+  // Held by the exports for each call, since a caller may hand one find to several threads and the
+  // file has one position.
+  std::mutex& calls() { return calls_; }
 
   virtual DWORD count() const = 0;
 
@@ -22,6 +25,9 @@ class CDEItemFind {
 
   // QV_ERR_FILE_READ for an item without data.
   virtual QVRESULT GetItem(DWORD number, DE_ITEM_DATA& data) = 0;
+
+ private:
+  std::mutex calls_;
 };
 
 }  // namespace qvapi

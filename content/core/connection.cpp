@@ -1,5 +1,8 @@
 #include "content/core/connection.h"
 
+#include "content/core/item_id.h"
+#include "content/core/items/dates.h"
+#include "content/core/items/records.h"
 #include "content/core/operation_buffer.h"
 
 namespace qvapi {
@@ -263,6 +266,26 @@ std::optional<QVRESULT> CContentConnectionBase::ReadFromDatabase(Uid uid, DWORD 
   }
   if (database_->ReadItemFromDatabase(uid, data) != QV_OK) return std::nullopt;
   return QV_OK;
+}
+
+QVRESULT CContentConnectionBase::FinishStoredRead(const ItemRef& item, ItemData data,
+                                                  QVRESULT result) const {
+  if (!data.IsRecord()) return result;
+  if (GetContentType() == ContentType::kCallerGroups && Succeeded(result)) {
+    StampGroupMemberIds(data.As<CA_DATA_CALLER_GROUP>(), device_id());
+  }
+  if (GetContentType() == ContentType::kMms) {
+    // A stored message whose header does not parse is filled in all the same.
+    CA_DATA_MMS& message = data.As<CA_DATA_MMS>();
+    if (Failed(result)) {
+      ReleaseRecord(message);
+      message.date = kEmptyDate;
+    } else {
+      message.status |= MessageTypeOf(item.folder_id);
+      UpdateDateTimeStamp(message.date);
+    }
+  }
+  return result;
 }
 
 void CContentConnectionBase::PurgeDeletedItems(Uid folder_uid, std::span<const Uid> present) {

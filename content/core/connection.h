@@ -303,13 +303,36 @@ class CContentConnectionBase : public CHandleBaseCA {
   // phone is to be asked.
   bool ListFromDatabase(DWORD folder_id, Uid folder_uid, DWORD options, ItemList& items);
 
-  // The database's part of ReadItem: the result, or nothing when the phone is to be asked.
-  std::optional<QVRESULT> ReadFromDatabase(Uid uid, DWORD options, ItemData data);
+  // Reads an item from the database when the options let it, and else through `read_phone`. A
+  // stored item is given what the database does not keep (FinishStoredRead). Under
+  // CA_READ_DATABASE_ONLY a failure of the database is the answer, unless the content looks on the
+  // phone after it: then only a failure of the phone too tells it.
+  template <class PhoneRead>
+  QVRESULT ReadStoredOrFromPhone(const ItemRef& item, Uid uid, DWORD options, ItemData data,
+                                 PhoneRead&& read_phone) {
+    const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data);
+    if (!stored) return read_phone();
+    if (Failed(*stored) && !DatabaseFailureIsFinal()) {
+      return Succeeded(GoOnAfter(read_phone)) ? QV_OK : *stored;
+    }
+    return FinishStoredRead(item, data, *stored);
+  }
+
+  // Whether a database that fails under CA_READ_DATABASE_ONLY or CA_LIST_DATABASE_ONLY has the last
+  // word, or the phone is asked after it.
+  virtual bool DatabaseFailureIsFinal() const { return true; }
 
   // Drops from the database's folder what the phone no longer has. Does nothing unless opened().
   void PurgeDeletedItems(Uid folder_uid, std::span<const Uid> present);
 
  private:
+  // The database's part of a read: the result, or nothing when the phone is to be asked.
+  std::optional<QVRESULT> ReadFromDatabase(Uid uid, DWORD options, ItemData data);
+
+  // A stored caller group gets this device's member identifiers, and a stored multimedia message
+  // its type and date; a failed read of one hands out nothing. Answers `result`.
+  QVRESULT FinishStoredRead(const ItemRef& item, ItemData data, QVRESULT result) const;
+
   CHLVXDeviceInfo device_;
   ConnectionSettings settings_;
   std::optional<ConnectivityUse> connectivity_;

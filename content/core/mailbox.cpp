@@ -4,16 +4,6 @@
 #include <utility>
 
 namespace qvapi {
-namespace {
-
-template <class Listener, size_t kPlaces>
-void Enter(std::array<Listener, kPlaces>& places, Listener listener) {
-  if (std::ranges::find(places, listener) != places.end()) return;
-  *std::find(places.begin(), places.end() - 1, nullptr) = listener;
-}
-
-}  // namespace
-
 void CNotifyMailbox::Start() {
   const bool started = Succeeded(CRuqThread::Start(shared_from_this()));
   const std::lock_guard lock(mutex_);
@@ -25,37 +15,23 @@ void CNotifyMailbox::Stop() {
   {
     const std::lock_guard lock(mutex_);
     accepting_ = false;
-    listeners_ = {};
+    interfaces_.Clear();
+    callbacks_.Clear();
     pending_.reset();
     idle_.notify_all();
   }
   CRuqThread::Stop(kStopWaitMs);
 }
 
-void CNotifyMailbox::AddCallback(CANotifyCallback callback) {
-  const std::lock_guard lock(mutex_);
-  Enter(listeners_.callbacks, callback);
-}
+void CNotifyMailbox::AddCallback(CANotifyCallback callback) { callbacks_.Add(callback); }
 
-void CNotifyMailbox::AddInterface(ICANotify* listener) {
-  const std::lock_guard lock(mutex_);
-  Enter(listeners_.interfaces, listener);
-}
+void CNotifyMailbox::AddInterface(ICANotify* listener) { interfaces_.Add(listener); }
 
-void CNotifyMailbox::RemoveCallback(CANotifyCallback callback) {
-  const std::lock_guard lock(mutex_);
-  std::ranges::replace(listeners_.callbacks, callback, CANotifyCallback());
-}
+void CNotifyMailbox::RemoveCallback(CANotifyCallback callback) { callbacks_.Remove(callback); }
 
-void CNotifyMailbox::RemoveInterface(ICANotify* listener) {
-  const std::lock_guard lock(mutex_);
-  std::ranges::replace(listeners_.interfaces, listener, nullptr);
-}
+void CNotifyMailbox::RemoveInterface(ICANotify* listener) { interfaces_.Remove(listener); }
 
-bool CNotifyMailbox::HasListeners() const {
-  const std::lock_guard lock(mutex_);
-  return !listeners_.empty();
-}
+bool CNotifyMailbox::HasListeners() const { return !interfaces_.empty() || !callbacks_.empty(); }
 
 QVRESULT CNotifyMailbox::Post(Notification notification) {
   {
@@ -79,18 +55,17 @@ void CNotifyMailbox::WaitIdle() {
   if (IsWorkerThread()) return;
   std::unique_lock lock(mutex_);
   Clock::Get().Wait(kIdleWaitMs, idle_, lock,
-                    [&] { return listeners_.empty() || (!pending_ && !delivering_); });
+                    [&] { return !HasListeners() || (!pending_ && !delivering_); });
 }
 
 void CNotifyMailbox::OnEvent1() {
   std::unique_lock lock(mutex_);
   if (!pending_) return;
   Notification notification = *std::exchange(pending_, std::nullopt);
-  const Listeners listeners = listeners_;
   delivering_ = true;
   lock.unlock();
 
-  const bool cancelled = Deliver(listeners, notification);
+  const bool cancelled = Deliver(notification);
 
   lock.lock();
   cancelled_ |= cancelled;
@@ -99,7 +74,7 @@ void CNotifyMailbox::OnEvent1() {
 }
 
 // Whether a listener cancelled. All are called all the same.
-bool CNotifyMailbox::Deliver(const Listeners& listeners, Notification& notification) {
+bool CNotifyMailbox::Deliver(Notification& notification) const {
   const DWORD type = notification.type;
   const DWORD value = notification.value;
   std::optional<ItemRef>& item = notification.item;
@@ -115,11 +90,15 @@ bool CNotifyMailbox::Deliver(const Listeners& listeners, Notification& notificat
 
   bool cancelled = false;
   const auto call = [&](auto&& listener) { cancelled |= Guard(listener) == QV_ERR_CANCELLED; };
-  for (ICANotify* listener : listeners.interfaces) {
-    if (listener) call([&] { return listener->Notify(type, value, record); });
+  // Both lists are taken before the first call, so that a listener that registers another does
+  // not hear this notification twice.
+  const auto interfaces = interfaces_.Snapshot<ICANotify*>();
+  const auto callbacks = callbacks_.Snapshot<CANotifyCallback>();
+  for (ICANotify* listener : interfaces) {
+    call([&] { return listener->Notify(type, value, record); });
   }
-  for (const CANotifyCallback callback : listeners.callbacks) {
-    if (callback) call([&] { return callback(nullptr, type, value, record); });
+  for (const CANotifyCallback callback : callbacks) {
+    call([&] { return callback(nullptr, type, value, record); });
   }
   return cancelled;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 
 #include "content/core/item_ref.h"
+#include "frame/threads/listeners.h"
 #include "frame/threads/thread.h"
 
 namespace qvapi {
@@ -48,20 +48,16 @@ class CNotifyMailbox final : private CRuqThread,
   void WaitIdle();
 
  private:
-  struct Listeners {
-    std::array<ICANotify*, 3> interfaces = {};
-    std::array<CANotifyCallback, 3> callbacks = {};
-
-    bool operator==(const Listeners&) const = default;
-    bool empty() const { return *this == Listeners(); }
-  };
+  // A connection keeps three listeners of each kind.
+  static constexpr ListenerSet::Rules kListenerRules = {.capacity = 3};
 
   void OnEvent1() override;
-  static bool Deliver(const Listeners& listeners, Notification& notification);
+  bool Deliver(Notification& notification) const;
 
+  ListenerSet interfaces_{kListenerRules};
+  ListenerSet callbacks_{kListenerRules};
   mutable std::mutex mutex_;
   std::condition_variable idle_;
-  Listeners listeners_;
   std::optional<Notification> pending_;
   bool accepting_ = false;
   bool delivering_ = false;

@@ -12,12 +12,13 @@ QVRESULT CMavCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, It
   RequireKnownFolder(item);
   const Uid uid = ResolveUid(item);
 
-  const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data);
-  const QVRESULT result = stored ? *stored : ReadVersitItem(uid, data);
-  if (Succeeded(result) && data.IsRecord()) {
-    StampGroupMemberIds(data.As<CA_DATA_CALLER_GROUP>(), device_id());
-  }
-  return result;
+  return ReadStoredOrFromPhone(item, uid, options, data, [&] {
+    const QVRESULT result = ReadVersitItem(uid, data);
+    if (Succeeded(result) && data.IsRecord()) {
+      StampGroupMemberIds(data.As<CA_DATA_CALLER_GROUP>(), device_id());
+    }
+    return result;
+  });
 }
 
 QVRESULT CMavCallerGroupContent::CheckItemData(const ItemRef&, ItemData data) {

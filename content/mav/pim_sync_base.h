@@ -19,6 +19,7 @@ class CPIMSyncConnBase : public CContentConnectionBase,
  public:
   StoreFormat GetStoreFormat() const final { return StoreFormat::kSmartphone; }
   QVRESULT CheckIDListSupport() override { return QV_OK; }
+  bool DatabaseFailureIsFinal() const override { return false; }
 
   // `mode` is 0 or the options of a listing.
   QVRESULT RefreshContent(DWORD mode) override;
@@ -45,16 +46,6 @@ class CPIMSyncConnBase : public CContentConnectionBase,
 
   // Reads a Versit item into an empty record of either format. Answers the converter's result.
   QVRESULT ReadVersitItem(Uid uid, ItemData data) const;
-
-  // The database's item, or else what `read_phone` answers. The phone is tried even for
-  // CA_READ_DATABASE_ONLY, which only decides whose failure is told.
-  template <class PhoneRead>
-  QVRESULT ReadStoredOrFromPhone(Uid uid, DWORD options, ItemData data, PhoneRead&& read_phone) {
-    const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data);
-    if (!stored) return read_phone();
-    if (Succeeded(*stored)) return *stored;
-    return Succeeded(GoOnAfter(read_phone)) ? QV_OK : *stored;
-  }
 
   // Throws QV_ERR_INVALID_PARAMETER for a reference without an identifier whose folder is unknown.
   void RequireKnownFolder(const ItemRef& item);

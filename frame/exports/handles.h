@@ -106,6 +106,7 @@ class HandleRegistry {
 
 enum class HandleKind {
   kBackupSession,
+  kItemFind,      // Items of a backup file.
   kExportObject,  // File-export sessions and their finders.
   kSyncSession,
   kSyncItem,
@@ -128,6 +129,7 @@ class CHandleBaseOf : public CHandleBase {
 };
 
 using CHandleBaseDE = CHandleBaseOf<HandleKind::kBackupSession>;
+using CHandleBaseDEFIND = CHandleBaseOf<HandleKind::kItemFind>;
 using CHandleBaseIE = CHandleBaseOf<HandleKind::kExportObject>;
 using CHandleBaseFS = CHandleBaseOf<HandleKind::kSyncSession>;
 using CHandleBaseCA = CHandleBaseOf<HandleKind::kConnection>;

@@ -1,23 +1,57 @@
 #include "frame/threads/listeners.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace qvapi {
+
+ListenerSet::ListenerSet(Rules rules) : rules_(rules) { places_.resize(rules_.capacity); }
 
 QVRESULT ListenerSet::Change(void* entry, bool present) {
   if (!IsReadable(entry)) return QV_ERR_INVALID_PARAMETER;
-  const auto passage = gate_ ? std::unique_lock(*gate_) : std::unique_lock<CriticalSection>();
+  const auto passage =
+      rules_.gate ? std::unique_lock(*rules_.gate) : std::unique_lock<CriticalSection>();
   const std::lock_guard lock(mutex_);
+  const auto place = std::find(places_.begin(), places_.end(), entry);
   if (present) {
-    entries_.insert(entry);
-  } else {
-    entries_.erase(entry);
+    if (place == places_.end()) Enter(entry);
+  } else if (place != places_.end()) {
+    if (rules_.capacity) {
+      *place = nullptr;
+    } else {
+      places_.erase(place);
+    }
   }
   return QV_OK;
 }
 
+void ListenerSet::Enter(void* entry) {
+  if (!rules_.capacity) {
+    places_.insert(std::lower_bound(places_.begin(), places_.end(), entry, std::less<>()), entry);
+    return;
+  }
+  *std::find(places_.begin(), places_.end() - 1, nullptr) = entry;
+}
+
+void ListenerSet::Clear() {
+  const std::lock_guard lock(mutex_);
+  std::fill(places_.begin(), places_.end(), nullptr);
+  if (!rules_.capacity) places_.clear();
+}
+
 void* ListenerSet::GetNext(void* previous) const {
   const std::lock_guard lock(mutex_);
-  const auto next = entries_.upper_bound(previous);
-  return next == entries_.end() ? nullptr : *next;
+  if (!rules_.capacity) {
+    const auto next = std::upper_bound(places_.begin(), places_.end(), previous, std::less<>());
+    return next == places_.end() ? nullptr : *next;
+  }
+  void* next = nullptr;  // Few places: the lowest above `previous`.
+  for (void* entry : places_) {
+    if (entry && std::less<>()(previous, entry) && (!next || std::less<>()(entry, next))) {
+      next = entry;
+    }
+  }
+  return next;
 }
 
 }  // namespace qvapi

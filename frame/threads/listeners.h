@@ -2,33 +2,58 @@
 #pragma once
 
 #include <mutex>
-#include <set>
-#include <type_traits>
+#include <span>
+#include <vector>
 
 #include "frame/exports/error.h"
 #include "frame/threads/lock.h"
 
 namespace qvapi {
 
-// Addresses of functions or objects, each once and in ascending order. Any thread may call it.
+// How a registration export reads its state argument: older states that stand for kRegister or
+// kUnregister, and the answer for a state it does not know.
+struct RegisterStates {
+  struct Alias {
+    DWORD state;
+    DWORD means;
+  };
+  std::span<const Alias> aliases = {};
+  QVRESULT unknown = QV_ERR_INVALID_PARAMETER;
+};
+
+// Addresses of functions or objects, each once. Any thread may call it.
+//
+// A set without a capacity keeps its entries in ascending order. A set of a fixed capacity keeps
+// them in places: a new entry takes the first free place, or the last place when all are taken,
+// and a removed entry leaves its place free.
 class ListenerSet {
  public:
   // The state argument of the registration exports.
   static constexpr DWORD kRegister = 16;
   static constexpr DWORD kUnregister = 32;
 
+  struct Rules {
+    size_t capacity = 0;  // 0: no limit.
+    // A change waits for it. An owner that holds it while it delivers knows that a listener whose
+    // removal has returned is not running.
+    CriticalSection* gate = nullptr;
+  };
+
   ListenerSet() = default;
+  explicit ListenerSet(Rules rules);
 
-  // A change waits for `gate`.
-  explicit ListenerSet(CriticalSection* gate) : gate_(gate) {}
-
-  // The body of a registration export. Throws QV_ERR_INVALID_POINTER for an unreadable entry, and
-  // answers QV_ERR_INVALID_PARAMETER for an unknown state.
+  // The body of a registration export. Throws QV_ERR_INVALID_POINTER for an unreadable entry.
   template <class T>
-  QVRESULT Register(DWORD state, T* entry) {
+  QVRESULT Register(DWORD state, T* entry, const RegisterStates& states = {}) {
     RequireReadable(entry);
+    for (const RegisterStates::Alias& alias : states.aliases) {
+      if (alias.state == state) {
+        state = alias.means;
+        break;
+      }
+    }
     if (state == kRegister) return Add(entry);
-    return state == kUnregister ? Remove(entry) : QV_ERR_INVALID_PARAMETER;
+    return state == kUnregister ? Remove(entry) : states.unknown;
   }
 
   // QV_ERR_INVALID_PARAMETER for a null or unreadable address. Adding a present entry and removing
@@ -43,11 +68,23 @@ class ListenerSet {
   }
 
   bool empty() const { return GetFirst() == nullptr; }
+  void Clear();
 
   // Null at the end. GetNext answers the lowest address above `previous`, so a walk survives
   // removals and never meets a removed entry.
   void* GetFirst() const { return GetNext(nullptr); }
   void* GetNext(void* previous) const;
+
+  // The entries at this moment, in their order.
+  template <class Pointer>
+  std::vector<Pointer> Snapshot() const {
+    std::vector<Pointer> entries;
+    const std::lock_guard lock(mutex_);
+    for (void* entry : places_) {
+      if (entry) entries.push_back(reinterpret_cast<Pointer>(entry));
+    }
+    return entries;
+  }
 
   // Calls `visit` with each entry as the `Pointer` it was added as. No lock is held meanwhile, so
   // an entry may add and remove entries.
@@ -70,10 +107,11 @@ class ListenerSet {
 
  private:
   QVRESULT Change(void* entry, bool present);
+  void Enter(void* entry);
 
-  CriticalSection* const gate_ = nullptr;
+  const Rules rules_;
   mutable std::mutex mutex_;
-  std::set<void*> entries_;
+  std::vector<void*> places_;  // Free places are null.
 };
 
 // The registrations of an object that notifies. The order of the sets in a delivery, and the
@@ -96,9 +134,9 @@ class CNotificationBase {
 
  private:
   CriticalSection delivery_lock_;
-  ListenerSet callbacks_{&delivery_lock_};
-  ListenerSet listeners_{&delivery_lock_};
-  ListenerSet interfaces_{&delivery_lock_};
+  ListenerSet callbacks_{{.gate = &delivery_lock_}};
+  ListenerSet listeners_{{.gate = &delivery_lock_}};
+  ListenerSet interfaces_{{.gate = &delivery_lock_}};
   ListenerSet filter_objects_;
 };
 

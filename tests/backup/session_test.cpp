@@ -12,14 +12,28 @@ namespace {
 using qvapi::ViewOf;
 using SessionTest = BackupTest;
 
-TEST_F(SessionTest, CountsUsesAndSweepsSessions) {
+TEST_F(SessionTest, CountsUsesAndSweepsSessionsButNotItemFinds) {
   EXPECT_EQ(DEAPI_Initialize(0, 0), QV_ERR_BAD_VERSION);
   EXPECT_EQ(DEAPI_Initialize(43, 0), QV_ERR_BAD_VERSION);
   EXPECT_EQ(DEAPI_Initialize(42, 0), 2u);
   EXPECT_EQ(DEAPI_Terminate(0), 1u);
   OpenNewPhone();
+  PutPhoneFile("E:\\Images\\a.jpg", "picture");
+  ASSERT_EQ(BackUp(), QV_OK);
+  DWORD count = 0;
+  DEFINDHANDLE find = nullptr;
+  ASSERT_EQ(DEItemFindBegin(path_.c_str(), DE_CONTENT_USER_FILES, nullptr, &count, &find), QV_OK);
+  ASSERT_EQ(count, 1u);
+
   EXPECT_EQ(DEAPI_Terminate(0), 0u);
   EXPECT_EQ(QVCloseDE(session_), QV_ERR_INVALID_HANDLE);
+  DE_ITEM_DATA data{DE_ITEM_DATA_SIZE};
+  ASSERT_EQ(DEItemFindGetItem(find, 0, &data), QV_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data), data.length), "picture");
+  DEFreeItemDataStructure(&data);
+  EXPECT_EQ(DEItemFindEnd(find), QV_OK);
+  EXPECT_EQ(DEItemFindEnd(find), QV_ERR_INVALID_HANDLE);
+  EXPECT_EQ(DEItemFindGetItem(session_, 0, &data), QV_ERR_INVALID_HANDLE);
 }
 
 TEST_F(SessionTest, RefusesWhatIsWrongAndStaysUsable) {

@@ -183,5 +183,55 @@ TEST(ListenersTest, WalkIsAscendingAndSurvivesRemovals) {
   EXPECT_EQ(visited, (std::vector{0, 1, 3}));
 }
 
+TEST(ListenersTest, ASetOfFixedCapacityKeepsPlacesAndItsLastIsTaken) {
+  int entries[5] = {0, 1, 2, 3, 4};
+  ListenerSet set({.capacity = 3});
+  for (int index : {4, 2, 0, 1}) EXPECT_EQ(set.Add(&entries[index]), QV_OK);
+  EXPECT_EQ(set.Add(&entries[4]), QV_OK);  // Present: stays in its place.
+  const auto values = [&] {
+    std::vector<int> found;
+    for (int* entry : set.Snapshot<int*>()) found.push_back(*entry);
+    return found;
+  };
+  EXPECT_EQ(values(), (std::vector{4, 2, 1}));
+  EXPECT_EQ(set.Remove(&entries[4]), QV_OK);
+  EXPECT_EQ(set.Add(&entries[3]), QV_OK);
+  EXPECT_EQ(values(), (std::vector{3, 2, 1}));
+  set.Clear();
+  EXPECT_TRUE(set.empty());
+  EXPECT_EQ(set.Add(&entries[0]), QV_OK);
+  EXPECT_EQ(values(), (std::vector{0}));
+}
+
+TEST(ListenersTest, RegisterReadsTheStatesAsItsFamilyDoes) {
+  static constexpr RegisterStates::Alias kOld[] = {{0, ListenerSet::kRegister},
+                                                   {1, ListenerSet::kUnregister}};
+  const RegisterStates older = {.aliases = kOld, .unknown = QV_OK};
+  struct Case {
+    RegisterStates states;
+    DWORD state;
+    QVRESULT answer;
+    bool registered;
+  };
+  int entry = 0;
+  for (const Case& c :
+       {Case{{}, ListenerSet::kRegister, QV_OK, true}, Case{{}, 0, QV_ERR_INVALID_PARAMETER, false},
+        Case{{}, 5, QV_ERR_INVALID_PARAMETER, false}, Case{older, 0, QV_OK, true},
+        Case{older, ListenerSet::kRegister, QV_OK, true}, Case{older, 5, QV_OK, false}}) {
+    ListenerSet set;
+    EXPECT_EQ(set.Register(c.state, &entry, c.states), c.answer) << c.state;
+    EXPECT_EQ(!set.empty(), c.registered) << c.state;
+    if (c.registered) {
+      EXPECT_EQ(
+          set.Register(c.states.aliases.empty() ? ListenerSet::kUnregister : 1, &entry, c.states),
+          QV_OK);
+      EXPECT_TRUE(set.empty());
+    }
+  }
+  ListenerSet set;
+  EXPECT_EQ(Guard([&] { return set.Register<int>(ListenerSet::kRegister, nullptr); }),
+            QV_ERR_INVALID_POINTER);
+}
+
 }  // namespace
 }  // namespace qvapi

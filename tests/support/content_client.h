@@ -93,15 +93,39 @@ struct ItemsAnswer {
   std::vector<Item> items;
 };
 
-// A listener that cancels each listing at its first report of progress, and then raises `asked`.
-// It answers on a thread of the library, so a listing goes on for a while before it ends.
-struct ListingCanceller final : ICANotify {
-  QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
-    if (type != CA_NOTIFY_PROGRESS) return QV_OK;
-    asked.Raise();
-    return QV_ERR_CANCELLED;
+// A listener that cancels each listing at its reports of progress, and raises `asked` once its
+// answer is in. It is heard on a thread of the library, so a listing goes on for a while before it
+// ends: a test holds the phone until `asked`. The library calls its listeners in the order of their
+// registration, so a second one tells that the first has answered.
+class ListingCanceller {
+ public:
+  QVRESULT Register(CAHANDLE connection) {
+    const QVRESULT result = CARegisterNotifyIF(connection, CA_REGISTER, &canceller_);
+    return QV_FAILED(result) ? result : CARegisterNotifyIF(connection, CA_REGISTER, &witness_);
   }
+  QVRESULT Unregister(CAHANDLE connection) {
+    CARegisterNotifyIF(connection, CA_UNREGISTER, &witness_);
+    return CARegisterNotifyIF(connection, CA_UNREGISTER, &canceller_);
+  }
+
   Signal asked;
+
+ private:
+  struct Canceller final : ICANotify {
+    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+      return type == CA_NOTIFY_PROGRESS ? QV_ERR_CANCELLED : QV_OK;
+    }
+  };
+  struct Witness final : ICANotify {
+    explicit Witness(Signal& answered) : answered(answered) {}
+    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+      if (type == CA_NOTIFY_PROGRESS) answered.Raise();
+      return QV_OK;
+    }
+    Signal& answered;
+  };
+  Canceller canceller_;
+  Witness witness_{asked};
 };
 
 // A connection with one operation. What prepares a test throws when it fails; the rest answers the

@@ -88,10 +88,11 @@ QVRESULT QVCALL IEFreeIEFileInfoStructure(IEHANDLE handle, IE_FILE_INFO* info) {
 
 QVRESULT QVCALL IERegisterNotificationCallback(IEHANDLE handle, IENotificationCallback callback,
                                                DWORD state) {
-  if (state == kCallbackOn) state = IE_REGISTER;
-  if (state == kCallbackOff) state = IE_UNREGISTER;
-  return ExportFamily().Call(
-      handle, [&](ExportObject& object) { return object.callbacks().Register(state, callback); });
+  static constexpr RegisterStates::Alias kOldStates[] = {{kCallbackOn, IE_REGISTER},
+                                                         {kCallbackOff, IE_UNREGISTER}};
+  return ExportFamily().Call(handle, [&](ExportObject& object) {
+    return object.callbacks().Register(state, callback, {.aliases = kOldStates});
+  });
 }
 
 QVRESULT QVCALL IERegisterNotificationIF(IEHANDLE handle, DWORD state, IIENotify* listener) {

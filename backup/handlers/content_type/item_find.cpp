@@ -259,8 +259,8 @@ QVRESULT ItemFind::OpenSection(const GUID& section) {
 
 }  // namespace
 
-std::unique_ptr<CDEItemFind> BeginItemFind(const String& path, DWORD kind, DWORD client_version) {
-  auto find = std::make_unique<ItemFind>(kind, client_version);
+std::shared_ptr<CDEItemFind> BeginItemFind(const String& path, DWORD kind, DWORD client_version) {
+  auto find = std::make_shared<ItemFind>(kind, client_version);
   find->Begin(path);
   return find;
 }

@@ -25,7 +25,7 @@ constexpr bool IsLostPhone(QVRESULT result) {
 // Throws a lost phone as QV_ERR_DEVICE_DISCONNECTED, and answers anything else.
 QVRESULT UnlessLost(QVRESULT result);
 
-// One backup or restore pass, on the pass thread.
+// One backup or restore pass. It runs on the thread that called DEBackup or DERestore.
 class KelPass {
  public:
   // `operation` is DE_PLATFORM_BACKUP or DE_PLATFORM_RESTORE.

@@ -1,5 +1,7 @@
 #include "backup/handlers/user_files/phone_writer.h"
 
+#include <algorithm>
+
 #include "backup/core/phone_path.h"
 #include "frame/date_time.h"
 #include "platform/clock.h"
@@ -41,6 +43,14 @@ std::optional<PhoneFileInfo> FindOnPhone(UserFileRun& run, StringView name, Stri
 }
 
 }  // namespace
+
+// A card keeps a file's time in steps of two seconds, so a file written back from a backup is the
+// same file when its time is within a step of the stored one.
+bool IsSameTime(const FILETIME& on_phone, const FILETIME& stored) {
+  const uint64_t first = FileTimeToUInt64(on_phone);
+  const uint64_t second = FileTimeToUInt64(stored);
+  return std::max(first, second) - std::min(first, second) < 2 * kTicksPerSecond;
+}
 
 bool IsCitiesFolder(StringView folder) {
   constexpr size_t kShortest = 11;
@@ -89,7 +99,7 @@ std::optional<String> ChooseFileName(UserFileRun& run, const UFFileEntry& entry,
     String name = number == 0 ? entry.name : NumberedName(entry.name, number);
     const std::optional<PhoneFileInfo> present = FindOnPhone(run, name, folder, protect);
     if (!present) return name;
-    if (present->size == entry.size && CompareFileTime(&present->modified, &entry.time) == 0) {
+    if (present->size == entry.size && IsSameTime(present->modified, entry.time)) {
       return std::nullopt;
     }
     if (number == 0 && !(protect && present->name == name)) return name;

@@ -27,9 +27,10 @@ void CleanFolder(const BackupDevice& device, String& folder);
 // the same path below `target`.
 String PlaceBelow(const String& target, StringView stored_folder);
 
-// The name under which to write the entry; nothing when the phone has the file already. With
-// `protect`, another file of that name is spared by taking "name_(1)", "name_(2)" and so on,
-// and it is a failure when the phone does not tell whether a name is taken.
+// The name under which to write the entry; nothing when the phone has the file already (its size,
+// and its time to a card's two-second step). With `protect`, another file of that name is spared
+// by taking "name_(1)", "name_(2)" and so on, and it is a failure when the phone does not tell
+// whether a name is taken.
 std::optional<String> ChooseFileName(UserFileRun& run, const UFFileEntry& entry, StringView folder,
                                      bool protect);
 

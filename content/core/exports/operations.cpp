@@ -81,8 +81,8 @@ QVRESULT QVCALL CARegisterOperationCallback(CAOPERATIONHANDLE handle, DWORD stat
 QVRESULT QVCALL CARegisterOperationNotifyIF(CAOPERATIONHANDLE handle, DWORD state,
                                             ICAOperationNotify* listener) {
   return ContentFamily().Call(handle, [&](COperationBuffer& buffer) {
-    return buffer.interfaces().Register(state == CA_REGISTER_WITH_DETAILS ? CA_REGISTER : state,
-                                        listener);
+    static constexpr RegisterStates::Alias kDetails[] = {{CA_REGISTER_WITH_DETAILS, CA_REGISTER}};
+    return buffer.interfaces().Register(state, listener, {.aliases = kDetails});
   });
 }
 

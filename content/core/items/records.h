@@ -97,4 +97,9 @@ inline CA_DATA_VERSIT VersitView(ByteView text) {
   return {CA_DATA_VERSIT_SIZE, 0, static_cast<DWORD>(text.size()), const_cast<BYTE*>(text.data())};
 }
 
+// A message's type follows from the folder that it was read through.
+constexpr DWORD MessageTypeOf(DWORD folder_id) {
+  return folder_id == CA_MESSAGE_FOLDER_INBOX ? CA_MESSAGE_TYPE_DELIVER : CA_MESSAGE_TYPE_SUBMIT;
+}
+
 }  // namespace qvapi

@@ -181,12 +181,12 @@ QVRESULT CKelBookmarkContent::ReadItem(const ItemRef& item, DWORD options, ItemD
   RequireSession();
   ThrowIfFailed(CheckBookmarkReadFormat(data));
   const Uid uid = ResolveUid(item);
-  if (const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data)) return *stored;
-
-  const BookmarkFile file = FindBookmarkFile(item, uid);
-  ThrowIfFailed(ReadBookmarkFile(file.location, file.name, data));
-  if (item.id) MirrorItem(file.folder_uid, {uid, data, 0, file.name});
-  return QV_OK;
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+    const BookmarkFile file = FindBookmarkFile(item, uid);
+    ThrowIfFailed(ReadBookmarkFile(file.location, file.name, data));
+    if (item.id) MirrorItem(file.folder_uid, {uid, data, 0, file.name});
+    return QV_OK;
+  });
 }
 
 QVRESULT CKelBookmarkContent::CheckItemData(const ItemRef&, ItemData data) {

@@ -52,8 +52,8 @@ QVRESULT CKelCalendarContent::ListFromPhone(const CFolderIDData& folder, ItemLis
 QVRESULT CKelCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckCalendarReadFormat(data));
   const Uid uid = ResolveUidForRead(item);
-  if (const auto result = ReadFromDatabase(uid, options, data)) return *result;
-  return ReadEntry(uid, data);
+  return ReadStoredOrFromPhone(item, uid, options, data,
+                               [&]() -> QVRESULT { return ReadEntry(uid, data); });
 }
 
 QVRESULT CKelCalendarContent::ReadEntry(Uid uid, ItemData data) {

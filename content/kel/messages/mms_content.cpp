@@ -22,11 +22,6 @@ ByteView PduOf(const CA_DATA_MMS& message) {
   return message.length == 0 || !message.data ? ByteView() : BytesOf(message);
 }
 
-DWORD MessageTypeOf(DWORD folder_number) {
-  return folder_number == CA_MESSAGE_FOLDER_INBOX ? CA_MESSAGE_TYPE_DELIVER
-                                                  : CA_MESSAGE_TYPE_SUBMIT;
-}
-
 }  // namespace
 
 // ---- Listing.
@@ -71,32 +66,21 @@ QVRESULT CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
   const Uid uid = ResolveUid(item);
   // What the caller left there is not ours to release.
   record = {.size = record.size, .date = kEmptyDate};
-  if (const auto result = ReadFromDatabase(uid, options, data)) {
-    // A stored message whose header does not parse is filled in all the same, and a failed read
-    // hands out nothing.
-    if (Failed(*result)) {
-      ReleaseRecord(record);
-      record.date = kEmptyDate;
-      return *result;
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+    const DWORD number = FolderNumberOfUid(uid);
+    std::optional<Owned<CA_DATA_MMS>> message;
+    for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {
+      if (!message && files) GoOnAfter([&] { message = ReadFile(number, files->front(), true); });
     }
-    record.status |= MessageTypeOf(item.folder_id);
-    UpdateDateTimeStamp(record.date);
-    return *result;
-  }
-
-  const DWORD number = FolderNumberOfUid(uid);
-  std::optional<Owned<CA_DATA_MMS>> message;
-  for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {
-    if (!message && files) GoOnAfter([&] { message = ReadFile(number, files->front(), true); });
-  }
-  if (!message) {
-    if (uid == 0) return QV_ERR_NOT_FOUND;
-    // A PDU that the header check refused still reaches a caller who reads it by itself.
-    message = ReadFile(number, FindMessageFiles(number, uid).front(), false);
-  }
-  message->MoveInto(record);
-  MirrorRead(uid, data);
-  return QV_OK;
+    if (!message) {
+      if (uid == 0) return QV_ERR_NOT_FOUND;
+      // A PDU that the header check refused still reaches a caller who reads it by itself.
+      message = ReadFile(number, FindMessageFiles(number, uid).front(), false);
+    }
+    message->MoveInto(record);
+    MirrorRead(uid, data);
+    return QV_OK;
+  });
 }
 
 Owned<CA_DATA_MMS> CKelFtMMSContent::ReadFile(DWORD folder_number, StringView name,

@@ -153,20 +153,20 @@ QVRESULT CKelFtSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
   if (!files().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
   RequireEmptySmsRecord(data);
   const Uid uid = ResolveUid(item);
-  if (const auto result = ReadFromDatabase(uid, options, data)) return *result;
-
-  const DWORD number = FolderNumberOfUid(uid);
-  std::optional<Owned<CA_DATA_MESSAGE>> message;
-  for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {
-    if (!message && files) GoOnAfter([&] { message = ReadFromFiles(number, *files); });
-  }
-  if (!message) {
-    if (uid == 0) return QV_ERR_NOT_FOUND;
-    message = ReadFromFiles(number, FindMessageFiles(number, uid));
-  }
-  ThrowIfFailed(DeliverRecord(GetContentType(), std::move(*message), data));
-  MirrorRead(uid, data);
-  return QV_OK;
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+    const DWORD number = FolderNumberOfUid(uid);
+    std::optional<Owned<CA_DATA_MESSAGE>> message;
+    for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {
+      if (!message && files) GoOnAfter([&] { message = ReadFromFiles(number, *files); });
+    }
+    if (!message) {
+      if (uid == 0) return QV_ERR_NOT_FOUND;
+      message = ReadFromFiles(number, FindMessageFiles(number, uid));
+    }
+    ThrowIfFailed(DeliverRecord(GetContentType(), std::move(*message), data));
+    MirrorRead(uid, data);
+    return QV_OK;
+  });
 }
 
 Owned<CA_DATA_MESSAGE> CKelFtSMSContent::ReadFromFiles(DWORD folder_number,

@@ -272,14 +272,14 @@ QVRESULT CKelRuqSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemDat
   RequireMessageRecord(data);
   Uid uid = 0;
   const DWORD folder_number = ResolveMessage(item, uid).folder_number;
-  if (const auto result = ReadFromDatabase(uid, options, data)) return *result;
-
-  ThrowIfFailed(ReadMessage(folder_number, uid, data));
-  // Under the uid that the listing gives the folder, so that the item stays in it.
-  if (const std::optional<CFolderIDData> folder = folder_table().Find(folder_number)) {
-    MirrorItem(folder->uid(), {uid, data});
-  }
-  return QV_OK;
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+    ThrowIfFailed(ReadMessage(folder_number, uid, data));
+    // Under the uid that the listing gives the folder, so that the item stays in it.
+    if (const std::optional<CFolderIDData> folder = folder_table().Find(folder_number)) {
+      MirrorItem(folder->uid(), {uid, data});
+    }
+    return QV_OK;
+  });
 }
 
 // ---- Checks.

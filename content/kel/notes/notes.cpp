@@ -56,9 +56,10 @@ QVRESULT CKelNotesContent::ListFromPhone(const CFolderIDData& folder, ItemList& 
 QVRESULT CKelNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   CheckNoteReadFormat(data);
   const Uid uid = ResolveUidForRead(item);
-  if (const auto result = ReadFromDatabase(uid, options, data)) return *result;
-  ThrowIfFailed(ReadNote(uid, data));
-  return MirrorItem(0, {uid, data});
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+    ThrowIfFailed(ReadNote(uid, data));
+    return MirrorItem(0, {uid, data});
+  });
 }
 
 QVRESULT CKelNotesContent::ReadNote(Uid uid, ItemData data) {

@@ -116,18 +116,13 @@ QVRESULT CKelCallerGroupContent::DeliverGroup(const StoredGroup& stored, ItemDat
 QVRESULT CKelCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireGroupRecord(data);
   const Uid uid = ResolveUidForRead(item, kUnlisted);
-  if (const auto result = ReadFromDatabase(uid, options, data)) {
-    if (*result == QV_OK && data.IsRecord()) {
-      StampGroupMemberIds(data.As<CA_DATA_CALLER_GROUP>(), device_id());
-    }
-    return *result;
-  }
-
-  RequireEmpty(data);
-  const std::optional<StoredGroup> stored = ReadGroup(NumberOf(uid));
-  if (!stored) return QV_OK;
-  const QVRESULT delivered = DeliverGroup(*stored, data);
-  return delivered == QV_OK ? MirrorItem(0, {uid, data}) : delivered;
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+    RequireEmpty(data);
+    const std::optional<StoredGroup> stored = ReadGroup(NumberOf(uid));
+    if (!stored) return QV_OK;
+    const QVRESULT delivered = DeliverGroup(*stored, data);
+    return delivered == QV_OK ? MirrorItem(0, {uid, data}) : delivered;
+  });
 }
 
 // ---- Writing.

@@ -136,13 +136,14 @@ QVRESULT CKelPhoneBookContent::ListFromPhone(const CFolderIDData& folder, ItemLi
 QVRESULT CKelPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckContactReadFormat(data));
   const Uid uid = ResolveUidForRead(item, kUnlisted);
-  if (const auto result = ReadFromDatabase(uid, options, data)) return *result;
-  if (uid == 0) return QV_ERR_NOT_FOUND;
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+    if (uid == 0) return QV_ERR_NOT_FOUND;
 
-  auto contact = ReadEntry(uid);
-  if (!contact) return QV_OK;
-  const QVRESULT delivered = DeliverRecord(GetContentType(), std::move(*contact), data);
-  return delivered == QV_OK ? MirrorContact(uid, data) : delivered;
+    auto contact = ReadEntry(uid);
+    if (!contact) return QV_OK;
+    const QVRESULT delivered = DeliverRecord(GetContentType(), std::move(*contact), data);
+    return delivered == QV_OK ? MirrorContact(uid, data) : delivered;
+  });
 }
 
 Exchange<RUQ_PB_READ_ENTRY> CKelPhoneBookContent::RequestEntry(Uid uid) {

@@ -38,7 +38,7 @@ QVRESULT CMavCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemD
   ThrowIfFailed(CheckCalendarReadFormat(data));
   const Uid uid = ResolveUid(item);
   ThrowIfFailed(
-      ReadStoredOrFromPhone(uid, options, data, [&] { return ReadVersitItem(uid, data); }));
+      ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); }));
   AdjustReadItem(uid, data);
   return QV_OK;
 }

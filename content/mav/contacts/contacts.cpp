@@ -68,7 +68,7 @@ QVRESULT CMavPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, Item
 
   const Uid uid = ResolveUid(item);
   const QVRESULT result =
-      ReadStoredOrFromPhone(uid, options, data, [&] { return ReadVersitItem(uid, data); });
+      ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); });
   if (Succeeded(result) && data.IsRecord() && device().IsFeaturePhone()) {
     NormalizeContactSubTypes(data.As<CA_DATA_CONTACT>());
   }

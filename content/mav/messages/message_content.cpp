@@ -38,7 +38,7 @@ QVRESULT CMavMessageContent::GetFolderInfo2(DWORD options, Folder& root) {
       root = std::move(stored);
       return QV_OK;
     }
-    if ((options & CA_LIST_DATABASE_ONLY) && TrustsDatabaseFailure()) return QV_OK;
+    if ((options & CA_LIST_DATABASE_ONLY) && DatabaseFailureIsFinal()) return QV_OK;
   }
   ThrowIfFailed(RefreshContent(options));
   return GetFolderInfo(root);

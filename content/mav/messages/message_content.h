@@ -39,9 +39,6 @@ class CMavMessageContent : public CPIMSyncConnBase, private IWEMBAPINotification
   // The handler's name of a known folder; QV_ERR_INVALID_PARAMETER for another.
   String HandlerFolderOf(DWORD folder_id);
 
-  // Whether the database's answer is final when it fails: for MMS, but not for SMS.
-  virtual bool TrustsDatabaseFailure() const = 0;
-
  private:
   QVRESULT QVCALL Notify(const WEMBAPI_NOTIFICATION* record) override;
   QVRESULT QVCALL Notify2(const void*) override { return QV_OK; }

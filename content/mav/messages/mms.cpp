@@ -10,11 +10,6 @@ namespace {
 constexpr uint64_t kFileTimeTicksPerSecond = 10'000'000;
 constexpr uint64_t kSecondsFrom1601To1970 = 11'644'473'600;
 
-// The record's type follows from the folder that it was read through.
-DWORD MessageTypeOf(DWORD folder_id) {
-  return folder_id == CA_MESSAGE_FOLDER_INBOX ? CA_MESSAGE_TYPE_DELIVER : CA_MESSAGE_TYPE_SUBMIT;
-}
-
 // A read needs a record that holds nothing. What the caller left in the address and the date is
 // cleared, so that releasing the record later cannot free it.
 CA_DATA_MMS& RequireEmptyRecord(ItemData data) {
@@ -75,19 +70,8 @@ void DescribeFromHeader(ByteView pdu, DWORD folder_id, CA_DATA_MMS& message) {
 QVRESULT CMavMmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   CA_DATA_MMS& message = RequireEmptyRecord(data);
   const Uid uid = ResolveMessageUid(item, Purpose::kRead);
-  // Unlike an SMS, a message that the database fails to give under CA_READ_DATABASE_ONLY is not
-  // looked for on the phone.
-  if (const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data)) {
-    if (Failed(*stored)) {
-      ReleaseRecord(message);
-      message.date = kEmptyDate;
-      return *stored;
-    }
-    message.status |= MessageTypeOf(item.folder_id);
-    UpdateDateTimeStamp(message.date);
-    return *stored;
-  }
-  return ReadFromPhone(item.folder_id, uid, message);
+  return ReadStoredOrFromPhone(item, uid, options, data,
+                               [&] { return ReadFromPhone(item.folder_id, uid, message); });
 }
 
 QVRESULT CMavMmsContent::ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& message) const {

@@ -17,9 +17,6 @@ class CMavSmsContent final : public CMavMessageContent {
   // Reaches the phone at once.
   QVRESULT UpdateMessageStatus(const ItemRef& item) override;
 
- protected:
-  bool TrustsDatabaseFailure() const override { return false; }
-
  private:
   enum class Partial { kRefused, kAccepted };  // What becomes of a conversion that answers > 0.
 

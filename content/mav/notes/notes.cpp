@@ -81,8 +81,8 @@ QVRESULT CMavNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData
     RequireKnownFolder(item);
   }
   CA_DATA_NOTE& note = data.As<CA_DATA_NOTE>();
-  ThrowIfFailed(
-      ReadStoredOrFromPhone(uid, options, data, [&] { return ReadNoteFromHandler(uid, note); }));
+  ThrowIfFailed(ReadStoredOrFromPhone(item, uid, options, data,
+                                      [&] { return ReadNoteFromHandler(uid, note); }));
 
   // The database keeps what the phone has, so both are adjusted alike.
   const String text = LineEndsForPc(ReadableText(note.text), LineEndsOf(device()));

@@ -74,10 +74,11 @@ class TestContent final : public CContentConnectionBase {
   // The phone hands out SMS records only.
   QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override {
     const Uid uid = ResolveUid(item);
-    if (const auto result = ReadFromDatabase(uid, options, data)) return *result;
-    Call("ReadItem");
-    CopyRecord(items.at(uid).data().As<CA_DATA_MESSAGE>(), data.As<CA_DATA_MESSAGE>());
-    return QV_OK;
+    return ReadStoredOrFromPhone(item, uid, options, data, [&] {
+      Call("ReadItem");
+      CopyRecord(items.at(uid).data().As<CA_DATA_MESSAGE>(), data.As<CA_DATA_MESSAGE>());
+      return QV_OK;
+    });
   }
 
   QVRESULT CheckItemData(const ItemRef&, ItemData data) override {

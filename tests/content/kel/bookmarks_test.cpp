@@ -326,14 +326,14 @@ TEST_F(KelBookmarksTest, ACancelledListingLeavesTheDatabaseAlone) {
   for (size_t i = 0; i < names.size(); i += 2) phone_files(kId).Delete(qvapi::FromUtf8(names[i]));
 
   ListingCanceller canceller;
-  ASSERT_EQ(CARegisterNotifyIF(client().connection(), CA_REGISTER, &canceller), QV_OK);
+  ASSERT_EQ(canceller.Register(client().connection()), QV_OK);
   // The listener answers on a thread of its own, so the rest of the folder gives it time.
   On("VEXUFindNextFile").Nth(2).Run([&](const qvsim::Call&) { canceller.asked.Await(); });
   const ItemsAnswer cancelled = client().List();
   EXPECT_EQ(cancelled.result, QV_ERR_CANCELLED);
   EXPECT_THAT(cancelled.items, testing::Not(IsEmpty()));
   EXPECT_THAT(database().List(0), SizeIs(100));
-  ASSERT_EQ(CARegisterNotifyIF(client().connection(), CA_UNREGISTER, &canceller), QV_OK);
+  ASSERT_EQ(canceller.Unregister(client().connection()), QV_OK);
 }
 
 TEST_F(KelBookmarksTest, AReferenceNamesTheFileOfItsIdentifier) {

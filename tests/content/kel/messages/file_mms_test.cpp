@@ -179,11 +179,11 @@ TEST_F(FileMmsTest, ACancelledListingDoesNotStopTheNextRead) {
   const Item first = client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0);
 
   ListingCanceller canceller;
-  ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_REGISTER, &canceller), QV_OK);
+  ASSERT_EQ(canceller.Register(client.connection()), QV_OK);
   // The listener answers on a thread of its own, so the rest of the folder gives it time.
   qvsim::On("VEXUFindNextFile").Nth(2).Run([&](const qvsim::Call&) { canceller.asked.Await(); });
   EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_INBOX).result, QV_ERR_CANCELLED);
-  ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_UNREGISTER, &canceller), QV_OK);
+  ASSERT_EQ(canceller.Unregister(client.connection()), QV_OK);
 
   // The cancelled listing left no files in the item table, so the read walks the folder again.
   CA_DATA_MMS message{CA_DATA_MMS_SIZE};

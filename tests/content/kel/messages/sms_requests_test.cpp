@@ -162,13 +162,13 @@ TEST_F(SmsRequestsTest, AListenerCanCancelAListing) {
   constexpr size_t kMessages = 100;
   for (size_t i = 0; i < kMessages; ++i) Put(QVTEXT("one"));
   ContentClient client(kId, CA_CONTENT_SMS);
-  ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_REGISTER, &canceller), QV_OK);
+  ASSERT_EQ(canceller.Register(client.connection()), QV_OK);
 
   // The listener answers on a thread of its own, so the listing goes on until it has.
   On(kGetInfo).Always().Run([&](const qvsim::Call&) { canceller.asked.Await(); });
   EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_INBOX).result, QV_ERR_CANCELLED);
   EXPECT_LT(Journal(kGetInfo).size(), kMessages);
-  ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_UNREGISTER, &canceller), QV_OK);
+  ASSERT_EQ(canceller.Unregister(client.connection()), QV_OK);
   EXPECT_EQ(client.List(CA_MESSAGE_FOLDER_INBOX).items.size(), kMessages);
 }
 
