@@ -43,8 +43,12 @@ struct WriteOptions {
 // One content of one phone. A connection is made with make_shared, opened once and closed before it
 // is let go; ConnectionOwner sees to that. It has a handle only if QVOpenCA made it.
 //
-// An operation reports a failure by answering or by throwing its code, whichever reads better; its
-// callers treat both alike. Operations come one at a time, and only while the connection is open.
+// Failures: the Check functions and CheckItemID answer QV_OK or why not, and their callers branch
+// on that answer. Every other operation answers its result too; one that fails midway in parts
+// that throw may let that Failure out instead, since its only callers take a throw as the result:
+// the exports' Guard, and the commit (CommitRun), which records each operation's result, answered
+// or thrown, and goes on. Nothing branches on a thrown code. What Disconnect throws is dropped.
+// Operations come one at a time, and only while the connection is open.
 // The phone's threads may use the notification functions and the tables.
 class CContentConnectionBase : public CHandleBaseCA {
  public:
@@ -309,7 +313,7 @@ class CContentConnectionBase : public CHandleBaseCA {
     const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data);
     if (!stored) return read_phone();
     if (Failed(*stored) && !DatabaseFailureIsFinal()) {
-      return Succeeded(Guard(read_phone)) ? QV_OK : *stored;
+      return Succeeded(GoOnAfter(read_phone)) ? QV_OK : *stored;
     }
     return FinishStoredRead(item, data, *stored);
   }
@@ -362,7 +366,7 @@ class ClosingPtr {
     return *this;
   }
   ~ClosingPtr() {
-    if (object_) Guard([&] { return object_->Close(); });
+    if (object_) GoOnAfter([&] { return object_->Close(); });
   }
 
   T* operator->() const { return object_.get(); }

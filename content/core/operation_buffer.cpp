@@ -62,9 +62,9 @@ QVRESULT COperationBuffer::ReadItem(const ItemRef& item, DWORD options, ItemData
     Require(connection_->ReadItem(item, options, data));
     if ((options == CA_READ_PHONE || options == CA_READ_MARK_ONLY) &&
         IsUnreadMessage(content_type_, data)) {
-      Guard([&] { return connection_->UpdateMessageStatus(item); });
+      GoOnAfter([&] { return connection_->UpdateMessageStatus(item); });
     }
-    if (options == CA_READ_MARK_ONLY) Guard([&] { return connection_->FreeItemData(data); });
+    if (options == CA_READ_MARK_ONLY) GoOnAfter([&] { return connection_->FreeItemData(data); });
   });
 }
 
@@ -82,7 +82,7 @@ void COperationBuffer::AppendNew(BufferedOperation operation, ItemRef& callers_i
 }
 
 void COperationBuffer::AppendWrite(BufferedOperation operation, ItemRef& callers_item) {
-  if (Guard([&] { return connection_->CheckItemID(callers_item); }) == QV_OK) {
+  if (connection_->CheckItemID(callers_item) == QV_OK) {
     operations_.push_back(std::move(operation));
   } else {
     AppendNew(std::move(operation), callers_item);
@@ -134,7 +134,7 @@ QVRESULT COperationBuffer::CreateFolder(ItemRef& folder, StringView path) {
     AppendNew({.kind = OperationKind::kCreateFolder, .item = folder, .name = String(path)}, folder);
     // An earlier commit may have left a folder under the same temporary id.
     connection_->folder_table().Remove(folder.item_id);
-    Guard([&] { return connection_->AddPendingFolder(folder.item_id, path); });
+    GoOnAfter([&] { return connection_->AddPendingFolder(folder.item_id, path); });
   });
 }
 
@@ -185,7 +185,7 @@ void COperationBuffer::EndReports() {
 }
 
 void COperationBuffer::PostResult(const NOTIFY_DATA_STRUCT& report) {
-  if (committing_ && IsRunning()) Guard([&] { Post(report); });
+  if (committing_ && IsRunning()) GoOnAfter([&] { Post(report); });
 }
 
 void COperationBuffer::OnNotify(NOTIFY_DATA_STRUCT& report) {

@@ -255,7 +255,7 @@ int32_t CMMSCodec2::DecodeHeader(ByteView pdu, CMMSHeader& header) {
       const Field* field = std::ranges::find(kFields, code, &Field::code);
       if (field != std::end(kFields)) field->read(in, header);
     }
-  } catch (QVRESULT) {
+  } catch (const Failure&) {
     return kMalformed;
   }
   return static_cast<int32_t>(in.position());

@@ -143,11 +143,7 @@ QVRESULT CWBXMLDecoder::Parse() {
            if (!input_) return QV_ERR_NOT_INITIALIZED;
            XmlDocument document = XmlDocument::Create();
            if (!document) return QV_ERR_COM_CREATE_FAILED;
-           try {
-             Reader(*input_, tables_, document).ReadDocument();
-           } catch (const std::bad_alloc&) {
-             return QV_ERR_OUT_OF_MEMORY;
-           }
+           Reader(*input_, tables_, document).ReadDocument();
            document_ = std::move(document);
            return QV_OK;
          });

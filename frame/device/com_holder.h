@@ -76,10 +76,7 @@ class CRQSrvPtr : public ComHolder {
  public:
   // With an empty name the locator chooses the service.
   QVRESULT Init(StringView service_name) {
-    return Guard([&] {
-      return Open(
-          {.iid = kIid, .service_kind = kServiceKind, .service_name = String(service_name)});
-    });
+    return Open({.iid = kIid, .service_kind = kServiceKind, .service_name = String(service_name)});
   }
 
   ComPtr<I> GetInterface() const { return Reference<I>(); }

@@ -1,9 +1,11 @@
-// How failures travel: as result codes, returned or thrown, and never past an export.
+// How failures travel: as result codes where a caller branches on them, as a thrown Failure
+// otherwise, and never past a Guard.
 #pragma once
 
 #include <qvapi/results.h>
 
 #include <algorithm>
+#include <new>
 #include <type_traits>
 
 #include "frame/exports/probe.h"
@@ -14,19 +16,45 @@ namespace qvapi {
 constexpr bool Failed(QVRESULT result) { return QV_FAILED(result); }
 constexpr bool Succeeded(QVRESULT result) { return !Failed(result); }
 
-[[noreturn]] inline void ThrowError(QVRESULT code) { throw code; }
+// Where a failure was raised. Taken as a default argument, so that it names the caller's line.
+struct Origin {
+  const char* file;
+  unsigned line;
+
+  static constexpr Origin Here(const char* file = __builtin_FILE(),
+                               unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
+
+// The one exception that the library throws on purpose: a result code and where it was raised.
+// It travels up to a Guard, which answers the code.
+class Failure {
+ public:
+  constexpr Failure(QVRESULT code, Origin origin) : code_(code), origin_(origin) {}
+
+  QVRESULT code() const { return code_; }
+  const Origin& origin() const { return origin_; }
+
+ private:
+  QVRESULT code_;
+  Origin origin_;
+};
+
+[[noreturn]] inline void ThrowError(QVRESULT code, Origin origin = Origin::Here()) {
+  throw Failure(code, origin);
+}
 
 // Passes a success on, since some are positive.
-inline QVRESULT ThrowIfFailed(QVRESULT result) {
-  if (Failed(result)) ThrowError(result);
+inline QVRESULT ThrowIfFailed(QVRESULT result, Origin origin = Origin::Here()) {
+  if (Failed(result)) ThrowError(result, origin);
   return result;
 }
 
-// Runs `body` and answers its result (QV_OK when it has none), the code it threw, or QV_ERR_FAILED
-// for any other exception.
+namespace detail {
+
 template <class Body>
-QVRESULT Guard(Body&& body) noexcept {
-  const ProbeScope probes;
+QVRESULT CodeOf(Body& body) noexcept {
   try {
     if constexpr (std::is_void_v<decltype(body())>) {
       body();
@@ -34,11 +62,33 @@ QVRESULT Guard(Body&& body) noexcept {
     } else {
       return body();
     }
-  } catch (QVRESULT code) {
-    return code;
+  } catch (const Failure& failure) {
+    return failure.code();
+  } catch (const std::bad_alloc&) {
+    return QV_ERR_OUT_OF_MEMORY;
   } catch (...) {
     return QV_ERR_FAILED;
   }
+}
+
+}  // namespace detail
+
+// The one boundary that turns exceptions into codes. It stands at the exports, where one of our
+// threads starts its work, and where a peer or a caller's call-out meets the library; nowhere
+// else. Runs `body` and answers its result (QV_OK when it has none), the code of the Failure it
+// threw, QV_ERR_OUT_OF_MEMORY when memory ran out, or QV_ERR_FAILED for any other exception.
+template <class Body>
+QVRESULT Guard(Body&& body) noexcept {
+  const ProbeScope probes;
+  return detail::CodeOf(body);
+}
+
+// The same for one step of a longer work whose failure does not end the work, where the step's
+// owner says so (one file of a run, one operation of a commit, one item of a pass): what the step
+// answered or threw, for the caller to report or drop as that place's rule says.
+template <class Step>
+QVRESULT GoOnAfter(Step&& step) noexcept {
+  return detail::CodeOf(step);
 }
 
 // What a caller's pointer points to. Throws QV_ERR_INVALID_POINTER when it is null or unreadable.

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "backup/core/file/checksum.h"
 #include "backup/core/file/file_info.h"
 #include "tests/backup/backup_fixture.h"
@@ -95,6 +97,58 @@ TEST_F(FileAccessTest, ARecordMayNotLeaveItsSection) {
   FileRecord record;
   ASSERT_EQ(file_.FindSection(kSmsSection), QV_OK);
   EXPECT_EQ(file_.ReadFileRecord(record), QV_ERR_FILE_CORRUPT);
+}
+
+// Between sections nothing is read or written, and each call answers as its callers expect.
+TEST_F(FileAccessTest, WithoutASectionNothingIsReadOrWritten) {
+  AddSection(kContactsSection, Mode::kCreate);
+  ASSERT_EQ(file_.Open(path_, Mode::kRead), QV_OK);
+  const uint64_t position = file_.GetPosition();
+  Bytes buffer(4);
+  FileRecord record{QVTEXT("left")};
+  const struct {
+    const char* call;
+    QVRESULT answer;
+    QVRESULT expected;
+  } answers[] = {
+      {"ReadBytes", file_.ReadBytes(buffer), QV_ERR_FILE_READ},
+      {"ReadAt", file_.ReadAt(0, buffer), QV_ERR_NOT_INITIALIZED},
+      {"ReadFileRecord", file_.ReadFileRecord(record), QV_ERR_FILE_READ},
+      {"Skip", file_.Skip(4), QV_OK},
+      {"EndSection", file_.EndSection(), QV_ERR_FILE_READ},
+      {"AbortSection", file_.AbortSection(), QV_ERR_FAILED},
+      {"FindSubSection", file_.FindSubSection(1), QV_ERR_FAILED},
+      {"EndSubSection", file_.EndSubSection(), QV_ERR_FAILED},
+      {"AbortSubSection", file_.AbortSubSection(), QV_ERR_FAILED},
+      {"Fields", Guard([&] { file_.Fields(); }), QV_ERR_FILE_READ},
+  };
+  for (const auto& [call, answer, expected] : answers) EXPECT_EQ(answer, expected) << call;
+  EXPECT_EQ(file_.ReadDWord(), 0u);
+  EXPECT_EQ(file_.ReadString(), String());
+  EXPECT_EQ(buffer, Bytes(4));
+  EXPECT_TRUE(record.folder.empty());
+  EXPECT_EQ(file_.GetPosition(), position);
+  ASSERT_EQ(file_.Close(), QV_OK);
+
+  ASSERT_EQ(file_.Open(path_, Mode::kAppend), QV_OK);
+  const struct {
+    const char* call;
+    std::function<void()> body;
+    QVRESULT expected;
+  } throws[] = {
+      {"WriteDWord", [&] { file_.WriteDWord(1); }, QV_ERR_FILE_READ},
+      {"WriteString", [&] { file_.WriteString(QVTEXT("a")); }, QV_ERR_FILE_READ},
+      {"WriteFileRecord", [&] { file_.WriteFileRecord({QVTEXT("f")}); }, QV_ERR_FILE_READ},
+      {"SetSectionFlags", [&] { file_.SetSectionFlags(1); }, QV_ERR_FAILED},
+      {"AddContentFlags", [&] { file_.AddContentFlags(1); }, QV_ERR_FAILED},
+      {"BeginSubSection", [&] { file_.BeginSubSection(1); }, QV_ERR_FAILED},
+  };
+  for (const auto& [call, body, expected] : throws) EXPECT_EQ(Guard(body), expected) << call;
+  Reopen();
+  EXPECT_TRUE(file_.ListSections() == (std::vector{kContactsSection}));
+  ASSERT_EQ(file_.FindSection(kContactsSection), QV_OK);
+  EXPECT_EQ(file_.ReadDWord(), kContactsSection.Data1);
+  EXPECT_EQ(file_.GetRemaining(), 0u);
 }
 
 TEST_F(FileAccessTest, WhatIsAbortedLeavesNoTrace) {

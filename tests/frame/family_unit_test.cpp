@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qvapi/notify.h>
 
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -103,6 +104,8 @@ TEST(FamilyTest, CallTurnsWrongHandlesAndExceptionsIntoCodes) {
   EXPECT_EQ(family.Call(session, [](ExportSession&) { ThrowError(QV_ERR_BUSY); }), QV_ERR_BUSY);
   EXPECT_EQ(family.Call(session, [](ExportSession&) { throw std::length_error(""); }),
             QV_ERR_FAILED);
+  EXPECT_EQ(family.Call(session, [](ExportSession&) { throw std::bad_alloc(); }),
+            QV_ERR_OUT_OF_MEMORY);
   EXPECT_EQ(family.Close<ExportSession>(session), QV_OK);
   EXPECT_EQ(family.Close<ExportSession>(session), QV_ERR_INVALID_HANDLE);
 }

@@ -1,4 +1,7 @@
+#include <functional>
 #include <future>
+#include <new>
+#include <stdexcept>
 
 #include "platform/win32.h"
 #include "tests/transfer/sync_fixture.h"
@@ -153,6 +156,40 @@ TEST_F(FolderSyncTest, UnresolvedConflictStaysAConflict) {
   ASSERT_EQ(Synchronize(), QV_OK);
   EXPECT_THAT(Heard(), ElementsAre("update \\c.txt side 2 at 40"));
   EXPECT_EQ(Pc().at("c.txt"), "on the phone");
+}
+
+// A call-out that throws ends the run with the code of what it threw, and nothing is copied.
+TEST_F(FolderSyncTest, ConflictResolverThatThrowsEndsTheRun) {
+  PutPcFile("pc/c.txt", "c", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  PutPcFile("pc/c.txt", "on the PC", kLater);
+  PutPhoneFile("C:\\Data\\c.txt", "on the phone");
+  struct Throwing : IFolderSyncConflictResolver {
+    explicit Throwing(std::function<void()> raise) : raise(std::move(raise)) {}
+    DWORD QVCALL Resolve(FOLDERSYNC_FILE_ENTRY*, FOLDERSYNC_FILE_ENTRY*) override {
+      raise();
+      return 1;
+    }
+    std::function<void()> raise;
+  };
+  const struct {
+    std::function<void()> raise;
+    QVRESULT expected;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, QV_ERR_OUT_OF_MEMORY},
+      {[] { throw std::runtime_error("a broken call-out"); }, QV_ERR_FAILED},
+  };
+  FolderSyncRegisterConflictResolver(session_, FOLDERSYNC_REGISTER, Answer<0>);
+  for (const auto& [raise, expected] : cases) {
+    Throwing resolver(raise);
+    ASSERT_EQ(FolderSyncRegisterConflictResolverIF(session_, FOLDERSYNC_REGISTER, &resolver),
+              QV_OK);
+    EXPECT_EQ(Synchronize(), expected);
+    ASSERT_EQ(FolderSyncRegisterConflictResolverIF(session_, FOLDERSYNC_UNREGISTER, &resolver),
+              QV_OK);
+    EXPECT_EQ(Pc().at("c.txt"), "on the PC");
+    EXPECT_EQ(Phone().at("c.txt"), "on the phone");
+  }
 }
 
 // Both disks take the two for one name, so a copy either way would replace the other file.

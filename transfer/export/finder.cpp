@@ -190,14 +190,15 @@ QVRESULT CIEFileFinder::Cancel() {
 QVRESULT CIEFileFinder::WriteTransferLogs() {
   const CAutoLock lock(lock_);
   std::ranges::stable_sort(transferred_, std::greater(), FoldedMemoryType);
-  const QVRESULT result = options_.Has(IE_OPT_PC_LOG) ? Guard([&] { return WritePcLog(); }) : QV_OK;
+  const QVRESULT result =
+      options_.Has(IE_OPT_PC_LOG) ? GoOnAfter([&] { return WritePcLog(); }) : QV_OK;
   if (!options_.Has(IE_OPT_DEVICE_LOG) || !session_.settings().IsConfigured()) return result;
 
   for (auto first = transferred_.begin(); first != transferred_.end();) {
     const String type = FoldedMemoryType(*first);
     const auto last =
         std::ranges::upper_bound(first, transferred_.end(), type, std::greater(), FoldedMemoryType);
-    if (!type.empty()) Guard([&] { WriteDeviceLog({first, last}); });
+    if (!type.empty()) GoOnAfter([&] { WriteDeviceLog({first, last}); });
     first = last;
   }
   return result;

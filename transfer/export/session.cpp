@@ -61,13 +61,13 @@ IEHANDLE CIEHandler::FindFileBegin(const FindOptions& options, const WCHAR* phon
   // The find is live before it lists, so that a listener or a close can cancel a long listing.
   const auto find = std::make_shared<CIEFileFinder>(Registry().Use(handle()), options);
   const IEHANDLE find_handle = Registry().Add(find);
-  const QVRESULT result = Guard([&] {
+  ScopeExit close_unless_begun([&] { Registry().Close(find_handle); });
+  {
     const HandleUse use = Registry().Use(find_handle);
     if (!use || !RememberFind(find_handle)) ThrowError(QV_ERR_INVALID_HANDLE);
     find->Begin(folder);
-  });
-  if (Failed(result)) Registry().Close(find_handle);
-  ThrowIfFailed(result);
+  }
+  close_unless_begun.Dismiss();
   return find_handle;
 }
 

@@ -94,11 +94,12 @@ void SyncRun::LoadPreviousListing() {
   QVRESULT unreadable = QV_OK;
   const auto load = [&](XmlContentHandler& handler) {
     QVRESULT answer = QV_OK;
-    unreadable = Guard([&] { answer = nearer.LoadListingLog(host_.listing_log_name(), handler); });
+    unreadable =
+        GoOnAfter([&] { answer = nearer.LoadListingLog(host_.listing_log_name(), handler); });
     return Failed(unreadable) ? unreadable : answer;
   };
   const QVRESULT result =
-      Guard([&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, load, Pairing()); });
+      GoOnAfter([&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, load, Pairing()); });
   ThrowIfFailed(unreadable);
   if (result != QV_OK) previous_.reset();
   host_.PostNotification(kReadingLog.code, kReadingLog.end());
@@ -109,7 +110,7 @@ LogPairing SyncRun::Pairing() const { return {item_1_.root(), item_2_.root()}; }
 QVRESULT SyncRun::Apply() {
   if (plan_.empty()) return QV_OK;
   ExecuteActions();
-  const QVRESULT result = Guard([&] { return WriteListingLog(); });
+  const QVRESULT result = GoOnAfter([&] { return WriteListingLog(); });
   host_.PostNotification(kWritingLog.code, kWritingLog.end());
   return result;
 }
@@ -162,7 +163,7 @@ QVRESULT SyncRun::ExecuteAction(SyncActionRecord& record, DWORD percent) {
 QVRESULT SyncRun::CheckTarget(CFolderSyncItem& item, const FileEntry& file,
                               const FileEntry* listed) {
   std::optional<EntryFacts> now;
-  QVRESULT result = Guard([&] { now = item.ReadFactsAgain(file); });
+  QVRESULT result = GoOnAfter([&] { now = item.ReadFactsAgain(file); });
   const bool as_listed =
       now ? listed && listed->file_size == now->size &&
                 FileTimeToUInt64(listed->modified) == FileTimeToUInt64(now->modified)

@@ -27,9 +27,15 @@ struct FileRecord {
 // One open backup file, with at most one open section and one sub-section in it. One thread at a
 // time. A writer that is destroyed without Close leaves a file without a valid info block.
 //
-// What returns a result code does not throw one; everything else does. A failed write is
-// QV_ERR_OUT_OF_MEMORY for a full disk and QV_ERR_REQUEST_FAILED otherwise, and may show only at
-// EndSection. Reading or writing needs an open section: QV_ERR_FILE_READ otherwise.
+// What returns a result code answers its failures and throws only when memory runs out; what
+// returns a value or nothing throws them (a Failure). A failed write is QV_ERR_OUT_OF_MEMORY for a
+// full disk and QV_ERR_REQUEST_FAILED otherwise, and may show only at EndSection.
+//
+// Reading or writing needs an open section. Without one, since callers and stored files rely on
+// each of these answers: the readers of values answer 0 or the empty text, Skip does nothing and
+// answers QV_OK, ReadAt answers QV_ERR_NOT_INITIALIZED, the other readers and EndSection
+// QV_ERR_FILE_READ, AbortSection and the sub-section calls QV_ERR_FAILED; the writers throw
+// QV_ERR_FILE_READ, and the setters of the section QV_ERR_FAILED.
 class CFileAccess {
  public:
   enum class Mode { kRead = 1, kCreate = 2, kAppend = 3 };
@@ -102,7 +108,7 @@ class CFileAccess {
   // Whether these bytes of the file lie in the data of the open section.
   bool SectionHolds(uint64_t offset, uint64_t count) const;
 
-  // QV_ERR_FILE_CORRUPT beyond the end of the section.
+  // QV_ERR_FILE_CORRUPT beyond the end of the section; QV_OK, and nothing moves, without one.
   QVRESULT Skip(uint64_t count);
 
   // ---- Sub-sections. Each needs an open section: QV_ERR_FAILED otherwise.
@@ -129,7 +135,8 @@ class CFileAccess {
   DWORD ReadDWord() { return ReadOrZero(&FieldReader::U32); }
   String ReadString() { return ReadOrZero(&FieldReader::Text); }
 
-  // QV_ERR_FAILED unless the buffer was filled. Neither takes an empty one.
+  // QV_ERR_FAILED unless the buffer was filled. Neither takes an empty one. ReadAt leaves the
+  // position alone.
   QVRESULT ReadBytes(std::span<uint8_t> buffer);
   QVRESULT ReadAt(uint64_t offset, std::span<uint8_t> buffer);
 

@@ -5,7 +5,7 @@ namespace qvapi {
 void SessionNotifier::Notify(DWORD code, DWORD content, DWORD value1, DWORD value2,
                              StringView text) {
   // A notification for which there is no memory is dropped.
-  Guard([&] { Post({code, content, value1, value2, String(text)}); });
+  GoOnAfter([&] { Post({code, content, value1, value2, String(text)}); });
 }
 
 void SessionNotifier::SetKeepAlive(DWORD code, DWORD content) {

@@ -32,10 +32,10 @@ DWORD TargetOf(DWORD content) {
 
 QVRESULT InSection(CDECTHandler& handler, const GUID& section,
                    const std::function<QVRESULT()>& body, bool keep_on_failure) {
-  const QVRESULT begun = Guard([&] { handler.BeginSection(section); });
+  const QVRESULT begun = GoOnAfter([&] { handler.BeginSection(section); });
   if (Failed(begun)) return begun;
   bool threw = false;
-  QVRESULT result = Guard([&] {
+  QVRESULT result = GoOnAfter([&] {
     try {
       return body();
     } catch (...) {
@@ -53,7 +53,7 @@ QVRESULT InSection(CDECTHandler& handler, const GUID& section,
 
 QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
                      const std::function<QVRESULT()>& body) {
-  return Guard([&] {
+  return GoOnAfter([&] {
     const SectionReader reader(handler, section);
     return body();
   });
@@ -62,7 +62,7 @@ QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
 // Opens the content; a failure is answered. Caller groups open without notifications.
 QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::optional<DWORD> part,
                  OpenContent& open, std::optional<Access> access) {
-  return Guard([&] { open = handler.Open(target, content, part ? &*part : nullptr, access); });
+  return GoOnAfter([&] { open = handler.Open(target, content, part ? &*part : nullptr, access); });
 }
 
 // A smartphone content brings its copy of the phone's data up to date, reporting as it goes.
@@ -71,7 +71,7 @@ QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWOR
   if (handler.platform().feature_phone) return QV_OK;
   handler.bridge().SetOperation(content, part, handler.operation());
   connection.mailbox().AddInterface(&handler.bridge());
-  const QVRESULT result = Guard([&] {
+  const QVRESULT result = GoOnAfter([&] {
     return content == DE_CONTENT_BOOKMARKS ? connection.PrepareFolderInfo()
                                            : connection.RefreshContent(0);
   });
@@ -86,7 +86,7 @@ QVRESULT OpenUpToDate(CDECTHandler& handler, DWORD target, DWORD content,
   if (Failed(result)) return result;
   result = Refresh(handler, *open.connection, content, part);
   if (Failed(result)) return result;
-  return Guard([&] { return open.connection->GetFolderInfo(root); });
+  return GoOnAfter([&] { return open.connection->GetFolderInfo(root); });
 }
 
 // What the item loop of a backup keeps of a read's failure.
@@ -204,7 +204,7 @@ QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& ro
   QVRESULT result = Refresh(handler, *open.connection, 0, 0);
   ItemList items;
   if (Succeeded(result)) {
-    result = Guard([&] {
+    result = GoOnAfter([&] {
       return open.connection->GetIDList(root.id, handler.platform().clear_list_options, items);
     });
   }
@@ -244,7 +244,7 @@ namespace {
 // picture) is still written, and the loss is reported with its code, not left to be found later.
 void ReportFieldsLeftOut(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
                          DWORD part, CA_DATA_VERSIT& data) {
-  const QVRESULT kept = Guard([&] { return connection.CheckFieldsKept(ItemData(data)); });
+  const QVRESULT kept = GoOnAfter([&] { return connection.CheckFieldsKept(ItemData(data)); });
   if (kept == QV_ERR_DEVICE_NOT_SUPPORTED)
     handler.Report(
         {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = kept});

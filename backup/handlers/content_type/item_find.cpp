@@ -61,7 +61,7 @@ class ItemFind final : public CDEItemFind {
 // Reads records while they lie in the section. One that reaches past its end ends the reading.
 template <class Body>
 void WhileInSection(Body&& body) {
-  const QVRESULT result = Guard(body);
+  const QVRESULT result = GoOnAfter(body);
   if (result != QV_ERR_FILE_CORRUPT) ThrowIfFailed(result);
 }
 
@@ -95,7 +95,7 @@ void ItemFind::Begin(const String& path) {
 // The contents' sections fail one by one; the others end the find.
 void ItemFind::CollectSection(const GUID& section, DWORD part, Reader read) {
   if (!file_.HasSection(section)) return;
-  const QVRESULT result = Guard([&] {
+  const QVRESULT result = GoOnAfter([&] {
     const SectionReader reader(file_, section);
     (this->*read)(section, part);
   });
@@ -237,7 +237,7 @@ QVRESULT ItemFind::GetItem(DWORD number, DE_ITEM_DATA& data) {
   const FoundItem& item = items_[number];
   if (item.length == 0) return QV_ERR_FILE_READ;
   if (item.offset == 0) return QV_ERR_FAILED;
-  return Guard([&] {
+  return GoOnAfter([&] {
     // The length is the file's word, and is believed only once the section is known to hold it.
     ThrowIfFailed(OpenSection(item.section));
     if (!file_.SectionHolds(item.offset, item.length)) ThrowError(QV_ERR_FILE_CORRUPT);

@@ -80,7 +80,7 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
                              const Folder& folder, DWORD& total) {
   const bool feature_phone = handler.platform().feature_phone;
   ItemList items;
-  QVRESULT result = Guard([&] {
+  QVRESULT result = GoOnAfter([&] {
     return open.connection->GetIDList(folder.id, handler.platform().list_options, items);
   });
   if (Failed(result)) {
@@ -146,7 +146,7 @@ QVRESULT BackUpMessageKind(CDECTHandler& handler, const MessageKind& kind) {
     DWORD listed = 0;
     for (const Folder* folder : order) {
       ItemList items;
-      result = Guard([&] { return open.connection->GetIDList(folder->id, 0, items); });
+      result = GoOnAfter([&] { return open.connection->GetIDList(folder->id, 0, items); });
       if (result == QV_ERR_PATH_NOT_FOUND) result = QV_OK;
       listed += static_cast<DWORD>(items.size());
     }
@@ -195,7 +195,7 @@ std::set<String> StoredUserFolderNames(CDECTHandler& handler) {
   std::set<String> names;
   for (const GUID* section : {&kSmsSection, &kMmsSection}) {
     if (!handler.HasSection(*section)) continue;
-    Guard([&] {
+    GoOnAfter([&] {
       const SectionReader reader(handler, *section);
       for (DWORD id : handler.ListSubSectionIds(*section)) {
         if (!IsUserFolderId(id) || Failed(handler.FindSubSection(id))) continue;
@@ -270,7 +270,7 @@ QVRESULT ClearMessages(CDECTHandler& handler, OpenContent& open, const Folder& r
   for (const Folder* folder : folders) {
     if (handler.CheckStepResult(result) != QV_OK) return result;
     ItemList items;
-    result = Guard([&] {
+    result = GoOnAfter([&] {
       return open.connection->GetIDList(folder->id, handler.platform().clear_list_options, items);
     });
     for (const ItemRef& item : items) {
@@ -304,7 +304,7 @@ QVRESULT CreateUserFolders(CDECTHandler& handler, CContentConnectionBase& connec
   }
   if (!created) return QV_OK;
   root = {};
-  return Guard([&] { return connection.GetFolderInfo(root); });
+  return GoOnAfter([&] { return connection.GetFolderInfo(root); });
 }
 
 template <class Record>
@@ -362,9 +362,10 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
 
 QVRESULT BackUpMessages(CDECTHandler& handler, DWORD parts) {
   const auto run = [&](const MessageKind& kind) {
-    const QVRESULT begun = Guard([&] { handler.BeginSection(kind.section); });
+    const QVRESULT begun = GoOnAfter([&] { handler.BeginSection(kind.section); });
     if (Failed(begun)) return begun;
-    const QVRESULT result = WithoutStore(Guard([&] { return BackUpMessageKind(handler, kind); }));
+    const QVRESULT result =
+        WithoutStore(GoOnAfter([&] { return BackUpMessageKind(handler, kind); }));
     const QVRESULT ended = result == QV_OK ? handler.EndSection() : handler.AbortSection();
     return result == QV_OK ? ended : result;
   };

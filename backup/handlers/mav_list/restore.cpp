@@ -15,7 +15,7 @@ class ListRestore : ListPass {
 
   QVRESULT Run(DWORD contents) {
     ThrowIfFailed(OpenSession());
-    const QVRESULT result = Guard([&] {
+    const QVRESULT result = GoOnAfter([&] {
       for (const PlatformContent& content : kPlatformContentTable) {
         if (!(contents & content.bit) || handler_.cancelled()) continue;
         ThrowIfFailed(CDEHandlerBase::FilterResult(RunStep(content)));
@@ -38,7 +38,7 @@ class ListRestore : ListPass {
                             {.notify_class = DE_NOTIFY_BEGIN,
                              .content = content.bit,
                              .value2 = handler_.GetSubSectionIds(content.bit)});
-    const QVRESULT result = Guard([&] { RestoreContent(content.bit); });
+    const QVRESULT result = GoOnAfter([&] { RestoreContent(content.bit); });
     if (Succeeded(result)) RefreshDataStores(handler_, content);
     handler_.EndSection();
     return EndStep(result);
@@ -50,7 +50,7 @@ class ListRestore : ListPass {
       if (handler_.cancelled() || Failed(handler_.FindSubSection(part))) continue;
       Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = part});
       const QVRESULT result =
-          Guard([&] { RestorePart(part, (content & kContentsThatCreateFolders) != 0); });
+          GoOnAfter([&] { RestorePart(part, (content & kContentsThatCreateFolders) != 0); });
       Report({.notify_class = DE_NOTIFY_END, .value1 = part});
       ThrowIfFailed(result);
     }

@@ -10,7 +10,7 @@ namespace {
 
 bool IsValid(const PassRequest& request, void (*require_options)(DWORD)) {
   return (request.content & DE_CONTENT_USER_FILES) &&
-         Succeeded(Guard([&] { require_options(request.options); }));
+         Succeeded(GoOnAfter([&] { require_options(request.options); }));
 }
 
 QVRESULT Refuse(UserFileRun& run) {
@@ -23,14 +23,14 @@ QVRESULT Refuse(UserFileRun& run) {
 QVRESULT CDEHandlerUF::Backup(const PassRequest& request) {
   UserFileRun run(*this, files_, request.options);
   if (!IsValid(request, RequireBackupOptions)) return Refuse(run);
-  return run.Finish(Guard([&] { BackUpMemories(run, ChosenMemories(request.sub), stored_); }));
+  return run.Finish(GoOnAfter([&] { BackUpMemories(run, ChosenMemories(request.sub), stored_); }));
 }
 
 QVRESULT CDEHandlerUF::BackupByExtension(const PassRequest& request,
                                          std::span<const ChosenFile> files) {
   UserFileRun run(*this, files_, request.options);
   if (!IsValid(request, RequireBackupOptions) || files.empty()) return Refuse(run);
-  return run.Finish(Guard([&] { BackUpChosenFiles(run, files, stored_); }));
+  return run.Finish(GoOnAfter([&] { BackUpChosenFiles(run, files, stored_); }));
 }
 
 QVRESULT CDEHandlerUF::Restore(const PassRequest& request) {
@@ -39,7 +39,7 @@ QVRESULT CDEHandlerUF::Restore(const PassRequest& request) {
     run.Report({.notify_class = DE_NOTIFY_BEGIN});
     return run.Finish(QV_ERR_INVALID_PARAMETER);
   }
-  return run.Finish(Guard([&] { return RestoreMemories(run, request.sub, filter_); }));
+  return run.Finish(GoOnAfter([&] { return RestoreMemories(run, request.sub, filter_); }));
 }
 
 QVRESULT CDEHandlerUF::RestoreByExtension(const PassRequest& request, bool only_listed,
@@ -47,7 +47,7 @@ QVRESULT CDEHandlerUF::RestoreByExtension(const PassRequest& request, bool only_
   UserFileRun run(*this, files_, request.options);
   if (!IsValid(request, RequireRestoreOptions)) return Refuse(run);
   PhoneListing phone;
-  const QVRESULT reached = Guard([&] {
+  const QVRESULT reached = GoOnAfter([&] {
     ThrowIfFailed(run.OpenPhone());
     run.Report({.notify_class = DE_NOTIFY_OPENED});
     phone = run.List(VEXU_LIST_SUB_FOLDERS);
@@ -57,7 +57,7 @@ QVRESULT CDEHandlerUF::RestoreByExtension(const PassRequest& request, bool only_
     return reached;
   }
   return run.Finish(
-      Guard([&] { return RestoreListedFiles(run, phone, request.sub, only_listed, pairs); }));
+      GoOnAfter([&] { return RestoreListedFiles(run, phone, request.sub, only_listed, pairs); }));
 }
 
 void CDEHandlerUF::ReadFileIndexes() {
@@ -78,7 +78,7 @@ QVRESULT CDEHandlerUF::FindFile(StringView path, DWORD size) const {
 QVRESULT CDEHandlerUF::ExtractFile(StringView path, const String& pc_path) {
   const UFFileEntry* entry = stored_.Find(path);
   if (!entry) return QV_OK;
-  return Guard([&] {
+  return GoOnAfter([&] {
     const SectionReader section(*this, entry->memory->section);
     RequireFileData(*this, *entry);
     PcFile target;

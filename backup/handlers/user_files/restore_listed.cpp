@@ -22,7 +22,7 @@ class ListedRestore {
   }
 
   QVRESULT Run(DWORD sub_mask) {
-    const QVRESULT result = Guard([&] {
+    const QVRESULT result = GoOnAfter([&] {
       if (sub_mask & DE_MEMORY_ALL_PHONE) RestoreGroup(DE_MEMORY_ALL_PHONE, kPhoneMemory);
       if (sub_mask & DE_MEMORY_CARD) RestoreGroup(DE_MEMORY_CARD, kCardMemory);
       if (sub_mask & DE_MEMORY_MASS) run_.Step(DE_MEMORY_MASS, [&] { RestoreMassMemory(); });
@@ -37,7 +37,8 @@ class ListedRestore {
       const unsigned before = sections_restored_;
       for (const Memory& memory : kMemories) {
         if (!(memory.bit & ChosenMemories(bit))) continue;
-        ThrowIfFailed(CDEHandlerBase::FilterResult(Guard([&] { RestoreMemory(memory, first); })));
+        ThrowIfFailed(
+            CDEHandlerBase::FilterResult(GoOnAfter([&] { RestoreMemory(memory, first); })));
       }
       if (sections_restored_ == before) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
     });
@@ -88,7 +89,7 @@ class ListedRestore {
       run_.handler().ThrowIfCancelled();
       const auto pair = listed.find(entry.path());
       run_.BeginFile(entry.path());
-      const QVRESULT result = Guard([&] {
+      const QVRESULT result = GoOnAfter([&] {
         RequireSafeEntry(entry);
         RequireIntactData(run_.handler(), entry);
         pair == listed.end() ? WriteBelow(entry, root) : WriteInto(entry, pair->second, false);

@@ -40,7 +40,7 @@ String UserFileRun::UserRootOf(const VEXUAPI_FOLDER_CONTENT& top) {
 
 void UserFileRun::Step(DWORD memory_value, const std::function<void()>& body) {
   BeginStep(memory_value);
-  const QVRESULT result = Guard(body);
+  const QVRESULT result = GoOnAfter(body);
   if (Failed(result)) ReportStep(DE_NOTIFY_FAILURE, result);
   ReportStep(DE_NOTIFY_END);
   ThrowIfFailed(CDEHandlerBase::FilterResult(result));
@@ -92,7 +92,7 @@ DWORD UserFileRun::OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) 
   const bool is_listing = operation == VEXU_OPERATION_LISTING;
   const bool is_transfer = operation == VEXU_OPERATION_COPY || operation == VEXU_OPERATION_READ ||
                            operation == VEXU_OPERATION_WRITE;
-  Guard([&] {
+  GoOnAfter([&] {
     const String file = current_file();
     if (file.empty() || !(is_listing || is_transfer)) return;
     if (percent == VEXU_PROGRESS_DONE) {

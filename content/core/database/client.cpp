@@ -89,7 +89,7 @@ class ContentDatabase::Session {
 
  private:
   void End() {
-    Guard([&] { service_.GetInterface()->CloseSession(0); });
+    GoOnAfter([&] { service_.GetInterface()->CloseSession(0); });
   }
 
   CSmartIFPtr<IRQGenericService, CLSID_RQGenericService, IID_IRQGenericService> service_;
@@ -160,7 +160,7 @@ void ContentDatabase::FetchFileData(Uid uid, CA_DATA_FILE& file) {
   if (file.details_kind != CA_FILE_KIND_32 || !file.details.kind32) return;
   CA_BYTES& bytes = file.details.kind32->bytes;
   if (bytes.length != 0) return;
-  Guard([&] {
+  GoOnAfter([&] {
     AssignBytes(bytes,
                 session_->Ask(&CommandReader::ReadFileData, DBCMD_READ_FILE_DATA, UidRequest(uid)));
   });
@@ -234,7 +234,7 @@ QVRESULT ContentDatabase::GetDatabaseSubfolders(Uid parent,
     const QVRESULT stop = Guard([&] {
       for (;;) found.push_back(session_->Ask(&CommandReader::ReadFolder, DBCMD_FOLDER_ENUM_NEXT));
     });
-    const QVRESULT ended = Guard([&] { session_->Send(DBCMD_FOLDER_ENUM_END); });
+    const QVRESULT ended = GoOnAfter([&] { session_->Send(DBCMD_FOLDER_ENUM_END); });
     ThrowIfFailed(stop == QV_ERR_NO_MORE_ITEMS ? ended : stop);
     std::erase_if(found, [](const auto& folder) { return folder.uid == kRootFolder; });
     folders = std::move(found);

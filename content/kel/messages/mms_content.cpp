@@ -70,7 +70,7 @@ QVRESULT CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
     const DWORD number = FolderNumberOfUid(uid);
     std::optional<Owned<CA_DATA_MMS>> message;
     for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {
-      if (!message && files) Guard([&] { message = ReadFile(number, files->front(), true); });
+      if (!message && files) GoOnAfter([&] { message = ReadFile(number, files->front(), true); });
     }
     if (!message) {
       if (uid == 0) return QV_ERR_NOT_FOUND;
@@ -89,9 +89,9 @@ Owned<CA_DATA_MMS> CKelFtMMSContent::ReadFile(DWORD folder_number, StringView na
   MessageFile file;
   try {
     file = ReadMessageFile(contents.bytes());
-  } catch (QVRESULT failure) {
+  } catch (const Failure& failure) {
     // A header of another format holds no PDU that this reader knows.
-    if (failure != QV_ERR_NOT_SUPPORTED) throw;
+    if (failure.code() != QV_ERR_NOT_SUPPORTED) throw;
     ThrowError(QV_ERR_MESSAGE_UNREADABLE);
   }
   if (file.pdu.empty() || (check_header && !HasDecodableHeader(file.pdu))) {

@@ -157,7 +157,7 @@ QVRESULT CKelFtSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
     const DWORD number = FolderNumberOfUid(uid);
     std::optional<Owned<CA_DATA_MESSAGE>> message;
     for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {
-      if (!message && files) Guard([&] { message = ReadFromFiles(number, *files); });
+      if (!message && files) GoOnAfter([&] { message = ReadFromFiles(number, *files); });
     }
     if (!message) {
       if (uid == 0) return QV_ERR_NOT_FOUND;
@@ -192,8 +192,8 @@ Owned<CA_DATA_MESSAGE> CKelFtSMSContent::ReadSegments(DWORD folder_number,
       MessageFile file;
       try {
         file = ReadMessageFile(contents.bytes());
-      } catch (QVRESULT failure) {
-        if (failure != QV_ERR_MESSAGE_UNREADABLE) throw;
+      } catch (const Failure& failure) {
+        if (failure.code() != QV_ERR_MESSAGE_UNREADABLE) throw;
         return std::nullopt;
       }
       DecodedSegment result{.name = name, .header_address = std::move(file.address)};
@@ -203,7 +203,7 @@ Owned<CA_DATA_MESSAGE> CKelFtSMSContent::ReadSegments(DWORD folder_number,
     std::optional<DecodedSegment> result;
     if (single) {
       result = segment();
-    } else if (Failed(Guard([&] { result = segment(); }))) {
+    } else if (Failed(GoOnAfter([&] { result = segment(); }))) {
       ThrowError(QV_ERR_INVALID_PARAMETER);
     }
     if (result) decoded.push_back(std::move(*result));

@@ -120,7 +120,7 @@ QVRESULT CKelPhoneBookContent::WriteItem(ItemRef& item, ItemData data, const Wri
   item.id = MakeId(uid);
   // The contact is on the phone, so nothing that follows may make the caller write it again.
   MirrorContact(uid, data);
-  Guard([&] { MarkPreferredFields(*contact, uid); });
+  GoOnAfter([&] { MarkPreferredFields(*contact, uid); });
   return QV_OK;
 }
 
@@ -195,7 +195,7 @@ QVRESULT CKelPhoneBookContent::DeleteField(const ItemRef& item, const CA_FIELD_D
 // A failure here is none of the operation, which the phone has carried out.
 void CKelPhoneBookContent::RefreshMirror(Uid uid) {
   if (!opened() || uid == 0) return;
-  Guard([&] {
+  GoOnAfter([&] {
     if (auto contact = ReadEntry(uid)) MirrorContact(uid, *contact);
   });
 }

@@ -60,12 +60,12 @@ void CMavCalendarContent::AdjustReadItem(Uid uid, ItemData data) {
 
   CA_DATA_VERSIT& versit = data.As<CA_DATA_VERSIT>();
   std::optional<Owned<CA_DATA_CALENDAR>> entry;
-  if (Failed(Guard([&] { entry = DecodeEntry(BytesOf(versit)); })) ||
+  if (Failed(GoOnAfter([&] { entry = DecodeEntry(BytesOf(versit)); })) ||
       !MapTodoPriorityFromPhone(**entry)) {
     return;
   }
   std::optional<Owned<CA_DATA_VERSIT>> mapped;
-  const QVRESULT encoded = Guard([&] { mapped = EncodeEntry(**entry); });
+  const QVRESULT encoded = GoOnAfter([&] { mapped = EncodeEntry(**entry); });
   ReleaseRecord(versit);
   ThrowIfFailed(encoded);
   mapped->MoveInto(versit);

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include "frame/exports/error.h"
+
 namespace qvtest {
 namespace {
 
@@ -88,8 +90,8 @@ TEST(MessageFilesTest, AHeaderMustHoldItsWholePdu) {
   const auto fails = [](const Bytes& bytes) {
     try {
       ReadMessageFile(bytes);
-    } catch (QVRESULT failure) {
-      return failure;
+    } catch (const Failure& failure) {
+      return failure.code();
     }
     return QV_OK;
   };
