@@ -226,7 +226,8 @@ QVRESULT RestoreSettings(KelPass& pass, DWORD id) {
   CFileAccess& file = pass.handler();
   if (Failed(file.FindSubSection(id))) return QV_OK;
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = id});
-  const QVRESULT result = GoOnAfter([&] { return RestoreSettingPart(pass, id, file.Fields().U8()); });
+  const QVRESULT result =
+      GoOnAfter([&] { return RestoreSettingPart(pass, id, file.Fields().U8()); });
   pass.ReportFailure(result, id);
   pass.Report({.notify_class = DE_NOTIFY_END, .value1 = id});
   if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
