@@ -109,7 +109,7 @@ class ListenerSet {
   QVRESULT Change(void* entry, bool present);
   void Enter(void* entry);
 
-  const Rules rules_;
+  const Rules rules_{};
   mutable std::mutex mutex_;
   std::vector<void*> places_;  // Free places are null.
 };
