@@ -27,7 +27,7 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
 
   std::unique_ptr<UserFilesHandler> OpenUserFiles() {
     auto handler = CreateUserFilesHandler(context_);
-    EXPECT_EQ(handler->Open(path_, CFileAccess::Mode::kRead), QV_OK);
+    EXPECT_EQ(handler->file().Open(path_, CFileAccess::Mode::kRead), QV_OK);
     return handler;
   }
 

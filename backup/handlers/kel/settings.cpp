@@ -30,7 +30,7 @@ void WriteRun8(CFileAccess& file, const BYTE* bytes, BYTE count) {
 // ---- Setting sets.
 
 QVRESULT BackUpSettingSets(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   RUQ_CFG_SETS request = {sizeof request};
   const KelPass::Answer<RUQ_CFG_SETS> sets(pass, RUQ_MSG_CFG_READ, request);
   if (Failed(sets.status)) return sets.status;
@@ -70,7 +70,7 @@ struct StoredSet {
 };
 
 QVRESULT RestoreSettingSets(KelPass& pass) {
-  FieldReader fields = pass.handler().Fields();
+  FieldReader fields = pass.file().Fields();
   const BYTE count = fields.U8();
   if (count == 0) return QV_OK;
   std::vector<StoredSet> stored(count);
@@ -116,7 +116,7 @@ String SettingsFolder(const KelPass& pass) {
 }
 
 QVRESULT BackUpSettingFiles(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   PhoneListing tree;
   const QVRESULT listed = ListPhoneFolder(pass, SettingsFolder(pass), tree);
   if (Failed(listed)) return listed;
@@ -132,7 +132,7 @@ QVRESULT BackUpSettingFiles(KelPass& pass) {
 }
 
 QVRESULT RestoreSettingFiles(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   const DWORD count = file.Fields().U32();
   const uint64_t records = file.GetPosition();
   CheckFileRecords(file, count);
@@ -157,7 +157,7 @@ void WriteItem(CFileAccess& file, const RUQ_ITEMLIST_ITEM& item) {
 }
 
 QVRESULT BackUpItemLists(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   const KelPass::Answer<RUQ_ITEMLISTS> lists(pass, RUQ_MSG_ITEMLIST_READ, {sizeof(RUQ_ITEMLISTS)});
   if (Failed(lists.status)) return lists.status;
   file.WriteByte(kRequestForm);
@@ -254,7 +254,7 @@ QVRESULT WriteItems(KelPass& pass, StoredItemList& list) {
 }
 
 QVRESULT RestoreItemLists(KelPass& pass) {
-  FieldReader fields = pass.handler().Fields();
+  FieldReader fields = pass.file().Fields();
   const BYTE list_value = fields.U8();
   std::vector<StoredItemList> lists;
   for (BYTE count = fields.U8(); count > 0; --count) {
@@ -287,7 +287,7 @@ QVRESULT RestoreItemLists(KelPass& pass) {
 // ---- Grouped settings.
 
 QVRESULT BackUpGroupedSettings(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   RUQ_GSET_ACTIVE request = {};
   const KelPass::Answer<RUQ_GSET_ACTIVE> active(pass, RUQ_MSG_GSET_GET_ACTIVE, request);
   if (Failed(active.status)) return active.status;
@@ -343,7 +343,7 @@ struct StoredValue {
 };
 
 QVRESULT RestoreGroupedSettings(KelPass& pass) {
-  FieldReader fields = pass.handler().Fields();
+  FieldReader fields = pass.file().Fields();
   RUQ_GSET_ACTIVE active = {sizeof active, fields.U8()};
   std::vector<std::pair<BYTE, std::vector<StoredValue>>> groups;
   for (BYTE count = fields.U8(); count > 0; --count) {
