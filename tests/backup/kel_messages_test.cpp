@@ -467,7 +467,7 @@ TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
   EXPECT_EQ(is.bookmarks[0].flag, 1);
   ASSERT_EQ(is.setting_sets.size(), 1u);
   EXPECT_EQ(is.setting_sets[0].text, QVTEXT("Internet"));
-  EXPECT_EQ(is.setting_sets[0].run1, was.setting_sets[0].run1);
+  EXPECT_EQ(is.setting_sets[0].reserved_bytes1, was.setting_sets[0].reserved_bytes1);
   EXPECT_EQ(is.setting_trailer, was.setting_trailer);
   // The user's list comes back with its items at the first slots.
   ASSERT_EQ(is.item_lists.size(), 1u);

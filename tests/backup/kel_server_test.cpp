@@ -74,7 +74,8 @@ TEST_F(KelServerTest, ASessionWhoseCallbackIsRefusedEndsBeforeAnyRequest) {
 
 TEST_F(KelServerTest, TheApplicationsComeWithTheSettings) {
   qvsim::PhoneSettings& settings = qvsim::SettingsOf(phone());
-  settings.setting_sets = {{.value = 2, .a1 = 0x102, .run1 = {1, 2}, .text = QVTEXT("Operator")}};
+  settings.setting_sets = {
+      {.value = 2, .reserved1 = 0x102, .reserved_bytes1 = {1, 2}, .text = QVTEXT("Operator")}};
   settings.item_lists = {{.flag = 0, .name = QVTEXT("Favourites"), .slots = {1, 0xFF}}};
   settings.items[1] = {.values = {1, 2, 3, 4}, .number = 7, .text = QVTEXT("News")};
   settings.active_group = 2;
@@ -101,7 +102,7 @@ TEST_F(KelServerTest, TheApplicationsComeWithTheSettings) {
   const qvsim::PhoneSettings& restored = qvsim::SettingsOf(phone(kOtherDeviceId));
   ASSERT_EQ(restored.setting_sets.size(), 1u);
   EXPECT_EQ(restored.setting_sets[0].text, QVTEXT("Operator"));
-  EXPECT_EQ(restored.setting_sets[0].run1, (qvsim::Bytes{1, 2}));
+  EXPECT_EQ(restored.setting_sets[0].reserved_bytes1, (qvsim::Bytes{1, 2}));
   ASSERT_EQ(restored.item_lists.size(), 1u);
   EXPECT_EQ(restored.item_lists[0].slots, (qvsim::Bytes{1, 0xFF}));
   ASSERT_EQ(restored.items.count(1), 1u);

@@ -19,7 +19,7 @@ constexpr BYTE kItemFourthValue = 0;
 
 // A grouped value whose file could not be stored, and what goes back in its place.
 constexpr BYTE kMissingFileValue = 0xFE;
-constexpr BYTE kMissingFileValue2 = 8;
+constexpr BYTE kMissingFileReserved = 8;
 constexpr DWORD kMissingFileNumber = 100;
 
 void WriteRun8(CFileAccess& file, const BYTE* bytes, BYTE count) {
@@ -63,7 +63,7 @@ QVRESULT BackUpSettingSets(KelPass& pass) {
 struct StoredSet {
   BYTE value = 0;
   RUQ_CFG_BLOCK_A a{};
-  Bytes run1, run2;
+  Bytes reserved_bytes1, reserved_bytes2;  // What block A points to.
   RUQ_CFG_BLOCK_B b{};
   String text;
   Bytes run;
@@ -77,8 +77,8 @@ QVRESULT RestoreSettingSets(KelPass& pass) {
   for (StoredSet& set : stored) {
     set.value = fields.U8();
     set.a = {sizeof(RUQ_CFG_BLOCK_A), fields.U16(), fields.U16(), fields.U8()};
-    set.run1 = fields.Take(fields.U8());
-    set.run2 = fields.Take(fields.U8());
+    set.reserved_bytes1 = fields.Take(fields.U8());
+    set.reserved_bytes2 = fields.Take(fields.U8());
     set.b = {sizeof(RUQ_CFG_BLOCK_B), fields.U8()};
     const BYTE length = fields.U8();
     for (BYTE unit = 0; unit < length; ++unit) set.text.push_back(static_cast<WCHAR>(fields.U16()));
@@ -90,10 +90,10 @@ QVRESULT RestoreSettingSets(KelPass& pass) {
   pass.progress().InitProgressStep(count);
   std::vector<RUQ_CFG_SET> sets;
   for (StoredSet& set : stored) {
-    set.a.reserved_bytes1_count = static_cast<BYTE>(set.run1.size());
-    set.a.reserved_bytes1 = set.run1.empty() ? nullptr : set.run1.data();
-    set.a.reserved_bytes2_count = static_cast<BYTE>(set.run2.size());
-    set.a.reserved_bytes2 = set.run2.empty() ? nullptr : set.run2.data();
+    set.a.reserved_bytes1_count = static_cast<BYTE>(set.reserved_bytes1.size());
+    set.a.reserved_bytes1 = set.reserved_bytes1.empty() ? nullptr : set.reserved_bytes1.data();
+    set.a.reserved_bytes2_count = static_cast<BYTE>(set.reserved_bytes2.size());
+    set.a.reserved_bytes2 = set.reserved_bytes2.empty() ? nullptr : set.reserved_bytes2.data();
     set.b.text_length = static_cast<BYTE>(set.text.size());
     set.b.text = set.text.data();
     sets.push_back({sizeof(RUQ_CFG_SET), 0, set.value, &set.a, &set.b, 0,
@@ -320,10 +320,10 @@ QVRESULT BackUpGroupedSettings(KelPass& pass) {
       if (value.present != RUQ_GSET_PRESENT || value.kind == RUQ_GSET_FILE) continue;
       file.WriteByte(value.kind);
       if (value.kind == RUQ_GSET_TEXT) {
-        file.WriteByte(value.value1);
+        file.WriteByte(value.id);
         file.WriteString(value.data.text ? value.data.text : QVTEXT(""));
       } else {
-        file.WriteByte(value.value2);
+        file.WriteByte(value.reserved);
         file.WriteDWord(value.data.number);
       }
       ++written;
@@ -352,16 +352,16 @@ QVRESULT RestoreGroupedSettings(KelPass& pass) {
       StoredValue& value = values.emplace_back();
       value.record = {.size = sizeof(RUQ_GSET_VALUE), .group = number, .kind = fields.U8()};
       if (value.record.kind == RUQ_GSET_TEXT) {
-        value.record.value1 = fields.U8();
+        value.record.id = fields.U8();
         value.text = fields.Text();
-        value.sent = value.record.value1 != 0;
+        value.sent = value.record.id != 0;
       } else if (value.record.kind == kMissingFileValue) {
         value.record.kind = fields.U8();
-        value.record.value2 = kMissingFileValue2;
+        value.record.reserved = kMissingFileReserved;
         fields.Text();
         value.record.data.number = kMissingFileNumber;
       } else {
-        value.record.value2 = fields.U8();
+        value.record.reserved = fields.U8();
         value.record.data.number = fields.U32();
       }
     }
