@@ -88,11 +88,11 @@ class StepProgress {
   double progress_ = 0;
 };
 
-// A handler lives for one pass: the session opens its file on the backup file, calls Backup or
-// Restore once, and closes the file. Both answer the pass's result, which the session filters
-// (FilterResult); where a failure ends the pass midway they may throw it instead, and the session
-// takes the throw as that result. Only Cancel, Notify and NotifyProgress may be called from other
-// threads.
+// A handler lives for one pass: the session opens the handler's file() on the backup file, calls
+// Backup or Restore once, and closes the file. Both answer the pass's result, which the session
+// filters (FilterResult); where a failure ends the pass midway they may throw it instead, and the
+// session takes the throw as that result. Only Cancel, Notify and NotifyProgress may be called from
+// other threads.
 class CDEHandlerBase : public Cancellable {
  public:
   explicit CDEHandlerBase(const HandlerContext& context)
