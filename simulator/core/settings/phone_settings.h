@@ -22,10 +22,12 @@ struct SimBookmark {
 // The fields of RUQ_CFG_SET and of its two blocks.
 struct SimSettingSet {
   BYTE value = 0;
-  WORD reserved1 = 0, reserved2 = 0;  // Block A, as the reserved bytes.
+  // Block A.
+  WORD reserved1 = 0, reserved2 = 0;
   BYTE reserved3 = 0;
   Bytes reserved_bytes1, reserved_bytes2;
-  BYTE block_b_value = 0;  // Block B, as the text.
+  // Block B.
+  BYTE block_b_value = 0;
   String text;
   Bytes run;
 };
