@@ -11,8 +11,8 @@ namespace qvapi {
 // Collects changes to one connection, and performs them in their order when it is committed.
 //
 // Make it with make_shared. It works without Start, but then reports nothing; one that was started
-// lives until its Close (see ClosingPtr), since its reporting thread shares it. Its interfaces() are
-// ICAOperationNotify and its callbacks() CAOperationCallback.
+// lives until its Close (see ClosingPtr), since its reporting thread shares it. Its interfaces()
+// are ICAOperationNotify and its callbacks() CAOperationCallback.
 //
 // Any thread may call it, one at a time. Failures are answered and never thrown; after Close the
 // answer is QV_ERR_DEVICE_NOT_FOUND.
