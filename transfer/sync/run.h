@@ -24,12 +24,13 @@ class SyncRun {
   using Identities = std::vector<std::optional<CFolderSyncItem::RootId>>;  // Of the roots.
   Identities RootIdentities() const;
   LogPairing Pairing() const;
+  CFolderSyncItem& Preferring(bool on_pc);  // Item 1, unless item 2 alone is on the PC, or not.
   bool IsPreviousListingUsable();
   void LoadPreviousListing();
   bool ReadTimesAgain(const std::vector<const SyncListNode*>& files);  // Whether one changed.
   void ExecuteActions();
   QVRESULT ExecuteAction(SyncActionRecord& record, DWORD percent);
-  QVRESULT CheckTarget(CFolderSyncItem& item, const FileEntry& file, const FileEntry* listed);
+  QVRESULT CheckTarget(CFolderSyncItem& item, const SyncListNode& node, const FileEntry* listed);
   void ResolveConflict(SyncActionRecord& record);
   void NotifyAction(const SyncActionRecord& record, DWORD percent);
   QVRESULT WriteListingLog();
