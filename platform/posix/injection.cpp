@@ -20,7 +20,7 @@ struct Fault {
 struct Hook {
   Call call;
   String path_end;
-  std::function<void()> action;
+  FileCallAction action;
   Occasions occasions;
 };
 
@@ -104,7 +104,7 @@ void LagFindRecords(StringView path_end, FILETIME written) {
   Change([&](Settings& settings) { settings.lagging_record = {Comparable(path_end), written}; });
 }
 
-void RunBeforeFileCall(Call call, StringView path_end, std::function<void()> action,
+void RunBeforeFileCall(Call call, StringView path_end, FileCallAction action,
                        Occasions occasions) {
   Change([&](Settings& settings) {
     settings.hooks.push_back({call, Comparable(path_end), std::move(action), occasions});
@@ -132,7 +132,7 @@ void ClearFaults() {
 
 DWORD InjectedError(Call call, StringView path, StringView other_path) {
   if (!g_ever_set) return ERROR_SUCCESS;
-  std::vector<std::function<void()>> actions;  // Run without the lock, which they may need.
+  std::vector<FileCallAction> actions;  // Run without the lock, which they may need.
   DWORD error = ERROR_SUCCESS;
   {
     const std::lock_guard lock(g_mutex);
@@ -152,7 +152,7 @@ DWORD InjectedError(Call call, StringView path, StringView other_path) {
       }
     }
   }
-  for (const auto& action : actions) action();
+  for (const FileCallAction& action : actions) action(path, other_path);
   return error;
 }
 

@@ -58,9 +58,11 @@ void Refuse(Call call, Occasions occasions = {});
 // either separator. An empty `path_end` matches every path.
 void FailFileCall(Call call, std::u16string_view path_end, DWORD error, Occasions occasions = {});
 
-// Calls `action` before each matching file call (as FailFileCall matches them), on the caller's
-// thread, as a user or another program would act at that moment. The action may call the layer.
-void RunBeforeFileCall(Call call, std::u16string_view path_end, std::function<void()> action,
+// Calls `action` with the call's paths (the second one empty for a call of one path) before each
+// matching file call, as FailFileCall matches them, on the caller's thread: as a user or another
+// program would act at that moment. The action may call the layer.
+using FileCallAction = std::function<void(std::u16string_view path, std::u16string_view other)>;
+void RunBeforeFileCall(Call call, std::u16string_view path_end, FileCallAction action,
                        Occasions occasions = {.times = 1});
 
 // How many calls the faults of Refuse and FailFileCall have failed since ClearFaults: a sweep that

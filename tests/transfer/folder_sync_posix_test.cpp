@@ -136,7 +136,7 @@ TEST_F(FolderSyncPcFaultTest, LaggingFolderRecordDoesNotLetAnUpdateOverwriteAnEd
 // The copy is made ready beside its target, which it replaces only if that is still as listed.
 TEST_F(FolderSyncPcFaultTest, WhatIsSavedDuringACopyIsKept) {
   PutPcFile("pc/Sub/a.txt", "the edit that is copied", UtcTime(2030, 1, 1));
-  qvapi::posix::RunBeforeFileCall(Call::kCopyFile, u"pc/Sub/a.txt", [&] {
+  qvapi::posix::RunBeforeFileCall(Call::kCopyFile, u"pc/Sub/a.txt", [&](auto, auto) {
     PutPcFile("other/Sub/a.txt", "saved during the copy", UtcTime(2031, 1, 1));
   });
   ASSERT_EQ(Synchronize(), QV_OK);
