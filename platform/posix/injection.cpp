@@ -104,8 +104,7 @@ void LagFindRecords(StringView path_end, FILETIME written) {
   Change([&](Settings& settings) { settings.lagging_record = {Comparable(path_end), written}; });
 }
 
-void RunBeforeFileCall(Call call, StringView path_end, FileCallAction action,
-                       Occasions occasions) {
+void RunBeforeFileCall(Call call, StringView path_end, FileCallAction action, Occasions occasions) {
   Change([&](Settings& settings) {
     settings.hooks.push_back({call, Comparable(path_end), std::move(action), occasions});
   });

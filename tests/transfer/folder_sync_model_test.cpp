@@ -53,8 +53,8 @@ class FolderSyncModelTest : public SyncTest, public testing::WithParamInterface<
   std::optional<std::string> PathBelowRoot(std::u16string_view absolute) {
     std::string path = qvapi::ToUtf8(absolute);
     std::ranges::replace(path, '\\', '/');
-    for (std::string root : {qvapi::ToUtf8(PcPath("pc")), qvapi::ToUtf8(PcPath("other")),
-                             std::string("//C:/Data")}) {
+    for (std::string root :
+         {qvapi::ToUtf8(PcPath("pc")), qvapi::ToUtf8(PcPath("other")), std::string("//C:/Data")}) {
       std::ranges::replace(root, '\\', '/');
       if (!path.starts_with(root + "/")) continue;
       path.erase(0, root.size() + 1);

@@ -80,6 +80,14 @@ DWORD Enumerate(const String& folder, Visitor visit) {
   return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
 }
 
+// Makes the new version of a file a copy of `source`.
+std::function<QVRESULT(const String&)> CopyOf(String source) {
+  return [source = std::move(source)](const String& staged) {
+    return CopyFileW(source.c_str(), staged.c_str(), /*fail_if_exists=*/FALSE) ? QV_OK
+                                                                               : QV_ERR_FAILED;
+  };
+}
+
 QVRESULT ScanResult(DWORD error) {
   if (error == ERROR_SUCCESS) return QV_OK;
   if (error == ERROR_NOT_ENOUGH_MEMORY) return QV_ERR_OUT_OF_MEMORY;
@@ -173,12 +181,8 @@ QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const XmlWriter& 
 // history.
 QVRESULT CComputerSyncItem::CopyListingLogToComputer(const String& name, StringView pc_folder) {
   MakePcDirectoryTree(pc_folder);
-  const String source = JoinPcPath(root(), name);
-  const QVRESULT result =
-      PutStagedPcFile(JoinPcPath(pc_folder, name), [] { return QV_OK; }, [&](const String& staged) {
-        return CopyFileW(source.c_str(), staged.c_str(), /*fail_if_exists=*/FALSE) ? QV_OK
-                                                                                   : QV_ERR_FAILED;
-      });
+  const QVRESULT result = PutStagedPcFile(
+      JoinPcPath(pc_folder, name), [] { return QV_OK; }, CopyOf(JoinPcPath(root(), name)));
   return result == QV_OK ? QV_OK : QV_ERR_FAILED;
 }
 
@@ -219,11 +223,7 @@ QVRESULT CComputerSyncItem::CopyToComputer(const FileEntry& file, const String& 
   if (!replace_if && CopyFileW(source.c_str(), target.c_str(), /*fail_if_exists=*/TRUE)) {
     return QV_OK;
   }
-  const QVRESULT result =
-      PutCopyIntoPcFolder(target_folder, file.name, replace_if, [&](const String& staged) {
-    return CopyFileW(source.c_str(), staged.c_str(), /*fail_if_exists=*/FALSE) ? QV_OK
-                                                                               : QV_ERR_FAILED;
-  });
+  const QVRESULT result = PutCopyIntoPcFolder(target_folder, file.name, replace_if, CopyOf(source));
   if (result == QV_ERR_FAILED || result == QV_ERR_FILE_OPERATION) ThrowError(QV_ERR_FAILED);
   return result;
 }

@@ -163,8 +163,8 @@ bool IsStagingName(StringView name) {
       !EqualsIgnoreCase(name.substr(length - kStagingSuffix.size()), kStagingSuffix)) {
     return false;
   }
-  const StringView numbers = name.substr(
-      kStagingPrefix.size(), length - kStagingPrefix.size() - kStagingSuffix.size());
+  const StringView numbers =
+      name.substr(kStagingPrefix.size(), length - kStagingPrefix.size() - kStagingSuffix.size());
   const size_t dash = numbers.find('-');
   return dash != numbers.npos && IsHexNumber(numbers.substr(0, dash)) &&
          IsHexNumber(numbers.substr(dash + 1));

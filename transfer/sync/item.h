@@ -11,8 +11,8 @@
 
 namespace qvapi {
 
-// Asked once the new version of a file is ready, just before it takes the place of the old one:
-// QV_OK, or why the old one has to stay.
+// Asked just before a file is replaced or deleted (on the PC, once its new version is ready):
+// QV_OK, or why it has to stay. It reports its own refusal.
 using ReplaceCheck = std::function<QVRESULT()>;
 
 // A real folder, on the PC or on a phone: the object behind an item handle. One run uses it at a
@@ -60,7 +60,7 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   // deletions answer QV_OK whatever happened, or QV_ERR_CANCELLED when a call-out asks for that.
   // A copy without `replace_if` refuses a file that is in the way with QV_ERR_ALREADY_EXISTS,
   // since none was there when the target was listed. A file is deleted, and replaced on the PC,
-  // only once its check agrees, which reports its own refusal.
+  // only once its check agrees.
   QVRESULT CreateFolder(SyncHost& host, const FolderEntry& folder);
   QVRESULT CopyFileTo(SyncHost& host, const FileEntry& file, CFolderSyncItem& target,
                       const ReplaceCheck& replace_if);
@@ -146,11 +146,11 @@ void MakePcDirectoryTree(StringView folder);
 // target. No listing takes such a file, which only a run that was cut short can leave behind.
 bool IsStagingName(StringView name);
 
-// Puts the new version of a PC file in place, once `make` has written it to the path that it is
-// given, beside the target, and `replace_if`, if the target is there, agrees; without `replace_if`
+// Puts the new version of a PC file in place in one step, once `make` has written it to the path
+// that it is given, beside the target, and `replace_if`, where given, agrees; without `replace_if`
 // a file in the way stays, and the answer is QV_ERR_ALREADY_EXISTS. Answers the first refusal, or
-// QV_ERR_FILE_OPERATION when the new version cannot be put in place. Whatever the outcome, no
-// staged file is left.
+// QV_ERR_FILE_OPERATION when the new version cannot be put in place. The staged file is removed
+// whatever the outcome.
 QVRESULT PutStagedPcFile(const String& target, const ReplaceCheck& replace_if,
                          const std::function<QVRESULT(const String& staged)>& make);
 

@@ -155,7 +155,9 @@ QVRESULT SyncRun::ExecuteAction(SyncActionRecord& record, DWORD percent) {
     return owner.Delete(host_, node, [&] { return CheckTarget(owner, node, node.file); });
   }
   if (!node.file) return other.CreateFolder(host_, *node.folder);
-  if (record.action != SyncAction::kUpdateFile) return owner.CopyFileTo(host_, *node.file, other, {});
+  if (record.action != SyncAction::kUpdateFile) {
+    return owner.CopyFileTo(host_, *node.file, other, {});
+  }
 
   // Checked before a copy that may take its time, and again before the target is replaced.
   const SyncListNode* overwritten = other.files().Find(node.folded_key);

@@ -24,7 +24,8 @@ class SyncRun {
   using Identities = std::vector<std::optional<CFolderSyncItem::RootId>>;  // Of the roots.
   Identities RootIdentities() const;
   LogPairing Pairing() const;
-  CFolderSyncItem& Preferring(bool on_pc);  // Item 1, unless item 2 alone is on the PC, or not.
+  // Item 1, unless item 2 alone is on the PC (when `on_pc`) or on a phone (when not).
+  CFolderSyncItem& Preferring(bool on_pc);
   bool IsPreviousListingUsable();
   void LoadPreviousListing();
   bool ReadTimesAgain(const std::vector<const SyncListNode*>& files);  // Whether one changed.
