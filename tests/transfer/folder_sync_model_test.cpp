@@ -1,9 +1,12 @@
 // Random edits on both sides over many runs, against a model of what the user expects.
 #include <random>
 
-#include "platform/posix/testing.h"
 #include "platform/win32.h"
 #include "tests/transfer/sync_fixture.h"
+
+#ifndef _WIN32
+#include "platform/posix/testing.h"
+#endif
 
 namespace qvtest {
 namespace {
@@ -138,18 +141,24 @@ class FolderSyncModelTest : public SyncTest, public testing::WithParamInterface<
     editor.while_asked = [&](const WCHAR* path) { perhaps_edit(path, 0); };
     FolderSyncRegisterFolderFilterIF(session_, FOLDERSYNC_REGISTER, &editor);
     FolderSyncItemRegisterFilePreDeleteIF(item_1_, FOLDERSYNC_REGISTER, &editor);
-    if (GetParam() == Second::kPc) {
+    if (GetParam() == Second::kPhone) {
+      On("VEXUCopyFile").Always().Run([&](const qvsim::Call& call) { perhaps_edit(call.path, 0); });
+    } else {
+      // On Windows a test has no way into the copies that the system makes, so there the edits
+      // between two PC folders come from the call-out alone.
+#ifndef _WIN32
       qvapi::posix::RunBeforeFileCall(
           qvapi::posix::Call::kCopyFile, u"",
           [&](std::u16string_view source, auto) { perhaps_edit(source, random_() % 2); },
           {.times = qvapi::posix::kAlways});
-    } else {
-      On("VEXUCopyFile").Always().Run([&](const qvsim::Call& call) { perhaps_edit(call.path, 0); });
+#endif
     }
     ModelRun();
     const FileTree expected[] = {sides_[0], sides_[1]};
     const QVRESULT result = Synchronize();
+#ifndef _WIN32
     qvapi::posix::ClearFaults();
+#endif
     qvsim::ClearRules();
     FolderSyncRegisterFolderFilterIF(session_, FOLDERSYNC_UNREGISTER, &editor);
     FolderSyncItemRegisterFilePreDeleteIF(item_1_, FOLDERSYNC_UNREGISTER, &editor);
