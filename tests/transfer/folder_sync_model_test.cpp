@@ -53,7 +53,7 @@ class FolderSyncModelTest : public SyncTest, public testing::WithParamInterface<
   }
 
   // The path below its root of a file of either side, with slashes; nothing for the listing log.
-  std::optional<std::string> PathBelowRoot(std::u16string_view absolute) {
+  std::optional<std::string> PathBelowRoot(StringView absolute) {
     std::string path = qvapi::ToUtf8(absolute);
     std::ranges::replace(path, '\\', '/');
     for (std::string root :
@@ -111,7 +111,7 @@ class FolderSyncModelTest : public SyncTest, public testing::WithParamInterface<
     };
     // The file that the run is about to delete or copy, or is copying: on the side that it is to
     // change, or on either.
-    const auto perhaps_edit = [&](std::u16string_view absolute, int side) {
+    const auto perhaps_edit = [&](StringView absolute, int side) {
       const auto path = PathBelowRoot(absolute);
       if (path && random_() % 3 == 0) edit(side, *path);
     };
