@@ -113,7 +113,7 @@ class FolderSyncModelTest : public SyncTest, public testing::WithParamInterface<
     // change, or on either.
     const auto perhaps_edit = [&](StringView absolute, int side) {
       const auto path = PathBelowRoot(absolute);
-      if (path && random_() % 3 == 0) edit(side, *path);
+      if (path && random_() % 2 == 0) edit(side, *path);
     };
     struct : IFolderSyncFileFilter, IFolderSyncPreDelete {
       DWORD QVCALL Filter(FOLDERSYNC_FILE_ENTRY*) override { return 0; }
