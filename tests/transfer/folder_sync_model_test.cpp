@@ -1,4 +1,5 @@
 // Random edits on both sides over many runs, against a model of what the user expects.
+#include <bit>
 #include <random>
 
 #include "platform/win32.h"
@@ -85,15 +86,30 @@ class FolderSyncModelTest : public SyncTest, public testing::WithParamInterface<
     return side == 0 ? Pc() : GetParam() == Second::kPc ? Pc("other") : Phone();
   }
 
+  // The listing log's size and time, as a run compares them: on the PC to the second.
+  std::pair<uint64_t, uint64_t> LogFacts(int side) {
+    if (side == 1 && GetParam() == Second::kPhone) {
+      const qvsim::FileEntry log = phone_files().File(FromUtf8("C:\\Data\\" + LogName()));
+      return {log.size, std::bit_cast<uint64_t>(log.modified)};
+    }
+    WIN32_FILE_ATTRIBUTE_DATA log{};
+    GetFileAttributesExW(PcPath((side == 0 ? "pc/" : "other/") + LogName()).c_str(),
+                         GetFileExInfoStandard, &log);
+    const uint64_t time = std::bit_cast<uint64_t>(log.ftLastWriteTime);
+    return {uint64_t{log.nFileSizeHigh} << 32 | log.nFileSizeLow, time - time % 10'000'000};
+  }
+
   // A root that is away has no log, so the run has no history and deletes nothing: the other
-  // side's files go to a new root. When the drive comes back, the two logs differ.
+  // side's files go to a new root. When the drive comes back, the two logs differ, unless both
+  // runs wrote them in one second and with one size: then the next run takes the root's log, and
+  // the history that it had.
   void RunWithRootAway() {
     std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
     ASSERT_EQ(Synchronize(), QV_OK);
     ASSERT_EQ(Side(1), sides_[1]);
     std::filesystem::remove_all(sandbox_.root() / "pc");
     std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc");
-    shared_.clear();
+    if (LogFacts(0) != LogFacts(1)) shared_.clear();
   }
 
   // Edits of item 1 once it has been listed, and of the PC folders while the run acts: from its
