@@ -173,7 +173,7 @@ bool IsStagingName(StringView name) {
 QVRESULT PutStagedPcFile(const String& target, const ReplaceCheck& replace_if,
                          const std::function<QVRESULT(const String& staged)>& make) {
   const String staged = StagingPathBeside(target);
-  const ScopeExit discard([&] {
+  ScopeExit discard([&] {
     SetFileAttributesW(staged.c_str(), FILE_ATTRIBUTE_NORMAL);  // A copy keeps "read-only".
     DeleteFileW(staged.c_str());
   });
@@ -183,7 +183,10 @@ QVRESULT PutStagedPcFile(const String& target, const ReplaceCheck& replace_if,
     if (const QVRESULT refusal = replace_if(); refusal != QV_OK) return refusal;
   }
   const DWORD replace = replace_if ? MOVEFILE_REPLACE_EXISTING : 0;
-  if (MoveFileExW(staged.c_str(), target.c_str(), replace)) return QV_OK;
+  if (MoveFileExW(staged.c_str(), target.c_str(), replace)) {
+    discard.Dismiss();
+    return QV_OK;
+  }
   const DWORD error = GetLastError();
   const bool in_the_way = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
   return !replace_if && in_the_way ? QV_ERR_ALREADY_EXISTS : QV_ERR_FILE_OPERATION;
