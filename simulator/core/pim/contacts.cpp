@@ -84,7 +84,7 @@ Bytes SmartphoneContacts::Accept(ByteView payload, uint64_t uid) {
   versit::Object card = versit::Parse(AsChars(payload), "VCARD");
   versit::ReadContact(AsChars(payload));
   const size_t properties = card.properties.size();
-  card = TakeDialect(profile, std::move(card), uid);
+  card = TakeDialect(profile, kContactDialect, std::move(card), uid);
   if (card.properties.size() == properties) return Bytes(payload.begin(), payload.end());
   return ToBytes(versit::Write(card));
 }
