@@ -262,7 +262,7 @@ TEST_F(SmartphoneMessages, ThePhoneTakesOnlyMessagesMadeForIt) {
   client.WriteVersit(marked("X-TARGET:33554448;16;0;0\n"), draft);
   client.WriteVersit(marked("X-TARGET:33554448;16;99;0\n"), draft);  // Another message's.
   client.WriteVersit(marked("X-TARGET:33554464;520;0;0\n"), draft);  // Another phone's.
-  client.WriteVersit(text, draft);                                     // No converter's.
+  client.WriteVersit(text, draft);                                   // No converter's.
   EXPECT_THAT(client.Commit().results(),
               ElementsAre(QV_OK, QV_OK, QV_OK, QV_ERR_INVALID_PARAMETER, QV_ERR_INVALID_PARAMETER,
                           QV_ERR_INVALID_PARAMETER));
