@@ -80,13 +80,8 @@ void SmartphoneContacts::RenameGroup(StringView name, StringView new_name) {
 }
 
 Bytes SmartphoneContacts::Accept(ByteView payload, uint64_t uid) {
-  const Profile profile = phone_.profile();
-  versit::Object card = versit::Parse(AsChars(payload), "VCARD");
   versit::ReadContact(AsChars(payload));
-  const size_t properties = card.properties.size();
-  card = TakeDialect(profile, kContactDialect, std::move(card), uid);
-  if (card.properties.size() == properties) return Bytes(payload.begin(), payload.end());
-  return ToBytes(versit::Write(card));
+  return TakeDialect(phone_.profile(), kContactDialect, payload, uid);
 }
 
 uint64_t SmartphoneGroups::Put(const versit::Group& group, uint64_t uid) {

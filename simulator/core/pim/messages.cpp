@@ -165,11 +165,7 @@ SmartphoneSms::SmartphoneSms(Phone& phone)
 
 Bytes SmartphoneSms::Accept(ByteView body, uint64_t uid) {
   versit::ReadMessage(AsChars(body));
-  versit::Object message = versit::Parse(AsChars(body), "VMSG");
-  const size_t properties = message.properties.size();
-  message = TakeDialect(phone_.profile(), kMessageDialect, std::move(message), uid);
-  if (message.properties.size() == properties) return Bytes(body.begin(), body.end());
-  return ToBytes(versit::Write(message));
+  return TakeDialect(phone_.profile(), kMessageDialect, body, uid);
 }
 
 SmartphoneMms::SmartphoneMms(Phone& phone)

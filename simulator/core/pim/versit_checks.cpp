@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "peers/vexulink.h"
+#include "simulator/core/octets.h"
 
 namespace qvsim {
 namespace {
@@ -51,22 +52,22 @@ bool EveryMessageConverted(DWORD device_type, DWORD platform_value) {
 }  // namespace
 
 // A message's status is changed by a text that a converter made for no item.
-const Dialect kContactDialect{EveryCardConverted, false};
-const Dialect kMessageDialect{EveryMessageConverted, true};
+const Dialect kContactDialect{"VCARD", EveryCardConverted, false};
+const Dialect kMessageDialect{"VMSG", EveryMessageConverted, true};
 
 void CheckDeclaredSizes(const Profile& profile, const PimContent& content,
                         const versit::Object& object) {
   CheckSizes(DeclaredSizes(profile, content), object);
 }
 
-versit::Object TakeDialect(const Profile& profile, const Dialect& dialect, versit::Object object,
-                           uint64_t uid) {
+Bytes TakeDialect(const Profile& profile, const Dialect& dialect, ByteView text, uint64_t uid) {
   const DWORD device_type = profile.Word("device_type");
   const DWORD platform_value = profile.Word("platform_value");
+  versit::Object object = versit::Parse(AsChars(text), dialect.object);
   const auto mark = std::ranges::find(object.properties, kDialectMark, &versit::Property::name);
   if (mark == object.properties.end()) {
     if (dialect.reads_only_its_own(device_type, platform_value)) Refuse(PIM_E_BAD_REQUEST);
-    return object;
+    return Bytes(text.begin(), text.end());
   }
   const std::vector<uint32_t> target = versit::SplitNumbers(mark->value, ';', 4);
   const uint64_t target_uid = uint64_t{target[3]} << 32 | target[2];
@@ -75,7 +76,7 @@ versit::Object TakeDialect(const Profile& profile, const Dialect& dialect, versi
     Refuse(PIM_E_BAD_REQUEST);
   }
   object.properties.erase(mark);
-  return object;
+  return ToBytes(versit::Write(object));
 }
 
 }  // namespace qvsim

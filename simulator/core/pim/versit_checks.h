@@ -15,6 +15,7 @@ void CheckDeclaredSizes(const Profile& profile, const PimContent& content,
 // text made for another phone or another item, and so does one that reads only its own dialect
 // with a text that no converter made for it.
 struct Dialect {
+  std::string_view object;  // "VCARD", "VMSG"
   bool (*reads_only_its_own)(DWORD device_type, DWORD platform_value);
   bool fits_any_item_unnamed;  // Whether a text made for item 0 may replace any item.
 };
@@ -22,8 +23,8 @@ struct Dialect {
 extern const Dialect kContactDialect;
 extern const Dialect kMessageDialect;
 
-// Answers the object without the mark.
-versit::Object TakeDialect(const Profile& profile, const Dialect& dialect, versit::Object object,
-                           uint64_t uid);
+// Answers what the phone keeps of the text: all of it as it came, or, when it has the mark, the
+// text again without the mark.
+Bytes TakeDialect(const Profile& profile, const Dialect& dialect, ByteView text, uint64_t uid);
 
 }  // namespace qvsim
