@@ -60,7 +60,7 @@ std::optional<uint64_t> SmartphoneContacts::Apply(const PimChange& change) {
 
 void SmartphoneContacts::RenameGroup(StringView name, StringView new_name) {
   const auto lock = phone_.Lock();
-  for (const PimItem& item : table().All()) {
+  for (PimItem& item : table().All()) {
     versit::Object card = versit::Parse(AsChars(item.body), "VCARD");
     bool renamed = false;
     for (versit::Property& property : card.properties) {
@@ -75,7 +75,9 @@ void SmartphoneContacts::RenameGroup(StringView name, StringView new_name) {
       }
       property.value = ToUtf8(names);
     }
-    if (renamed) table().Put({item.uid, ToBytes(versit::Write(card))});
+    if (!renamed) continue;
+    item.body = ToBytes(versit::Write(card));
+    table().Put(std::move(item));
   }
 }
 
