@@ -92,10 +92,12 @@ QVRESULT GoOnAfter(Step&& step) noexcept {
 }
 
 // What a caller's pointer points to. Throws QV_ERR_INVALID_POINTER when it is null or unreadable.
-// Only the first byte is probed, since a record may come in a shorter, older form.
+// A record that begins with its size word may come in a shorter, older form, and is probed as far
+// as that word; DerefSized probes the rest.
 template <class T>
 T& Deref(T* pointer) {
-  if (!IsReadable(pointer)) ThrowError(QV_ERR_INVALID_POINTER);
+  constexpr size_t kProbed = requires(T* record) { record->size; } ? sizeof(DWORD) : sizeof(T);
+  if (!IsReadable(pointer, kProbed)) ThrowError(QV_ERR_INVALID_POINTER);
   return *pointer;
 }
 
