@@ -96,7 +96,8 @@ QVRESULT GoOnAfter(Step&& step) noexcept {
 // as that word; DerefSized probes the rest.
 template <class T>
 T& Deref(T* pointer) {
-  constexpr size_t kProbed = requires(T* record) { record->size; } ? sizeof(DWORD) : sizeof(T);
+  constexpr size_t kProbed = requires(T * record) { record->size; }
+  ? sizeof(DWORD) : sizeof(T);
   if (!IsReadable(pointer, kProbed)) ThrowError(QV_ERR_INVALID_POINTER);
   return *pointer;
 }

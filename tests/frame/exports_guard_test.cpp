@@ -135,7 +135,8 @@ class Arguments {
         cut_a_record_ = true;
         const DWORD size = sizeof(Record);
         BYTE* const record =
-            cut_ - (kept_bytes_ < sizeof size ? kept_bytes_ : std::max(sizeof size, alignof(Record)));
+            cut_ -
+            (kept_bytes_ < sizeof size ? kept_bytes_ : std::max(sizeof size, alignof(Record)));
         std::memcpy(record, &size, std::min(kept_bytes_, sizeof size));
         return reinterpret_cast<Record*>(record);
       }

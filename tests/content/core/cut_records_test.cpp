@@ -53,15 +53,17 @@ TEST_F(CutRecords, AreRefusedByEveryContent) {
     for (const Content& content : contents) {
       ContentClient client(device_id, content.content);
       std::vector<std::pair<DWORD, DWORD>> records;  // Format and size word.
-      for (const DWORD size : content.record_sizes) records.emplace_back(CA_DATA_FORMAT_RECORD, size);
+      for (const DWORD size : content.record_sizes)
+        records.emplace_back(CA_DATA_FORMAT_RECORD, size);
       if (content.has_versit) records.emplace_back(CA_DATA_FORMAT_VERSIT, CA_DATA_VERSIT_SIZE);
       for (const auto& [format, size] : records) {
         for (const size_t kept : {sizeof(DWORD), sizeof(WORD)}) {
-          SCOPED_TRACE(testing::Message() << profile << ", content " << content.content
-                                          << ", format " << format << ", size " << size << ", "
-                                          << kept << " bytes");
+          SCOPED_TRACE(testing::Message()
+                       << profile << ", content " << content.content << ", format " << format
+                       << ", size " << size << ", " << kept << " bytes");
           // A new message goes into the inbox, which every phone has.
-          const bool message = content.content == CA_CONTENT_SMS || content.content == CA_CONTENT_MMS;
+          const bool message =
+              content.content == CA_CONTENT_SMS || content.content == CA_CONTENT_MMS;
           const Item item{.folder_id = message ? CA_MESSAGE_FOLDER_INBOX : 0u};
           EXPECT_EQ(client.Write(item, format, Cut(size, kept)), QV_ERR_INVALID_POINTER);
           EXPECT_EQ(client.Read(Item{.item_id = 1}, CA_READ_PHONE, format, Cut(size, kept)),
