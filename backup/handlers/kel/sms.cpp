@@ -74,7 +74,7 @@ void WriteMessage(CFileAccess& file, const RUQ_SMS_MESSAGE& message) {
 
 // Answers the number of messages written.
 WORD BackUpFolder(KelPass& pass, BYTE code, std::span<const WORD> locations) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   file.WriteByte(code);
   const uint64_t count_at = file.GetPosition();
   file.WriteWord(static_cast<WORD>(locations.size()));
@@ -97,7 +97,7 @@ WORD BackUpFolder(KelPass& pass, BYTE code, std::span<const WORD> locations) {
 }
 
 QVRESULT BackUpSms(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   file.WriteByte(kRequestForm);
   const uint64_t named_at = file.GetPosition();
   file.WriteByte(0);
@@ -175,12 +175,14 @@ class SmsRestore {
   QVRESULT Run() {
     pass_.progress().InitProgressStep(100);
     pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessagesPart});
+    // The phone was cleared for these, so a message that it refuses leaves out no other.
     QVRESULT result = CreateFolders();
-    for (StoredFolder& folder : stored_.folders) {
-      for (StoredMessage& message : folder.messages) {
-        if (Failed(result)) break;
-        pass_.handler().ThrowIfCancelled();
-        result = WriteMessage(folder.code, message);
+    if (Succeeded(result)) {
+      for (StoredFolder& folder : stored_.folders) {
+        for (StoredMessage& message : folder.messages) {
+          pass_.handler().ThrowIfCancelled();
+          if (Failed(WriteMessage(folder.code, message))) result = QV_ERR_FAILED;
+        }
       }
     }
     pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = kMessagesPart});
@@ -312,7 +314,7 @@ QVRESULT BackUpMessages(KelPass& pass) {
 
 QVRESULT RestoreMessages(KelPass& pass) {
   // The whole section is read before the messages are cleared.
-  StoredMessages stored = ReadStoredMessages(pass.handler());
+  StoredMessages stored = ReadStoredMessages(pass.file());
   const QVRESULT cleared = ClearMessages(pass);
   if (Failed(cleared)) return cleared;
   return SmsRestore(pass, std::move(stored)).Run();
