@@ -116,6 +116,45 @@ TEST_F(Files, AttributesAreKeptAndReadOnlyProtects) {
   EXPECT_TRUE(DeleteFileW(Path("file").c_str()));
 }
 
+// A find describes many files at once, and must see the same marks as a look at one of them.
+TEST_F(Files, HiddenAndSystemFollowAFileThroughCopiesAndMoves) {
+  constexpr DWORD kConcealed = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  const auto found = [&](std::string_view name) {
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = FindFirstFileW(Path(name).c_str(), &data);
+    EXPECT_NE(find, INVALID_HANDLE_VALUE) << name;
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    return data.dwFileAttributes & kConcealed;
+  };
+  const auto copy = [&](const char* from, const char* to) {
+    return CopyFileW(Path(from).c_str(), Path(to).c_str(), TRUE);
+  };
+  const auto move = [&](const char* from, const char* to) {
+    return MoveFileExW(Path(from).c_str(), Path(to).c_str(), 0);
+  };
+  for (const DWORD marks : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM}, kConcealed}) {
+    SCOPED_TRACE(marks);
+    Put("temp/shown");
+    ASSERT_TRUE(Write(Open("temp/made", GENERIC_WRITE, CREATE_NEW, 0, marks), "made"));
+    EXPECT_EQ(found("temp/made"), marks);
+    Put("temp/set");
+    ASSERT_TRUE(SetFileAttributesW(Path("temp/set").c_str(), marks | FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(found("temp/set"), marks);
+    EXPECT_EQ(found("temp/shown"), 0u);
+
+    ASSERT_TRUE(copy("temp/set", "temp/copied") && move("temp/made", "temp/moved"));
+    EXPECT_EQ(found("temp/copied"), marks);
+    EXPECT_EQ(found("temp/moved"), marks);
+    EXPECT_EQ(Attributes("temp/moved") & kConcealed, marks);
+
+    for (const char* name : {"temp/set", "temp/copied", "temp/moved", "temp/shown"}) {
+      ASSERT_TRUE(SetFileAttributesW(Path(name).c_str(), FILE_ATTRIBUTE_NORMAL)) << name;
+      EXPECT_EQ(found(name), 0u) << name;
+      EXPECT_TRUE(DeleteFileW(Path(name).c_str())) << name;
+    }
+  }
+}
+
 TEST_F(Files, ACopyKeepsTheBytesAndTheWriteTime) {
   const std::string bytes = std::string(300'000, 'x') + "end";
   Put("source", bytes);
