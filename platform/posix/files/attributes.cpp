@@ -77,18 +77,10 @@ DWORD Describe(const std::string& host_path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   return DescribeIn(AT_FDCWD, host_path, host_path, data);
 }
 
-DWORD DescribeIn(int folder, const std::string& name, const std::string& host_path,
-                 WIN32_FILE_ATTRIBUTE_DATA& data) {
-  struct statx status = {};
-  if (!Examine(folder, name, AT_SYMLINK_NOFOLLOW, status)) return ErrorFromErrno();
-  const bool is_link = S_ISLNK(status.stx_mode);
-  if (struct statx target = {}; is_link && Examine(folder, name, 0, target)) status = target;
+namespace {
 
-  DWORD attributes = 0;
-  if (MayCarryExtended(status.stx_mode)) {
-    attributes = folder == AT_FDCWD ? ReadExtended(host_path, status.stx_mode)
-                                    : ReadExtendedIn(folder, name, host_path, status.stx_mode);
-  }
+void Fill(const struct statx& status, DWORD attributes, bool is_link,
+          WIN32_FILE_ATTRIBUTE_DATA& data) {
   uint64_t size = 0;
   if (S_ISDIR(status.stx_mode)) {
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
@@ -104,6 +96,32 @@ DWORD DescribeIn(int folder, const std::string& name, const std::string& host_pa
           FromStamp(status.stx_mtime),
           static_cast<DWORD>(size >> 32),
           static_cast<DWORD>(size)};
+}
+
+}  // namespace
+
+DWORD DescribeIn(int folder, const std::string& name, const std::string& host_path,
+                 WIN32_FILE_ATTRIBUTE_DATA& data) {
+  struct statx status = {};
+  if (!Examine(folder, name, AT_SYMLINK_NOFOLLOW, status)) return ErrorFromErrno();
+  const bool is_link = S_ISLNK(status.stx_mode);
+  if (struct statx target = {}; is_link && Examine(folder, name, 0, target)) status = target;
+
+  DWORD attributes = 0;
+  if (MayCarryExtended(status.stx_mode)) {
+    attributes = folder == AT_FDCWD ? ReadExtended(host_path, status.stx_mode)
+                                    : ReadExtendedIn(folder, name, host_path, status.stx_mode);
+  }
+  Fill(status, attributes, is_link, data);
+  return ERROR_SUCCESS;
+}
+
+DWORD DescribeOpen(int file, WIN32_FILE_ATTRIBUTE_DATA& data) {
+  struct statx status = {};
+  if (!Examine(file, "", AT_EMPTY_PATH, status)) return ErrorFromErrno();
+  BYTE stored = 0;
+  if (MayCarryExtended(status.stx_mode)) fgetxattr(file, kExtendedName, &stored, sizeof stored);
+  Fill(status, ExtendedPart(stored, status.stx_mode), /*is_link=*/false, data);
   return ERROR_SUCCESS;
 }
 
