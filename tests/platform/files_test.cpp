@@ -50,6 +50,34 @@ TEST_F(Files, ShareModesHoldInBothDirections) {
   EXPECT_FALSE(Exists("file"));
 }
 
+// A second opening is allowed when each allows what the other does.
+TEST_F(Files, EveryPairOfShareModesMeetsAsOnWindows) {
+  Put("file", "data");
+  const auto uses = [](DWORD access) {
+    return (access & GENERIC_READ ? FILE_SHARE_READ : 0) |
+           (access & GENERIC_WRITE ? FILE_SHARE_WRITE : 0);
+  };
+  constexpr DWORD kAccesses[] = {GENERIC_READ, GENERIC_WRITE, kReadWrite};
+  constexpr DWORD kAllShares = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  for (const DWORD first_access : kAccesses) {
+    for (DWORD first_share = 0; first_share <= kAllShares; ++first_share) {
+      const UniqueHandle first = Open("file", first_access, OPEN_EXISTING, first_share);
+      ASSERT_TRUE(first);
+      for (const DWORD second_access : kAccesses) {
+        for (DWORD second_share = 0; second_share <= kAllShares; ++second_share) {
+          const bool allowed = (uses(second_access) & ~first_share) == 0 &&
+                               (uses(first_access) & ~second_share) == 0;
+          EXPECT_EQ(ErrorOf(Open("file", second_access, OPEN_EXISTING, second_share)),
+                    allowed ? ERROR_SUCCESS : ERROR_SHARING_VIOLATION)
+              << first_access << " " << first_share << " then " << second_access << " "
+              << second_share;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(Get("file"), "data");
+}
+
 TEST_F(Files, OffsetsHave64BitsAndTheEndCanBeSet) {
   UniqueHandle file = Open("file", kReadWrite, CREATE_NEW);
   const auto seek = [&](LONGLONG distance, DWORD origin) {
