@@ -59,7 +59,8 @@ void Widen(std::string_view name, String& wide) {
 bool MatchesAll(StringView pattern) { return pattern == u"*" || pattern == u"*.*"; }
 
 // The names are fixed when the find begins, and come in the order of NTFS. They lie end to end in
-// two texts, so that a large folder costs no allocation per name.
+// two texts, so that a large folder costs no allocation per name; the capitals are spelled with
+// each unit's high byte first, so that comparing their bytes orders them as their units.
 class Find final : public Object {
  public:
   ~Find() override {
@@ -108,8 +109,8 @@ class Find final : public Object {
   std::string_view NameOf(const Entry& entry) const {
     return std::string_view(names_).substr(entry.name.at, entry.name.size);
   }
-  StringView CapitalsOf(const Entry& entry) const {
-    return StringView(capitals_).substr(entry.capitals.at, entry.capitals.size);
+  std::string_view CapitalsOf(const Entry& entry) const {
+    return std::string_view(capitals_).substr(entry.capitals.at, entry.capitals.size);
   }
 
   bool Precedes(const Entry& a, const Entry& b) const {
@@ -125,18 +126,19 @@ class Find final : public Object {
   }
 
   // The same capitals as CharUpperBuffW gives.
-  Span AppendCapitals(std::string_view name) {
-    const Span span{static_cast<uint32_t>(capitals_.size()), 0};
+  Span AppendCapitals(std::string_view name, String& wide) {
+    const auto at = static_cast<uint32_t>(capitals_.size());
     if (IsAscii(name)) {
-      for (const char byte : name) {
-        capitals_ += static_cast<WCHAR>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
-      }
+      wide.resize(name.size());
+      std::transform(name.begin(), name.end(), wide.begin(), [](char byte) {
+        return static_cast<WCHAR>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
+      });
     } else {
-      String wide = FromUtf8(name);
+      wide = FromUtf8(name);
       CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-      capitals_ += wide;
     }
-    return {span.at, static_cast<uint32_t>(capitals_.size() - span.at)};
+    for (const WCHAR unit : wide) capitals_.append({static_cast<char>(unit >> 8), static_cast<char>(unit)});
+    return {at, static_cast<uint32_t>(capitals_.size() - at)};
   }
 
   DWORD AddOne(StringView path) {
@@ -155,10 +157,11 @@ class Find final : public Object {
     CharUpperBuffW(wanted.data(), static_cast<DWORD>(wanted.size()));
     const bool takes_all = MatchesAll(wanted);
     entries_.reserve(names->size());
+    String capitals_of_name;
     for (const std::string& name : *names) {
-      const Span capitals = AppendCapitals(name);
+      const Span capitals = AppendCapitals(name, capitals_of_name);
       Entry entry{name != "." && name != "..", capitals, {}};
-      if (!takes_all && !Matches(wanted, CapitalsOf(entry))) {
+      if (!takes_all && !Matches(wanted, capitals_of_name)) {
         capitals_.resize(capitals.at);
         continue;
       }
@@ -173,7 +176,7 @@ class Find final : public Object {
   std::string folder_;
   int folder_handle_ = -1;  // Where there is one, entries are described from it.
   std::string names_;
-  String capitals_;
+  std::string capitals_;
   std::vector<Entry> entries_;
   size_t next_ = 0;
   std::string name_;  // Of the entry being described, and its path.
