@@ -160,7 +160,8 @@ TEST_F(Files, HiddenAndSystemFollowAFileThroughCopiesAndMoves) {
   const auto move = [&](const char* from, const char* to) {
     return MoveFileExW(Path(from).c_str(), Path(to).c_str(), 0);
   };
-  for (const DWORD marks : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM}, kConcealed}) {
+  for (const DWORD marks :
+       {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM}, kConcealed}) {
     SCOPED_TRACE(marks);
     Put("temp/shown");
     ASSERT_TRUE(Write(Open("temp/made", GENERIC_WRITE, CREATE_NEW, 0, marks), "made"));

@@ -48,8 +48,8 @@ DWORD Copy(const WCHAR* source, const WCHAR* target, DWORD disposition) {
                                       nullptr, OPEN_EXISTING, 0, nullptr));
   BY_HANDLE_FILE_INFORMATION copied;
   if (!from || !GetFileInformationByHandle(from.get(), &copied)) return GetLastError();
-  const UniqueHandle to(
-      CreateFileW(target, GENERIC_WRITE, 0, nullptr, disposition, copied.dwFileAttributes, nullptr));
+  const UniqueHandle to(CreateFileW(target, GENERIC_WRITE, 0, nullptr, disposition,
+                                    copied.dwFileAttributes, nullptr));
   if (!to) return GetLastError();
   const DWORD error = CopyContents(from.get(), to.get());
   if (error) unlink(Resolve(target).text.c_str());

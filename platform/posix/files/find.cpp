@@ -44,7 +44,8 @@ bool Matches(StringView pattern, StringView name) {
 }
 
 bool IsAscii(std::string_view name) {
-  return std::ranges::all_of(name, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+  return std::ranges::all_of(name,
+                             [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
 // An ASCII name, the most common kind by far, needs no conversion.
@@ -137,7 +138,9 @@ class Find final : public Object {
       wide = FromUtf8(name);
       CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
     }
-    for (const WCHAR unit : wide) capitals_.append({static_cast<char>(unit >> 8), static_cast<char>(unit)});
+    for (const WCHAR unit : wide) {
+      capitals_.append({static_cast<char>(unit >> 8), static_cast<char>(unit)});
+    }
     return {at, static_cast<uint32_t>(capitals_.size() - at)};
   }
 
