@@ -139,7 +139,7 @@ class ComHolder::Host final : public CRuqThread {
 
 QVRESULT ComHolder::Open(Origin origin) {
   Uninit();
-  return Guard([&]() -> QVRESULT {
+  return CodeOfFailure([&]() -> QVRESULT {
     bool hosted = false;
     ThrowIfFailed(EnterApartment(hosted));
     const auto host = std::make_shared<Host>(std::move(origin));
@@ -171,16 +171,13 @@ QVRESULT ComHolder::Uninit() {
   std::unique_lock lock(mutex_);
   const auto host = std::move(host_);
   lock.unlock();
-  const QVRESULT result = Guard([&] {
-    if (!host) return;
-    if (host->IsRunning()) {
-      host->Stop();
-    } else {
-      host->ReleaseObject();
-    }
-  });
+  if (host && host->IsRunning()) {
+    host->Stop();
+  } else if (host) {
+    host->ReleaseObject();
+  }
   if (std::exchange(thread_to_leave_com_, {}) == ThreadSerial()) CoUninitialize();
-  return result;
+  return QV_OK;
 }
 
 bool ComHolder::IsValid() const {
