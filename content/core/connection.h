@@ -44,10 +44,10 @@ struct WriteOptions {
 // is let go; ConnectionOwner sees to that. It has a handle only if QVOpenCA made it.
 //
 // Failures: the Check functions and CheckItemID answer QV_OK or why not, and their callers branch
-// on that answer. Every other operation answers its result too; one that fails midway in parts
-// that throw may let that Failure out instead, since its only callers take a throw as the result:
-// the exports' Guard, and the commit (CommitRun), which records each operation's result, answered
-// or thrown, and goes on. Nothing branches on a thrown code. What Disconnect throws is dropped.
+// on that answer. Every other operation answers its result, and a Failure thrown by its parts ends
+// it with that result: each is called through the exports' Guard or a GoOnAfter (the commit's
+// CommitRun, the backup handlers), which take the two alike, and nothing branches on a thrown
+// code. What Disconnect throws is dropped.
 // Operations come one at a time, and only while the connection is open.
 // The phone's threads may use the notification functions and the tables.
 class CContentConnectionBase : public CHandleBaseCA {
