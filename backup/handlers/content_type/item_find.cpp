@@ -49,8 +49,9 @@ class ItemFind final : public CDEItemFind {
                  bool list_empty);
   void Add(FoundItem item) { items_.push_back(std::move(item)); }
 
-  // Keeps the section of the last item open, since items are mostly read in their order.
-  QVRESULT OpenSection(const GUID& section);
+  // Keeps the section of the last item open, since items are mostly read in their order. Throws
+  // what FindSection answers.
+  void OpenSection(const GUID& section);
 
   CFileAccess file_;
   const DWORD kind_;
@@ -239,7 +240,7 @@ QVRESULT ItemFind::GetItem(DWORD number, DE_ITEM_DATA& data) {
   if (item.offset == 0) return QV_ERR_FAILED;
   return GoOnAfter([&] {
     // The length is the file's word, and is believed only once the section is known to hold it.
-    ThrowIfFailed(OpenSection(item.section));
+    OpenSection(item.section);
     if (!file_.SectionHolds(item.offset, item.length)) ThrowError(QV_ERR_FILE_CORRUPT);
     HeapBlock<BYTE> block(static_cast<size_t>(item.length));
     ThrowIfFailed(file_.ReadAt(item.offset, {block.get(), block.size()}));
@@ -248,13 +249,12 @@ QVRESULT ItemFind::GetItem(DWORD number, DE_ITEM_DATA& data) {
   });
 }
 
-QVRESULT ItemFind::OpenSection(const GUID& section) {
-  if (open_section_ == section) return QV_OK;
+void ItemFind::OpenSection(const GUID& section) {
+  if (open_section_ == section) return;
   if (open_section_) file_.EndSection();
   open_section_.reset();
-  const QVRESULT found = file_.FindSection(section);
-  if (Succeeded(found)) open_section_ = section;
-  return found;
+  ThrowIfFailed(file_.FindSection(section));
+  open_section_ = section;
 }
 
 }  // namespace
