@@ -238,7 +238,7 @@ QVRESULT ItemFind::GetItem(DWORD number, DE_ITEM_DATA& data) {
   const FoundItem& item = items_[number];
   if (item.length == 0) return QV_ERR_FILE_READ;
   if (item.offset == 0) return QV_ERR_FAILED;
-  return GoOnAfter([&] {
+  return CodeOfFailure([&] {
     // The length is the file's word, and is believed only once the section is known to hold it.
     OpenSection(item.section);
     if (!file_.SectionHolds(item.offset, item.length)) ThrowError(QV_ERR_FILE_CORRUPT);
