@@ -137,24 +137,22 @@ class ComHolder::Host final : public CRuqThread {
   Access access_;
 };
 
-QVRESULT ComHolder::Open(Origin origin) {
+void ComHolder::Open(Origin origin) {
   Uninit();
-  return CodeOfFailure([&]() -> QVRESULT {
-    bool hosted = false;
-    ThrowIfFailed(EnterApartment(hosted));
-    const auto host = std::make_shared<Host>(std::move(origin));
-    {
-      const std::lock_guard lock(mutex_);
-      host_ = host;
-    }
-    if (!hosted) {
-      host->CreateObject();
-      return QV_OK;
-    }
-    ThrowIfFailed(host->Start(host));
-    host->WaitThreadReady(kHostReadyTimeoutMs);
-    return host->HasObject() ? QV_OK : QV_ERR_COM_CREATE_FAILED;
-  });
+  bool hosted = false;
+  ThrowIfFailed(EnterApartment(hosted));
+  const auto host = std::make_shared<Host>(std::move(origin));
+  {
+    const std::lock_guard lock(mutex_);
+    host_ = host;
+  }
+  if (!hosted) {
+    host->CreateObject();
+    return;
+  }
+  ThrowIfFailed(host->Start(host));
+  host->WaitThreadReady(kHostReadyTimeoutMs);
+  if (!host->HasObject()) ThrowError(QV_ERR_COM_CREATE_FAILED);
 }
 
 QVRESULT ComHolder::EnterApartment(bool& single_threaded) {

@@ -38,7 +38,7 @@ class ComHolder {
   ComHolder() = default;
   ~ComHolder() { Uninit(); }
 
-  QVRESULT Open(Origin origin);
+  void Open(Origin origin);
 
   template <class I>
   ComPtr<I> Reference() const {
@@ -61,9 +61,9 @@ class ComHolder {
 template <class I, const CLSID& kClsid, const IID& kIid>
 class CSmartIFPtr : public ComHolder {
  public:
-  // Answers COM's own failure when the object is made directly. With a host thread it answers
+  // Throws COM's own failure when the object is made directly. With a host thread it throws
   // QV_ERR_FAILED when that cannot start, and QV_ERR_COM_CREATE_FAILED for every other failure.
-  QVRESULT Init() { return Open({.iid = kIid, .clsid = kClsid}); }
+  void Init() { Open({.iid = kIid, .clsid = kClsid}); }
 
   // A reference for the calling thread, to keep for one call: holder.GetInterface()->Method().
   // Throws QV_ERR_INVALID_POINTER when there is no object.
@@ -74,9 +74,9 @@ class CSmartIFPtr : public ComHolder {
 template <class I, const IID& kIid, DWORD kServiceKind>
 class CRQSrvPtr : public ComHolder {
  public:
-  // With an empty name the locator chooses the service.
-  QVRESULT Init(StringView service_name) {
-    return Open({.iid = kIid, .service_kind = kServiceKind, .service_name = String(service_name)});
+  // With an empty name the locator chooses the service. Throws as CSmartIFPtr::Init does.
+  void Init(StringView service_name) {
+    Open({.iid = kIid, .service_kind = kServiceKind, .service_name = String(service_name)});
   }
 
   ComPtr<I> GetInterface() const { return Reference<I>(); }

@@ -52,7 +52,7 @@ void SetSearchResultSize(ItemData data) {
 class ContentDatabase::Session {
  public:
   Session() {
-    ThrowIfFailed(service_.Init());
+    service_.Init();
     ScopeExit undo([&] { End(); });
     Variant answer;
     ThrowIfFailed(service_.GetInterface()->OpenSession(
