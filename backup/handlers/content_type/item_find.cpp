@@ -62,7 +62,7 @@ class ItemFind final : public CDEItemFind {
 // Reads records while they lie in the section. One that reaches past its end ends the reading.
 template <class Body>
 void WhileInSection(Body&& body) {
-  const QVRESULT result = GoOnAfter(body);
+  const QVRESULT result = CodeOfFailure(body);
   if (result != QV_ERR_FILE_CORRUPT) ThrowIfFailed(result);
 }
 
