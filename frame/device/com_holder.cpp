@@ -139,8 +139,7 @@ class ComHolder::Host final : public CRuqThread {
 
 void ComHolder::Open(Origin origin) {
   Uninit();
-  bool hosted = false;
-  ThrowIfFailed(EnterApartment(hosted));
+  const bool hosted = EnterApartment();
   const auto host = std::make_shared<Host>(std::move(origin));
   {
     const std::lock_guard lock(mutex_);
@@ -155,14 +154,15 @@ void ComHolder::Open(Origin origin) {
   if (!host->HasObject()) ThrowError(QV_ERR_COM_CREATE_FAILED);
 }
 
-QVRESULT ComHolder::EnterApartment(bool& single_threaded) {
+bool ComHolder::EnterApartment() {
   HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  single_threaded = result == RPC_E_CHANGED_MODE;
+  const bool single_threaded = result == RPC_E_CHANGED_MODE;
   if (single_threaded) result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  ThrowIfFailed(result);
   // An entry after the first is never given back. That keeps the apartment alive for this object
   // when the thread's first holder is closed before it.
   if (result == S_OK) thread_to_leave_com_ = ThreadSerial();
-  return result;
+  return single_threaded;
 }
 
 QVRESULT ComHolder::Uninit() {

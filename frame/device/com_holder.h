@@ -14,14 +14,15 @@ namespace qvapi {
 // and used directly. From a single-threaded apartment it is made on a host thread, and each use
 // fetches it from the Global Interface Table.
 //
-// The owner calls Init and Uninit one at a time; any thread may use the object meanwhile.
+// The owner calls Init and Uninit one at a time; any thread may use the object meanwhile. Init and
+// GetInterface throw their failures; Uninit throws nothing.
 class ComHolder {
  public:
   ComHolder(const ComHolder&) = delete;
   ComHolder& operator=(const ComHolder&) = delete;
 
   // Releases the object, and undoes a failed Init too. Harmless when repeated. The apartment that
-  // Init entered is left only when this runs on the same thread.
+  // Init entered is left only when this runs on the same thread. Answers QV_OK.
   QVRESULT Uninit();
 
   bool IsValid() const;
@@ -48,7 +49,8 @@ class ComHolder {
  private:
   class Host;
 
-  QVRESULT EnterApartment(bool& single_threaded);
+  // Whether the thread is in a single-threaded apartment. Throws COM's failure.
+  bool EnterApartment();
   std::shared_ptr<Host> CurrentHost() const;
   ComPtr<IUnknown> Fetch() const;
 
