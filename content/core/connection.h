@@ -264,6 +264,7 @@ class CContentConnectionBase : public CHandleBaseCA {
   void RegisterFolderInfoTree(Folder& root);
 
   // Gives the root the sub-folders that the database has. The user's message folders get id 0.
+  // Answers the database's failure.
   QVRESULT ReadDatabaseFolderTree(Folder& root);
 
   enum class FolderDepth { kRootOnly, kTree };
@@ -273,7 +274,8 @@ class CContentConnectionBase : public CHandleBaseCA {
   bool FolderInfoFromDatabase(DWORD options, FolderDepth depth, Folder& root,
                               DWORD root_attributes = kItemFolderAttributes);
 
-  // Makes the database's folders those of the tree. Does nothing unless opened().
+  // Makes the database's folders those of the tree. Does nothing unless opened(). Answers the
+  // database's last failure.
   QVRESULT RegisterFolderTree(const Folder& root);
 
   // Lists every folder from the phone, for the sake of the mirror. Answers the last result.
