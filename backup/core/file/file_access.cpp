@@ -209,7 +209,7 @@ QVRESULT CFileAccess::FindSection(const GUID& section) {
 
 QVRESULT CFileAccess::EndSection() {
   if (!section_) return QV_ERR_FILE_READ;
-  const ScopeExit close([&] { AbortSection(); });  // Which keeps a completed section.
+  const ScopeExit close([&] { AbortSection(); });  // Drops a new section left incomplete.
   const QVRESULT result = section_->is_new ? CodeOfFailure([&] { CompleteSection(); }) : QV_OK;
   if (Succeeded(result)) section_.reset();
   return result;
