@@ -201,12 +201,13 @@ union RUQ_GSET_DATA {
   WCHAR* text;
 };
 
+// A backup keeps the id of a text and the reserved byte of a number, whose meaning is the phone's.
 struct RUQ_GSET_VALUE {
   DWORD size;
   BYTE group;
-  BYTE value1;
+  BYTE id;        // One of the ids that a read asks for.
   DWORD present;  // RUQ_GSET_PRESENT
-  BYTE value2;
+  BYTE reserved;
   BYTE kind;
   RUQ_GSET_DATA data;
 };

@@ -55,7 +55,7 @@ void CDEHandlerBase::NotifyProgress(DWORD operation, const Notice& notice) {
 
 DWORD CDEHandlerBase::GetSubSectionIds(DWORD content) const {
   const GUID* section = PlatformSectionOf(content);
-  return section ? static_cast<DWORD>(ListSubSectionIds(*section).size()) : 0;
+  return section ? static_cast<DWORD>(file_.ListSubSectionIds(*section).size()) : 0;
 }
 
 void CDEHandlerBase::RefreshDataStore(DWORD kind) const {

@@ -88,14 +88,16 @@ class StepProgress {
   double progress_ = 0;
 };
 
-// A handler lives for one pass: the session opens it on the backup file, calls Backup or Restore
-// once, and closes it. Both answer the pass's result, and a failure that ends the pass midway is
-// thrown: the session runs them through GoOnAfter, which takes the two alike, and filters the
-// result (FilterResult). Only Cancel, Notify and NotifyProgress may be called from other threads.
-class CDEHandlerBase : public CFileAccess, public Cancellable {
+// A handler lives for one pass: the session opens the handler's file() on the backup file, calls
+// Backup or Restore once, and closes the file. Both answer the pass's result, and a failure that
+// ends the pass midway is thrown: the session runs them through GoOnAfter, which takes the two
+// alike, and filters the result (FilterResult). Only Cancel, Notify and NotifyProgress may be
+// called from other threads.
+class CDEHandlerBase : public Cancellable {
  public:
   explicit CDEHandlerBase(const HandlerContext& context)
-      : CFileAccess(context.client_version), context_(context) {}
+      : context_(context), file_(context.client_version) {}
+  virtual ~CDEHandlerBase() = default;
 
   virtual QVRESULT Backup(const PassRequest& request) = 0;
   virtual QVRESULT Restore(const PassRequest& request) = 0;
@@ -113,6 +115,10 @@ class CDEHandlerBase : public CFileAccess, public Cancellable {
 
   const HandlerContext& context() const { return context_; }
   const BackupDevice& device() const { return context_.device; }
+
+  // The backup file of the pass, which the handler reads and writes.
+  CFileAccess& file() { return file_; }
+  const CFileAccess& file() const { return file_; }
 
   void Notify(DWORD code, DWORD content, DWORD value1 = 0, DWORD value2 = 0, StringView text = {});
 
@@ -133,6 +139,7 @@ class CDEHandlerBase : public CFileAccess, public Cancellable {
 
  private:
   const HandlerContext context_;
+  CFileAccess file_;
   std::atomic<bool> cancelled_ = false;
   std::atomic<DWORD> current_content_ = 0;
 };

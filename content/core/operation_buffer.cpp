@@ -40,11 +40,11 @@ COperationBuffer::COperationBuffer(CContentConnectionBase& connection)
 
 void COperationBuffer::Start() {
   listening_ = Succeeded(StartListening());
-  CRuqThread::Start(shared_from_this());
+  reports_.Start(shared_from_this());
 }
 
 QVRESULT COperationBuffer::Close() {
-  CRuqThread::Stop();
+  reports_.Stop();
   if (listening_.exchange(false)) StopListening();
   const CAutoLock lock(lock_);
   operations_.clear();
@@ -180,16 +180,16 @@ void COperationBuffer::BeginReports() {
 
 void COperationBuffer::EndReports() {
   committing_ = false;
-  DropQueued();
-  WaitUntilDrained(kLastReportWaitMs);
+  reports_.DropQueued();
+  reports_.WaitUntilDrained(kLastReportWaitMs);
   cancelled_ = false;
 }
 
 void COperationBuffer::PostResult(const NOTIFY_DATA_STRUCT& report) {
-  if (committing_ && IsRunning()) GoOnAfter([&] { Post(report); });
+  if (committing_ && reports_.IsRunning()) GoOnAfter([&] { reports_.Post(report); });
 }
 
-void COperationBuffer::OnNotify(NOTIFY_DATA_STRUCT& report) {
+void COperationBuffer::Deliver(const NOTIFY_DATA_STRUCT& report) {
   const CAutoLock delivery(delivery_lock());
   if (removed_ || !committing_) return;
   const auto kind = static_cast<DWORD>(report.kind);

@@ -11,14 +11,13 @@ namespace qvapi {
 // Collects changes to one connection, and performs them in their order when it is committed.
 //
 // Make it with make_shared. It works without Start, but then reports nothing; one that was started
-// lives until its Close (see ClosingPtr). Its interfaces() are ICAOperationNotify and its
-// callbacks() CAOperationCallback.
+// lives until its Close (see ClosingPtr), since its reporting thread shares it. Its interfaces()
+// are ICAOperationNotify and its callbacks() CAOperationCallback.
 //
 // Any thread may call it, one at a time. Failures are answered and never thrown; after Close the
 // answer is QV_ERR_DEVICE_NOT_FOUND.
 class COperationBuffer final : public CHandleBaseOP,
                                public CNotificationBase,
-                               private CRuqNotification<NOTIFY_DATA_STRUCT>,
                                private CVEXUDeviceNotify {
  public:
   explicit COperationBuffer(CContentConnectionBase& connection);
@@ -63,6 +62,17 @@ class COperationBuffer final : public CHandleBaseOP,
   QVRESULT CheckCancelled() const { return cancelled_ ? QV_ERR_CANCELLED : QV_OK; }
 
  private:
+  // Hands the commit's reports to the listeners, one at a time on a thread of its own.
+  class ReportQueue final : public CRuqNotification<NOTIFY_DATA_STRUCT> {
+   public:
+    explicit ReportQueue(COperationBuffer& buffer) : buffer_(buffer) {}
+
+   private:
+    void OnNotify(NOTIFY_DATA_STRUCT& report) override { buffer_.Deliver(report); }
+
+    COperationBuffer& buffer_;
+  };
+
   template <class Body>
   QVRESULT WithConnection(Body&& body);
   DWORD NextTemporaryId() const;
@@ -71,7 +81,7 @@ class COperationBuffer final : public CHandleBaseOP,
   void BeginReports();
   void EndReports();
 
-  void OnNotify(NOTIFY_DATA_STRUCT& report) override;
+  void Deliver(const NOTIFY_DATA_STRUCT& report);
   void DeviceRemoved(const WCHAR* device_id, DWORD status) override;
 
   const ContentType content_type_;
@@ -88,6 +98,8 @@ class COperationBuffer final : public CHandleBaseOP,
   std::atomic<bool> committing_ = false;
   std::atomic<bool> cancelled_ = false;
   std::atomic<DWORD> highest_percent_ = 0;
+
+  ReportQueue reports_{*this};
 };
 
 }  // namespace qvapi

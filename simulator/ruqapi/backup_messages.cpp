@@ -113,14 +113,14 @@ void ReadSettingSets(Phone& phone, RUQ_CFG_SETS& request) {
   std::vector<RUQ_CFG_SET> sets;
   for (const SimSettingSet& set : settings.setting_sets) {
     const RUQ_CFG_BLOCK_A a = {sizeof a,
-                               set.a1,
-                               set.a2,
-                               set.a3,
-                               static_cast<BYTE>(set.run1.size()),
-                               LendArray(set.run1),
-                               static_cast<BYTE>(set.run2.size()),
-                               LendArray(set.run2)};
-    const RUQ_CFG_BLOCK_B b = {sizeof b, set.b1, static_cast<BYTE>(set.text.size()),
+                               set.reserved1,
+                               set.reserved2,
+                               set.reserved3,
+                               static_cast<BYTE>(set.reserved_bytes1.size()),
+                               LendArray(set.reserved_bytes1),
+                               static_cast<BYTE>(set.reserved_bytes2.size()),
+                               LendArray(set.reserved_bytes2)};
+    const RUQ_CFG_BLOCK_B b = {sizeof b, set.block_b_value, static_cast<BYTE>(set.text.size()),
                                LendText(set.text)};
     sets.push_back({sizeof(RUQ_CFG_SET), 0, set.value, LendArray(std::vector{a}),
                     LendArray(std::vector{b}), 0, static_cast<WORD>(set.run.size()),
@@ -152,14 +152,14 @@ void WriteSettingSets(Phone& phone, RUQ_CFG_SETS& request) {
     SimSettingSet set = {.value = sent.value, .run = BytesOf(sent.run, sent.run_count)};
     if (sent.block_a) {
       const RUQ_CFG_BLOCK_A& a = *sent.block_a;
-      set.a1 = a.reserved1;
-      set.a2 = a.reserved2;
-      set.a3 = a.reserved3;
-      set.run1 = BytesOf(a.reserved_bytes1, a.reserved_bytes1_count);
-      set.run2 = BytesOf(a.reserved_bytes2, a.reserved_bytes2_count);
+      set.reserved1 = a.reserved1;
+      set.reserved2 = a.reserved2;
+      set.reserved3 = a.reserved3;
+      set.reserved_bytes1 = BytesOf(a.reserved_bytes1, a.reserved_bytes1_count);
+      set.reserved_bytes2 = BytesOf(a.reserved_bytes2, a.reserved_bytes2_count);
     }
     if (sent.block_b) {
-      set.b1 = sent.block_b->value;
+      set.block_b_value = sent.block_b->value;
       set.text = String(RequestedArray(sent.block_b->text, sent.block_b->text_length).begin(),
                         RequestedArray(sent.block_b->text, sent.block_b->text_length).end());
     }
@@ -262,7 +262,7 @@ void ReadGroup(Phone& phone, RUQ_GSET_GROUP& request) {
     if (std::ranges::count(asked, value.id) == 0) continue;
     RUQ_GSET_VALUE& answer =
         values.emplace_back(RUQ_GSET_VALUE{sizeof(RUQ_GSET_VALUE), request.group, value.id,
-                                           RUQ_GSET_PRESENT, value.value2, value.kind});
+                                           RUQ_GSET_PRESENT, value.reserved, value.kind});
     if (value.kind == RUQ_GSET_TEXT) {
       answer.data.text = LendText(value.text);
     } else {
@@ -287,7 +287,7 @@ Arguments DescribeValue(const RUQ_GSET_WRITE& request) {
 void WriteValue(Phone& phone, RUQ_GSET_WRITE& request) {
   const RUQ_GSET_VALUE& sent = Required(request.value);
   if (sent.group == 0 || sent.group > RUQ_GSET_GROUP_COUNT) Refuse(0x3906);
-  SimSettingValue value = {sent.value1, sent.value2, sent.kind};
+  SimSettingValue value = {sent.id, sent.reserved, sent.kind};
   if (sent.kind == RUQ_GSET_TEXT) {
     value.text = TextOf(sent.data.text);
   } else {

@@ -193,9 +193,14 @@ TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {
   AddContacts({"Ann", "Bob", "Cy"});
   ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
   EXPECT_THAT(log_.Get(),
-              ElementsAre(Notice{0x804, 0, 1}, Notice{0x104}, Notice{0x1304}, Notice{0x1404},
-                          Notice{0x204, kContactsPart, 33}, Notice{0x204, kContactsPart, 66},
-                          Notice{0x204, kContactsPart, 99}, Notice{0x304}));
+              ElementsAre(Notice{DE_NOTIFY_START | DE_CONTENT_BACKUP, 0, 1},
+                          Notice{DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP},
+                          Notice{DE_NOTIFY_OPENING | DE_CONTENT_BACKUP},
+                          Notice{DE_NOTIFY_OPENED | DE_CONTENT_BACKUP},
+                          Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, kContactsPart, 33},
+                          Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, kContactsPart, 66},
+                          Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, kContactsPart, 99},
+                          Notice{DE_NOTIFY_END | DE_CONTENT_BACKUP}));
   EXPECT_EQ(CheckFile(), QV_OK);
 }
 
@@ -205,8 +210,9 @@ TEST_F(ContentTypeTest, AFeaturePhoneCountsAnUnreadableMessageInItsProgress) {
   On("RUQ_MSG_SMS_READ").Nth(2).Fail(0x1405);
   ASSERT_EQ(BackUpContents(DE_CONTENT_MESSAGES, DE_SUB_SMS), QV_OK);
   EXPECT_THAT(log_.Get(DE_NOTIFY_PROGRESS),
-              ElementsAre(Notice{0x204, DE_SUB_SMS, 33}, Notice{0x204, DE_SUB_SMS, 66},
-                          Notice{0x204, DE_SUB_SMS, 99}));
+              ElementsAre(Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_SUB_SMS, 33},
+                          Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_SUB_SMS, 66},
+                          Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_SUB_SMS, 99}));
   EXPECT_THAT(log_.failures(),
               ElementsAre(Notice{kContentBackupFailure, DE_SUB_SMS, QV_ERR_INVALID_PARAMETER}));
 }
@@ -241,7 +247,7 @@ TEST_F(ContentTypeTest, ARestoreReportsTheProgressOfItsCommit) {
     ASSERT_FALSE(progress.empty());
     DWORD percent = 0;
     for (const Notice& notice : progress) {
-      EXPECT_EQ(notice.code, 0x208u);
+      EXPECT_EQ(notice.code, DE_NOTIFY_PROGRESS | DE_CONTENT_RESTORE);
       EXPECT_EQ(notice.value1, kContactsPart);
       EXPECT_GE(notice.value2, percent);
       EXPECT_LE(notice.value2, 100u);
@@ -303,7 +309,7 @@ TEST_F(ContentTypeTest, ACancelDropsTheContactsAndEndsTheBackup) {
   EXPECT_THAT(log_.failures(),
               ElementsAre(Notice{kContentBackupFailure, kContactsPart, QV_ERR_CANCELLED},
                           Notice{kContentBackupFailure, 0, QV_ERR_CANCELLED}));
-  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN), ElementsAre(Notice{0x104}));
+  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN), ElementsAre(Notice{DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP}));
 }
 
 TEST_F(ContentTypeTest, ASmartphoneFinishesItsContactsBeforeACancelEndsTheBackup) {
@@ -318,7 +324,7 @@ TEST_F(ContentTypeTest, ASmartphoneFinishesItsContactsBeforeACancelEndsTheBackup
   gate.Release();
   EXPECT_EQ(backup.get(), QV_ERR_CANCELLED);
   EXPECT_EQ(qvsim::Journal("ReadItem").size(), 3u);
-  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN), ElementsAre(Notice{0x104}));
+  EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN), ElementsAre(Notice{DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP}));
 }
 
 TEST_F(ContentTypeTest, ARefusedLastContactLeavesTheOthersRestored) {
@@ -388,7 +394,7 @@ TEST_F(ContentTypeTest, AClearingThatFailsIsToldAndTheRestoreGoesOn) {
     ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS, kClearAll), QV_OK);
     const Notices failures = log_.failures();
     ASSERT_FALSE(failures.empty());
-    EXPECT_EQ(failures.front().code, 0x608u);
+    EXPECT_EQ(failures.front().code, kContentRestoreFailure);
     EXPECT_EQ(failures.front().value1, kContactsPart);
     EXPECT_TRUE(QV_FAILED(failures.front().value2));
     EXPECT_THAT(ContactNames(target.c_str()), UnorderedElementsAre("Old", "Ann", "Bob"));
@@ -403,8 +409,10 @@ TEST_F(ContentTypeTest, TheEndOfTheMmsPartCarriesItsResult) {
   OpenNewPhone("mav-secure", {}, kOtherDeviceId);
   ASSERT_EQ(RestoreContents(DE_CONTENT_MESSAGES, 0, DE_SUB_SMS | DE_SUB_MMS), QV_OK);
   EXPECT_THAT(log_.Get(DE_NOTIFY_END),
-              ElementsAre(Notice{0x308, DE_SUB_SMS},
-                          Notice{0x308, DE_SUB_MMS, QV_ERR_DEVICE_NOT_SUPPORTED}, Notice{0x308}));
+              ElementsAre(Notice{DE_NOTIFY_END | DE_CONTENT_RESTORE, DE_SUB_SMS},
+                          Notice{DE_NOTIFY_END | DE_CONTENT_RESTORE, DE_SUB_MMS,
+                                 QV_ERR_DEVICE_NOT_SUPPORTED},
+                          Notice{DE_NOTIFY_END | DE_CONTENT_RESTORE}));
 }
 
 TEST_F(ContentTypeTest, ANoteTooLongForItsRecordIsReportedAndLeftOut) {

@@ -27,7 +27,7 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
 
   std::unique_ptr<UserFilesHandler> OpenUserFiles() {
     auto handler = CreateUserFilesHandler(context_);
-    EXPECT_EQ(handler->Open(path_, CFileAccess::Mode::kRead), QV_OK);
+    EXPECT_EQ(handler->file().Open(path_, CFileAccess::Mode::kRead), QV_OK);
     return handler;
   }
 
@@ -83,7 +83,10 @@ TEST_F(HandlersTest, AFeaturePhoneIsRestoredAsItsFileWasMade) {
     ASSERT_EQ(file.Close(), QV_OK);
     EXPECT_EQ(PlatformRestoreHandlerFor(device_, path_),
               by_server ? HandlerKind::kBackupServer : HandlerKind::kKel);
-    EXPECT_EQ(PrepareOperation(context_, DE_PLATFORM_RESTORE, {24, 0x1F}, path_).steps, 1u);
+    EXPECT_EQ(PrepareOperation(context_, DE_PLATFORM_RESTORE,
+                               {DE_BACKUP_OPTIONS_SIZE, kPlatformContents}, path_)
+                  .steps,
+              1u);
   }
 }
 
@@ -99,8 +102,11 @@ TEST_F(HandlersTest, AReportWithoutContentNamesTheOneNamedLast) {
                           {.notify_class = DE_NOTIFY_PROGRESS, .value1 = DE_SUB_SMS, .value2 = 40});
   reporter.NotifyProgress(DE_CONTENT_BACKUP,
                           {.notify_class = DE_NOTIFY_END, .content = DE_CONTENT_BOOKMARKS});
-  EXPECT_EQ(log_.Get(), (Notices{{0x104}, {0x204, DE_SUB_SMS, 40}, {0x304}}));
-  EXPECT_EQ(contents_, (std::vector<DWORD>{0x8, 0x8, 0x10}));
+  EXPECT_EQ(log_.Get(), (Notices{{DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP},
+                                 {DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_SUB_SMS, 40},
+                                 {DE_NOTIFY_END | DE_CONTENT_BACKUP}}));
+  EXPECT_EQ(contents_,
+            (std::vector<DWORD>{DE_CONTENT_MESSAGES, DE_CONTENT_MESSAGES, DE_CONTENT_BOOKMARKS}));
 }
 
 // As secure backups are, which store the whole phone as its image. A restore of all five
@@ -115,9 +121,11 @@ TEST_F(HandlersTest, ADeviceImageAloneStandsForEveryPlatformContent) {
     DWORD steps;
   };
   for (const auto& [also, told, wanted, whole, steps] :
-       {Case{0u, 0x100001Fu, kPlatformContents, true, 6u},
-        Case{DE_CONTENT_CONTACTS, 0x1000001u, kPlatformContents, true, 2u},
-        Case{DE_CONTENT_CONTACTS, 0x1000001u, DE_CONTENT_CONTACTS, false, 1u}}) {
+       {Case{0u, DE_CONTENT_DEVICE_IMAGE | kPlatformContents, kPlatformContents, true, 6u},
+        Case{DE_CONTENT_CONTACTS, DE_CONTENT_DEVICE_IMAGE | DE_CONTENT_CONTACTS, kPlatformContents,
+             true, 2u},
+        Case{DE_CONTENT_CONTACTS, DE_CONTENT_DEVICE_IMAGE | DE_CONTENT_CONTACTS,
+             DE_CONTENT_CONTACTS, false, 1u}}) {
     CFileAccess file;
     ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kCreate), QV_OK);
     file.SetDeviceInfo({.type_designator = device_.type_code});
@@ -130,7 +138,8 @@ TEST_F(HandlersTest, ADeviceImageAloneStandsForEveryPlatformContent) {
     ASSERT_EQ(DEGetFileInfo(nullptr, path_.c_str(), &info), QV_OK);
     EXPECT_EQ(info.platform_content, told);
     DEFreeFileInfoStructure(&info);
-    const Plan plan = PrepareOperation(context_, DE_PLATFORM_RESTORE, {24, wanted}, path_);
+    const Plan plan =
+        PrepareOperation(context_, DE_PLATFORM_RESTORE, {DE_BACKUP_OPTIONS_SIZE, wanted}, path_);
     EXPECT_EQ(plan.with_image, whole);
     EXPECT_EQ(plan.steps, steps);
   }

@@ -30,12 +30,12 @@ void AddSettings(qvsim::Phone& phone) {
                          .title = QVTEXT("News"),
                          .address = QVTEXT("https://example.org/")}};
   settings.setting_sets = {{.value = 3,
-                            .a1 = 7,
-                            .a2 = 8,
-                            .a3 = 9,
-                            .run1 = {1, 2},
-                            .run2 = {3},
-                            .b1 = 5,
+                            .reserved1 = 7,
+                            .reserved2 = 8,
+                            .reserved3 = 9,
+                            .reserved_bytes1 = {1, 2},
+                            .reserved_bytes2 = {3},
+                            .block_b_value = 5,
                             .text = QVTEXT("Internet"),
                             .run = {4, 5, 6}}};
   settings.setting_trailer = {1, 2, 3};
@@ -46,8 +46,8 @@ void AddSettings(qvsim::Phone& phone) {
                     {7, {.values = {5, 6, 7, 8}, .number = 77, .text = QVTEXT("second")}}};
   settings.active_group = 2;
   settings.groups = {{2,
-                      {{.id = 3, .value2 = 1, .kind = 1, .number = 30},
-                       {.id = 5, .value2 = 0, .kind = RUQ_GSET_TEXT, .text = QVTEXT("ring")}}}};
+                      {{.id = 3, .reserved = 1, .kind = 1, .number = 30},
+                       {.id = 5, .reserved = 0, .kind = RUQ_GSET_TEXT, .text = QVTEXT("ring")}}}};
 }
 
 void FillWholePhone(qvsim::Phone& phone) {

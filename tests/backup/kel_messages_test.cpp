@@ -190,10 +190,10 @@ TEST_F(KelHandlerTest, APhoneWithoutContactsGivesASectionOfItsFormByte) {
 TEST_F(KelHandlerTest, StatusesMapByTheTable) {
   // Through the contact count, whose failure the content reports.
   book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
-  const std::pair<QVRESULT, QVRESULT> cases[] = {{816, QV_ERR_NOT_FOUND},
-                                                 {817, QV_ERR_UNKNOWN},
+  const std::pair<QVRESULT, QVRESULT> cases[] = {{RUQ_PB_STATUS_NO_ENTRY, QV_ERR_NOT_FOUND},
+                                                 {RUQ_PB_STATUS_BAD_FIELD, QV_ERR_UNKNOWN},
                                                  {0x130D, QV_ERR_UNKNOWN},
-                                                 {801, QV_ERR_DEVICE_BLOCKED},
+                                                 {RUQ_PB_STATUS_BUSY, QV_ERR_DEVICE_BLOCKED},
                                                  {QV_ERR_FILE_READ, QV_ERR_FILE_READ}};
   for (const auto& [status, result] : cases) {
     On("RUQ_MSG_PB_GET_ENTRY_COUNT").Fail(status);
@@ -275,7 +275,8 @@ TEST_F(KelHandlerTest, ShortMessagesComeBackIntoTheirFolders) {
   OpenEmptyPhone();
   ASSERT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
   EXPECT_THAT(log_.failures(), IsEmpty());
-  EXPECT_EQ(log_.Get(DE_NOTIFY_BEGIN).at(0), (Notice{0x102, 0, 1}));  // At least one step.
+  EXPECT_EQ(log_.Get(DE_NOTIFY_BEGIN).at(0),
+            (Notice{DE_NOTIFY_BEGIN | DE_PLATFORM_RESTORE, 0, 1}));  // At least one step.
   qvsim::SmsStore& restored = qvsim::SmsStoreOf(phone(kOtherDeviceId));
   const auto names = [](qvsim::SmsStore& from) {
     std::vector<String> folders;
@@ -436,23 +437,25 @@ TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
   EXPECT_EQ(StoredPlatformContents() & 0x1F, 0x1Fu);
   const Notices notices = log_.Get();
   ASSERT_GE(notices.size(), 5u);
-  EXPECT_EQ(notices[0], (Notice{0x801, 0, 5}));
-  EXPECT_EQ(notices[1], Notice{0x1301});
-  EXPECT_EQ(notices[2], Notice{0x1401});
+  EXPECT_EQ(notices[0], (Notice{DE_NOTIFY_START | DE_PLATFORM_BACKUP, 0, 5}));
+  EXPECT_EQ(notices[1], Notice{DE_NOTIFY_OPENING | DE_PLATFORM_BACKUP});
+  EXPECT_EQ(notices[2], Notice{DE_NOTIFY_OPENED | DE_PLATFORM_BACKUP});
   // The contents 1, 2, 8, 0x10 and 4 begin in this order, each with its number of steps.
   std::vector<DWORD> steps;
   for (const Notice& begin : log_.Get(DE_NOTIFY_BEGIN)) {
     if (begin.value1 == 0) steps.push_back(begin.value2);
   }
   EXPECT_THAT(steps, ElementsAre(2, 3, 1, 1, 15));
-  EXPECT_EQ(notices[notices.size() - 2], Notice{0x1501});
-  EXPECT_EQ(notices.back(), Notice{0x1601});
+  EXPECT_EQ(notices[notices.size() - 2], Notice{DE_NOTIFY_CLOSING | DE_PLATFORM_BACKUP});
+  EXPECT_EQ(notices.back(), Notice{DE_NOTIFY_CLOSED | DE_PLATFORM_BACKUP});
 
   OpenEmptyPhone();
   ASSERT_EQ(RestorePlatform(0x1F), QV_OK);
   const Notices restored = log_.Get();
   EXPECT_THAT(std::vector(restored.end() - 3, restored.end()),
-              ElementsAre(Notice{0x1502}, Notice{0x1602}, Notice{0x1702}));
+              ElementsAre(Notice{DE_NOTIFY_CLOSING | DE_PLATFORM_RESTORE},
+                          Notice{DE_NOTIFY_CLOSED | DE_PLATFORM_RESTORE},
+                          Notice{DE_NOTIFY_RESTORE_SETTLED | DE_PLATFORM_RESTORE}));
   qvsim::Phone& other = phone(kOtherDeviceId);
   EXPECT_EQ(qvsim::PhonebookOf(other).Count(RUQ_PB_MEMORY_PHONE), 1u);
   EXPECT_EQ(qvsim::PhonebookOf(other).All(RUQ_PB_MEMORY_GROUPS).size(), 2u);
@@ -467,7 +470,7 @@ TEST_F(KelHandlerTest, TheWholePhoneComesBack) {
   EXPECT_EQ(is.bookmarks[0].flag, 1);
   ASSERT_EQ(is.setting_sets.size(), 1u);
   EXPECT_EQ(is.setting_sets[0].text, QVTEXT("Internet"));
-  EXPECT_EQ(is.setting_sets[0].run1, was.setting_sets[0].run1);
+  EXPECT_EQ(is.setting_sets[0].reserved_bytes1, was.setting_sets[0].reserved_bytes1);
   EXPECT_EQ(is.setting_trailer, was.setting_trailer);
   // The user's list comes back with its items at the first slots.
   ASSERT_EQ(is.item_lists.size(), 1u);

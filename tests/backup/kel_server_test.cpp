@@ -74,7 +74,8 @@ TEST_F(KelServerTest, ASessionWhoseCallbackIsRefusedEndsBeforeAnyRequest) {
 
 TEST_F(KelServerTest, TheApplicationsComeWithTheSettings) {
   qvsim::PhoneSettings& settings = qvsim::SettingsOf(phone());
-  settings.setting_sets = {{.value = 2, .a1 = 0x102, .run1 = {1, 2}, .text = QVTEXT("Operator")}};
+  settings.setting_sets = {
+      {.value = 2, .reserved1 = 0x102, .reserved_bytes1 = {1, 2}, .text = QVTEXT("Operator")}};
   settings.item_lists = {{.flag = 0, .name = QVTEXT("Favourites"), .slots = {1, 0xFF}}};
   settings.items[1] = {.values = {1, 2, 3, 4}, .number = 7, .text = QVTEXT("News")};
   settings.active_group = 2;
@@ -85,8 +86,8 @@ TEST_F(KelServerTest, TheApplicationsComeWithTheSettings) {
                                          "Read applications.obj", "Writ backup.stop"));
   EXPECT_EQ(SectionFormat(qvapi::kPlatformSettingsSection), 2u);
   EXPECT_EQ(SectionFormat(qvapi::kPlatformOtherDataSection), 2u);
-  EXPECT_THAT(log_.Get(), Contains(Notice{0x1001}));
-  EXPECT_THAT(log_.Get(), Contains(Notice{0x1101}));
+  EXPECT_THAT(log_.Get(), Contains(Notice{DE_NOTIFY_PHONE_BUSY | DE_PLATFORM_BACKUP}));
+  EXPECT_THAT(log_.Get(), Contains(Notice{DE_NOTIFY_PHONE_WAITING | DE_PLATFORM_BACKUP}));
   EXPECT_EQ(CheckFile(), QV_OK);
 
   OpenEmptyPhone();
@@ -96,12 +97,12 @@ TEST_F(KelServerTest, TheApplicationsComeWithTheSettings) {
                                          "Writ applications.obj", "Writ restore.stop"));
   EXPECT_EQ(PhoneFile(R"(C:\predefomadm\profile.cfg)", kOtherDeviceId), "settings");
   EXPECT_EQ(PhoneFile(R"(C:\predefjava\predefcollections\game.jar)", kOtherDeviceId), "jar");
-  EXPECT_EQ(log_.Get().back(), Notice{0x1202});
+  EXPECT_EQ(log_.Get().back(), Notice{DE_NOTIFY_RESTORE_NOTICE | DE_PLATFORM_RESTORE});
   // The phone's own settings, not only the files of its accounts.
   const qvsim::PhoneSettings& restored = qvsim::SettingsOf(phone(kOtherDeviceId));
   ASSERT_EQ(restored.setting_sets.size(), 1u);
   EXPECT_EQ(restored.setting_sets[0].text, QVTEXT("Operator"));
-  EXPECT_EQ(restored.setting_sets[0].run1, (qvsim::Bytes{1, 2}));
+  EXPECT_EQ(restored.setting_sets[0].reserved_bytes1, (qvsim::Bytes{1, 2}));
   ASSERT_EQ(restored.item_lists.size(), 1u);
   EXPECT_EQ(restored.item_lists[0].slots, (qvsim::Bytes{1, 0xFF}));
   ASSERT_EQ(restored.items.count(1), 1u);
@@ -126,7 +127,7 @@ TEST_F(KelServerTest, ContactsGoBackIntoThePhonebook) {
 TEST_F(KelServerTest, ARestoreOfBookmarksAloneNeedsNoNotice) {
   ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
   ASSERT_EQ(RestorePlatform(DE_CONTENT_BOOKMARKS), QV_OK);
-  EXPECT_THAT(log_.Get(), Not(Contains(Notice{0x1202})));
+  EXPECT_THAT(log_.Get(), Not(Contains(Notice{DE_NOTIFY_RESTORE_NOTICE | DE_PLATFORM_RESTORE})));
 }
 
 TEST_F(KelServerTest, ARefusedRestoreTellsWhetherMemoryRanOut) {
@@ -137,7 +138,7 @@ TEST_F(KelServerTest, ARefusedRestoreTellsWhetherMemoryRanOut) {
   for (const auto& [free, expected] : cases) {
     phone_files().SetFreeBytes(QVTEXT("DEV"), free);
     EXPECT_EQ(RestorePlatform(kAll), expected) << free;
-    EXPECT_THAT(log_.Get(), Not(Contains(Notice{0x1202})));
+    EXPECT_THAT(log_.Get(), Not(Contains(Notice{DE_NOTIFY_RESTORE_NOTICE | DE_PLATFORM_RESTORE})));
     EXPECT_THAT(log_.failures(), Contains(Notice{kPlatformRestoreFailure, 0, expected}));
   }
 }

@@ -2,6 +2,7 @@
 
 #include "backup/handlers/kel/pass.h"
 #include "backup/handlers/kel/phone_files.h"
+#include "peers/ruq_phonebook.h"
 
 namespace qvtest {
 namespace {
@@ -25,10 +26,10 @@ TEST(KelMasks, MatchByTheWholeNameOrTheTextAroundTheLastDot) {
 TEST(KelStatuses, MapByTheTableAndPassTheLibrarysCodes) {
   const std::pair<QVRESULT, QVRESULT> cases[] = {
       {0, QV_OK},
-      {801, QV_ERR_DEVICE_BLOCKED},
+      {RUQ_PB_STATUS_BUSY, QV_ERR_DEVICE_BLOCKED},
       {814, QV_ERR_ENTRY_REFUSED},
-      {816, QV_ERR_NOT_FOUND},
-      {817, QV_ERR_UNKNOWN},
+      {RUQ_PB_STATUS_NO_ENTRY, QV_ERR_NOT_FOUND},
+      {RUQ_PB_STATUS_BAD_FIELD, QV_ERR_UNKNOWN},
       {837, QV_ERR_MESSAGE_UNREADABLE},
       {0x1307, QV_ERR_NO_MORE_ITEMS},
       {0x130D, QV_ERR_UNKNOWN},

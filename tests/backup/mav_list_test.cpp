@@ -49,7 +49,7 @@ TEST_F(MavListTest, EveryListedFileIsStoredOnceAndComesBack) {
   ASSERT_EQ(RestorePlatform(kAll), QV_OK);
   EXPECT_THAT(log_.failures(), IsEmpty());
   EXPECT_THAT(Requests(), ElementsAre(54, 53));
-  EXPECT_EQ(log_.Get().back(), Notice{0x1202});
+  EXPECT_EQ(log_.Get().back(), Notice{DE_NOTIFY_RESTORE_NOTICE | DE_PLATFORM_RESTORE});
   for (const char* path : kStored) EXPECT_EQ(PhoneFile(path, kOtherDeviceId), path);
   for (const char* path : kLeftOut) EXPECT_FALSE(PhoneFile(path, kOtherDeviceId)) << path;
   EXPECT_EQ(phone_files(kOtherDeviceId).File(QVTEXT("C:\\System\\a.set")).modified, SampleTime());
@@ -57,10 +57,25 @@ TEST_F(MavListTest, EveryListedFileIsStoredOnceAndComesBack) {
 
 TEST_F(MavListTest, NotifiesTheSessionTheContentAndItsParts) {
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
-  const Notices expected = {
-      {0x801, 0, 1},  {0x1301},       {0x1001},   {0x1401},   {0x101, 0, 2},  {0x101, 1},
-      {0x201, 1, 50}, {0x201, 1, 99}, {0x301, 1}, {0x101, 2}, {0x201, 2, 50}, {0x201, 2, 99},
-      {0x301, 2},     {0x301},        {0x1501},   {0x1101},   {0x1601}};
+  constexpr DWORD kPass = DE_PLATFORM_BACKUP;
+  constexpr DWORD kPlainPart = 1, kAtomicPart = 2;  // The sub-sections.
+  const Notices expected = {{DE_NOTIFY_START | kPass, 0, 1},
+                            {DE_NOTIFY_OPENING | kPass},
+                            {DE_NOTIFY_PHONE_BUSY | kPass},
+                            {DE_NOTIFY_OPENED | kPass},
+                            {DE_NOTIFY_BEGIN | kPass, 0, 2},
+                            {DE_NOTIFY_BEGIN | kPass, kPlainPart},
+                            {DE_NOTIFY_PROGRESS | kPass, kPlainPart, 50},
+                            {DE_NOTIFY_PROGRESS | kPass, kPlainPart, 99},
+                            {DE_NOTIFY_END | kPass, kPlainPart},
+                            {DE_NOTIFY_BEGIN | kPass, kAtomicPart},
+                            {DE_NOTIFY_PROGRESS | kPass, kAtomicPart, 50},
+                            {DE_NOTIFY_PROGRESS | kPass, kAtomicPart, 99},
+                            {DE_NOTIFY_END | kPass, kAtomicPart},
+                            {DE_NOTIFY_END | kPass},
+                            {DE_NOTIFY_CLOSING | kPass},
+                            {DE_NOTIFY_PHONE_WAITING | kPass},
+                            {DE_NOTIFY_CLOSED | kPass}};
   EXPECT_EQ(log_.Get(), expected);
 }
 
@@ -109,7 +124,7 @@ TEST_F(MavListTest, AnIncompleteAtomicPartIsDroppedAndThePlainOneStays) {
     EXPECT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), result);
     Open(kOtherDeviceId);
     EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
-    EXPECT_THAT(log_.Get(), Contains(Notice{0x102, 0, 1}));
+    EXPECT_THAT(log_.Get(), Contains(Notice{DE_NOTIFY_BEGIN | DE_PLATFORM_RESTORE, 0, 1}));
     EXPECT_EQ(Restored(R"(C:\System\Book)").size(), 2u);
     EXPECT_THAT(Restored(R"(C:\System\Index)"), IsEmpty());
   }

@@ -34,7 +34,7 @@ TEST_F(MavSecureTest, EveryByteComesBack) {
   ForOwner("SupplyData", kMessagesOwner).Nth(2).Fail(202);
   ASSERT_EQ(RestorePlatform(kAll), QV_OK);
   EXPECT_THAT(log_.failures(), IsEmpty());
-  EXPECT_THAT(log_.Get(), Contains(Notice{0x1202}));
+  EXPECT_THAT(log_.Get(), Contains(Notice{DE_NOTIFY_RESTORE_NOTICE | DE_PLATFORM_RESTORE}));
   EXPECT_THAT(Modes(), ElementsAre("4/100", "1/0"));
   EXPECT_THAT(Sent("SupplyData", "data_type"), ElementsAre("8", "3", "3", "6"));
   EXPECT_EQ(RestoredData(kContactsOwner, 6), "active");
@@ -61,9 +61,18 @@ TEST_F(MavSecureTest, TheSectionAndTheNotificationsOfOneOwner) {
                               "\x06\x10\0\0\0\0"s + uid +
                               "\1\0002\0\1\0003\0\1\0C\0\3\0\0\0\0\0\0\0abc\xFF\xFF"s;
   EXPECT_EQ(PcFile(kFile)->substr(116 + 44, section.size()), section);
-  const Notices expected = {{0x801, 0, 1},  {0x1301},        {0x1401},      {0x101},
-                            {0x201, 0, 0},  {0x201, 0, 4},   {0x201, 0, 8}, {0x201, 0, 12},
-                            {0x201, 0, 16}, {0x201, 0, 100}, {0x301}};
+  constexpr DWORD kPass = DE_PLATFORM_BACKUP;
+  const Notices expected = {{DE_NOTIFY_START | kPass, 0, 1},
+                            {DE_NOTIFY_OPENING | kPass},
+                            {DE_NOTIFY_OPENED | kPass},
+                            {DE_NOTIFY_BEGIN | kPass},
+                            {DE_NOTIFY_PROGRESS | kPass, 0, 0},
+                            {DE_NOTIFY_PROGRESS | kPass, 0, 4},
+                            {DE_NOTIFY_PROGRESS | kPass, 0, 8},
+                            {DE_NOTIFY_PROGRESS | kPass, 0, 12},
+                            {DE_NOTIFY_PROGRESS | kPass, 0, 16},
+                            {DE_NOTIFY_PROGRESS | kPass, 0, 100},
+                            {DE_NOTIFY_END | kPass}};
   EXPECT_EQ(log_.Get(), expected);
   EXPECT_THAT(Sent("RequestData", "text"),
               ElementsAre("<RequestData><SID><Type>2</Type><UID>10003a73</UID><Drives><Drive><Name>"
@@ -230,7 +239,7 @@ TEST_F(MavSecureTest, AFileThatCannotBeWrittenBackSparesTheOthers) {
   EXPECT_EQ(RestorePlatform(kAll), QV_ERR_DEVICE_DISCONNECTED);
   EXPECT_THAT(RestoredFiles(), ElementsAre(Key("2")));
   EXPECT_EQ(log_.failures().at(0), (Notice{kPlatformRestoreFailure, 4, QV_ERR_FOLDER_PROTECTED}));
-  EXPECT_THAT(log_.Get(), Contains(Notice{0x1202}));
+  EXPECT_THAT(log_.Get(), Contains(Notice{DE_NOTIFY_RESTORE_NOTICE | DE_PLATFORM_RESTORE}));
   EXPECT_THAT(Modes(), ElementsAre("4/100"));
 }
 
@@ -307,7 +316,7 @@ TEST_F(MavSecureTest, ACancelStopsOnlyALongSupplyAndFailsItsOwner) {
   EXPECT_THAT(Modes(), ElementsAre("4/100"));
   EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 0x1000, QV_ERR_CANCELLED},
                                       {kPlatformRestoreFailure, 0, QV_ERR_CANCELLED}}));
-  EXPECT_THAT(log_.Get(), Contains(Notice{0x1202}));
+  EXPECT_THAT(log_.Get(), Contains(Notice{DE_NOTIFY_RESTORE_NOTICE | DE_PLATFORM_RESTORE}));
 }
 
 TEST_F(MavSecureTest, ARecordThatLeavesTheSectionIsNotUsed) {

@@ -113,13 +113,15 @@ TEST_F(OlderFileTest, IsConvertedBesideItselfAndRestored) {
   EXPECT_FALSE(PcFile("phone.kpx"));
   EXPECT_EQ(DECheckFileIntegrity(PcPath("phone.qvk").c_str(), nullptr), QV_OK);
   EXPECT_THAT(ContactNames(), ElementsAre("Ann", "Bob", "Cy"));
-  EXPECT_THAT(log_.Get(DE_NOTIFY_CONVERSION_BEGIN), ElementsAre(Notice{0x1908}));
-  EXPECT_THAT(log_.Get(DE_NOTIFY_CONVERSION_END), ElementsAre(Notice{0x1B08}));
+  EXPECT_THAT(log_.Get(DE_NOTIFY_CONVERSION_BEGIN),
+              ElementsAre(Notice{DE_NOTIFY_CONVERSION_BEGIN | DE_CONTENT_RESTORE}));
+  EXPECT_THAT(log_.Get(DE_NOTIFY_CONVERSION_END),
+              ElementsAre(Notice{DE_NOTIFY_CONVERSION_END | DE_CONTENT_RESTORE}));
   const Notices progress = log_.Get(DE_NOTIFY_CONVERSION_PROGRESS);
   ASSERT_FALSE(progress.empty());
   // Reading, element by element, up to 100; then writing, section by section, from 0.
-  EXPECT_EQ(progress.front(), (Notice{0x1A08, 0, 12}));
-  EXPECT_EQ(progress.back(), (Notice{0x1A08, 0, 75}));
+  EXPECT_EQ(progress.front(), (Notice{DE_NOTIFY_CONVERSION_PROGRESS | DE_CONTENT_RESTORE, 0, 12}));
+  EXPECT_EQ(progress.back(), (Notice{DE_NOTIFY_CONVERSION_PROGRESS | DE_CONTENT_RESTORE, 0, 75}));
 
   DWORD count = 0;
   DEFINDHANDLE find = nullptr;

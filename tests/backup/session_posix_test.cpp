@@ -57,7 +57,9 @@ TEST_F(SessionFaultTest, RepeatsTheOpeningNoticeWhileThePhoneIsSlow) {
   EXPECT_EQ(backup.get(), QV_OK);
   Notices opening = log_.Get(DE_NOTIFY_OPENING);
   opening.resize(3);  // The last time-out may have met the next notification.
-  EXPECT_EQ(opening, (Notices{{0x1304}, {0x1304, 0, 0}, {0x1304, 0, 1}}));
+  EXPECT_EQ(opening, (Notices{{DE_NOTIFY_OPENING | DE_CONTENT_BACKUP},
+                              {DE_NOTIFY_OPENING | DE_CONTENT_BACKUP, 0, 0},
+                              {DE_NOTIFY_OPENING | DE_CONTENT_BACKUP, 0, 1}}));
 }
 
 }  // namespace

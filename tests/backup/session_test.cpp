@@ -153,9 +153,21 @@ TEST_F(SessionTest, ThePassesOfABackupShareOneFile) {
     std::vector<DWORD> passes;  // The codes with which each pass began.
     size_t moments;
   } cases[] = {
-      {QV_OK, QV_OK, both, {0x104, 0x101}, 1},
-      {QV_ERR_DEVICE_BLOCKED, QV_OK, both, {0x104, 0x101}, 0},
-      {QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_DISCONNECTED, {both[0]}, {0x104}, 0},
+      {QV_OK,
+       QV_OK,
+       both,
+       {DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP, DE_NOTIFY_BEGIN | DE_PLATFORM_BACKUP},
+       1},
+      {QV_ERR_DEVICE_BLOCKED,
+       QV_OK,
+       both,
+       {DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP, DE_NOTIFY_BEGIN | DE_PLATFORM_BACKUP},
+       0},
+      {QV_ERR_DEVICE_DISCONNECTED,
+       QV_ERR_DEVICE_DISCONNECTED,
+       {both[0]},
+       {DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP},
+       0},
   };
   const auto moments = [&] {
     return static_cast<size_t>(std::ranges::count(clock_.pauses(), DWORD{2000}));
@@ -181,7 +193,8 @@ TEST_F(SessionTest, ThePassesOfABackupShareOneFile) {
     EXPECT_EQ(DEBackup(session_, DE_PLATFORM_BACKUP | DE_CONTENT_BACKUP, &what, path_.c_str()),
               each.result);
     EXPECT_EQ(moments() - moments_before, each.moments);
-    EXPECT_EQ(log_.Get(DE_NOTIFY_START), (Notices{{0x805, 0, 3}}));
+    EXPECT_EQ(log_.Get(DE_NOTIFY_START),
+              (Notices{{DE_NOTIFY_START | DE_PLATFORM_BACKUP | DE_CONTENT_BACKUP, 0, 3}}));
     EXPECT_EQ(log_.Contents(DE_NOTIFY_START), std::vector<DWORD>{0});
     std::vector<DWORD> passes;
     for (const Notice& begin : log_.Get(DE_NOTIFY_BEGIN)) {

@@ -32,16 +32,17 @@ TEST_F(UserFilesBackupTest, WritesTheStoredFormatAndTellsEachStep) {
   OpenNewPhone();
   PutPhoneFile(R"(E:\Images\a.jpg)", "hello", {.modified = SampleTime()});
   ASSERT_EQ(BackUp(), QV_OK);
-  EXPECT_EQ(log_.Get(), (Notices{{0x804, 0, 1},
-                                 {0x1304},
-                                 {0x1404},
-                                 {0x104, 0, 1},
-                                 {0x104, 0x200000},
-                                 {0x104, 0x200004},
-                                 {0x304, 0x200004},
-                                 {0x204, 0x200000, 100},
-                                 {0x304, 0x200000},
-                                 {0x304}}));
+  EXPECT_EQ(log_.Get(),
+            (Notices{{DE_NOTIFY_START | DE_CONTENT_BACKUP, 0, 1},
+                     {DE_NOTIFY_OPENING | DE_CONTENT_BACKUP},
+                     {DE_NOTIFY_OPENED | DE_CONTENT_BACKUP},
+                     {DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP, 0, 1},
+                     {DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP, DE_MEMORY_CARD},
+                     {DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP, DE_MEMORY_CARD | DE_VALUE_FILE},
+                     {DE_NOTIFY_END | DE_CONTENT_BACKUP, DE_MEMORY_CARD | DE_VALUE_FILE},
+                     {DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_MEMORY_CARD, 100},
+                     {DE_NOTIFY_END | DE_CONTENT_BACKUP, DE_MEMORY_CARD},
+                     {DE_NOTIFY_END | DE_CONTENT_BACKUP}}));
   EXPECT_EQ(CheckFile(), QV_OK);
 
   // Only the time of the backup differs from the sample, and with it the checksum.
@@ -85,7 +86,9 @@ TEST_F(UserFilesBackupTest, TheClientVersionDecidesTheMemoryBits) {
   }
   ASSERT_EQ(BackUp(DE_MEMORY_ALL_PHONE | DE_MEMORY_MASS), QV_OK);
   EXPECT_EQ(log_.Get(DE_NOTIFY_PROGRESS),
-            (Notices{{0x204, 0x800000, 50}, {0x204, 0x1000000, 50}, {0x204, 0x400000, 50}}));
+            (Notices{{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_MEMORY_PHONE, 50},
+                     {DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_MEMORY_SECOND_PHONE, 50},
+                     {DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_MEMORY_MASS, 50}}));
   EXPECT_EQ(StoredSections(), (Sections{{0x800000, 1}, {0x1000000, 1}, {0x400000, 1}}));
   Open(kDeviceId, 40);
   ASSERT_EQ(BackUp(DE_MEMORY_PHONE), QV_OK);

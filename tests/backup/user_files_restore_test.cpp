@@ -84,9 +84,10 @@ TEST_F(UserFilesRestoreTest, WhatThePhoneCannotTakeGoesBesideTheFile) {
   phone_files().SetFreeBytes(QVTEXT("MMC"), 0);
   ASSERT_EQ(Restore(), QV_OK);
   EXPECT_EQ(PcTree("Phone"), (FileTree{{"MMC/a/x.jpg", "22"}, {"MMC/b/x.jpg", "333"}}));
-  EXPECT_EQ(log_.failures(),
-            (Notices{{kContentRestoreFailure, 0x2200000, QV_ERR_INVALID_PARAMETER}}));
-  EXPECT_EQ(log_.Get(DE_NOTIFY_PROGRESS), Notices(2, {0x208, 0x2200000, 100}));
+  EXPECT_EQ(log_.failures(), (Notices{{kContentRestoreFailure, DE_MEMORY_CARD | DE_VALUE_FILE_TO_PC,
+                                       QV_ERR_INVALID_PARAMETER}}));
+  EXPECT_EQ(log_.Get(DE_NOTIFY_PROGRESS), Notices(2, {DE_NOTIFY_PROGRESS | DE_CONTENT_RESTORE,
+                                                      DE_MEMORY_CARD | DE_VALUE_FILE_TO_PC, 100}));
 }
 
 TEST_F(UserFilesRestoreTest, ThePhonesOwnMemoryKeepsAReserve) {
@@ -156,7 +157,7 @@ TEST_F(UserFilesRestoreTest, RestoresByExtensionAndForgetsTheFilter) {
   EXPECT_EQ(PhoneTree("E:"), (FileTree{{"a.JPG", "a"}, {"c", "c"}}));
   ASSERT_EQ(Restore(), QV_OK);
   EXPECT_EQ(PhoneTree("E:").size(), 3u);
-  EXPECT_EQ(log_.Get(DE_NOTIFY_START), (Notices{{0x808, 0, 1}}));
+  EXPECT_EQ(log_.Get(DE_NOTIFY_START), (Notices{{DE_NOTIFY_START | DE_CONTENT_RESTORE, 0, 1}}));
 }
 
 TEST_F(UserFilesRestoreTest, AHostileEntryIsReportedAndWritesNothing) {

@@ -100,7 +100,7 @@ TEST_F(NotifyClassesTest, BackupListenerHearsWhatTheInterfacesHearUntilItStops) 
 }
 
 TEST_F(NotifyClassesTest, ExportListenerHearsWhatTheInterfacesHearUntilItStops) {
-  constexpr DWORD kFindEnded = 0x103;
+  constexpr DWORD kFindEnded = IE_NOTIFY_LISTING | IE_STATE_END;
   PutPhoneFile(R"(C:\Data\Images\a.jpg)", "bytes");
   const qvapi::ComApartment apartment;
   IEAPI_Initialize(IEAPI_VERSION, 0);

@@ -34,22 +34,27 @@ TEST_F(FileExportTest, FindWalksTheTreeAndLeavesSynchronisedFoldersOut) {
     PutImage(name);
   }
   PutImage("Synced\\" + SyncTest::LogName());
-  ASSERT_EQ(Begin(kImages, 0x10200, {.name_endings = QVTEXT(".jpg:.png")}), QV_OK);
+  ASSERT_EQ(
+      Begin(kImages, IE_OPT_RECURSIVE | IE_OPT_NAME_ENDINGS, {.name_endings = QVTEXT(".jpg:.png")}),
+      QV_OK);
   EXPECT_THAT(Rest(), ElementsAre("a.jpg", "b.JPG", "d.png", "e.jpg"));
   EXPECT_EQ(info_.kind, 4u);
-  EXPECT_EQ(Heard(13), (std::vector<Notification>{{0x101, 0},
-                                                  {0x103, 100},
-                                                  {0x101, 0},
-                                                  {0x102, 0},
-                                                  {0x102, 25},
-                                                  {0x102, 50},
-                                                  {0x102, 75},
-                                                  {0x103, 100},
-                                                  {0x101, 0},
-                                                  {0x102, 0},
-                                                  {0x103, 100},
-                                                  {0x101, 0},
-                                                  {0x103, 100}}));
+  constexpr DWORD kBegin = IE_NOTIFY_LISTING | IE_STATE_BEGIN;
+  constexpr DWORD kProgress = IE_NOTIFY_LISTING | IE_STATE_PROGRESS;
+  constexpr DWORD kEnd = IE_NOTIFY_LISTING | IE_STATE_END;
+  EXPECT_EQ(Heard(13), (std::vector<Notification>{{kBegin, 0},
+                                                  {kEnd, 100},
+                                                  {kBegin, 0},
+                                                  {kProgress, 0},
+                                                  {kProgress, 25},
+                                                  {kProgress, 50},
+                                                  {kProgress, 75},
+                                                  {kEnd, 100},
+                                                  {kBegin, 0},
+                                                  {kProgress, 0},
+                                                  {kEnd, 100},
+                                                  {kBegin, 0},
+                                                  {kEnd, 100}}));
 }
 
 TEST_F(FileExportTest, BuiltInFiltersChooseByTypeAndTime) {
@@ -170,9 +175,11 @@ TEST_F(FileExportTest, FetchTakesAFreeNameAndAMoveDeletesOnlyAfterTheCopy) {
   EXPECT_EQ(PcTree("out"),
             (FileTree{{"a.txt", "old"}, {"a(1).txt", "old"}, {"a(2).txt", "bytes"}}));
   const auto heard = Heard(9);
-  EXPECT_EQ(heard[1], Notification(0x102, 40));
+  EXPECT_EQ(heard[1], Notification(IE_NOTIFY_LISTING | IE_STATE_PROGRESS, 40));
   EXPECT_EQ(std::vector(heard.begin() + 6, heard.end()),
-            (std::vector<Notification>{{0x201, 0}, {0x202, 40}, {0x203, 100}}));
+            (std::vector<Notification>{{IE_NOTIFY_TRANSFER | IE_STATE_BEGIN, 0},
+                                       {IE_NOTIFY_TRANSFER | IE_STATE_PROGRESS, 40},
+                                       {IE_NOTIFY_TRANSFER | IE_STATE_END, 100}}));
 
   On("VEXUCopyFile").Fail(QV_ERR_CONNECTION_BROKEN);
   EXPECT_EQ(IEFetchFile(find_, &info_, IE_FETCH_MOVE), QV_ERR_CONNECTION_BROKEN);
@@ -218,7 +225,11 @@ TEST_F(FileExportTest, FetchRefusesBadRecordsAndHostileNames) {
 
 TEST_F(FileExportTest, ListenerThatKeepsCancellingIsNotCalledForEver) {
   PutImage("a");
-  answer_ = [](DWORD state) { return state == 7 || state > 0x201 ? QV_ERR_CANCELLED : QV_OK; };
+  answer_ = [](DWORD state) {
+    return state == IE_STATE_CONNECTION_RESUMED || state > (IE_NOTIFY_TRANSFER | IE_STATE_BEGIN)
+               ? QV_ERR_CANCELLED
+               : QV_OK;
+  };
   ASSERT_EQ(Begin(kImages), QV_OK);
   ASSERT_EQ(Next(), QV_OK);
   const qvsim::Gate gate = On("VEXUCopyFile").Hold();
@@ -231,8 +242,8 @@ TEST_F(FileExportTest, ListenerThatKeepsCancellingIsNotCalledForEver) {
   Heard(10);
   phone().RaiseEvent(QV_ERR_CONNECTION_BROKEN);
   const auto heard = Heard(11);
-  EXPECT_EQ(heard.back(), Notification(5, 0xFFFFFFFF));
-  EXPECT_EQ(std::ranges::count(heard, Notification(0x204, 0)), 2);
+  EXPECT_EQ(heard.back(), Notification(IE_STATE_CONNECTION_LOST, 0xFFFFFFFF));
+  EXPECT_EQ(std::ranges::count(heard, Notification(IE_NOTIFY_TRANSFER | IE_STATE_CANCELLED, 0)), 2);
 }
 
 TEST_F(FileExportTest, ListingIsCancelledByAListenerOrByClosingTheSession) {
@@ -245,7 +256,8 @@ TEST_F(FileExportTest, ListingIsCancelledByAListenerOrByClosingTheSession) {
   };
   EXPECT_EQ(Begin(kImages), QV_ERR_CANCELLED);
   EXPECT_EQ(find_, nullptr);
-  EXPECT_THAT(Heard(3), testing::Contains(Notification(0x204, 0)));
+  EXPECT_THAT(Heard(3),
+              testing::Contains(Notification(IE_NOTIFY_TRANSFER | IE_STATE_CANCELLED, 0)));
 
   const qvsim::Gate second = On("VEXUGetFolderListing").Hold();
   auto begin = std::async(std::launch::async, [&] { return Begin(kImages); });

@@ -160,7 +160,7 @@ void Operation::RunRestorePasses() {
   if (WantsUserFiles(what_)) RunRestorePass(*user_files_, UserFilesRequest());
   if ((options_ & DE_PLATFORM_RESTORE) && (PlatformRequest().content & kPlatformPassBits)) {
     // A secure restore finds among the user files what its backup left out.
-    user_files_->Open(plan_.source, CFileAccess::Mode::kRead);
+    user_files_->file().Open(plan_.source, CFileAccess::Mode::kRead);
     user_files_->ReadFileIndexes();
     const HandlerKind kind = PlatformRestoreHandlerFor(context_.device, plan_.source);
     RunRestorePass(*CreateHandler(kind, context_), PlatformRequest());
@@ -175,7 +175,7 @@ void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body, Res
   const auto mode = file_begun_ ? CFileAccess::Mode::kAppend : CFileAccess::Mode::kCreate;
   const auto identify_and_run = [&] {
     file_begun_ = true;
-    handler.SetDeviceInfo(IdentityOf(context_.device));
+    handler.file().SetDeviceInfo(IdentityOf(context_.device));
     return body();
   };
   RunPass(handler, mode, path_, identify_and_run, filter);
@@ -197,9 +197,9 @@ void Operation::RunPass(CDEHandlerBase& handler, CFileAccess::Mode mode, const S
   control_.SetRunningHandler(&handler);
   const ScopeExit done([&] { control_.SetRunningHandler(nullptr); });
 
-  ThrowIfFailed(handler.Open(path, mode));
+  ThrowIfFailed(handler.file().Open(path, mode));
   const QVRESULT result = qvapi::FilterResult(filter, GoOnAfter(body));
-  const QVRESULT closed = handler.Close();
+  const QVRESULT closed = handler.file().Close();
   ThrowIfFailed(result);
   ThrowIfFailed(closed);
   ThrowIfCancelled();

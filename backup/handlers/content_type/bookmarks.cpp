@@ -70,14 +70,15 @@ class BookmarkBackup {
       return IsMissingFolder(result) ? QV_OK : result;
     }
     if (items.empty()) return QV_OK;
-    handler_.BeginSubSection(folder.id);
+    handler_.file().BeginSubSection(folder.id);
     String path;
     result = GoOnAfter([&] { return open_.connection->GetFolderPath(folder.id, path); });
     if (Failed(result)) {
-      handler_.AbortSubSection();
+      handler_.file().AbortSubSection();
       return result;
     }
-    const uint64_t count_at = WriteFolderHead(handler_, path, static_cast<DWORD>(items.size()));
+    const uint64_t count_at =
+        WriteFolderHead(handler_.file(), path, static_cast<DWORD>(items.size()));
     DWORD stored = 0;
     for (const ItemRef& item : items) {
       result = handler_.CheckStepResult(result);
@@ -97,15 +98,16 @@ class BookmarkBackup {
         result = handler_.CheckStepResult(read);
         continue;
       }
-      WriteVersitRecord(handler_, versit->kind, {versit->data, versit->data ? versit->length : 0});
+      WriteVersitRecord(handler_.file(), versit->kind,
+                        {versit->data, versit->data ? versit->length : 0});
       ++stored;
       result = QV_OK;
     }
     if (result != QV_OK || stored == 0) {
-      handler_.AbortSubSection();
+      handler_.file().AbortSubSection();
       return result;
     }
-    EndFolder(handler_, count_at, items.size(), stored);
+    EndFolder(handler_.file(), count_at, items.size(), stored);
     stored_ += stored;
     return QV_OK;
   }
@@ -138,7 +140,7 @@ QVRESULT BackUpBookmarkFolders(CDECTHandler& handler) {
   if (result == QV_OK && backup.stored() == 0 && !handler.platform().feature_phone) {
     return QV_ERR_NOT_FOUND;
   }
-  if (result == QV_OK) handler.SetSectionFlags(backup.stored());
+  if (result == QV_OK) handler.file().SetSectionFlags(backup.stored());
   return result;
 }
 
@@ -154,15 +156,16 @@ QVRESULT CreateBookmarkFolder(CDECTHandler& handler, OpenContent& open, StringVi
 }
 
 QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
+  CFileAccess& file = handler.file();
   const Access expected = BookmarkAccess(handler);
   if (handler.device().access.bookmarks != expected) return QV_ERR_DEVICE_NOT_SUPPORTED;
   std::vector<StoredFolder<VersitRecord>> stored;
-  for (DWORD id : handler.ListSubSectionIds(kBookmarksSection)) {
-    if (Failed(handler.FindSubSection(id))) continue;
-    const FolderHead head = ReadFolderHead(handler);
+  for (DWORD id : file.ListSubSectionIds(kBookmarksSection)) {
+    if (Failed(file.FindSubSection(id))) continue;
+    const FolderHead head = ReadFolderHead(file);
     StoredFolder<VersitRecord> folder{.id = id, .name = head.name};
-    for (DWORD i = 0; i < head.count; ++i) folder.records.push_back(ReadVersitRecord(handler));
-    handler.EndSubSection();
+    for (DWORD i = 0; i < head.count; ++i) folder.records.push_back(ReadVersitRecord(file));
+    file.EndSubSection();
     stored.push_back(std::move(folder));
   }
 
@@ -218,7 +221,7 @@ QVRESULT BackUpBookmarks(CDECTHandler& handler, DWORD) {
 
 QVRESULT RestoreBookmarks(CDECTHandler& handler, DWORD) {
   return RunBookmarks(handler, [&] {
-    if (!(handler.info().ct.content & DE_CONTENT_BOOKMARKS)) return QV_OK;
+    if (!(handler.file().info().ct.content & DE_CONTENT_BOOKMARKS)) return QV_OK;
     return FromSection(handler, kBookmarksSection, [&] { return RestoreBookmarkFolders(handler); });
   });
 }

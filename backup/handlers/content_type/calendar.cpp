@@ -37,16 +37,16 @@ QVRESULT BackUpNotes(CDECTHandler& handler) {
       result = AfterRead(handler, read);
       continue;
     }
-    WriteNoteRecord(handler, text);
+    WriteNoteRecord(handler.file(), text);
     ++stored;
     result = QV_OK;
   }
-  handler.SetSectionFlags(stored);
+  handler.file().SetSectionFlags(stored);
   return result;
 }
 
 QVRESULT RestoreNotes(CDECTHandler& handler) {
-  const std::vector<NoteRecord> records = ReadCountedList(handler, &ReadNoteRecord);
+  const std::vector<NoteRecord> records = ReadCountedList(handler.file(), &ReadNoteRecord);
   if (records.empty()) return QV_OK;
   OpenContent open;
   QVRESULT result = GoOnAfter([&] {
@@ -81,7 +81,7 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
 
 QVRESULT RestoreEntries(CDECTHandler& handler) {
   return FromSection(handler, kCalendarSection, [&] {
-    const std::vector<DWORD> folders = handler.ListSubSectionIds(kCalendarSection);
+    const std::vector<DWORD> folders = handler.file().ListSubSectionIds(kCalendarSection);
     if (!folders.empty()) return RestoreCalendarFolders(handler, folders);
     return RestoreItemList(handler, DE_CONTENT_CALENDAR, DE_SUB_CALENDAR_ENTRIES);
   });
@@ -106,7 +106,8 @@ QVRESULT BackUpCalendar(CDECTHandler& handler, DWORD parts) {
 QVRESULT RestoreCalendar(CDECTHandler& handler, DWORD parts) {
   // A part that the file does not hold is passed over in silence.
   const auto stored = [&](DWORD part) {
-    return (handler.info().ct.content & DE_CONTENT_CALENDAR) && (handler.info().ct.sub & part);
+    return (handler.file().info().ct.content & DE_CONTENT_CALENDAR) &&
+           (handler.file().info().ct.sub & part);
   };
   const std::array<ContentPart, 2> table = {{
       {DE_SUB_CALENDAR_ENTRIES,

@@ -16,13 +16,14 @@ constexpr DWORD kPart = DE_SUB_CALENDAR_ENTRIES;
 
 // Everything is read, and held against the section, before the phone is touched.
 std::vector<BackupFolder> ReadBackupFolders(CDECTHandler& handler, std::span<const DWORD> ids) {
+  CFileAccess& file = handler.file();
   std::vector<BackupFolder> stored;
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (Failed(handler.FindSubSection(ids[i]))) continue;
-    const FolderHead head = ReadFolderHead(handler);
+    if (Failed(file.FindSubSection(ids[i]))) continue;
+    const FolderHead head = ReadFolderHead(file);
     BackupFolder folder{.id = ids[i], .is_default = i == 0, .name = head.name};
-    for (DWORD k = 0; k < head.count; ++k) folder.entries.push_back(ReadVersitRecord(handler));
-    handler.EndSubSection();
+    for (DWORD k = 0; k < head.count; ++k) folder.entries.push_back(ReadVersitRecord(file));
+    file.EndSubSection();
     stored.push_back(std::move(folder));
   }
   return stored;

@@ -32,7 +32,8 @@ DWORD TargetOf(DWORD content) {
 
 QVRESULT InSection(CDECTHandler& handler, const GUID& section,
                    const std::function<QVRESULT()>& body, bool keep_on_failure) {
-  const QVRESULT begun = GoOnAfter([&] { handler.BeginSection(section); });
+  CFileAccess& file = handler.file();
+  const QVRESULT begun = GoOnAfter([&] { file.BeginSection(section); });
   if (Failed(begun)) return begun;
   bool threw = false;
   QVRESULT result = GoOnAfter([&] {
@@ -44,17 +45,17 @@ QVRESULT InSection(CDECTHandler& handler, const GUID& section,
     }
   });
   if (threw || (Failed(result) && !keep_on_failure)) {
-    handler.AbortSection();
+    file.AbortSection();
     return result;
   }
-  const QVRESULT ended = handler.EndSection();
+  const QVRESULT ended = file.EndSection();
   return Failed(ended) ? ended : result;
 }
 
 QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
                      const std::function<QVRESULT()>& body) {
   return GoOnAfter([&] {
-    const SectionReader reader(handler, section);
+    const SectionReader reader(handler.file(), section);
     return body();
   });
 }
@@ -113,7 +114,7 @@ QVRESULT BeginItemLoop(CDECTHandler& handler, DWORD target, DWORD content,
   if (items.empty()) return QV_ERR_NOT_FOUND;
 
   handler.progress().InitProgressStep(static_cast<DWORD>(items.size()));
-  handler.WriteDWord(static_cast<DWORD>(items.size()));
+  handler.file().WriteDWord(static_cast<DWORD>(items.size()));
   return QV_OK;
 }
 
@@ -143,16 +144,18 @@ QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
       result = AfterRead(handler, read);
       continue;
     }
-    WriteVersitRecord(handler, versit->kind, {versit->data, versit->data ? versit->length : 0});
+    WriteVersitRecord(handler.file(), versit->kind,
+                      {versit->data, versit->data ? versit->length : 0});
     ++stored;
     if (content == DE_CONTENT_CONTACTS) handler.contact_index().push_back({item.id});
     result = QV_OK;
   }
-  handler.SetSectionFlags(stored);
+  handler.file().SetSectionFlags(stored);
   return result;
 }
 
 QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
+  CFileAccess& file = handler.file();
   OpenContent open;
   const bool feature_phone = handler.platform().feature_phone;
   QVRESULT result =
@@ -175,7 +178,7 @@ QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
     if (index[i].id) positions.emplace(KeyOf(*index[i].id), static_cast<DWORD>(i + 1));
   }
 
-  handler.WriteDWord(static_cast<DWORD>(groups.size()));
+  file.WriteDWord(static_cast<DWORD>(groups.size()));
   DWORD stored = 0;
   for (size_t i = 0; i < groups.size() && result == QV_OK; ++i) {
     Owned<CA_DATA_CALLER_GROUP> group;
@@ -188,12 +191,12 @@ QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
       const auto found = id ? positions.find(KeyOf(*id)) : positions.end();
       if (found != positions.end()) members.push_back(found->second);
     }
-    handler.BeginSubSection(static_cast<DWORD>(i + 1));
-    WriteGroupRecord(handler, ViewOf(group->name), members);
-    ThrowIfFailed(handler.EndSubSection());
+    file.BeginSubSection(static_cast<DWORD>(i + 1));
+    WriteGroupRecord(file, ViewOf(group->name), members);
+    ThrowIfFailed(file.EndSubSection());
     ++stored;
   }
-  handler.SetSectionFlags(stored);
+  file.SetSectionFlags(stored);
   return result;
 }
 
@@ -268,7 +271,7 @@ void NoteCommittedIds(const CommitResults& results, std::vector<ContactIndexEntr
 
 QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   // Everything is read before the phone is touched, so a damaged section changes nothing.
-  std::vector<VersitRecord> records = ReadCountedList(handler, &ReadVersitRecord);
+  std::vector<VersitRecord> records = ReadCountedList(handler.file(), &ReadVersitRecord);
   if (records.empty()) return QV_ERR_NOT_FOUND;
 
   const bool feature_phone = handler.platform().feature_phone;
@@ -318,16 +321,17 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
 }
 
 QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
+  CFileAccess& file = handler.file();
   std::vector<GroupRecord> stored;
   if (source == GroupSource::kFile) {
-    for (DWORD id : handler.ListSubSectionIds(kCallerGroupsSection)) {
-      const QVRESULT found = handler.FindSubSection(id);
+    for (DWORD id : file.ListSubSectionIds(kCallerGroupsSection)) {
+      const QVRESULT found = file.FindSubSection(id);
       if (Failed(found)) {
         if (handler.CheckStepResult(found) != QV_OK) return found;
         continue;
       }
-      stored.push_back(ReadGroupRecord(handler));
-      handler.EndSubSection();
+      stored.push_back(ReadGroupRecord(file));
+      file.EndSubSection();
     }
   }
 
@@ -411,7 +415,7 @@ QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
 QVRESULT RestoreContacts(CDECTHandler& handler, DWORD) {
   handler.Report({.notify_class = DE_NOTIFY_BEGIN, .content = DE_CONTENT_CONTACTS});
   QVRESULT result = QV_OK;
-  if (handler.info().ct.content & DE_CONTENT_CONTACTS) {
+  if (handler.file().info().ct.content & DE_CONTENT_CONTACTS) {
     result = FromSection(handler, kContactsSection, [&] {
       return RestoreItemList(handler, DE_CONTENT_CONTACTS, kContactsPart);
     });
@@ -419,7 +423,7 @@ QVRESULT RestoreContacts(CDECTHandler& handler, DWORD) {
     if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
       // Without a section of groups, only the clearing bit clears the phone's.
       std::optional<QVRESULT> groups;
-      if (handler.HasSection(kCallerGroupsSection)) {
+      if (handler.file().HasSection(kCallerGroupsSection)) {
         groups = FromSection(handler, kCallerGroupsSection,
                              [&] { return RestoreCallerGroups(handler, GroupSource::kFile); });
       } else if (handler.clear_word() & kClearBit) {

@@ -209,7 +209,7 @@ QVRESULT CDECTHandler::Backup(const PassRequest& request) {
 QVRESULT CDECTHandler::Restore(const PassRequest& request) {
   operation_ = DE_CONTENT_RESTORE;
   clear_word_ = request.clear_first;
-  const DeviceIdentity& source = info().device;
+  const DeviceIdentity& source = file().info().device;
   source_device_ = source.type;
   if (std::ranges::count(kMarkedSources, StringView(source.type_designator))) {
     source_device_ |= kMarkedSourceBit;

@@ -6,6 +6,7 @@
 #include "backup/core/file/user_file_index.h"
 #include "backup/core/handler_base.h"
 #include "backup/core/handler_factory.h"
+#include "backup/handlers/content_type/handler.h"
 #include "backup/handlers/content_type/records.h"
 #include "frame/memory.h"
 
@@ -70,8 +71,8 @@ void ItemFind::Begin(const String& path) {
   ThrowIfFailed(file_.Open(path, CFileAccess::Mode::kRead));
   switch (kind_) {
     case DE_CONTENT_CONTACTS:
-      CollectSection(kContactsSection, 0x1000, &ItemFind::ReadVersitList);
-      CollectSection(kCallerGroupsSection, 8, &ItemFind::ReadGroups);
+      CollectSection(kContactsSection, kContactsPart, &ItemFind::ReadVersitList);
+      CollectSection(kCallerGroupsSection, kCallerGroupsPart, &ItemFind::ReadGroups);
       break;
     case DE_CONTENT_CALENDAR:
       CollectSection(kCalendarSection, DE_SUB_CALENDAR_ENTRIES, &ItemFind::ReadCalendar);

@@ -65,19 +65,21 @@ QVRESULT BackUpMessage(CDECTHandler& handler, OpenContent& open, const MessageKi
     Owned<CA_DATA_VERSIT> versit;
     const QVRESULT read = open.buffer->ReadItem(item, 0, ItemData(versit));
     if (Succeeded(read)) {
-      WriteVersitRecord(handler, versit->kind, {versit->data, versit->data ? versit->length : 0});
+      WriteVersitRecord(handler.file(), versit->kind,
+                        {versit->data, versit->data ? versit->length : 0});
     }
     return read;
   }
   Owned<CA_DATA_MMS> message;
   const QVRESULT read = open.buffer->ReadItem(item, 0, ItemData(message));
-  if (Succeeded(read)) WriteMessageRecord(handler, *message);
+  if (Succeeded(read)) WriteMessageRecord(handler.file(), *message);
   return read;
 }
 
 // Writes the folder's sub-section, or none when it has no items. Adds what it stored.
 QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const MessageKind& kind,
                              const Folder& folder, DWORD& total) {
+  CFileAccess& file = handler.file();
   const bool feature_phone = handler.platform().feature_phone;
   ItemList items;
   QVRESULT result = GoOnAfter([&] {
@@ -93,8 +95,8 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
     return result;
   }
   if (items.empty()) return QV_OK;
-  handler.BeginSubSection(folder.id);
-  const uint64_t count_at = WriteFolderHead(handler, folder.name, static_cast<DWORD>(items.size()));
+  file.BeginSubSection(folder.id);
+  const uint64_t count_at = WriteFolderHead(file, folder.name, static_cast<DWORD>(items.size()));
   DWORD stored = 0;
   for (const ItemRef& item : items) {
     result = handler.CheckStepResult(result);
@@ -123,10 +125,10 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
     result = QV_OK;
   }
   if (result != QV_OK) {
-    handler.AbortSubSection();
+    file.AbortSubSection();
     return result;
   }
-  EndFolder(handler, count_at, items.size(), stored);
+  EndFolder(file, count_at, items.size(), stored);
   total += stored;
   return QV_OK;
 }
@@ -165,7 +167,7 @@ QVRESULT BackUpMessageKind(CDECTHandler& handler, const MessageKind& kind) {
     if (!handler.platform().feature_phone && Failed(result)) break;
   }
   if (result == QV_OK || (handler.platform().feature_phone && total)) {
-    handler.SetSectionFlags(total);
+    handler.file().SetSectionFlags(total);
   }
   return result;
 }
@@ -176,15 +178,16 @@ QVRESULT BackUpMessageKind(CDECTHandler& handler, const MessageKind& kind) {
 template <class Record>
 std::vector<StoredFolder<Record>> ReadStoredFolders(CDECTHandler& handler, const GUID& section,
                                                     Record (*read)(CFileAccess&, RecordData)) {
+  CFileAccess& file = handler.file();
   std::vector<StoredFolder<Record>> stored;
-  for (DWORD id : handler.ListSubSectionIds(section)) {
-    if (MessageTargets::IsSkipped(id) || Failed(handler.FindSubSection(id))) continue;
-    const FolderHead head = ReadFolderHead(handler);
+  for (DWORD id : file.ListSubSectionIds(section)) {
+    if (MessageTargets::IsSkipped(id) || Failed(file.FindSubSection(id))) continue;
+    const FolderHead head = ReadFolderHead(file);
     StoredFolder<Record> folder{.id = id, .name = head.name};
     for (DWORD i = 0; i < head.count; ++i) {
-      folder.records.push_back(read(handler, RecordData::kTake));
+      folder.records.push_back(read(file, RecordData::kTake));
     }
-    handler.EndSubSection();
+    file.EndSubSection();
     stored.push_back(std::move(folder));
   }
   return stored;
@@ -192,15 +195,16 @@ std::vector<StoredFolder<Record>> ReadStoredFolders(CDECTHandler& handler, const
 
 // Names of the user folders that either message section of the file holds. No section is open.
 std::set<String> StoredUserFolderNames(CDECTHandler& handler) {
+  CFileAccess& file = handler.file();
   std::set<String> names;
   for (const GUID* section : {&kSmsSection, &kMmsSection}) {
-    if (!handler.HasSection(*section)) continue;
+    if (!file.HasSection(*section)) continue;
     GoOnAfter([&] {
-      const SectionReader reader(handler, *section);
-      for (DWORD id : handler.ListSubSectionIds(*section)) {
-        if (!IsUserFolderId(id) || Failed(handler.FindSubSection(id))) continue;
-        names.insert(ReadFolderHead(handler).name);
-        handler.EndSubSection();
+      const SectionReader reader(file, *section);
+      for (DWORD id : file.ListSubSectionIds(*section)) {
+        if (!IsUserFolderId(id) || Failed(file.FindSubSection(id))) continue;
+        names.insert(ReadFolderHead(file).name);
+        file.EndSubSection();
       }
     });
   }
@@ -361,12 +365,13 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
 }  // namespace
 
 QVRESULT BackUpMessages(CDECTHandler& handler, DWORD parts) {
+  CFileAccess& file = handler.file();
   const auto run = [&](const MessageKind& kind) {
-    const QVRESULT begun = GoOnAfter([&] { handler.BeginSection(kind.section); });
+    const QVRESULT begun = GoOnAfter([&] { file.BeginSection(kind.section); });
     if (Failed(begun)) return begun;
     const QVRESULT result =
         WithoutStore(GoOnAfter([&] { return BackUpMessageKind(handler, kind); }));
-    const QVRESULT ended = result == QV_OK ? handler.EndSection() : handler.AbortSection();
+    const QVRESULT ended = result == QV_OK ? file.EndSection() : file.AbortSection();
     return result == QV_OK ? ended : result;
   };
   const std::array<ContentPart, 2> table = {{
@@ -377,7 +382,7 @@ QVRESULT BackUpMessages(CDECTHandler& handler, DWORD parts) {
 }
 
 QVRESULT RestoreMessages(CDECTHandler& handler, DWORD parts) {
-  const DWORD stored = handler.info().ct.sub;
+  const DWORD stored = handler.file().info().ct.sub;
   const std::set<String> kept = StoredUserFolderNames(handler);
   const auto run = [&](const MessageKind& kind, auto read) {
     if (!(stored & kind.part)) {

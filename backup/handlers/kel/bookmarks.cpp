@@ -31,7 +31,7 @@ QVRESULT UnlessNegative(QVRESULT result) { return Failed(result) ? QV_ERR_FAILED
 }  // namespace
 
 QVRESULT BackUpBookmarks(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kBookmarksPart});
   file.WriteByte(kRequestForm);
   const uint64_t count_at = file.GetPosition();
@@ -105,7 +105,7 @@ QVRESULT RestoreBookmarks(KelPass& pass) {
   // Read whole before the phone's bookmarks are deleted.
   std::vector<StoredBookmark> stored;
   {
-    FieldReader fields = pass.handler().Fields();
+    FieldReader fields = pass.file().Fields();
     for (DWORD count = fields.U32(); count > 0; --count) {
       fields.U16();  // Every bookmark is written as a new one.
       StoredBookmark& bookmark = stored.emplace_back();

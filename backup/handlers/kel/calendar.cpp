@@ -71,7 +71,7 @@ bool WriteEntry(CFileAccess& file, DWORD id, const RUQ_CAL_ENTRY& answer) {
 
 // Whether it kept a sub-section.
 bool BackUpStore(KelPass& pass, const CalendarStore& store) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = store.part});
   file.BeginSubSection(store.sub_section);
   DWORD written = 0;
@@ -234,7 +234,7 @@ std::vector<StoredCalendarStore> ReadStoredCalendar(CFileAccess& file) {
 }
 
 QVRESULT BackUpCalendar(KelPass& pass) {
-  pass.handler().WriteByte(kRequestForm);
+  pass.file().WriteByte(kRequestForm);
   DWORD stored = 0;
   for (const CalendarStore& store : kCalendarStores) {
     if (pass.cancelled()) break;
@@ -245,7 +245,7 @@ QVRESULT BackUpCalendar(KelPass& pass) {
 }
 
 QVRESULT RestoreCalendar(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   if (file.Fields().U8() != kRequestForm) return QV_ERR_BAD_FILE_FORMAT;
   // The whole section is read before the stores are cleared.
   std::vector<StoredCalendarStore> stored = ReadStoredCalendar(file);

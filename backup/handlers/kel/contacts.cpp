@@ -25,7 +25,7 @@ RUQ_PB_SESSION Session() { return {sizeof(RUQ_PB_SESSION), RUQ_PB_MEMORY_PHONE};
 
 class ContactsBackup {
  public:
-  explicit ContactsBackup(KelPass& pass) : pass_(pass), file_(pass.handler()) {}
+  explicit ContactsBackup(KelPass& pass) : pass_(pass), file_(pass.file()) {}
 
   QVRESULT Run() {
     file_.WriteByte(kRequestForm);
@@ -401,7 +401,7 @@ void RefreshPhonebook(KelPass& pass) {
 QVRESULT BackUpContacts(KelPass& pass) { return ContactsBackup(pass).Run(); }
 
 QVRESULT RestoreContacts(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   if (file.Fields().U8() != kRequestForm) return QV_ERR_BAD_FILE_FORMAT;
   // The whole section is read before the phone is cleared, so that a damaged one changes nothing.
   ContactsRestore restore(pass, ReadStoredContacts(file));

@@ -42,7 +42,7 @@ String MessageSettingsFolder(KelPass& pass) {
 
 // Throws the failure that ends the content.
 void BackUpMessageSettings(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   file.BeginSubSection(kMessageSettingsId);
   pass.progress().InitProgressStep(100);
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessageSettingsPart});
@@ -65,7 +65,7 @@ void BackUpMessageSettings(KelPass& pass) {
 }
 
 QVRESULT BackUpMessageFolders(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessageFilesPart});
   const QVRESULT result = GoOnAfter([&] {
     file.BeginSubSection(kMessageFoldersId);
@@ -141,7 +141,7 @@ DWORD CheckedFileCount(CFileAccess& file) {
 }  // namespace
 
 QVRESULT BackUpMessageFiles(KelPass& pass) {
-  pass.handler().WriteByte(kFileForm);
+  pass.file().WriteByte(kFileForm);
   BackUpMessageSettings(pass);
   const QVRESULT result = BackUpMessageFolders(pass);
   if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
@@ -149,7 +149,7 @@ QVRESULT BackUpMessageFiles(KelPass& pass) {
 }
 
 QVRESULT RestoreMessageFiles(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   // Both sub-sections are checked before the phone is changed.
   for (const DWORD id : {kMessageSettingsId, kMessageFoldersId}) {
     if (Succeeded(file.FindSubSection(id))) CheckedFileCount(file);
@@ -183,7 +183,7 @@ QVRESULT RestoreMessageFiles(KelPass& pass) {
 }
 
 QVRESULT BackUpBookmarkFiles(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kBookmarksPart});
   file.WriteByte(kFileForm);
   const QVRESULT result = GoOnAfter([&] {
@@ -209,7 +209,7 @@ QVRESULT BackUpBookmarkFiles(KelPass& pass) {
 }
 
 QVRESULT RestoreBookmarkFiles(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   // The folders and the records are checked before the phone is cleared.
   std::vector<String> folders;
   for (DWORD count = file.Fields().U32(); count > 0; --count) {

@@ -8,7 +8,7 @@
 namespace qvapi {
 namespace {
 
-BYTE ReadForm(KelPass& pass) { return pass.handler().Fields().U8(); }
+BYTE ReadForm(KelPass& pass) { return pass.file().Fields().U8(); }
 
 // ---- The choice of a content's way in, and the number of its steps.
 
@@ -141,7 +141,7 @@ class KelRun {
                   .value2 = BackupSteps(pass_, content)});
     if (const auto refused = RefusedBackup(pass_, content.bit)) return *refused;
     return GoOnAfter([&] {
-      SectionWriter section(handler(), *PlatformSectionOf(content.bit));
+      SectionWriter section(handler().file(), *PlatformSectionOf(content.bit));
       const QVRESULT result = content.back_up(pass_);
       pass_.handler().ThrowIfCancelled();
       if (result != QV_OK) return result;  // A phone's own status drops the section too.
@@ -162,7 +162,7 @@ class KelRun {
 
   QVRESULT RestoreContent(const KelContent& content) {
     const GUID& section = *PlatformSectionOf(content.bit);
-    QVRESULT result = handler().FindSection(section);
+    QVRESULT result = handler().file().FindSection(section);
     if (Failed(result)) {
       pass_.Report({.notify_class = DE_NOTIFY_FAILURE, .content = content.bit, .value2 = result});
       return CDEHandlerBase::FilterResult(result);
@@ -173,7 +173,7 @@ class KelRun {
     result = GoOnAfter([&] { return content.restore(pass_); });
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
     if (Succeeded(result)) ++restored_;
-    handler().EndSection();
+    handler().file().EndSection();
     pass_.ReportFailure(result);
     pass_.Report({.notify_class = DE_NOTIFY_END});
     return CDEHandlerBase::FilterResult(result);

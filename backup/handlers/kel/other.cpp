@@ -113,7 +113,7 @@ std::vector<String> CoveredFolders(KelPass& pass, const PredefinedFolder& row) {
 // ---- Backup.
 
 QVRESULT BackUpFolder(KelPass& pass, const PredefinedFolder& row) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kFolderPart});
   const QVRESULT result = GoOnAfter([&] {
     file.BeginSubSection(row.id);
@@ -146,7 +146,7 @@ QVRESULT BackUpFolder(KelPass& pass, const PredefinedFolder& row) {
 // ---- Restore.
 
 QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   if (Failed(file.FindSubSection(row.id))) return QV_OK;
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kFolderPart});
   const QVRESULT result = GoOnAfter([&] {
@@ -202,7 +202,7 @@ std::optional<SettingPart> ChooseSettingsForm(KelPass& pass, QVRESULT& failure) 
 }
 
 QVRESULT BackUpSettings(KelPass& pass, DWORD id, SettingPart part, DWORD& stored) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = id});
   const QVRESULT result = GoOnAfter([&] {
     file.BeginSubSection(id);
@@ -223,7 +223,7 @@ QVRESULT BackUpSettings(KelPass& pass, DWORD id, SettingPart part, DWORD& stored
 }
 
 QVRESULT RestoreSettings(KelPass& pass, DWORD id) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   if (Failed(file.FindSubSection(id))) return QV_OK;
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = id});
   const QVRESULT result =

@@ -32,6 +32,7 @@ class KelPass {
   KelPass(CDEHandlerBase& handler, DWORD operation) : handler_(handler), operation_(operation) {}
 
   CDEHandlerBase& handler() { return handler_; }
+  CFileAccess& file() { return handler_.file(); }
   const BackupDevice& device() const { return handler_.device(); }
   bool cancelled() const { return handler_.cancelled(); }
   MessageConnection& connection() { return connection_; }

@@ -49,7 +49,7 @@ QVRESULT StoreFolderFiles(KelPass& pass, StringView folder, MaskList masks, DWOR
     FileRecord record = {.folder = String(folder), .name = file.name};
     const QVRESULT read = UnlessLost(ReadPhoneFile(files, record));
     if (Succeeded(read)) {
-      pass.handler().WriteFileRecord(record);
+      pass.file().WriteFileRecord(record);
       ++count;
     } else {
       pass.ReportFailure(read, part);
@@ -104,7 +104,7 @@ QVRESULT StoreListingFiles(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DW
     FileRecord record = {.folder = folder, .name = String(ViewOf(file.name))};
     const QVRESULT read = UnlessLost(ReadPhoneFile(pass.files(), record));
     if (Succeeded(read)) {
-      pass.handler().WriteFileRecord(record);
+      pass.file().WriteFileRecord(record);
       ++count;
       pass.ReportProgress(part);
     } else {
@@ -121,7 +121,7 @@ QVRESULT StoreListingFiles(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DW
 void WriteFolderPaths(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DWORD& count) {
   for (const VEXUAPI_FOLDER_CONTENT& below : SubFoldersOf(tree)) {
     pass.handler().ThrowIfCancelled();
-    pass.handler().WriteString(ViewOf(below.path));
+    pass.file().WriteString(ViewOf(below.path));
     ++count;
     WriteFolderPaths(pass, below, count);
   }
@@ -201,7 +201,7 @@ QVRESULT ForEachStoredFile(KelPass& pass, DWORD count, DWORD part,
   QVRESULT result = QV_OK;
   for (; count > 0 && Succeeded(result) && !pass.cancelled(); --count) {
     FileRecord record;
-    result = pass.handler().ReadFileRecord(record);
+    result = pass.file().ReadFileRecord(record);
     if (Succeeded(result) && record.folder.empty()) break;
     if (Succeeded(result)) result = restore(record);
     if (Failed(result)) {

@@ -19,7 +19,7 @@ constexpr BYTE kItemFourthValue = 0;
 
 // A grouped value whose file could not be stored, and what goes back in its place.
 constexpr BYTE kMissingFileValue = 0xFE;
-constexpr BYTE kMissingFileValue2 = 8;
+constexpr BYTE kMissingFileReserved = 8;
 constexpr DWORD kMissingFileNumber = 100;
 
 void WriteRun8(CFileAccess& file, const BYTE* bytes, BYTE count) {
@@ -30,7 +30,7 @@ void WriteRun8(CFileAccess& file, const BYTE* bytes, BYTE count) {
 // ---- Setting sets.
 
 QVRESULT BackUpSettingSets(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   RUQ_CFG_SETS request = {sizeof request};
   const KelPass::Answer<RUQ_CFG_SETS> sets(pass, RUQ_MSG_CFG_READ, request);
   if (Failed(sets.status)) return sets.status;
@@ -63,22 +63,22 @@ QVRESULT BackUpSettingSets(KelPass& pass) {
 struct StoredSet {
   BYTE value = 0;
   RUQ_CFG_BLOCK_A a{};
-  Bytes run1, run2;
+  Bytes reserved_bytes1, reserved_bytes2;  // What block A points to.
   RUQ_CFG_BLOCK_B b{};
   String text;
   Bytes run;
 };
 
 QVRESULT RestoreSettingSets(KelPass& pass) {
-  FieldReader fields = pass.handler().Fields();
+  FieldReader fields = pass.file().Fields();
   const BYTE count = fields.U8();
   if (count == 0) return QV_OK;
   std::vector<StoredSet> stored(count);
   for (StoredSet& set : stored) {
     set.value = fields.U8();
     set.a = {sizeof(RUQ_CFG_BLOCK_A), fields.U16(), fields.U16(), fields.U8()};
-    set.run1 = fields.Take(fields.U8());
-    set.run2 = fields.Take(fields.U8());
+    set.reserved_bytes1 = fields.Take(fields.U8());
+    set.reserved_bytes2 = fields.Take(fields.U8());
     set.b = {sizeof(RUQ_CFG_BLOCK_B), fields.U8()};
     const BYTE length = fields.U8();
     for (BYTE unit = 0; unit < length; ++unit) set.text.push_back(static_cast<WCHAR>(fields.U16()));
@@ -90,10 +90,10 @@ QVRESULT RestoreSettingSets(KelPass& pass) {
   pass.progress().InitProgressStep(count);
   std::vector<RUQ_CFG_SET> sets;
   for (StoredSet& set : stored) {
-    set.a.reserved_bytes1_count = static_cast<BYTE>(set.run1.size());
-    set.a.reserved_bytes1 = set.run1.empty() ? nullptr : set.run1.data();
-    set.a.reserved_bytes2_count = static_cast<BYTE>(set.run2.size());
-    set.a.reserved_bytes2 = set.run2.empty() ? nullptr : set.run2.data();
+    set.a.reserved_bytes1_count = static_cast<BYTE>(set.reserved_bytes1.size());
+    set.a.reserved_bytes1 = set.reserved_bytes1.empty() ? nullptr : set.reserved_bytes1.data();
+    set.a.reserved_bytes2_count = static_cast<BYTE>(set.reserved_bytes2.size());
+    set.a.reserved_bytes2 = set.reserved_bytes2.empty() ? nullptr : set.reserved_bytes2.data();
     set.b.text_length = static_cast<BYTE>(set.text.size());
     set.b.text = set.text.data();
     sets.push_back({sizeof(RUQ_CFG_SET), 0, set.value, &set.a, &set.b, 0,
@@ -116,7 +116,7 @@ String SettingsFolder(const KelPass& pass) {
 }
 
 QVRESULT BackUpSettingFiles(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   PhoneListing tree;
   const QVRESULT listed = ListPhoneFolder(pass, SettingsFolder(pass), tree);
   if (Failed(listed)) return listed;
@@ -132,7 +132,7 @@ QVRESULT BackUpSettingFiles(KelPass& pass) {
 }
 
 QVRESULT RestoreSettingFiles(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   const DWORD count = file.Fields().U32();
   const uint64_t records = file.GetPosition();
   CheckFileRecords(file, count);
@@ -157,7 +157,7 @@ void WriteItem(CFileAccess& file, const RUQ_ITEMLIST_ITEM& item) {
 }
 
 QVRESULT BackUpItemLists(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   const KelPass::Answer<RUQ_ITEMLISTS> lists(pass, RUQ_MSG_ITEMLIST_READ, {sizeof(RUQ_ITEMLISTS)});
   if (Failed(lists.status)) return lists.status;
   file.WriteByte(kRequestForm);
@@ -254,7 +254,7 @@ QVRESULT WriteItems(KelPass& pass, StoredItemList& list) {
 }
 
 QVRESULT RestoreItemLists(KelPass& pass) {
-  FieldReader fields = pass.handler().Fields();
+  FieldReader fields = pass.file().Fields();
   const BYTE list_value = fields.U8();
   std::vector<StoredItemList> lists;
   for (BYTE count = fields.U8(); count > 0; --count) {
@@ -287,7 +287,7 @@ QVRESULT RestoreItemLists(KelPass& pass) {
 // ---- Grouped settings.
 
 QVRESULT BackUpGroupedSettings(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   RUQ_GSET_ACTIVE request = {};
   const KelPass::Answer<RUQ_GSET_ACTIVE> active(pass, RUQ_MSG_GSET_GET_ACTIVE, request);
   if (Failed(active.status)) return active.status;
@@ -320,10 +320,10 @@ QVRESULT BackUpGroupedSettings(KelPass& pass) {
       if (value.present != RUQ_GSET_PRESENT || value.kind == RUQ_GSET_FILE) continue;
       file.WriteByte(value.kind);
       if (value.kind == RUQ_GSET_TEXT) {
-        file.WriteByte(value.value1);
+        file.WriteByte(value.id);
         file.WriteString(value.data.text ? value.data.text : QVTEXT(""));
       } else {
-        file.WriteByte(value.value2);
+        file.WriteByte(value.reserved);
         file.WriteDWord(value.data.number);
       }
       ++written;
@@ -343,7 +343,7 @@ struct StoredValue {
 };
 
 QVRESULT RestoreGroupedSettings(KelPass& pass) {
-  FieldReader fields = pass.handler().Fields();
+  FieldReader fields = pass.file().Fields();
   RUQ_GSET_ACTIVE active = {sizeof active, fields.U8()};
   std::vector<std::pair<BYTE, std::vector<StoredValue>>> groups;
   for (BYTE count = fields.U8(); count > 0; --count) {
@@ -352,16 +352,16 @@ QVRESULT RestoreGroupedSettings(KelPass& pass) {
       StoredValue& value = values.emplace_back();
       value.record = {.size = sizeof(RUQ_GSET_VALUE), .group = number, .kind = fields.U8()};
       if (value.record.kind == RUQ_GSET_TEXT) {
-        value.record.value1 = fields.U8();
+        value.record.id = fields.U8();
         value.text = fields.Text();
-        value.sent = value.record.value1 != 0;
+        value.sent = value.record.id != 0;
       } else if (value.record.kind == kMissingFileValue) {
         value.record.kind = fields.U8();
-        value.record.value2 = kMissingFileValue2;
+        value.record.reserved = kMissingFileReserved;
         fields.Text();
         value.record.data.number = kMissingFileNumber;
       } else {
-        value.record.value2 = fields.U8();
+        value.record.reserved = fields.U8();
         value.record.data.number = fields.U32();
       }
     }

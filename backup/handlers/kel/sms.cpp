@@ -74,7 +74,7 @@ void WriteMessage(CFileAccess& file, const RUQ_SMS_MESSAGE& message) {
 
 // Answers the number of messages written.
 WORD BackUpFolder(KelPass& pass, BYTE code, std::span<const WORD> locations) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   file.WriteByte(code);
   const uint64_t count_at = file.GetPosition();
   file.WriteWord(static_cast<WORD>(locations.size()));
@@ -97,7 +97,7 @@ WORD BackUpFolder(KelPass& pass, BYTE code, std::span<const WORD> locations) {
 }
 
 QVRESULT BackUpSms(KelPass& pass) {
-  CFileAccess& file = pass.handler();
+  CFileAccess& file = pass.file();
   file.WriteByte(kRequestForm);
   const uint64_t named_at = file.GetPosition();
   file.WriteByte(0);
@@ -312,7 +312,7 @@ QVRESULT BackUpMessages(KelPass& pass) {
 
 QVRESULT RestoreMessages(KelPass& pass) {
   // The whole section is read before the messages are cleared.
-  StoredMessages stored = ReadStoredMessages(pass.handler());
+  StoredMessages stored = ReadStoredMessages(pass.file());
   const QVRESULT cleared = ClearMessages(pass);
   if (Failed(cleared)) return cleared;
   return SmsRestore(pass, std::move(stored)).Run();

@@ -43,7 +43,10 @@ constexpr bool IsOtherContent(const ServerObject& object) {
 class ServerPass {
  public:
   ServerPass(CDEHandlerBase& handler, DWORD operation)
-      : handler_(handler), operation_(operation), server_(handler.device().server) {}
+      : handler_(handler),
+        file_(handler.file()),
+        operation_(operation),
+        server_(handler.device().server) {}
 
   QVRESULT Run(DWORD asked) {
     DWORD contents = 0;
@@ -195,12 +198,12 @@ class ServerPass {
 
   QVRESULT StoreObject(const ServerObject& object, const FileRecord& record) {
     const QVRESULT result = GoOnAfter([&] {
-      SectionWriter section(handler_, object.section);
+      SectionWriter section(file_, object.section);
       if (handler_.cancelled()) return;
-      handler_.MarkServerSection();
-      handler_.WriteByte(kServerObjectForm);
-      handler_.WriteDWord(kObjectsInSection);
-      handler_.WriteFileRecord(record);
+      file_.MarkServerSection();
+      file_.WriteByte(kServerObjectForm);
+      file_.WriteDWord(kObjectsInSection);
+      file_.WriteFileRecord(record);
       section.Commit();
     });
     ReportFailure(0, result, object.part);
@@ -220,15 +223,15 @@ class ServerPass {
   }
 
   QVRESULT LoadObject(const ServerObject& object, FileRecord& stored) {
-    QVRESULT result = handler_.FindSection(object.section);
+    QVRESULT result = file_.FindSection(object.section);
     if (Failed(result)) return result;
     if (handler_.cancelled()) {
-      handler_.EndSection();
+      file_.EndSection();
       return QV_ERR_CANCELLED;
     }
     DWORD count = 0;
     result = GoOnAfter([&] {
-      FieldReader fields = handler_.Fields();
+      FieldReader fields = file_.Fields();
       if (fields.U8() != kServerObjectForm) ThrowError(QV_ERR_FILE_CORRUPT);
       count = fields.U32();
     });
@@ -238,7 +241,7 @@ class ServerPass {
       result = ReadObjectRecords(object, count, stored);
     }
     Report({.notify_class = DE_NOTIFY_PROGRESS, .value1 = object.part});
-    handler_.EndSection();
+    file_.EndSection();
     return result;
   }
 
@@ -247,7 +250,7 @@ class ServerPass {
     QVRESULT result = QV_ERR_NOT_FOUND;
     for (; count > 0; --count) {
       FileRecord record;
-      const QVRESULT read = handler_.ReadFileRecord(record);
+      const QVRESULT read = file_.ReadFileRecord(record);
       if (Succeeded(read) && record.folder.empty()) break;  // The end of the list.
       result = ReportFailure(0, read, object.part);
       if (Succeeded(read)) stored = std::move(record);
@@ -268,6 +271,7 @@ class ServerPass {
   }
 
   CDEHandlerBase& handler_;
+  CFileAccess& file_;  // The handler's.
   const DWORD operation_;
   const BackupServerDescription& server_;
   PhoneFileSystem files_;

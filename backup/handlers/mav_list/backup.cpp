@@ -105,8 +105,8 @@ class ListBackup : ListPass {
   }
 
   QVRESULT BackupContent(const GUID& guid) {
-    SectionWriter section(handler_, guid);
-    handler_.WriteByte(kListSectionForm);
+    SectionWriter section(file_, guid);
+    file_.WriteByte(kListSectionForm);
     bool written = BackUpPart(kPlainPart, lists_.include);
     const QVRESULT atomic = CDEHandlerBase::FilterResult(
         GoOnAfter([&] { written |= BackUpPart(kAtomicPart, lists_.atomic); }));
@@ -132,11 +132,11 @@ class ListBackup : ListPass {
     if (paths.empty()) return false;
 
     const QVRESULT result = GoOnAfter([&] {
-      handler_.BeginSubSection(part);
+      file_.BeginSubSection(part);
       CopyFiles(part, paths);
-      return handler_.EndSubSection();
+      return file_.EndSubSection();
     });
-    if (Failed(result)) handler_.AbortSubSection();
+    if (Failed(result)) file_.AbortSubSection();
     ThrowIfFailed(EndStep(result, part));
     return true;
   }
@@ -161,8 +161,8 @@ class ListBackup : ListPass {
 
   void CopyFiles(DWORD part, const std::vector<String>& paths) {
     const auto count = static_cast<DWORD>(paths.size());
-    const uint64_t count_position = handler_.GetPosition();
-    handler_.WriteDWord(count);
+    const uint64_t count_position = file_.GetPosition();
+    file_.WriteDWord(count);
     progress_.InitProgressStep(count);
     DWORD written = 0;
     for (const String& path : paths) {
@@ -170,7 +170,7 @@ class ListBackup : ListPass {
       if (handler_.cancelled()) break;
       written += CopyOneFile(part, path);
     }
-    if (written < count) handler_.RewriteAt(count_position, ByteWriter().U32(written).view());
+    if (written < count) file_.RewriteAt(count_position, ByteWriter().U32(written).view());
   }
 
   // Whether it has written a record. Throws what ends the part.
@@ -181,7 +181,7 @@ class ListBackup : ListPass {
     const DWORD percent = progress_.AdvanceProgress();
     if (result == QV_ERR_FILE_NOT_FOUND) return false;
     if (Succeeded(result)) {
-      ThrowIfFailed(ReportFailure(GoOnAfter([&] { handler_.WriteFileRecord(record); }), part));
+      ThrowIfFailed(ReportFailure(GoOnAfter([&] { file_.WriteFileRecord(record); }), part));
     }
     if (EndsCopy(ReportFailure(result, part))) ThrowError(result);
     Report({.notify_class = DE_NOTIFY_PROGRESS, .value1 = part, .value2 = percent});

@@ -15,7 +15,8 @@ inline constexpr DWORD kAtomicPart = 2;
 // What a backup and a restore have in common: the session with the phone, and the notifications.
 class ListPass {
  protected:
-  ListPass(CDEHandlerBase& handler, DWORD operation) : handler_(handler), operation_(operation) {}
+  ListPass(CDEHandlerBase& handler, DWORD operation)
+      : handler_(handler), file_(handler.file()), operation_(operation) {}
 
   // Returns once the phone has accepted the start request. A failure is reported.
   QVRESULT OpenSession();
@@ -30,6 +31,7 @@ class ListPass {
   QVRESULT EndStep(QVRESULT result, DWORD part = 0);
 
   CDEHandlerBase& handler_;
+  CFileAccess& file_;  // The handler's.
   PhoneFileSystem files_;
 
  private:

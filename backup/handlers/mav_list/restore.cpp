@@ -28,7 +28,7 @@ class ListRestore : ListPass {
 
  private:
   QVRESULT RunStep(const PlatformContent& content) {
-    if (const QVRESULT found = handler_.FindSection(content.section()); Failed(found)) {
+    if (const QVRESULT found = file_.FindSection(content.section()); Failed(found)) {
       handler_.NotifyProgress(
           DE_PLATFORM_RESTORE,
           {.notify_class = DE_NOTIFY_FAILURE, .content = content.bit, .value2 = found});
@@ -40,14 +40,14 @@ class ListRestore : ListPass {
                              .value2 = handler_.GetSubSectionIds(content.bit)});
     const QVRESULT result = GoOnAfter([&] { RestoreContent(content.bit); });
     if (Succeeded(result)) RefreshDataStores(handler_, content);
-    handler_.EndSection();
+    file_.EndSection();
     return EndStep(result);
   }
 
   void RestoreContent(DWORD content) {
-    if (handler_.ReadByte() != kListSectionForm) ThrowError(QV_ERR_BAD_FILE_FORMAT);
+    if (file_.ReadByte() != kListSectionForm) ThrowError(QV_ERR_BAD_FILE_FORMAT);
     for (const DWORD part : {kPlainPart, kAtomicPart}) {
-      if (handler_.cancelled() || Failed(handler_.FindSubSection(part))) continue;
+      if (handler_.cancelled() || Failed(file_.FindSubSection(part))) continue;
       Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = part});
       const QVRESULT result =
           GoOnAfter([&] { RestorePart(part, (content & kContentsThatCreateFolders) != 0); });
@@ -57,12 +57,12 @@ class ListRestore : ListPass {
   }
 
   void RestorePart(DWORD part, bool create_folders) {
-    const DWORD count = handler_.Fields().U32();
+    const DWORD count = file_.Fields().U32();
     StepProgress progress;
     progress.InitProgressStep(count);
     for (DWORD i = 0; i < count && !handler_.cancelled(); ++i) {
       FileRecord record;
-      ThrowIfFailed(handler_.ReadFileRecord(record));
+      ThrowIfFailed(file_.ReadFileRecord(record));
       if (record.folder.empty() || handler_.cancelled()) return;
       const QVRESULT result = ReportFailure(WritePhoneFile(files_, record, create_folders), part);
       Report({.notify_class = DE_NOTIFY_PROGRESS,

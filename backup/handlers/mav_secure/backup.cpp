@@ -22,11 +22,12 @@ void SelectDataOwners(SecurePass& pass) {
 }
 
 void WriteOwners(CDEHandlerBase& handler, const OwnerMap& owners) {
-  handler.BeginSubSection(kOwnersId);
-  handler.WriteDWord(static_cast<DWORD>(owners.size()));
-  for (const auto& [uid, chain] : owners) WriteOwnerChain(handler, chain);
+  CFileAccess& file = handler.file();
+  file.BeginSubSection(kOwnersId);
+  file.WriteDWord(static_cast<DWORD>(owners.size()));
+  for (const auto& [uid, chain] : owners) WriteOwnerChain(file, chain);
   handler.ThrowIfCancelled();
-  handler.EndSubSection();
+  file.EndSubSection();
 }
 
 void FillSection(SecurePass& pass) {
@@ -35,8 +36,8 @@ void FillSection(SecurePass& pass) {
   if (sized == QV_ERR_DEVICE_DISCONNECTED) ThrowError(sized);
   std::vector<CSPPublicFile> files = ListPublicFiles(pass);
 
-  pass.handler().WriteWord(kSecureFormat);
-  pass.handler().WriteString(pass.service().phone_version());
+  pass.file().WriteWord(kSecureFormat);
+  pass.file().WriteString(pass.service().phone_version());
   WriteOwners(pass.handler(), pass.service().owners());
   StorePublicFiles(pass, std::move(files));
   for (const DataPass& data : {kSystemFilesPass, kActivePass, kPassivePass}) {
@@ -51,7 +52,7 @@ void BackUp(SecurePass& pass) {
   pass.service().SetBackupMode(true);
   std::optional<SectionWriter> section;
   const QVRESULT filled = GoOnAfter([&] {
-    section.emplace(pass.handler(), kDeviceImageSection);
+    section.emplace(pass.file(), kDeviceImageSection);
     pass.Advance(kPreparation);
     FillSection(pass);
   });
@@ -61,7 +62,7 @@ void BackUp(SecurePass& pass) {
   ThrowIfFailed(switched_off);
 
   // The section counts as a device image only in a file that holds some content already.
-  pass.handler().AddContentFlags(pass.selection().complete_contents());
+  pass.file().AddContentFlags(pass.selection().complete_contents());
   section->Commit();
 }
 

@@ -125,13 +125,13 @@ class DataRequester {
   }
 
   QVRESULT WriteDataRecord(const DataRecord& record, PcFile& data) {
-    const uint64_t start = handler_.GetPosition();
-    WriteDataHead(handler_, record);
-    const auto write = [&](ByteView chunk) { handler_.WriteBytes(chunk); };
+    const uint64_t start = pass_.file().GetPosition();
+    WriteDataHead(pass_.file(), record);
+    const auto write = [&](ByteView chunk) { pass_.file().WriteBytes(chunk); };
     if (Succeeded(ReadInChunks(handler_, data, record.size, write, kToleratedReadFailures))) {
       return QV_OK;
     }
-    handler_.TakeBackTo(start);
+    pass_.file().TakeBackTo(start);
     return QV_ERR_FILE_READ;
   }
 
@@ -143,10 +143,10 @@ class DataRequester {
 }  // namespace
 
 void RequestDataPass(SecurePass& pass, const DataPass& data) {
-  pass.handler().BeginSubSection(data.id);
+  pass.file().BeginSubSection(data.id);
   DataRequester(pass, data.data_type).Run();
-  WriteEndOfData(pass.handler());
-  pass.handler().EndSubSection();
+  WriteEndOfData(pass.file());
+  pass.file().EndSubSection();
 }
 
 }  // namespace qvapi

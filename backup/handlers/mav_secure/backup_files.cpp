@@ -58,11 +58,11 @@ class PublicFileWriter {
 
   // Answers the record's status.
   QVRESULT Store() {
-    const uint64_t start = handler_.GetPosition();
+    const uint64_t start = pass_.file().GetPosition();
     const QVRESULT status = StoreContents();
     if (Failed(status)) {
-      handler_.TakeBackTo(start);
-      handler_.WriteDWord(status);
+      pass_.file().TakeBackTo(start);
+      pass_.file().WriteDWord(status);
     }
     return status;
   }
@@ -87,7 +87,7 @@ class PublicFileWriter {
     const QVRESULT result = Reported(Retry({kLinkBusy}, read, &handler_));
     if (Failed(result)) return result;
     WriteHead(info, contents.bytes().size());
-    handler_.WriteBytes(contents.bytes());
+    pass_.file().WriteBytes(contents.bytes());
     return QV_OK;
   }
 
@@ -110,14 +110,14 @@ class PublicFileWriter {
     });
     if (Failed(opened)) return Reported(opened);
     WriteHead(info, size);
-    return Reported(
-        ReadInChunks(handler_, copy, size, [&](ByteView chunk) { handler_.WriteBytes(chunk); }));
+    return Reported(ReadInChunks(handler_, copy, size,
+                                 [&](ByteView chunk) { pass_.file().WriteBytes(chunk); }));
   }
 
   void WriteHead(const PhoneFileInfo& info, uint64_t size) {
     const UFFileEntry entry = {folder_, info.name, info.attributes, info.modified,
                                static_cast<DWORD>(size)};
-    WritePublicFileHead(handler_, {entry, info.mime_type});
+    WritePublicFileHead(pass_.file(), {entry, info.mime_type});
   }
 
   QVRESULT Reported(QVRESULT result) {
@@ -157,8 +157,8 @@ std::vector<CSPPublicFile> ListPublicFiles(SecurePass& pass) {
 void StorePublicFiles(SecurePass& pass, std::vector<CSPPublicFile> files) {
   DropStoredPublicFiles(pass, files);
   CDEHandlerBase& handler = pass.handler();
-  handler.BeginSubSection(kPublicFilesId);
-  handler.WriteDWord(static_cast<DWORD>(files.size()));
+  handler.file().BeginSubSection(kPublicFilesId);
+  handler.file().WriteDWord(static_cast<DWORD>(files.size()));
   bool stored_any = false;
   for (const CSPPublicFile& file : files) {
     handler.ThrowIfCancelled();
@@ -167,7 +167,7 @@ void StorePublicFiles(SecurePass& pass, std::vector<CSPPublicFile> files) {
     pass.Tick(kStoring);
     if (status != QV_ERR_ACCESS_DENIED) ThrowIfFailed(CDEHandlerBase::FilterResult(status));
   }
-  stored_any ? handler.EndSubSection() : handler.AbortSubSection();
+  stored_any ? handler.file().EndSubSection() : handler.file().AbortSubSection();
 }
 
 }  // namespace qvapi

@@ -32,7 +32,7 @@ void SecurePass::Connect() {
 }
 
 void SecurePass::ReadPhoneDrives() {
-  drives_.ReadPhoneDrives(files_, memories_, handler_.client_version());
+  drives_.ReadPhoneDrives(files_, memories_, handler_.context().client_version);
 }
 
 QVRESULT SecurePass::Finish(QVRESULT result) {

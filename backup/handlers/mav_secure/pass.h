@@ -17,6 +17,7 @@ class SecurePass {
   QVRESULT Finish(QVRESULT result);
 
   CDEHandlerBase& handler() { return handler_; }
+  CFileAccess& file() { return handler_.file(); }
   PhoneFileSystem& files() { return files_; }
   const Drives& drives() const { return drives_; }
   OwnerSelection& selection() { return selection_; }

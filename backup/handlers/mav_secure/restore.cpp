@@ -33,7 +33,7 @@ class SecureRestore {
     }
     const QVRESULT result = GoOnAfter([&] {
       pass_.Connect();
-      const SectionReader section(handler_, kDeviceImageSection);
+      const SectionReader section(pass_.file(), kDeviceImageSection);
       LearnOwners();
       SwitchModeOn();
       SupplyEverything();
@@ -47,7 +47,7 @@ class SecureRestore {
   BackupService& service() { return pass_.service(); }
 
   void LearnOwners() {
-    format_ = handler_.ReadWord();
+    format_ = pass_.file().ReadWord();
     pass_.SetProgress(0);
     pass_.ReadPhoneDrives();
     service().UpdateDeviceInfo();
@@ -60,17 +60,17 @@ class SecureRestore {
   }
 
   void ReadStoredOwners() {
-    ThrowIfFailed(handler_.FindSubSection(kOwnersId));
+    ThrowIfFailed(pass_.file().FindSubSection(kOwnersId));
     OwnerMap stored;
-    uint64_t counted = handler_.GetPosition();
-    for (DWORD left = handler_.Fields().U32(); left > 0 && !handler_.cancelled(); --left) {
-      for (CSPDataOwner& owner : ReadOwnerChain(handler_)) {
+    uint64_t counted = pass_.file().GetPosition();
+    for (DWORD left = pass_.file().Fields().U32(); left > 0 && !handler_.cancelled(); --left) {
+      for (CSPDataOwner& owner : ReadOwnerChain(pass_.file())) {
         if (!pass_.selection().IsOwnerSelected(owner.uid)) continue;
         public_files_.Expect(owner.public_files);
         FileOwner(stored, std::move(owner));
       }
       if (left % kOwnersPerNotification != 1) continue;
-      const uint64_t position = handler_.GetPosition();
+      const uint64_t position = pass_.file().GetPosition();
       pass_.SetProgress(ProgressAfter(pass_, position - std::exchange(counted, position)));
     }
     handler_.ThrowIfCancelled();
@@ -111,9 +111,9 @@ class SecureRestore {
 
   void SupplyPass(const DataPass& data) {
     handler_.ThrowIfCancelled();
-    if (Failed(handler_.FindSubSection(data.id))) return;
+    if (Failed(pass_.file().FindSubSection(data.id))) return;
     const QVRESULT result = GoOnAfter([&] {
-      ForEachDataRecord(handler_, format_, [&](const DataRecord& record) {
+      ForEachDataRecord(pass_.file(), format_, [&](const DataRecord& record) {
         if (record.size != 0 && pass_.selection().IsOwnerSelected(record.uid)) Supply(record);
         return !handler_.cancelled();
       });

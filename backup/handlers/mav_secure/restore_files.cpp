@@ -21,7 +21,7 @@ String KeyOf(StringView path) {
 double ProgressAfter(SecurePass& pass, uint64_t bytes) {
   // User files lie outside the section, and would take the sum beyond its whole.
   constexpr double kWhole = 95, kHighest = 98;
-  const auto size = static_cast<double>(pass.handler().GetSectionSize());
+  const auto size = static_cast<double>(pass.file().GetSectionSize());
   return std::min(pass.progress() + static_cast<double>(bytes) * kWhole / size, kHighest);
 }
 
@@ -33,17 +33,17 @@ void PublicFileRestorer::Expect(const std::vector<String>& paths) {
 
 void PublicFileRestorer::RestorePublicFiles() {
   handler_.ThrowIfCancelled();
-  if (Succeeded(handler_.FindSubSection(kPublicFilesId))) RestoreSectionFiles();
+  if (Succeeded(pass_.file().FindSubSection(kPublicFilesId))) RestoreSectionFiles();
   RestoreUserFilePublicFiles();
 }
 
 void PublicFileRestorer::RestoreSectionFiles() {
   const QVRESULT result = GoOnAfter([&] {
-    for (DWORD left = handler_.Fields().U32(); left > 0 && !handler_.cancelled(); --left) {
-      const std::optional<StoredPublicFile> file = ReadPublicFile(handler_);
+    for (DWORD left = pass_.file().Fields().U32(); left > 0 && !handler_.cancelled(); --left) {
+      const std::optional<StoredPublicFile> file = ReadPublicFile(pass_.file());
       if (!file || !TakeRestorePath(file->entry)) continue;
       const QVRESULT kept =
-          CDEHandlerBase::FilterResult(WriteBack(handler_, *file, kSectionFilePauseMs));
+          CDEHandlerBase::FilterResult(WriteBack(pass_.file(), *file, kSectionFilePauseMs));
       if (kept == QV_ERR_DEVICE_DISCONNECTED) ThrowError(kept);
     }
   });
@@ -64,8 +64,8 @@ void PublicFileRestorer::RestoreUserFilePublicFiles() {
     String name;
     if (Failed(SplitPath(NormalizeDevicePath(path), entry.folder, name, true))) continue;
     if (!TakeRestorePath({entry.folder, name})) continue;
-    const SectionReader section(*user_files, entry.memory->section);
-    const QVRESULT result = WriteBack(*user_files, {entry}, kUserFilePauseMs);
+    const SectionReader section(user_files->file(), entry.memory->section);
+    const QVRESULT result = WriteBack(user_files->file(), {entry}, kUserFilePauseMs);
     if (result != QV_ERR_ACCESS_DENIED) ThrowIfFailed(CDEHandlerBase::FilterResult(result));
   }
 }

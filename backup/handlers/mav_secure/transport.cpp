@@ -145,7 +145,7 @@ void TaskTransport::RequestDataExchange(const String& text,
 
 void TaskTransport::SupplyDataExchange(StringView sid, uint64_t size, DWORD max_object_size) {
   const Bstr sid_text(sid);
-  SupplyBuffer buffer(handler_, size);
+  SupplyBuffer buffer(handler_.file(), size);
   TaskState task;
 
   // Whether the codec has taken any bytes.

@@ -35,7 +35,7 @@ class MemoryBackup {
         phone_(run.List(legacy_ ? VEXU_LIST_TREE_WITH_FILES : VEXU_LIST_SUB_FOLDERS)) {}
 
   void Run(DWORD memories) {
-    const DWORD client = run_.handler().client_version();
+    const DWORD client = run_.handler().context().client_version;
     if (memories & DE_MEMORY_PHONE)
       BackUpGroup(kPhoneMemory, MemoryBitFor(DE_MEMORY_PHONE, client));
     if ((memories & DE_MEMORY_SECOND_PHONE) && KnowsSecondPhoneMemory(client)) {
@@ -61,7 +61,8 @@ class MemoryBackup {
       StepTally tally;
       for (const VEXUAPI_FOLDER_CONTENT& top : SubFoldersOf(phone_.root())) {
         const Memory* memory = FindMemory(MemoryTypeOf(top));
-        if (!memory || MemoryBitFor(memory->bit, run_.handler().client_version()) != bit) continue;
+        if (!memory || MemoryBitFor(memory->bit, run_.handler().context().client_version) != bit)
+          continue;
         if (memory == &kPhoneMemory && &top != FindTopFolder(phone_, *memory)) continue;
         tally.Try([&] { BackUpTopFolder(top, *memory); });
       }

@@ -62,7 +62,7 @@ QVRESULT CDEHandlerUF::RestoreByExtension(const PassRequest& request, bool only_
 
 void CDEHandlerUF::ReadFileIndexes() {
   stored_ = {};
-  stored_.Add(ReadAllFileIndexes(*this));
+  stored_.Add(ReadAllFileIndexes(file()));
 }
 
 QVRESULT CDEHandlerUF::FindFileInfo(const VEXUAPI_FILE_INFO& file) const {
@@ -79,11 +79,11 @@ QVRESULT CDEHandlerUF::ExtractFile(StringView path, const String& pc_path) {
   const UFFileEntry* entry = stored_.Find(path);
   if (!entry) return QV_OK;
   return CodeOfFailure([&] {
-    const SectionReader section(*this, entry->memory->section);
-    RequireFileData(*this, *entry);
+    const SectionReader section(file(), entry->memory->section);
+    RequireFileData(file(), *entry);
     PcFile target;
     ThrowIfFailed(target.Open(pc_path, PcFile::Mode::kCreate));
-    ReadFileData(*this, *entry, kChunkSize,
+    ReadFileData(file(), *entry, kChunkSize,
                  [&](ByteView chunk) { ThrowIfFailed(target.Write(chunk)); });
   });
 }

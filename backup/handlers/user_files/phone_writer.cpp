@@ -116,12 +116,12 @@ void WriteToPhone(UserFileRun& run, const UFFileEntry& entry, const String& name
     const auto write = [&](ByteView data) {
       SendWithRetry(run, [&] { return run.files().Write(file, folder, data); });
     };
-    return entry.size == 0 ? write({}) : ReadFileData(run.handler(), entry, kLargeFileSize, write);
+    return entry.size == 0 ? write({}) : ReadFileData(run.file(), entry, kLargeFileSize, write);
   }
 
   TemporaryFile temporary;
-  const QVRESULT filled = GoOnAfter(
-      [&] { FillTemporaryFile(run.handler(), run.handler(), entry, temporary, on_chunk); });
+  const QVRESULT filled =
+      GoOnAfter([&] { FillTemporaryFile(run.handler(), run.file(), entry, temporary, on_chunk); });
   if (Failed(filled)) ThrowError(filled == QV_ERR_CANCELLED ? filled : QV_ERR_OUT_OF_MEMORY);
   SendWithRetry(run, [&] {
     return run.files().CopyToPhone(name, temporary.path(), folder, VEXU_COPY_OVERWRITE);

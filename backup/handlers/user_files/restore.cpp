@@ -39,7 +39,7 @@ class MemoryRestore {
  private:
   // Answers only what ends the restore. A failure that will not be its result is reported here.
   QVRESULT Restore(const Memory& memory) {
-    if (!run_.handler().HasSection(memory.section)) return QV_OK;
+    if (!run_.file().HasSection(memory.section)) return QV_OK;
     const QVRESULT result = GoOnAfter([&] { RestoreSection(memory); });
     const QVRESULT kept = CDEHandlerBase::FilterResult(result);
     const bool fails_restore = Failed(SettleRestore(kept, restored_any_));
@@ -48,7 +48,7 @@ class MemoryRestore {
   }
 
   void RestoreSection(const Memory& memory) {
-    UFFileList entries = ReadFileIndex(run_.handler(), memory);
+    UFFileList entries = ReadFileIndex(run_.file(), memory);
     std::optional<TargetList> targets = finder_.Find(memory, TotalSize(entries));
     if (!targets) return ReportUnplaced(entries);
     sections_.Restore(memory, entries, std::move(*targets));
@@ -82,7 +82,7 @@ QVRESULT RestoreMemories(UserFileRun& run, DWORD sub_mask, const ExtensionFilter
     run.Report({.notify_class = DE_NOTIFY_BEGIN});
     return opened;
   }
-  const std::vector<DWORD> groups = GroupsOf(sub_mask, run.handler().client_version());
+  const std::vector<DWORD> groups = GroupsOf(sub_mask, run.handler().context().client_version);
   run.Report({.notify_class = DE_NOTIFY_OPENED});
   run.Report({.notify_class = DE_NOTIFY_BEGIN, .value2 = static_cast<DWORD>(groups.size())});
   return MemoryRestore(run, filter).Run(groups);

@@ -45,7 +45,7 @@ class ListedRestore {
   }
 
   void RestoreMemory(const Memory& memory, const Memory& substitute) {
-    UFFileList entries = ReadFileIndex(run_.handler(), memory);
+    UFFileList entries = ReadFileIndex(run_.file(), memory);
     std::optional<String> root = finder_.RootOf(memory);
     if (root && memory.bit == DE_MEMORY_CARD) {
       // A card that is there gets all its files back.
@@ -65,9 +65,9 @@ class ListedRestore {
 
   void RestoreMassMemory() {
     const bool takes_card =
-        run_.is_content_restore() && !run_.handler().HasSection(kMassMemory.section);
+        run_.is_content_restore() && !run_.file().HasSection(kMassMemory.section);
     const Memory& memory = takes_card ? kCardMemory : kMassMemory;
-    UFFileList entries = ReadFileIndex(run_.handler(), memory);
+    UFFileList entries = ReadFileIndex(run_.file(), memory);
     const std::optional<String> root = finder_.RootOf(kMassMemory);
     if (!root) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
     RestoreListed(memory, entries, *root);
@@ -82,8 +82,8 @@ class ListedRestore {
 
   void RestoreEntries(const Memory& memory, UFFileList& entries, const String& root,
                       const FolderList& listed) {
-    const SectionReader section(run_.handler(), memory.section);
-    ThrowIfFailed(run_.handler().FindSubSection(kUserFileDataId));
+    const SectionReader section(run_.file(), memory.section);
+    ThrowIfFailed(run_.file().FindSubSection(kUserFileDataId));
     ByteProgress progress = {TotalSize(entries)};
     for (UFFileEntry& entry : entries) {
       run_.handler().ThrowIfCancelled();
@@ -91,7 +91,7 @@ class ListedRestore {
       run_.BeginFile(entry.path());
       const QVRESULT result = GoOnAfter([&] {
         RequireSafeEntry(entry);
-        RequireIntactData(run_.handler(), entry);
+        RequireIntactData(run_.file(), entry);
         pair == listed.end() ? WriteBelow(entry, root) : WriteInto(entry, pair->second, false);
       });
       run_.EndFile(result);

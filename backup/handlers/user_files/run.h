@@ -41,6 +41,7 @@ class UserFileRun final : public CVEXUFSNotify {
   ~UserFileRun() { ClosePhone(); }
 
   CDEHandlerBase& handler() { return handler_; }
+  CFileAccess& file() { return handler_.file(); }
   const BackupDevice& device() const { return handler_.device(); }
   PhoneFileSystem& files() { return files_; }
   bool is_content_restore() const { return (options_ & DE_CONTENT_RESTORE) != 0; }

@@ -69,7 +69,7 @@ void SectionBackup::AddFile(const ChosenFile& file) {
 QVRESULT SectionBackup::StoreFile(UFFileEntry entry, bool wait_if_busy) {
   run_.BeginFile(entry.path());
   const QVRESULT result = GoOnAfter([&] {
-    entry.offset = run_.handler().GetPosition();
+    entry.offset = run_.file().GetPosition();
     if (entry.size < kLargeFileSize) {
       CopyThroughMemory(entry, wait_if_busy);
     } else {
@@ -95,7 +95,7 @@ void SectionBackup::CopyThroughMemory(UFFileEntry& entry, bool wait_if_busy) {
   entry.time = file.modified;
   entry.size = static_cast<DWORD>(contents.bytes().size());
   entry.head = HeadOf(contents.bytes());
-  run_.handler().WriteBytes(contents.bytes());
+  run_.file().WriteBytes(contents.bytes());
 }
 
 void SectionBackup::CopyThroughTemporaryFile(UFFileEntry& entry) {
@@ -121,7 +121,7 @@ void SectionBackup::CopyThroughTemporaryFile(UFFileEntry& entry) {
   bool first = true;
   ThrowIfFailed(ReadInChunks(run_.handler(), copy, size, [&](ByteView chunk) {
     if (std::exchange(first, false)) entry.head = HeadOf(chunk);
-    run_.handler().WriteBytes(chunk);
+    run_.file().WriteBytes(chunk);
   }));
 }
 

@@ -10,7 +10,7 @@ namespace qvapi {
 class SectionBackup {
  public:
   SectionBackup(UserFileRun& run, const Memory& memory, uint64_t total_bytes)
-      : run_(run), section_(run.handler(), memory), progress_{total_bytes} {}
+      : run_(run), section_(run.file(), memory), progress_{total_bytes} {}
 
   // Every user file in and below a listed folder.
   void AddTree(const VEXUAPI_FOLDER_CONTENT& root) { Walk(root, ViewOf(root.path).size()); }

@@ -33,8 +33,8 @@ size_t HeadLength(StringView path, StringView base) {
 }  // namespace
 
 void SectionRestore::Restore(const Memory& memory, UFFileList& entries, TargetList targets) {
-  const SectionReader section(run_.handler(), memory.section);
-  ThrowIfFailed(run_.handler().FindSubSection(kUserFileDataId));
+  const SectionReader section(run_.file(), memory.section);
+  ThrowIfFailed(run_.file().FindSubSection(kUserFileDataId));
   targets_ = std::move(targets);
   progress_ = {TotalSize(entries)};
   PresentFiles present;
@@ -82,7 +82,7 @@ QVRESULT SectionRestore::RestoreFile(UFFileEntry& entry) {
 
 void SectionRestore::RestoreToPhone(UFFileEntry& entry) {
   RequireSafeEntry(entry);
-  RequireIntactData(run_.handler(), entry);
+  RequireIntactData(run_.file(), entry);
   UFRestoreTarget* target = ChooseTarget(targets_, entry.size, run_.is_content_restore());
   if (!target) ThrowError(QV_ERR_DEVICE_MEMORY_LOW);
   CleanFolder(run_.device(), entry.folder);
@@ -145,7 +145,7 @@ String SectionRestore::EnsurePhoneFolder(StringView path, StringView extra_name,
 // ---- To the PC.
 
 QVRESULT SectionRestore::RestoreToPc(const UFFileEntry& entry) {
-  if (!pc_writer_.has_base_folder()) pc_writer_.SetBaseFolder(run_.handler().path());
+  if (!pc_writer_.has_base_folder()) pc_writer_.SetBaseFolder(run_.file().path());
   String folder;
   if (Failed(pc_writer_.BuildTargetPath(entry.folder, entry.memory->name, folder))) {
     run_.EndFile(QV_ERR_DEVICE_MEMORY_LOW);
@@ -153,7 +153,7 @@ QVRESULT SectionRestore::RestoreToPc(const UFFileEntry& entry) {
   }
   run_.SetCurrentFile({});
 
-  const bool knows_pc_bit = KnowsSecondPhoneMemory(run_.handler().client_version());
+  const bool knows_pc_bit = KnowsSecondPhoneMemory(run_.handler().context().client_version);
   const DWORD value1 = run_.memory_value() | (knows_pc_bit ? DE_VALUE_FILE_TO_PC : DE_VALUE_FILE);
   const String path = JoinPcPath(folder, entry.name);
   const bool opened = Succeeded(pc_writer_.Open(folder, entry.name));
@@ -172,7 +172,7 @@ QVRESULT SectionRestore::RestoreToPc(const UFFileEntry& entry) {
 QVRESULT SectionRestore::CopyToPc(const UFFileEntry& entry, DWORD value1, StringView path) {
   ByteProgress copied = {entry.size};
   return GoOnAfter([&] {
-    ReadFileData(run_.handler(), entry, kPcChunkSize, [&](ByteView chunk) {
+    ReadFileData(run_.file(), entry, kPcChunkSize, [&](ByteView chunk) {
       run_.handler().ThrowIfCancelled();
       ThrowIfFailed(pc_writer_.Write(chunk));
       copied.done += chunk.size();

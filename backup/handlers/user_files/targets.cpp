@@ -109,12 +109,12 @@ std::optional<uint64_t> TargetFinder::FreeSpace(StringView type, bool refresh) {
 String TargetFinder::TargetFolder(const VEXUAPI_FOLDER_CONTENT& top) {
   const String folder = run_.UserRootOf(top);
   const bool apart = run_.device().IsFeaturePhone() && MemoryTypeOf(top) == kPhoneMemory.name &&
-                     run_.handler().info().device.language != run_.device().language;
+                     run_.file().info().device.language != run_.device().language;
   return apart ? FolderForOtherPhone(folder) : folder;
 }
 
 String TargetFinder::FolderForOtherPhone(const String& parent) {
-  const DeviceIdentity& source = run_.handler().info().device;
+  const DeviceIdentity& source = run_.file().info().device;
   const String fallback = Concat(QVTEXT("Phone("), source.software_version, QVTEXT(")"));
   for (const String& name : {source.name, fallback}) {
     if (name.empty() || !IsSafePhoneName(name)) continue;

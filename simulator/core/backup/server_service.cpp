@@ -319,12 +319,12 @@ void PutSettings(Bytes& bytes, const PhoneSettings& settings) {
   AppendLittleEndian<uint32_t>(bytes, static_cast<uint32_t>(settings.setting_sets.size()));
   for (const SimSettingSet& set : settings.setting_sets) {
     bytes.push_back(set.value);
-    AppendLittleEndian<uint16_t>(bytes, set.a1);
-    AppendLittleEndian<uint16_t>(bytes, set.a2);
-    bytes.push_back(set.a3);
-    PutBytes(bytes, set.run1);
-    PutBytes(bytes, set.run2);
-    bytes.push_back(set.b1);
+    AppendLittleEndian<uint16_t>(bytes, set.reserved1);
+    AppendLittleEndian<uint16_t>(bytes, set.reserved2);
+    bytes.push_back(set.reserved3);
+    PutBytes(bytes, set.reserved_bytes1);
+    PutBytes(bytes, set.reserved_bytes2);
+    bytes.push_back(set.block_b_value);
     PutText(bytes, set.text);
     PutBytes(bytes, set.run);
   }
@@ -349,7 +349,7 @@ void PutSettings(Bytes& bytes, const PhoneSettings& settings) {
     bytes.push_back(number);
     AppendLittleEndian<uint32_t>(bytes, static_cast<uint32_t>(values.size()));
     for (const SimSettingValue& value : values) {
-      for (const BYTE part : {value.id, value.value2, value.kind}) bytes.push_back(part);
+      for (const BYTE part : {value.id, value.reserved, value.kind}) bytes.push_back(part);
       AppendLittleEndian<uint32_t>(bytes, value.number);
       PutText(bytes, value.text);
     }
@@ -362,12 +362,12 @@ PhoneSettings TakeSettings(ByteView& bytes, PhoneSettings settings) {
   for (uint64_t count = TakeNumber(bytes, 4); count > 0; --count) {
     SimSettingSet& set = settings.setting_sets.emplace_back();
     set.value = Take<BYTE>(bytes);
-    set.a1 = Take<uint16_t>(bytes);
-    set.a2 = Take<uint16_t>(bytes);
-    set.a3 = Take<BYTE>(bytes);
-    set.run1 = TakeBytes(bytes);
-    set.run2 = TakeBytes(bytes);
-    set.b1 = Take<BYTE>(bytes);
+    set.reserved1 = Take<uint16_t>(bytes);
+    set.reserved2 = Take<uint16_t>(bytes);
+    set.reserved3 = Take<BYTE>(bytes);
+    set.reserved_bytes1 = TakeBytes(bytes);
+    set.reserved_bytes2 = TakeBytes(bytes);
+    set.block_b_value = Take<BYTE>(bytes);
     set.text = TakeText(bytes);
     set.run = TakeBytes(bytes);
   }
@@ -393,7 +393,7 @@ PhoneSettings TakeSettings(ByteView& bytes, PhoneSettings settings) {
     std::vector<SimSettingValue>& values = settings.groups[Take<BYTE>(bytes)];
     for (uint64_t number = TakeNumber(bytes, 4); number > 0; --number) {
       SimSettingValue& value = values.emplace_back();
-      for (BYTE* part : {&value.id, &value.value2, &value.kind}) *part = Take<BYTE>(bytes);
+      for (BYTE* part : {&value.id, &value.reserved, &value.kind}) *part = Take<BYTE>(bytes);
       value.number = Take<uint32_t>(bytes);
       value.text = TakeText(bytes);
     }

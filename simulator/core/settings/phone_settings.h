@@ -19,12 +19,15 @@ struct SimBookmark {
   String address;
 };
 
+// The fields of RUQ_CFG_SET and of its two blocks.
 struct SimSettingSet {
   BYTE value = 0;
-  WORD a1 = 0, a2 = 0;
-  BYTE a3 = 0;
-  Bytes run1, run2;
-  BYTE b1 = 0;
+  // Block A.
+  WORD reserved1 = 0, reserved2 = 0;
+  BYTE reserved3 = 0;
+  Bytes reserved_bytes1, reserved_bytes2;
+  // Block B.
+  BYTE block_b_value = 0;
   String text;
   Bytes run;
 };
@@ -43,7 +46,7 @@ struct SimItemList {
 
 struct SimSettingValue {
   BYTE id = 0;
-  BYTE value2 = 0;
+  BYTE reserved = 0;
   BYTE kind = 0;
   DWORD number = 0;
   String text;
