@@ -137,6 +137,10 @@ String JoinPcPath(StringView folder, StringView name) {
   return Concat(folder, separated ? QVTEXT("") : QVTEXT("\\"), name);
 }
 
+StringView WithoutTrailingSeparators(StringView path) {
+  return path.substr(0, path.find_last_not_of(kSeparators) + 1);
+}
+
 StringView ExtensionOf(StringView name) {
   const size_t stop = name.rfind('.');
   return stop == StringView::npos ? StringView() : name.substr(stop + 1);

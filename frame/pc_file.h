@@ -77,6 +77,9 @@ PcPathParts SplitPcPath(StringView path);
 // With a backslash between the two, unless the folder ends with a separator.
 String JoinPcPath(StringView folder, StringView name);
 
+// The path without the separators of either kind that end it.
+StringView WithoutTrailingSeparators(StringView path);
+
 // What follows the last full stop of a name; empty when there is none.
 StringView ExtensionOf(StringView name);
 

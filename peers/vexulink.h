@@ -101,9 +101,9 @@ QV_ASSERT_SIZE(VEXUAPI_PROPERTY_REQUEST, 12);
 //
 // The root is two backslashes, and its folders are the memories: "\\C:\Data\a.txt". Names compare
 // without regard to case. A folder argument may lack or double its backslashes, and null is the
-// session's current folder. A name may have folders in front, or be a whole path when it begins
-// at the root or with a drive; any other name is taken within its folder. A folder path
-// that is handed out begins with two backslashes and ends with one.
+// session's current folder. A name may have folders in front. Without a folder it may also be a
+// whole path, when it begins at the root or with a drive; within a folder such a name is refused.
+// A folder path that is handed out begins with two backslashes and ends with one.
 
 using VEXU_SESSION = struct VexuSession*;
 using VEXU_FIND = struct VexuFind*;

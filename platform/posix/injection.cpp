@@ -17,6 +17,13 @@ struct Fault {
   Occasions occasions;
 };
 
+struct Hook {
+  Call call;
+  String path_end;
+  FileCallAction action;
+  Occasions occasions;
+};
+
 struct LaggingRecord {
   String path_end;
   FILETIME written;
@@ -24,6 +31,7 @@ struct LaggingRecord {
 
 struct Settings {
   std::vector<Fault> faults;
+  std::vector<Hook> hooks;
   std::optional<LaggingRecord> lagging_record;
   std::optional<uint64_t> disk_space;
   std::optional<TIME_ZONE_INFORMATION> zone;
@@ -52,6 +60,10 @@ String Comparable(StringView path) {
   String text = ReplaceAll(ToLower(path), u"\\", u"/");
   while (text.ends_with('/')) text.pop_back();
   return text;
+}
+
+bool Matches(StringView path_end, StringView path, StringView other_path) {
+  return Comparable(path).ends_with(path_end) || Comparable(other_path).ends_with(path_end);
 }
 
 bool Strikes(Occasions& occasions) {
@@ -92,6 +104,12 @@ void LagFindRecords(StringView path_end, FILETIME written) {
   Change([&](Settings& settings) { settings.lagging_record = {Comparable(path_end), written}; });
 }
 
+void RunBeforeFileCall(Call call, StringView path_end, FileCallAction action, Occasions occasions) {
+  Change([&](Settings& settings) {
+    settings.hooks.push_back({call, Comparable(path_end), std::move(action), occasions});
+  });
+}
+
 unsigned FailedCallCount() {
   const std::lock_guard lock(g_mutex);
   return Immortal<Settings>().failed_calls;
@@ -104,6 +122,7 @@ void FillDiskAfter(uint64_t bytes) {
 void ClearFaults() {
   Change([](Settings& settings) {
     settings.faults.clear();
+    settings.hooks.clear();
     settings.failed_calls = 0;
     settings.lagging_record.reset();
     settings.disk_space.reset();
@@ -112,18 +131,28 @@ void ClearFaults() {
 
 DWORD InjectedError(Call call, StringView path, StringView other_path) {
   if (!g_ever_set) return ERROR_SUCCESS;
-  const std::lock_guard lock(g_mutex);
-  Settings& settings = Immortal<Settings>();
-  for (Fault& fault : settings.faults) {
-    const auto matches = [&](StringView text) {
-      return Comparable(text).ends_with(fault.path_end);
-    };
-    if (fault.call == call && (matches(path) || matches(other_path)) && Strikes(fault.occasions)) {
-      ++settings.failed_calls;
-      return fault.error;
+  std::vector<FileCallAction> actions;  // Run without the lock, which they may need.
+  DWORD error = ERROR_SUCCESS;
+  {
+    const std::lock_guard lock(g_mutex);
+    Settings& settings = Immortal<Settings>();
+    for (Hook& hook : settings.hooks) {
+      if (hook.call == call && Matches(hook.path_end, path, other_path) &&
+          Strikes(hook.occasions)) {
+        actions.push_back(hook.action);
+      }
+    }
+    for (Fault& fault : settings.faults) {
+      if (fault.call == call && Matches(fault.path_end, path, other_path) &&
+          Strikes(fault.occasions)) {
+        ++settings.failed_calls;
+        error = fault.error;
+        break;
+      }
     }
   }
-  return ERROR_SUCCESS;
+  for (const FileCallAction& action : actions) action(path, other_path);
+  return error;
 }
 
 std::optional<FILETIME> LaggingWriteTime(const std::string& host_path) {

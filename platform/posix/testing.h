@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/win32.h"
@@ -57,6 +58,13 @@ void Refuse(Call call, Occasions occasions = {});
 // either separator. An empty `path_end` matches every path.
 void FailFileCall(Call call, std::u16string_view path_end, DWORD error, Occasions occasions = {});
 
+// Calls `action` with the call's paths (the second one empty for a call of one path) before each
+// matching file call, as FailFileCall matches them, on the caller's thread: as a user or another
+// program would act at that moment. The action may call the layer.
+using FileCallAction = std::function<void(std::u16string_view path, std::u16string_view other)>;
+void RunBeforeFileCall(Call call, std::u16string_view path_end, FileCallAction action,
+                       Occasions occasions = {.times = 1});
+
 // How many calls the faults of Refuse and FailFileCall have failed since ClearFaults: a sweep that
 // fails the n-th call of a kind is done once a run no longer meets its fault.
 unsigned FailedCallCount();
@@ -69,7 +77,7 @@ void FillDiskAfter(uint64_t bytes);
 // of a folder that lags behind its file can do on Windows.
 void LagFindRecords(std::u16string_view path_end, FILETIME written);
 
-// Ends what the four functions above began, and keeps the zone and the name.
+// Ends what the five functions above began, and keeps the zone and the name.
 void ClearFaults();
 
 // Events, threads, keys, files and finds: LeakSanitizer cannot see a handle that was left open.

@@ -50,9 +50,11 @@ String Session::FolderPath(const WCHAR* folder) const {
 String Session::PathOf(const WCHAR* name, const WCHAR* folder) const {
   const StringView view = ViewOf(name);
   if (view.empty()) Refuse(QV_ERR_BAD_FILE_NAME);
-  // A name that begins at the root or with a drive is a whole path, whatever the folder; any other
-  // is taken within its folder as it stands.
+  // A name that begins at the root or with a drive is a whole path when no folder is given, as
+  // the phonebook names a contact's picture; within a folder it is no name. Any other name is
+  // taken within its folder as it stands.
   if (view.starts_with(kRootPath) || view.substr(1).starts_with(QVTEXT(":\\"))) {
+    if (folder) Refuse(QV_ERR_BAD_FILE_NAME);
     String path = FolderPath(name);
     path.pop_back();
     return path;

@@ -3,6 +3,8 @@
 
 #include <future>
 
+#include "simulator/core/octets.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "simulator/core/pim/contacts.h"
 #include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
@@ -186,6 +188,38 @@ TEST_F(ContentTypeTest, GroupsKeepTheirMembersOnEitherFamily) {
     EXPECT_THAT(Results(),
                 ElementsAre(ResultItem{1, kContactsPart, 3, 3}, ResultItem{1, kGroupsPart, 2, 2}));
   }
+}
+
+// No feature phone limits its cards to 1000 bytes, but a smartphone has the converter make a longer
+// one again for it, as it does one with a picture.
+TEST_F(ContentTypeTest, ALongCardOfAFeaturePhoneIsMadeAgainForASmartphone) {
+  OpenNewPhone("kel-files");
+  qvsim::Phonebook& book = qvsim::PhonebookOf(phone());
+  const std::string picture = "\xFF\xD8" + std::string(1500, 'p') + "\xFF\xD9";
+  book.Put({.fields = {{RUQ_PB_FIELD_NAME, QVTEXT("Ann")}, book.AddFile(qvsim::ToBytes(picture))}});
+  book.Put({.fields = {{RUQ_PB_FIELD_NAME, QVTEXT("Bob")}}});
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+
+  OpenNewPhone("mav-secure", {}, kOtherDeviceId);
+  qvsim::ClearJournal();
+  ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+  std::vector<std::pair<bool, bool>> cards;  // Longer than 1000 bytes, and marked.
+  for (const qvsim::Call& call : qvsim::Journal("Execute")) {
+    const std::string card(qvsim::AsChars(call.Data("payload")));
+    cards.emplace_back(card.size() > 1000, card.find("X-TARGET:") != std::string::npos);
+  }
+  EXPECT_THAT(cards, UnorderedElementsAre(std::pair(true, true), std::pair(false, false)));
+  ContentClient client(kOtherDeviceId, CA_CONTENT_CONTACTS);
+  const std::vector<Item> listed = client.List().items;
+  ASSERT_THAT(listed, SizeIs(2));
+  size_t pictures = 0;
+  for (const Item& item : listed) {
+    for (const Field& field : client.ReadContact(item)) {
+      pictures += field.sub_type == CA_FIELD_SUB_TYPE_PICTURE;
+    }
+  }
+  EXPECT_EQ(pictures, 1u);
 }
 
 TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {

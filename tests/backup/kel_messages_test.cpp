@@ -394,6 +394,31 @@ TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
             (std::vector<WORD>{1, 2, 3, 5}));
 }
 
+// The phone takes UCS-2 user data only as whole characters, as many octets as the length says.
+TEST_F(KelHandlerTest, AMessageThatThePhoneRefusesIsReportedAndTheOthersGoBack) {
+  qvsim::SmsStore& store = qvsim::SmsStoreOf(phone());
+  store.Put(Template(1, QVTEXT("first")));
+  qvsim::SmsSegment broken = Template(2, QVTEXT("\u4E2D\u6587"));  // Cut within a character.
+  broken.user_data.resize(3);
+  broken.user_data_length = 3;
+  store.Put(broken);
+  store.Put(Template(3, QVTEXT("third")));
+  qvsim::SmsSegment sent = Template(0, QVTEXT("sent"));
+  sent.folder = RUQ_SMS_FOLDER_SENT;
+  store.Put(sent);
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
+  EXPECT_THAT(log_.failures(), IsEmpty());
+
+  OpenEmptyPhone();
+  EXPECT_EQ(RestorePlatform(DE_CONTENT_MESSAGES), QV_OK);
+  // The phone's status 0x208 is one that the status table does not name.
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{kPlatformRestoreFailure, 1, QV_ERR_UNKNOWN},
+                                           Notice{kPlatformRestoreFailure, 0, QV_ERR_FAILED}));
+  qvsim::SmsStore& restored = qvsim::SmsStoreOf(phone(kOtherDeviceId));
+  EXPECT_EQ(restored.Locations(RUQ_SMS_FOLDER_TEMPLATES), (std::vector<WORD>{1, 3}));
+  EXPECT_THAT(restored.Locations(RUQ_SMS_FOLDER_SENT), SizeIs(1));
+}
+
 TEST_F(KelHandlerTest, AnEmptyTemplatePlaceIsSkippedSilently) {
   qvsim::Settings listing = kPhonebook;
   listing.emplace_back("sms.template_places", 4);

@@ -122,8 +122,10 @@ TEST_F(PhoneFileSystemTest, AcceptsEveryFormOfPathAndStaysOnThePhone) {
   const char* const cases[][3] = {
       {"ä.TXT", R"(\\c:\data\\sub\)", "x"},
       {R"(Sub\Ä.txt)", "", "x"},
-      {R"(\\C:\Data\Sub\Ä.txt)", "E:", "x"},
+      {R"(\\C:\Data\Sub\Ä.txt)", "", "x"},  // A whole path, given without a folder.
       {R"(C:\Data\Sub\Ä.txt)", "", "x"},
+      {R"(\\C:\Data\Sub\Ä.txt)", "E:", "80400001"},  // Within a folder, no name.
+      {R"(C:\Data\Sub\Ä.txt)", "C:\\Data", "80400001"},
       {R"(Sub\C:\Data\Sub\Ä.txt)", "", "80500005"},
       {"none", "C:", "80400004"},
       {"Sub", "", "80400004"},

@@ -133,6 +133,30 @@ TEST_F(FolderSyncPcFaultTest, LaggingFolderRecordDoesNotLetAnUpdateOverwriteAnEd
   EXPECT_EQ(Pc(), (FileTree{{"Sub/a.txt", "b"}}));
 }
 
+// The copy is made ready beside its target, which it replaces only if that is still as listed.
+TEST_F(FolderSyncPcFaultTest, WhatIsSavedDuringACopyIsKept) {
+  PutPcFile("pc/Sub/a.txt", "the edit that is copied", UtcTime(2030, 1, 1));
+  qvapi::posix::RunBeforeFileCall(Call::kCopyFile, u"pc/Sub/a.txt", [&](auto, auto) {
+    PutPcFile("other/Sub/a.txt", "saved during the copy", UtcTime(2031, 1, 1));
+  });
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), testing::Contains(testing::AllOf(testing::StartsWith("file failed"),
+                                                        testing::EndsWith("other\\Sub\\a.txt"))));
+  EXPECT_EQ(Pc("other"), (FileTree{{"Sub/a.txt", "saved during the copy"}}));
+}
+
+// A folder's record of a file can lag behind the file: the file is the version that both sides
+// shared, and the other side has deleted it.
+TEST_F(FolderSyncPcFaultTest, DeletionIsCarriedOutThoughTheFolderRecordLags) {
+  qvapi::posix::LagFindRecords(u"pc/Sub/a.txt", UtcTime(2001, 1, 1));
+  std::filesystem::remove(sandbox_.root() / "other/Sub/a.txt");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), testing::Not(testing::Contains(testing::StartsWith("file failed"))));
+  EXPECT_EQ(Pc(), FileTree());
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc("other"), FileTree());
+}
+
 TEST_F(FolderSyncPcFaultTest, UpdateOntoAFullDiskLosesNeitherVersion) {
   PutPcFile("pc/Sub/a.txt", "the only copy of an edit");
   qvapi::posix::FillDiskAfter(5);

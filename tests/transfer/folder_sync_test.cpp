@@ -9,7 +9,9 @@
 namespace qvtest {
 namespace {
 
+using qvapi::FromUtf8;
 using qvapi::ToUtf8;
+using testing::AllOf;
 using testing::Contains;
 using testing::EndsWith;
 using testing::IsSupersetOf;
@@ -434,6 +436,50 @@ TEST_F(FolderSyncTest, WhatChangesDuringTheRunIsLeftAsAConflict) {
   EXPECT_EQ(counts(), (Counts{44, 0, 1, 0, 2, 0, 1, 0, 0, 0, 0}));
 }
 
+// A download is made ready beside its target, which it replaces only if that is still as listed:
+// the PC's files are saved while the phone's versions come.
+TEST_F(FolderSyncTest, WhatIsSavedDuringADownloadIsKept) {
+  PutPcFile("pc/a.txt", "a", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  PutPhoneFile("C:\\Data\\a.txt", "the phone's edit", {.modified = kLater});
+  PutPhoneFile("C:\\Data\\b.txt", "new on the phone");
+  for (const char* name : {"a.txt", "b.txt"}) {
+    On("VEXUCopyFile").Path(FromUtf8(name)).Run([this, name](const qvsim::Call&) {
+      PutPcFile(std::string("pc/") + name, "saved during the download", kLater);
+    });
+  }
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0}));
+  EXPECT_THAT(Heard(), AllOf(Contains(AllOf(StartsWith("file failed"), EndsWith("pc\\a.txt"))),
+                             Contains("file failed \\\\C:\\Data\\b.txt")));
+  const FileTree saved = {{"a.txt", "saved during the download"},
+                          {"b.txt", "saved during the download"}};
+  EXPECT_EQ(Pc(), saved);  // And nothing beside them.
+
+  ASSERT_EQ(Synchronize(FOLDERSYNC_COMPARE_ONLY), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0}));
+}
+
+// The call-out may take its time, and the file may be saved meanwhile.
+TEST_F(FolderSyncTest, FileSavedWhileItsDeletionIsAskedAboutIsKept) {
+  PutPcFile("pc/a.txt", "a", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  phone_files().Delete(QVTEXT("C:\\Data\\a.txt"));
+  struct : IFolderSyncPreDelete {
+    DWORD QVCALL FilePreDelete(FOLDERSYNC_FILE_ENTRY*) override {
+      save();
+      return FOLDERSYNC_DELETE;
+    }
+    DWORD QVCALL FolderPreDelete(FOLDERSYNC_FOLDER_ENTRY*) override { return FOLDERSYNC_DELETE; }
+    std::function<void()> save;
+  } call_out;
+  call_out.save = [&] { PutPcFile("pc/a.txt", "saved while asked", kLater); };
+  FolderSyncItemRegisterFilePreDeleteIF(item_1_, FOLDERSYNC_REGISTER, &call_out);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), Contains(AllOf(StartsWith("file failed"), EndsWith("pc\\a.txt"))));
+  EXPECT_EQ(Pc(), (FileTree{{"a.txt", "saved while asked"}}));
+}
+
 TEST_F(FolderSyncTest, NewFileDoesNotReplaceAHiddenOneOfItsName) {
   PutPhoneFile("C:\\Data\\a.txt", "new on the phone");
   PutPcFile("other/a.txt", "new");
@@ -484,13 +530,16 @@ TEST_F(FolderSyncTest, FiltersAndSkipRulesKeepEntriesOut) {
   } filter;
   FolderSyncRegisterFileFilterIF(session_, FOLDERSYNC_REGISTER, &filter);
   FolderSyncRegisterFolderFilterIF(session_, FOLDERSYNC_REGISTER, &filter);
-  for (const std::string& name : Lines{"x.tmp", "X/Deep/a", "hidden", "Sub/" + LogName()}) {
+  // A run that was cut short can leave a new version behind under the name that it is made under.
+  for (const std::string& name : Lines{"x.tmp", "X/Deep/a", "hidden", "Sub/" + LogName(),
+                                       "Sub/~QVSYNC-1a-2B.tmp", "~qvsync-notes.tmp"}) {
     PutPcFile("pc/" + name, "1");
   }
   SetFileAttributesW(PcPath("pc/hidden").c_str(), FILE_ATTRIBUTE_SYSTEM);
   PutPhoneFile("C:\\Data\\locked", "1", {.attributes = 0x400});
   ASSERT_EQ(Synchronize(), QV_OK);
-  EXPECT_EQ(Phone(), (FileTree{{"locked", "1"}, {"Sub/" + LogName(), "1"}}));
+  EXPECT_EQ(Phone(),
+            (FileTree{{"locked", "1"}, {"Sub/" + LogName(), "1"}, {"~qvsync-notes.tmp", "1"}}));
   EXPECT_FALSE(PcHas("pc/locked"));
 
   FolderSyncRegisterFileFilter(session_, FOLDERSYNC_REGISTER, Answer<FOLDERSYNC_LEAVE_OUT>);

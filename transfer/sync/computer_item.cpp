@@ -59,8 +59,7 @@ bool TakesPart(const WIN32_FIND_DATAW& found) {
 }
 
 bool IsDriveRoot(StringView folder) {
-  while (folder.ends_with('\\') || folder.ends_with('/')) folder.remove_suffix(1);
-  return SplitPcPath(folder).name.empty();
+  return SplitPcPath(WithoutTrailingSeparators(folder)).name.empty();
 }
 
 // Calls `visit` with each entry, and answers the system's error.
@@ -81,17 +80,12 @@ DWORD Enumerate(const String& folder, Visitor visit) {
   return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
 }
 
-// A failed copy removes its target. Were that the old version, the next run would take the gap for
-// a deletion, and delete the new version too.
-bool ReplaceWithCopy(const String& source, const String& target) {
-  const String staged =
-      Concat(SplitPcPath(target).folder, QVTEXT("~sync"), ToHex(GetCurrentProcessId()), QVTEXT("-"),
-             ToHex(GetCurrentThreadId()), QVTEXT(".tmp"));
-  if (!CopyFileW(source.c_str(), staged.c_str(), /*fail_if_exists=*/FALSE)) return false;
-  if (MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  SetFileAttributesW(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(staged.c_str());
-  return false;
+// Makes the new version of a file a copy of `source`.
+std::function<QVRESULT(const String&)> CopyOf(String source) {
+  return [source = std::move(source)](const String& staged) {
+    return CopyFileW(source.c_str(), staged.c_str(), /*fail_if_exists=*/FALSE) ? QV_OK
+                                                                               : QV_ERR_FAILED;
+  };
 }
 
 QVRESULT ScanResult(DWORD error) {
@@ -183,10 +177,13 @@ QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const XmlWriter& 
   return log.Save(JoinPcPath(root(), name)) ? QV_OK : QV_ERR_FAILED;
 }
 
-QVRESULT CComputerSyncItem::CopyListingLog(const String& name, const CComputerSyncItem& from) {
-  MakePcDirectoryTree(root());
-  return ReplaceWithCopy(JoinPcPath(from.root(), name), JoinPcPath(root(), name)) ? QV_OK
-                                                                                  : QV_ERR_FAILED;
+// A failed copy removes its target. Were that the previous log, the next run would have no
+// history.
+QVRESULT CComputerSyncItem::CopyListingLogToComputer(const String& name, StringView pc_folder) {
+  MakePcDirectoryTree(pc_folder);
+  const QVRESULT result = PutStagedPcFile(
+      JoinPcPath(pc_folder, name), [] { return QV_OK; }, CopyOf(JoinPcPath(root(), name)));
+  return result == QV_OK ? QV_OK : QV_ERR_FAILED;
 }
 
 DWORD CComputerSyncItem::CallOut(const SyncListNode& node) {
@@ -217,22 +214,23 @@ CFolderSyncItem::Verdict CComputerSyncItem::AskBeforeDeleting(const SyncListNode
   }
 }
 
+// A failed copy removes its target. Were that the old version, the next run would take the gap for
+// a deletion, and delete the new version too.
 QVRESULT CComputerSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder,
-                                           bool replace) {
+                                           const ReplaceCheck& replace_if) {
   const String source = GetAbsolutePath(file);
   const String target = JoinPcPath(target_folder, file.name);
-  if (CopyFileW(source.c_str(), target.c_str(), /*fail_if_exists=*/TRUE)) return QV_OK;
-
-  if (IsConcealedPcFile(target_folder, file.name)) ThrowError(QV_ERR_FAILED);
-  if (!replace && GetPcEntry(target) != PcEntry::kMissing) return QV_ERR_ALREADY_EXISTS;
-  MakePcDirectoryTree(target_folder);
-  if (!ReplaceWithCopy(source, target)) ThrowError(QV_ERR_FAILED);
-  return QV_OK;
+  if (!replace_if && CopyFileW(source.c_str(), target.c_str(), /*fail_if_exists=*/TRUE)) {
+    return QV_OK;
+  }
+  const QVRESULT result = PutCopyIntoPcFolder(target_folder, file.name, replace_if, CopyOf(source));
+  if (result == QV_ERR_FAILED || result == QV_ERR_FILE_OPERATION) ThrowError(QV_ERR_FAILED);
+  return result;
 }
 
-QVRESULT CComputerSyncItem::CopyToDevice(const FileEntry& file, CDeviceSyncItem& target,
-                                         bool replace) {
-  return target.Receive(file, GetFolderLocation(*file.parent), replace);
+QVRESULT CComputerSyncItem::Receive(CFolderSyncItem& source, const FileEntry& file,
+                                    const ReplaceCheck& replace_if) {
+  return source.CopyToComputer(file, GetFolderLocation(*file.parent), replace_if);
 }
 
 QVRESULT CComputerSyncItem::MakeFolder(const FolderEntry& folder) {
@@ -244,13 +242,9 @@ QVRESULT CComputerSyncItem::MakeFolder(const FolderEntry& folder) {
 }
 
 void CComputerSyncItem::RefuseLinksOnTheWay(StringView folder) const {
-  const auto trimmed = [](StringView path) {
-    while (path.ends_with('\\') || path.ends_with('/')) path.remove_suffix(1);
-    return path;
-  };
-  const size_t root_length = trimmed(root()).size();
-  for (folder = trimmed(folder); folder.size() > root_length;
-       folder = trimmed(SplitPcPath(folder).folder)) {
+  const size_t root_length = WithoutTrailingSeparators(root()).size();
+  for (folder = WithoutTrailingSeparators(folder); folder.size() > root_length;
+       folder = WithoutTrailingSeparators(SplitPcPath(folder).folder)) {
     WIN32_FIND_DATAW found;
     const HANDLE find = FindFirstFileW(String(folder).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) continue;

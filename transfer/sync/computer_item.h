@@ -28,10 +28,9 @@ class CComputerSyncItem final : public CFolderSyncItem {
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
   QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) override;
   QVRESULT SaveListingLog(const String& name, const XmlWriter& log) override;
-
-  // Two logs only count as one when their times agree, so the second is a copy of the first, with
-  // its time.
-  QVRESULT CopyListingLog(const String& name, const CComputerSyncItem& from);
+  QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder) override;
+  QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
+                          const ReplaceCheck& replace_if) override;
 
  private:
   static void ReadFolder(SyncHost& host, const String& path, ScannedFolder& folder,
@@ -39,9 +38,8 @@ class CComputerSyncItem final : public CFolderSyncItem {
 
   Verdict AskBeforeDeleting(const SyncListNode& node) override;
   DWORD CallOut(const SyncListNode& node);
-  QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
-                          bool replace) override;
-  QVRESULT CopyToDevice(const FileEntry& file, CDeviceSyncItem& target, bool replace) override;
+  QVRESULT Receive(CFolderSyncItem& source, const FileEntry& file,
+                   const ReplaceCheck& replace_if) override;
   QVRESULT MakeFolder(const FolderEntry& folder) override;
   void RefuseLinksOnTheWay(StringView folder) const override;
   QVRESULT RemoveFile(const FileEntry& file) override;

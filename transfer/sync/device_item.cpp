@@ -92,36 +92,32 @@ QVRESULT CDeviceSyncItem::SaveListingLog(const String& name, const XmlWriter& lo
   return files_.Write(name, root(), AsBytes(log.Bytes()));
 }
 
-QVRESULT CDeviceSyncItem::Download(StringView name, StringView folder, StringView pc_folder) {
-  MakePcDirectoryTree(pc_folder);
-  return files_.CopyToPc(name, folder, JoinPcPath(pc_folder, {}), VEXU_COPY_OVERWRITE);
-}
-
 QVRESULT CDeviceSyncItem::CopyListingLogToComputer(const String& name, StringView pc_folder) {
-  return Download(name, root(), pc_folder);
+  MakePcDirectoryTree(pc_folder);
+  return files_.CopyToPc(name, root(), JoinPcPath(pc_folder, {}), VEXU_COPY_OVERWRITE);
 }
 
 QVRESULT CDeviceSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder,
-                                         bool replace) {
+                                         const ReplaceCheck& replace_if) {
   if (!HasSafePath(file)) return QV_ERR_BAD_FILE_NAME;
-  if (IsConcealedPcFile(target_folder, file.name)) ThrowError(QV_ERR_FAILED);
-  if (!replace && GetPcEntry(JoinPcPath(target_folder, file.name)) != PcEntry::kMissing) {
-    return QV_ERR_ALREADY_EXISTS;
-  }
-  return Download(file.name, GetFolderLocation(*file.parent), target_folder);
-}
-
-QVRESULT CDeviceSyncItem::CopyToDevice(const FileEntry&, CDeviceSyncItem&, bool) {
-  return QV_ERR_DEVICE_NOT_SUPPORTED;
-}
-
-QVRESULT CDeviceSyncItem::Receive(const FileEntry& file, StringView pc_folder, bool replace) {
   const String folder = GetFolderLocation(*file.parent);
-  if (!replace && ReadFacts(file.name, folder)) return QV_ERR_ALREADY_EXISTS;
+  return PutCopyIntoPcFolder(target_folder, file.name, replace_if, [&](const String& staged) {
+    return files_.CopyToPc(file.name, folder, staged,
+                           VEXU_COPY_OVERWRITE | VEXU_COPY_PC_PATH_IS_FILE);
+  });
+}
+
+// Phones do not copy to each other.
+QVRESULT CDeviceSyncItem::Receive(CFolderSyncItem& source, const FileEntry& file,
+                                  const ReplaceCheck& replace_if) {
+  if (!source.is_on_pc()) return QV_ERR_DEVICE_NOT_SUPPORTED;
+  const String folder = GetFolderLocation(*file.parent);
+  if (!replace_if && ReadFacts(file.name, folder)) return QV_ERR_ALREADY_EXISTS;
   QVRESULT result = files_.SetCurrentFolder(folder);
   if (IsMissingFolder(result)) result = MakeFolderAndParents(*file.parent);
   if (result != QV_OK) return result;
-  return files_.CopyToPhone(file.name, pc_folder, folder, VEXU_COPY_OVERWRITE);
+  return files_.CopyToPhone(file.name, source.GetFolderLocation(*file.parent), folder,
+                            VEXU_COPY_OVERWRITE);
 }
 
 // Never the root itself.

@@ -21,19 +21,20 @@ class CDeviceSyncItem final : public CFolderSyncItem {
   QVRESULT SaveListingLog(const String& name, const XmlWriter& log) override;
 
   // The copy has the phone's own time stamp, so the next run finds the two logs alike.
-  QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder);
-
-  // Copies a PC file to its place here, and creates the folders that are missing on the way.
-  QVRESULT Receive(const FileEntry& file, StringView pc_folder, bool replace);
+  QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder) override;
+  QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
+                          const ReplaceCheck& replace_if) override;
 
  private:
   static ScannedFolder Convert(const VEXUAPI_FOLDER_CONTENT& listed);
 
   bool IsListed(const EntryFacts& file) const override;
   void OnDuplicate() const override { ThrowError(QV_ERR_ALREADY_EXISTS); }
-  QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
-                          bool replace) override;
-  QVRESULT CopyToDevice(const FileEntry&, CDeviceSyncItem&, bool) override;
+  // Copies a PC file to its place here, and creates the folders that are missing on the way. The
+  // phone cannot put a file in place in one step, so a target that is replaced is checked by the
+  // run before the copy alone.
+  QVRESULT Receive(CFolderSyncItem& source, const FileEntry& file,
+                   const ReplaceCheck& replace_if) override;
   QVRESULT MakeFolder(const FolderEntry& folder) override;
   QVRESULT RemoveFile(const FileEntry& file) override;
   QVRESULT RemoveFolder(const FolderEntry& folder) override;
@@ -41,7 +42,6 @@ class CDeviceSyncItem final : public CFolderSyncItem {
   QVRESULT Connect();
   std::optional<EntryFacts> ReadFacts(StringView name, StringView folder);  // As ReadFactsAgain.
   QVRESULT MakeFolderAndParents(const FolderEntry& folder);
-  QVRESULT Download(StringView name, StringView folder, StringView pc_folder);
 
   const String device_id_;
   PhoneFileSystem files_;

@@ -3,7 +3,6 @@
 #include "frame/pc_file.h"
 #include "platform/xml_syntax.h"
 #include "transfer/common.h"
-#include "transfer/sync/device_item.h"
 
 namespace qvapi {
 
@@ -76,17 +75,22 @@ QVRESULT CFolderSyncItem::CreateFolder(SyncHost& host, const FolderEntry& folder
 }
 
 QVRESULT CFolderSyncItem::CopyFileTo(SyncHost& host, const FileEntry& file, CFolderSyncItem& target,
-                                     bool replace) {
-  auto* device = dynamic_cast<CDeviceSyncItem*>(&target);
-  const String target_folder = target.GetFolderLocation(*file.parent);
-  target.RefuseLinksOnTheWay(target_folder);
-  const QVRESULT result =
-      device ? CopyToDevice(file, *device, replace) : CopyToComputer(file, target_folder, replace);
-  if (result != QV_OK) host.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, GetAbsolutePath(file));
+                                     const ReplaceCheck& replace_if) {
+  target.RefuseLinksOnTheWay(target.GetFolderLocation(*file.parent));
+  QVRESULT refusal = QV_OK;  // Reported by the check.
+  ReplaceCheck check;
+  if (replace_if) check = [&] { return refusal = replace_if(); };
+  const QVRESULT result = target.Receive(*this, file, check);
+  if (result != QV_OK && result != refusal) {
+    host.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, GetAbsolutePath(file));
+  }
   return result;
 }
 
-QVRESULT CFolderSyncItem::Delete(SyncHost& host, const SyncListNode& node) {
+// The check comes after the call-out, which may take its time, and during which the file may be
+// saved once more.
+QVRESULT CFolderSyncItem::Delete(SyncHost& host, const SyncListNode& node,
+                                 const ReplaceCheck& delete_if) {
   const Verdict verdict = AskBeforeDeleting(node);
   if (verdict == Verdict::kCancelRun) {
     host.PostNotification(FOLDERSYNC_NOTIFY_DELETE_CANCELLED, 0);
@@ -95,9 +99,12 @@ QVRESULT CFolderSyncItem::Delete(SyncHost& host, const SyncListNode& node) {
   if (verdict == Verdict::kSkip) return QV_OK;
 
   const bool skipped = verdict == Verdict::kSkipAndReport;
-  if (node.file && (skipped || RemoveFile(*node.file) != QV_OK)) {
-    host.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, GetAbsolutePath(*node.file));
-  } else if (node.folder && (skipped || RemoveFolder(*node.folder) != QV_OK)) {
+  if (node.file) {
+    if (!skipped && delete_if() != QV_OK) return QV_OK;
+    if (skipped || RemoveFile(*node.file) != QV_OK) {
+      host.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, GetAbsolutePath(*node.file));
+    }
+  } else if (skipped || RemoveFolder(*node.folder) != QV_OK) {
     host.PostFailure(FOLDERSYNC_NOTIFY_FOLDER_FAILED, GetFolderLocation(*node.folder));
   }
   return QV_OK;
@@ -112,7 +119,7 @@ bool HasSafePath(const FileEntry& file) {
 }
 
 void MakePcDirectoryTree(StringView folder) {
-  while (folder.ends_with('\\') || folder.ends_with('/')) folder.remove_suffix(1);
+  folder = WithoutTrailingSeparators(folder);
   const PcPathParts parts = SplitPcPath(folder);
   if (parts.name.empty()) return;
   const String path(folder);
@@ -125,10 +132,73 @@ void MakePcDirectoryTree(StringView folder) {
   if (Failed(CreatePcFolder(path))) ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
 }
 
+namespace {
+
+constexpr StringView kStagingPrefix = QVTEXT("~qvsync-");
+constexpr StringView kStagingSuffix = QVTEXT(".tmp");
+
+bool IsHexNumber(StringView text) {
+  return !text.empty() && text.find_first_not_of(QVTEXT("0123456789abcdefABCDEF")) == text.npos;
+}
+
+// A hidden or system file is in no listing: nothing has decided that it may be replaced.
 bool IsConcealedPcFile(StringView folder, StringView name) {
   const DWORD attributes = GetFileAttributesW(JoinPcPath(folder, name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+}
+
+// Of this process and thread, so that two runs never stage under one name.
+String StagingPathBeside(const String& target) {
+  return Concat(SplitPcPath(target).folder, kStagingPrefix, ToHex(GetCurrentProcessId()),
+                QVTEXT("-"), ToHex(GetCurrentThreadId()), kStagingSuffix);
+}
+
+}  // namespace
+
+bool IsStagingName(StringView name) {
+  const size_t length = name.size();
+  if (length <= kStagingPrefix.size() + kStagingSuffix.size() ||
+      !EqualsIgnoreCase(name.substr(0, kStagingPrefix.size()), kStagingPrefix) ||
+      !EqualsIgnoreCase(name.substr(length - kStagingSuffix.size()), kStagingSuffix)) {
+    return false;
+  }
+  const StringView numbers =
+      name.substr(kStagingPrefix.size(), length - kStagingPrefix.size() - kStagingSuffix.size());
+  const size_t dash = numbers.find('-');
+  return dash != numbers.npos && IsHexNumber(numbers.substr(0, dash)) &&
+         IsHexNumber(numbers.substr(dash + 1));
+}
+
+QVRESULT PutStagedPcFile(const String& target, const ReplaceCheck& replace_if,
+                         const std::function<QVRESULT(const String& staged)>& make) {
+  const String staged = StagingPathBeside(target);
+  ScopeExit discard([&] {
+    SetFileAttributesW(staged.c_str(), FILE_ATTRIBUTE_NORMAL);  // A copy keeps "read-only".
+    DeleteFileW(staged.c_str());
+  });
+  if (const QVRESULT made = make(staged); made != QV_OK) return made;
+  if (replace_if) {
+    // A file saved while the new version was made stays, and so does one that has gone.
+    if (const QVRESULT refusal = replace_if(); refusal != QV_OK) return refusal;
+  }
+  const DWORD replace = replace_if ? MOVEFILE_REPLACE_EXISTING : 0;
+  if (MoveFileExW(staged.c_str(), target.c_str(), replace)) {
+    discard.Dismiss();
+    return QV_OK;
+  }
+  const DWORD error = GetLastError();
+  const bool in_the_way = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+  return !replace_if && in_the_way ? QV_ERR_ALREADY_EXISTS : QV_ERR_FILE_OPERATION;
+}
+
+QVRESULT PutCopyIntoPcFolder(const String& folder, StringView name, const ReplaceCheck& replace_if,
+                             const std::function<QVRESULT(const String& staged)>& make) {
+  if (IsConcealedPcFile(folder, name)) ThrowError(QV_ERR_FAILED);
+  const String target = JoinPcPath(folder, name);
+  if (!replace_if && GetPcEntry(target) != PcEntry::kMissing) return QV_ERR_ALREADY_EXISTS;
+  MakePcDirectoryTree(folder);
+  return PutStagedPcFile(target, replace_if, make);
 }
 
 }  // namespace qvapi

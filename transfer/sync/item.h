@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -10,13 +11,16 @@
 
 namespace qvapi {
 
-class CDeviceSyncItem;
+// Asked just before a file is replaced or deleted (on the PC, once its new version is ready):
+// QV_OK, or why it has to stay. It reports its own refusal.
+using ReplaceCheck = std::function<QVRESULT()>;
 
 // A real folder, on the PC or on a phone: the object behind an item handle. One run uses it at a
 // time, and any thread may cancel.
 class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbstractSyncItem {
  public:
   virtual DWORD type() const = 0;
+  bool is_on_pc() const { return type() == FOLDERSYNC_ITEM_COMPUTER; }
   const String& root() const { return root_; }
 
   // Where an entry of either item lies in this one. A folder's path ends with a backslash.
@@ -54,11 +58,19 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
 
   // The actions. Each reports its own failure to the host, and throws only what ends the run. The
   // deletions answer QV_OK whatever happened, or QV_ERR_CANCELLED when a call-out asks for that.
-  // A copy that does not `replace` refuses a file that is in the way with QV_ERR_ALREADY_EXISTS,
-  // since none was there when the target was listed.
+  // A copy without `replace_if` refuses a file that is in the way with QV_ERR_ALREADY_EXISTS,
+  // since none was there when the target was listed. A file is deleted, and replaced on the PC,
+  // only once its check agrees.
   QVRESULT CreateFolder(SyncHost& host, const FolderEntry& folder);
-  QVRESULT CopyFileTo(SyncHost& host, const FileEntry& file, CFolderSyncItem& target, bool replace);
-  QVRESULT Delete(SyncHost& host, const SyncListNode& node);
+  QVRESULT CopyFileTo(SyncHost& host, const FileEntry& file, CFolderSyncItem& target,
+                      const ReplaceCheck& replace_if);
+  QVRESULT Delete(SyncHost& host, const SyncListNode& node, const ReplaceCheck& delete_if);
+
+  // Copies the file of this item to its place in a PC folder. On the PC a new version is made
+  // ready beside its target, under a name that no listing takes, and is put in its place in one
+  // step: what fails on the way leaves the target as it was.
+  virtual QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
+                                  const ReplaceCheck& replace_if) = 0;
 
   // The listing log, a file in the root. Only a log that is absent answers null, and only a damaged
   // one fails to load; what keeps a log that is there from being read is thrown.
@@ -67,6 +79,8 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   // code of its absence.
   virtual QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) = 0;
   virtual QVRESULT SaveListingLog(const String& name, const XmlWriter& log) = 0;
+  // Gives a PC folder a copy of this item's log, with its time, so that the two logs agree.
+  virtual QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder) = 0;
 
  protected:
   // A folder tree as it was read, before the filters have seen it.
@@ -96,9 +110,9 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   virtual void OnDuplicate() const {}
 
   virtual Verdict AskBeforeDeleting(const SyncListNode&) { return Verdict::kDelete; }
-  virtual QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
-                                  bool replace) = 0;
-  virtual QVRESULT CopyToDevice(const FileEntry& file, CDeviceSyncItem& target, bool replace) = 0;
+  // Takes the file of `source` to its place here.
+  virtual QVRESULT Receive(CFolderSyncItem& source, const FileEntry& file,
+                           const ReplaceCheck& replace_if) = 0;
   virtual QVRESULT MakeFolder(const FolderEntry& folder) = 0;
   // Throws QV_ERR_FOLDER_CREATE_FAILED when the way from the root to a folder of this item leads
   // through a link or junction, which the scan left out: what went there would land outside the
@@ -128,8 +142,22 @@ bool HasSafePath(const FileEntry& file);
 // file has the name of one of them.
 void MakePcDirectoryTree(StringView folder);
 
-// Whether a PC file that no listing sees, being hidden or a system file, has that name. Nothing
-// has decided that it may be replaced.
-bool IsConcealedPcFile(StringView folder, StringView name);
+// Whether the name is one that a new version of a file has while it is made ready beside its
+// target. No listing takes such a file, which only a run that was cut short can leave behind.
+bool IsStagingName(StringView name);
+
+// Puts the new version of a PC file in place in one step, once `make` has written it to the path
+// that it is given, beside the target, and `replace_if`, where given, agrees; without `replace_if`
+// a file in the way stays, and the answer is QV_ERR_ALREADY_EXISTS. Answers the first refusal, or
+// QV_ERR_FILE_OPERATION when the new version cannot be put in place. The staged file is removed
+// whatever the outcome.
+QVRESULT PutStagedPcFile(const String& target, const ReplaceCheck& replace_if,
+                         const std::function<QVRESULT(const String& staged)>& make);
+
+// The same for a file that a run copies into a PC folder, which it creates as needed. A hidden or
+// system file in the way ends the run with QV_ERR_FAILED; without `replace_if`, any file in the way
+// is refused before anything is made.
+QVRESULT PutCopyIntoPcFolder(const String& folder, StringView name, const ReplaceCheck& replace_if,
+                             const std::function<QVRESULT(const String& staged)>& make);
 
 }  // namespace qvapi

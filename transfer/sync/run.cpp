@@ -1,8 +1,6 @@
 #include "transfer/sync/run.h"
 
 #include "frame/date_time.h"
-#include "transfer/sync/computer_item.h"
-#include "transfer/sync/device_item.h"
 
 namespace qvapi {
 namespace {
@@ -37,6 +35,12 @@ bool BelongsInLog(const SyncActionRecord& record, bool one_way) {
     return false;
   }
   return one_way || record.action != SyncAction::kConflict;
+}
+
+// The same size, and the same time to the `precision`, in ticks.
+bool Matches(const EntryFacts& now, const FileEntry& entry, uint64_t precision) {
+  return now.size == entry.file_size &&
+         FileTimeToUInt64(now.modified) / precision == FileTimeToUInt64(entry.modified) / precision;
 }
 
 }  // namespace
@@ -90,7 +94,7 @@ bool SyncRun::IsPreviousListingUsable() {
 // cannot be read ends the run, as a run without history would bring back what the user deleted.
 void SyncRun::LoadPreviousListing() {
   host_.PostNotification(kReadingLog.code, kReadingLog.start);
-  CFolderSyncItem& nearer = item_2_.type() < item_1_.type() ? item_2_ : item_1_;
+  CFolderSyncItem& nearer = Preferring(/*on_pc=*/true);
   QVRESULT unreadable = QV_OK;
   const auto load = [&](XmlContentHandler& handler) {
     QVRESULT answer = QV_OK;
@@ -106,6 +110,10 @@ void SyncRun::LoadPreviousListing() {
 }
 
 LogPairing SyncRun::Pairing() const { return {item_1_.root(), item_2_.root()}; }
+
+CFolderSyncItem& SyncRun::Preferring(bool on_pc) {
+  return item_1_.is_on_pc() != on_pc && item_2_.is_on_pc() == on_pc ? item_2_ : item_1_;
+}
 
 QVRESULT SyncRun::Apply() {
   if (plan_.empty()) return QV_OK;
@@ -144,32 +152,38 @@ QVRESULT SyncRun::ExecuteAction(SyncActionRecord& record, DWORD percent) {
   CFolderSyncItem& owner = node.owner == &item_1_ ? item_1_ : item_2_;
   CFolderSyncItem& other = node.owner == &item_1_ ? item_2_ : item_1_;
   if (AnnouncementOf(record.action) == FOLDERSYNC_NOTIFY_DELETE) {
-    const QVRESULT checked = node.file ? CheckTarget(owner, *node.file, node.file) : QV_OK;
-    return checked == QV_OK ? owner.Delete(host_, node) : checked;
+    return owner.Delete(host_, node, [&] { return CheckTarget(owner, node, node.file); });
   }
   if (!node.file) return other.CreateFolder(host_, *node.folder);
-  const bool replace = record.action == SyncAction::kUpdateFile;
-  if (replace) {
-    const SyncListNode* overwritten = other.files().Find(node.folded_key);
-    const QVRESULT checked =
-        CheckTarget(other, *node.file, overwritten ? overwritten->file : nullptr);
-    if (checked != QV_OK) return checked;
+  if (record.action != SyncAction::kUpdateFile) {
+    return owner.CopyFileTo(host_, *node.file, other, {});
   }
-  return owner.CopyFileTo(host_, *node.file, other, replace);
+
+  // Checked before a copy that may take its time, and again before the target is replaced.
+  const SyncListNode* overwritten = other.files().Find(node.folded_key);
+  const ReplaceCheck check = [&] {
+    return CheckTarget(other, node, overwritten ? overwritten->file : nullptr);
+  };
+  const QVRESULT checked = check();
+  return checked == QV_OK ? owner.CopyFileTo(host_, *node.file, other, check) : checked;
 }
 
 // The target of an overwrite or a deletion must be as it was listed: what changed during the run
-// is left, reported, and kept out of the log, so that the next run decides.
-QVRESULT SyncRun::CheckTarget(CFolderSyncItem& item, const FileEntry& file,
+// is left, reported, and kept out of the log, so that the next run decides. A target that is as the
+// previous run left it may go too, since the other side has replaced or deleted that version: the
+// folder's record, from which the PC is listed, can lag behind the file.
+QVRESULT SyncRun::CheckTarget(CFolderSyncItem& item, const SyncListNode& node,
                               const FileEntry* listed) {
   std::optional<EntryFacts> now;
-  QVRESULT result = GoOnAfter([&] { now = item.ReadFactsAgain(file); });
-  const bool as_listed =
-      now ? listed && listed->file_size == now->size &&
-                FileTimeToUInt64(listed->modified) == FileTimeToUInt64(now->modified)
-          : !listed;
-  if (result == QV_OK && !as_listed) result = QV_ERR_FILE_BUSY;
-  if (result != QV_OK) host_.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, item.GetAbsolutePath(file));
+  QVRESULT result = GoOnAfter([&] { now = item.ReadFactsAgain(*node.file); });
+  const SyncListNode* logged = previous_ ? previous_->files().Find(node.folded_key) : nullptr;
+  const bool may_go = now ? (listed && Matches(*now, *listed, 1)) ||
+                                (logged && Matches(*now, *logged->file, kTicksPerSecond))
+                          : !listed;
+  if (result == QV_OK && !may_go) result = QV_ERR_FILE_BUSY;
+  if (result != QV_OK) {
+    host_.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, item.GetAbsolutePath(*node.file));
+  }
   return result;
 }
 
@@ -217,19 +231,15 @@ const FileEntry* SyncRun::StillLogged(const SyncActionRecord& record) const {
   return logged ? logged->file : nullptr;
 }
 
+// The phone writes the log, and the PC takes a copy with the phone's time, so that the next run
+// finds the two alike.
 QVRESULT SyncRun::StoreListingLog(const XmlWriter& document) {
   const String& name = host_.listing_log_name();
-  if (item_1_.type() != item_2_.type()) {
-    const bool first_is_phone = item_1_.type() == FOLDERSYNC_ITEM_DEVICE;
-    auto& phone = static_cast<CDeviceSyncItem&>(first_is_phone ? item_1_ : item_2_);
-    ThrowIfFailed(phone.SaveListingLog(name, document));
-    return phone.CopyListingLogToComputer(name, (first_is_phone ? item_2_ : item_1_).root());
-  }
-  ThrowIfFailed(item_1_.SaveListingLog(name, document));
-  if (auto* second = dynamic_cast<CComputerSyncItem*>(&item_2_)) {
-    return second->CopyListingLog(name, static_cast<CComputerSyncItem&>(item_1_));
-  }
-  return item_2_.SaveListingLog(name, document);
+  CFolderSyncItem& writer = Preferring(/*on_pc=*/false);
+  CFolderSyncItem& other = &writer == &item_1_ ? item_2_ : item_1_;
+  ThrowIfFailed(writer.SaveListingLog(name, document));
+  return other.is_on_pc() ? writer.CopyListingLogToComputer(name, other.root())
+                          : other.SaveListingLog(name, document);
 }
 
 }  // namespace qvapi

@@ -24,12 +24,14 @@ class SyncRun {
   using Identities = std::vector<std::optional<CFolderSyncItem::RootId>>;  // Of the roots.
   Identities RootIdentities() const;
   LogPairing Pairing() const;
+  // Item 1, unless item 2 alone is on the PC (when `on_pc`) or on a phone (when not).
+  CFolderSyncItem& Preferring(bool on_pc);
   bool IsPreviousListingUsable();
   void LoadPreviousListing();
   bool ReadTimesAgain(const std::vector<const SyncListNode*>& files);  // Whether one changed.
   void ExecuteActions();
   QVRESULT ExecuteAction(SyncActionRecord& record, DWORD percent);
-  QVRESULT CheckTarget(CFolderSyncItem& item, const FileEntry& file, const FileEntry* listed);
+  QVRESULT CheckTarget(CFolderSyncItem& item, const SyncListNode& node, const FileEntry* listed);
   void ResolveConflict(SyncActionRecord& record);
   void NotifyAction(const SyncActionRecord& record, DWORD percent);
   QVRESULT WriteListingLog();

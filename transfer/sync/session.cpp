@@ -102,7 +102,8 @@ bool CFolderSync::IsListingLog(const FileEntry& file) const {
 }
 
 bool CFolderSync::Keeps(FileEntry& file) {
-  return CallbacksKeep(filters_.files, &filters_, &file) && !IsListingLog(file) &&
+  return !IsStagingName(ViewOf(file.name)) && CallbacksKeep(filters_.files, &filters_, &file) &&
+         !IsListingLog(file) &&
          AskFilters<IFolderSyncFileFilter*>(filters_.files.objects, [&](auto* filter) {
            return filter->Filter(&file);
          }) == FOLDERSYNC_KEEP;

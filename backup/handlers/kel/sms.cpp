@@ -175,12 +175,14 @@ class SmsRestore {
   QVRESULT Run() {
     pass_.progress().InitProgressStep(100);
     pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessagesPart});
+    // The phone was cleared for these, so a message that it refuses leaves out no other.
     QVRESULT result = CreateFolders();
-    for (StoredFolder& folder : stored_.folders) {
-      for (StoredMessage& message : folder.messages) {
-        if (Failed(result)) break;
-        pass_.handler().ThrowIfCancelled();
-        result = WriteMessage(folder.code, message);
+    if (Succeeded(result)) {
+      for (StoredFolder& folder : stored_.folders) {
+        for (StoredMessage& message : folder.messages) {
+          pass_.handler().ThrowIfCancelled();
+          if (Failed(WriteMessage(folder.code, message))) result = QV_ERR_FAILED;
+        }
       }
     }
     pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = kMessagesPart});

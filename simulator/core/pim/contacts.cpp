@@ -58,14 +58,32 @@ std::optional<uint64_t> SmartphoneContacts::Apply(const PimChange& change) {
   return uid;
 }
 
+void SmartphoneContacts::RenameGroup(StringView name, StringView new_name) {
+  const auto lock = phone_.Lock();
+  for (PimItem& item : table().All()) {
+    versit::Object card = versit::Parse(AsChars(item.body), "VCARD");
+    bool renamed = false;
+    for (versit::Property& property : card.properties) {
+      if (property.name != kGroupsProperty) continue;
+      const String listing = property.Text();
+      String names;
+      for (const StringView listed : qvapi::Split(listing, ',')) {
+        const bool old = qvapi::EqualsIgnoreCase(listed, name);
+        renamed |= old;
+        if (!names.empty()) names += ',';
+        names += old ? new_name : listed;
+      }
+      property.value = ToUtf8(names);
+    }
+    if (!renamed) continue;
+    item.body = ToBytes(versit::Write(card));
+    table().Put(std::move(item));
+  }
+}
+
 Bytes SmartphoneContacts::Accept(ByteView payload, uint64_t uid) {
-  const Profile profile = phone_.profile();
-  versit::Object card = versit::Parse(AsChars(payload), "VCARD");
   versit::ReadContact(AsChars(payload));
-  const size_t properties = card.properties.size();
-  card = TakeDialect(profile, std::move(card), uid);
-  if (card.properties.size() == properties) return Bytes(payload.begin(), payload.end());
-  return ToBytes(versit::Write(card));
+  return TakeDialect(phone_.profile(), kContactDialect, payload, uid);
 }
 
 uint64_t SmartphoneGroups::Put(const versit::Group& group, uint64_t uid) {
@@ -83,6 +101,23 @@ std::vector<PimItem> SmartphoneGroups::Items() {
     item.body = TextOf(group);
   }
   return items;
+}
+
+std::optional<uint64_t> SmartphoneGroups::Apply(const PimChange& change) {
+  const auto lock = phone_.Lock();
+  const auto name_of = [&](uint64_t uid) -> std::optional<String> {
+    const std::optional<PimItem> item = table().Find(uid);
+    if (!item) return std::nullopt;
+    return versit::ReadGroup(AsChars(item->body)).name;
+  };
+  const std::optional<String> name =
+      change.action == PIM_ACTION_REPLACE_ITEM ? name_of(change.uid) : std::nullopt;
+  const std::optional<uint64_t> uid = TableStore::Apply(change);
+  if (name) {
+    const String new_name = *name_of(*uid);
+    if (new_name != *name) phone_.Store<SmartphoneContacts>().RenameGroup(*name, new_name);
+  }
+  return uid;
 }
 
 void SmartphoneGroups::Join(uint64_t contact, StringView name) {

@@ -8,7 +8,7 @@ namespace qvsim {
 
 // A written vCard is kept as it came, once it has parsed, but for the mark of the converter that
 // made it for this phone (`TakeDialect`). The groups that its X-CATEGORIES names are joined, made
-// when there is none of that name.
+// when there is none of that name, and a group's new name replaces the old one there.
 class SmartphoneContacts final : public TableStore {
  public:
   explicit SmartphoneContacts(Phone& phone) : TableStore(phone, PIM_CONTENT_CONTACTS) {}
@@ -17,6 +17,9 @@ class SmartphoneContacts final : public TableStore {
   uint64_t Put(const versit::Contact& contact, uint64_t uid = 0);
 
   std::optional<uint64_t> Apply(const PimChange& change) override;
+
+  // What the phone does to the cards that name a group when the group is renamed.
+  void RenameGroup(StringView name, StringView new_name);
 
  private:
   Bytes Accept(ByteView payload, uint64_t uid) override;
@@ -29,6 +32,7 @@ class SmartphoneGroups final : public TableStore {
 
   uint64_t Put(const versit::Group& group, uint64_t uid = 0);
   std::vector<PimItem> Items() override;
+  std::optional<uint64_t> Apply(const PimChange& change) override;
 
   // Makes the contact a member of the group of that name, made when there is none.
   void Join(uint64_t contact, StringView name);

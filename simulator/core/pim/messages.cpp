@@ -5,6 +5,7 @@
 #include "peers/wembapi.h"
 #include "simulator/core/messages/message_notifications.h"
 #include "simulator/core/octets.h"
+#include "simulator/core/pim/versit_checks.h"
 #include "simulator/core/versit/items.h"
 
 namespace qvsim {
@@ -109,13 +110,13 @@ uint64_t SmartphoneMessages::AddItem(const PimChange& change) {
       phone_.profile().Number(content_.ProfileKey("capacity"), kDefaultCapacity)) {
     Refuse(PIM_E_STORE_FULL);
   }
+  Bytes body = ParsePayload([&] { return Accept(change.payload, 0); });
   return Keep(
-      {.body = change.payload, .folder = RequireFolder(change.argument), .format = change.format});
+      {.body = std::move(body), .folder = RequireFolder(change.argument), .format = change.format});
 }
 
 // A message to send leaves the outbox at once.
 uint64_t SmartphoneMessages::Keep(PimItem item) {
-  ParsePayload([&] { Check(item.body); });
   if (item.format == PIM_FORMAT_SEND) {
     if (item.folder != RequireFolder(kOutbox)) Refuse(PIM_E_BAD_REQUEST);
     item.folder = RequireFolder(kSent);
@@ -130,7 +131,7 @@ uint64_t SmartphoneMessages::ReplaceItem(const PimChange& change) {
   if (!item) Refuse(PIM_E_NOT_FOUND);
   item->format = change.format;
   if (!change.payload.empty()) {
-    item->body = change.payload;
+    item->body = ParsePayload([&] { return Accept(change.payload, change.uid); });
     if (!change.argument.empty()) item->folder = RequireFolder(change.argument);
   }
   Keep(std::move(*item));
@@ -162,13 +163,17 @@ void SmartphoneMessages::CheckFolderRenaming(StringView path, StringView new_pat
 SmartphoneSms::SmartphoneSms(Phone& phone)
     : SmartphoneMessages(phone, PIM_CONTENT_SMS, WEMBAPI_MESSAGE_SMS) {}
 
-void SmartphoneSms::Check(ByteView body) { versit::ReadMessage(AsChars(body)); }
+Bytes SmartphoneSms::Accept(ByteView body, uint64_t uid) {
+  versit::ReadMessage(AsChars(body));
+  return TakeDialect(phone_.profile(), kMessageDialect, body, uid);
+}
 
 SmartphoneMms::SmartphoneMms(Phone& phone)
     : SmartphoneMessages(phone, PIM_CONTENT_MMS, WEMBAPI_MESSAGE_MMS) {}
 
-void SmartphoneMms::Check(ByteView body) {
+Bytes SmartphoneMms::Accept(ByteView body, uint64_t) {
   if (body.empty() || body.front() != kMmsMessageTypeField) Refuse(QV_ERR_BAD_FILE_FORMAT);
+  return Bytes(body.begin(), body.end());
 }
 
 }  // namespace qvsim

@@ -28,8 +28,9 @@ class SmartphoneMessages : public FolderStore {
  protected:
   SmartphoneMessages(Phone& phone, DWORD content_bit, BYTE message_kind);
 
-  // Refuses what is no message of the store's kind.
-  virtual void Check(ByteView body) = 0;
+  // Refuses what is no message of the store's kind, and answers what is kept of one written for the
+  // item `uid` (0 for a new one).
+  virtual Bytes Accept(ByteView body, uint64_t uid) = 0;
 
  private:
   SmartphoneMessages(Phone& phone, const PimContent& content, BYTE message_kind);
@@ -45,13 +46,14 @@ class SmartphoneMessages : public FolderStore {
   const BYTE message_kind_;
 };
 
-// A written vMessage is kept as it came, once it has parsed.
+// A written vMessage is kept as it came, once it has parsed, but for the mark of the converter that
+// made it for this phone (`TakeDialect`).
 class SmartphoneSms final : public SmartphoneMessages {
  public:
   explicit SmartphoneSms(Phone& phone);
 
  private:
-  void Check(ByteView body) override;
+  Bytes Accept(ByteView body, uint64_t uid) override;
 };
 
 // A message is its PDU, which must at least begin like one.
@@ -60,7 +62,7 @@ class SmartphoneMms final : public SmartphoneMessages {
   explicit SmartphoneMms(Phone& phone);
 
  private:
-  void Check(ByteView body) override;
+  Bytes Accept(ByteView body, uint64_t uid) override;
 };
 
 }  // namespace qvsim

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "peers/vexulink.h"
+#include "simulator/core/octets.h"
 
 namespace qvsim {
 namespace {
@@ -39,33 +40,43 @@ void CheckSizes(const std::vector<DeclaredSize>& sizes, const versit::Object& ob
   for (const versit::Object& child : object.children) CheckSizes(sizes, child);
 }
 
-// Those whose every text goes through a converter.
-bool ReadsOnlyItsDialect(DWORD device_type, DWORD platform_value) {
+// Those whose every text goes through a converter. Messages go through one on a single platform.
+bool EveryCardConverted(DWORD device_type, DWORD platform_value) {
   return device_type == VEXU_DEVICE_MAV_LIST && platform_value >= 10 && platform_value <= 19;
 }
 
+bool EveryMessageConverted(DWORD device_type, DWORD platform_value) {
+  return device_type == VEXU_DEVICE_MAV_LIST && platform_value == 16;
+}
+
 }  // namespace
+
+// A message's status is changed by a text that a converter made for no item.
+const Dialect kContactDialect{"VCARD", EveryCardConverted, false};
+const Dialect kMessageDialect{"VMSG", EveryMessageConverted, true};
 
 void CheckDeclaredSizes(const Profile& profile, const PimContent& content,
                         const versit::Object& object) {
   CheckSizes(DeclaredSizes(profile, content), object);
 }
 
-versit::Object TakeDialect(const Profile& profile, versit::Object object, uint64_t uid) {
+Bytes TakeDialect(const Profile& profile, const Dialect& dialect, ByteView text, uint64_t uid) {
   const DWORD device_type = profile.Word("device_type");
   const DWORD platform_value = profile.Word("platform_value");
+  versit::Object object = versit::Parse(AsChars(text), dialect.object);
   const auto mark = std::ranges::find(object.properties, kDialectMark, &versit::Property::name);
   if (mark == object.properties.end()) {
-    if (ReadsOnlyItsDialect(device_type, platform_value)) Refuse(PIM_E_BAD_REQUEST);
-    return object;
+    if (dialect.reads_only_its_own(device_type, platform_value)) Refuse(PIM_E_BAD_REQUEST);
+    return Bytes(text.begin(), text.end());
   }
   const std::vector<uint32_t> target = versit::SplitNumbers(mark->value, ';', 4);
   const uint64_t target_uid = uint64_t{target[3]} << 32 | target[2];
-  if (target[0] != device_type || target[1] != platform_value || target_uid != uid) {
+  const bool fits = target_uid == uid || (target_uid == 0 && dialect.fits_any_item_unnamed);
+  if (target[0] != device_type || target[1] != platform_value || !fits) {
     Refuse(PIM_E_BAD_REQUEST);
   }
   object.properties.erase(mark);
-  return object;
+  return ToBytes(versit::Write(object));
 }
 
 }  // namespace qvsim

@@ -13,7 +13,18 @@ void CheckDeclaredSizes(const Profile& profile, const PimContent& content,
 
 // A converter marks a text with the phone and the item that it wrote it for. The phone refuses a
 // text made for another phone or another item, and so does one that reads only its own dialect
-// with a text that no converter made for it. Answers the object without the mark.
-versit::Object TakeDialect(const Profile& profile, versit::Object object, uint64_t uid);
+// with a text that no converter made for it.
+struct Dialect {
+  std::string_view object;  // "VCARD", "VMSG"
+  bool (*reads_only_its_own)(DWORD device_type, DWORD platform_value);
+  bool fits_any_item_unnamed;  // Whether a text made for item 0 may replace any item.
+};
+
+extern const Dialect kContactDialect;
+extern const Dialect kMessageDialect;
+
+// Answers what the phone keeps of the text: all of it as it came, or, when it has the mark, the
+// text again without the mark.
+Bytes TakeDialect(const Profile& profile, const Dialect& dialect, ByteView text, uint64_t uid);
 
 }  // namespace qvsim

@@ -7,6 +7,7 @@
 namespace qvtest {
 namespace {
 
+using testing::Contains;
 using testing::UnorderedElementsAreArray;
 
 using SmartphoneContacts = SmartphoneTest;
@@ -145,6 +146,20 @@ TEST_F(SmartphoneContacts, ACardJoinsTheGroupsThatItNames) {
   }
   EXPECT_THAT(joined, ElementsAre(qvsim::versit::Group{QVTEXT("Friends"), {{ann}}},
                                   qvsim::versit::Group{QVTEXT("Work"), {{ann}}}));
+
+  // The card follows a rename of the group, as it names the group and does not hold it.
+  ContentClient group_client(kId, CA_CONTENT_CALLER_GROUPS);
+  const Item friends = group_client.List().items.at(0);
+  const Item card = client.List().items.at(0);
+  CA_GROUP_MEMBER member{.size = CA_GROUP_MEMBER_SIZE, .inline_id = *card.id};
+  const qvapi::Bstr name(QVTEXT("Pals"));
+  CA_DATA_CALLER_GROUP renamed{CA_DATA_CALLER_GROUP_SIZE, name.get(), 1, &member};
+  EXPECT_EQ(group_client.Write(friends, CA_DATA_FORMAT_RECORD, &renamed), QV_OK);
+  EXPECT_THAT(group_client.Commit().results(), ElementsAre(QV_OK));
+  client.List();
+  EXPECT_THAT(client.ReadContact(card, CA_READ_PHONE),
+              Contains(Field{CA_FIELD_SUB_TYPE_CONTACT_GROUP, "Pals,Work"}));
+  EXPECT_THAT(groups.Items(), SizeIs(2));
 }
 
 TEST_F(SmartphoneContacts, AConversionWithoutATextWritesNothing) {

@@ -10,6 +10,8 @@
 namespace qvtest {
 namespace {
 
+using testing::Contains;
+
 using SmartphoneMessages = SmartphoneMessagesTest;
 
 constexpr DWORD kReceivedUnread = CA_MESSAGE_BODY_TEXT | CA_MESSAGE_CODING_GSM7 |
@@ -235,6 +237,44 @@ TEST_F(SmartphoneMessages, AnEarlyListPhoneGetsItsOwnDialectWithTheMessagesUid) 
   plain.Write({CA_MESSAGE_FOLDER_DRAFTS}, CA_DATA_FORMAT_RECORD, message.get());
   EXPECT_THAT(plain.Commit().results(), ElementsAre(QV_OK));
   EXPECT_THAT(Journal("ConvertToVersit"), SizeIs(1));
+}
+
+// The phone takes a vMessage that a converter marked only when the mark names it and the message,
+// or no message, as a read mark has it.
+TEST_F(SmartphoneMessages, ThePhoneTakesOnlyMessagesMadeForIt) {
+  Make(Platform(VEXU_DEVICE_MAV_LIST, 16));
+  const uint64_t uid = sms().Put(QVTEXT("Drafts"), VMessage(kDraft, QVTEXT("draft")));
+  sms().Receive(VMessage(kReceivedUnread, QVTEXT("unread")));
+  ContentClient client(kId, CA_CONTENT_SMS);
+  Refreshed(client);
+  const Item draft = client.List(CA_MESSAGE_FOLDER_DRAFTS).items.at(0);
+  const Item unread = client.List(CA_MESSAGE_FOLDER_INBOX).items.at(0);
+
+  const std::string text(qvsim::AsChars(VMessage(kDraft, QVTEXT("given"))));
+  const auto marked = [&](const std::string& mark) {
+    std::string with_mark = text;
+    return with_mark.insert(with_mark.find("BEGIN:VENV"), mark);
+  };
+  // The library converts each text again for this phone, unless the conversion fails.
+  On("ConvertToVersit2").Always().Fail(QV_ERR_FAILED);
+  client.WriteVersit(marked("X-TARGET:33554448;16;" + std::to_string(uid) + ";0\n"), draft);
+  client.WriteVersit(marked("X-TARGET:33554448;16;0;0\n"), {CA_MESSAGE_FOLDER_DRAFTS});
+  client.WriteVersit(marked("X-TARGET:33554448;16;0;0\n"), draft);
+  client.WriteVersit(marked("X-TARGET:33554448;16;99;0\n"), draft);  // Another message's.
+  client.WriteVersit(marked("X-TARGET:33554464;520;0;0\n"), draft);  // Another phone's.
+  client.WriteVersit(text, draft);                                   // No converter's.
+  EXPECT_THAT(client.Commit().results(),
+              ElementsAre(QV_OK, QV_OK, QV_OK, QV_ERR_INVALID_PARAMETER, QV_ERR_INVALID_PARAMETER,
+                          QV_ERR_INVALID_PARAMETER));
+  for (const qvsim::PimItem& item : sms().Items()) {
+    EXPECT_EQ(std::string(qvsim::AsChars(item.body)).find("X-TARGET"), std::string::npos);
+  }
+
+  qvsim::ClearRules();
+  CA_DATA_MESSAGE message{CA_DATA_MESSAGE_SIZE};
+  ASSERT_EQ(client.Read(unread, CA_READ_MARK_ONLY, CA_DATA_FORMAT_RECORD, &message), QV_OK);
+  EXPECT_THAT(Arguments("ConvertToVersit2", "uid"), Contains(0));
+  EXPECT_THAT(SmsOnPhone(), Contains("Inbox: 1511 unread"));
 }
 
 TEST_F(SmartphoneMessages, OnlyTheIdentifierOfOneOfTheContentsMessagesIsTaken) {
