@@ -505,6 +505,39 @@ TEST_F(FolderSyncTest, FileInTheWayOfAFolderFailsItsCreation) {
   }
 }
 
+// No scan lists a hidden or system folder: the phone's files copied into it would be logged, and
+// the next run would take them for deleted on the PC and delete the phone's.
+TEST_F(FolderSyncTest, HiddenFolderInTheWayOfAFolderFailsItsCreation) {
+  const struct {
+    const char* in_the_way;
+    DWORD attributes;
+  } cases[] = {
+      {"pc/Music", FILE_ATTRIBUTE_HIDDEN},
+      {"pc/Music", FILE_ATTRIBUTE_SYSTEM},
+      {"pc/Music/Deep", FILE_ATTRIBUTE_HIDDEN},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(testing::Message() << row.in_the_way << " " << row.attributes);
+    PutPhoneFile("C:\\Data\\Music\\a.mp3", "a");
+    PutPhoneFile("C:\\Data\\Music\\Deep\\b.mp3", "b");
+    MakePcFolder(row.in_the_way);
+    ASSERT_TRUE(SetFileAttributesW(PcPath(row.in_the_way).c_str(), row.attributes));
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(Synchronize(), QV_ERR_FOLDER_CREATE_FAILED) << run;
+      EXPECT_EQ(Phone(), (FileTree{{"Music/a.mp3", "a"}, {"Music/Deep/b.mp3", "b"}})) << run;
+      EXPECT_FALSE(PcFile(std::string(row.in_the_way) + "/b.mp3")) << run;
+      EXPECT_FALSE(PcFile(std::string(row.in_the_way) + "/a.mp3")) << run;
+    }
+    SetFileAttributesW(PcPath(row.in_the_way).c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_EQ(Synchronize(), QV_OK);
+    EXPECT_EQ(Pc(), (FileTree{{"Music/a.mp3", "a"}, {"Music/Deep/b.mp3", "b"}}));
+    EXPECT_EQ(Phone(), Pc());
+    RemoveFromPc("pc/Music");
+    ASSERT_EQ(Synchronize(), QV_OK);
+    ASSERT_EQ(Phone(), FileTree());
+  }
+}
+
 // Only a log that is absent or damaged means a run without history.
 TEST_F(FolderSyncTest, LogCheckThatFailsOnThePhoneEndsTheRun) {
   PutPcFile("pc/a.txt", "a");

@@ -236,12 +236,12 @@ QVRESULT CComputerSyncItem::Receive(CFolderSyncItem& source, const FileEntry& fi
 QVRESULT CComputerSyncItem::MakeFolder(const FolderEntry& folder) {
   if (!HasSafePath(folder)) return QV_ERR_BAD_FILE_NAME;
   const String location = GetFolderLocation(folder);
-  RefuseLinksOnTheWay(location);
+  RefuseUnlistedFoldersOnTheWay(location);
   MakePcDirectoryTree(location);
   return QV_OK;
 }
 
-void CComputerSyncItem::RefuseLinksOnTheWay(StringView folder) const {
+void CComputerSyncItem::RefuseUnlistedFoldersOnTheWay(StringView folder) const {
   const size_t root_length = WithoutTrailingSeparators(root()).size();
   for (folder = WithoutTrailingSeparators(folder); folder.size() > root_length;
        folder = WithoutTrailingSeparators(SplitPcPath(folder).folder)) {
@@ -249,7 +249,11 @@ void CComputerSyncItem::RefuseLinksOnTheWay(StringView folder) const {
     const HANDLE find = FindFirstFileW(String(folder).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) continue;
     FindClose(find);
-    if (IsLink(found)) ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
+    // A hidden or system folder is in no listing either: what went there would be logged, the
+    // next scan would not see it, and the run after would delete the other side's originals.
+    if (IsLink(found) || IsConcealed(found.dwFileAttributes)) {
+      ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
+    }
   }
 }
 

@@ -41,7 +41,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
   QVRESULT Receive(CFolderSyncItem& source, const FileEntry& file,
                    const ReplaceCheck& replace_if) override;
   QVRESULT MakeFolder(const FolderEntry& folder) override;
-  void RefuseLinksOnTheWay(StringView folder) const override;
+  void RefuseUnlistedFoldersOnTheWay(StringView folder) const override;
   QVRESULT RemoveFile(const FileEntry& file) override;
   QVRESULT RemoveFolder(const FolderEntry& folder) override;
 

@@ -115,9 +115,10 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
                            const ReplaceCheck& replace_if) = 0;
   virtual QVRESULT MakeFolder(const FolderEntry& folder) = 0;
   // Throws QV_ERR_FOLDER_CREATE_FAILED when the way from the root to a folder of this item leads
-  // through a link or junction, which the scan left out: what went there would land outside the
-  // root, and the next run would take it for deleted.
-  virtual void RefuseLinksOnTheWay(StringView /*folder*/) const {}
+  // through a link or junction, or a hidden or system folder, which the scan left out: what went
+  // there would land outside the root or outside the listing, and the next run would take it for
+  // deleted.
+  virtual void RefuseUnlistedFoldersOnTheWay(StringView /*folder*/) const {}
   virtual QVRESULT RemoveFile(const FileEntry& file) = 0;
   virtual QVRESULT RemoveFolder(const FolderEntry& folder) = 0;
 
