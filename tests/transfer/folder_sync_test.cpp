@@ -1,3 +1,4 @@
+#include <atomic>
 #include <functional>
 #include <future>
 #include <new>
@@ -359,7 +360,47 @@ TEST_F(FolderSyncTest, PcRootAwayDuringTheRunEndsItAndDeletesNothing) {
   ASSERT_EQ(Synchronize(), QV_OK);
   const FileTree phone = PhoneTree("C:\\Data");
 
-  // Away while the phone is listed, and back before the PC's listing is added to the run.
+  // Away while the phone is listed, and not back.
+  {
+    std::future<QVRESULT> run;  // Waited for once the gate has let it go.
+    qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
+    run = std::async(std::launch::async, [&] { return Synchronize(); });
+    gate.AwaitArrival();
+    std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
+    gate.Release();
+    EXPECT_EQ(run.get(), QV_ERR_PATH_NOT_FOUND);
+    EXPECT_EQ(PhoneTree("C:\\Data"), phone);
+    std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc");
+    EXPECT_EQ(Pc(), Phone());
+  }
+
+  // Another folder in the root's place, listed against the root's log, would seem to have lost all.
+  std::future<QVRESULT> run;
+  qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
+  run = std::async(std::launch::async, [&] { return Synchronize(); });
+  gate.AwaitArrival();
+  std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
+  PutPcFile("pc/other.txt", "o");
+  gate.Release();
+  EXPECT_EQ(run.get(), QV_ERR_PATH_NOT_FOUND);
+  EXPECT_EQ(PhoneTree("C:\\Data"), phone);
+}
+
+// Away while the phone is listed, and back as soon as the run has taken in the PC's listing: the
+// return must not make the absence look like the deletion of all that the root holds, nor lose the
+// edit on the phone. The return can only come once the absent root has been listed.
+TEST_F(FolderSyncTest, PcRootAwayAndBackDuringTheListingsEndsTheRunAndLosesNothing) {
+  std::swap(item_1_, item_2_);  // The phone is listed first.
+  PutPcFile("pc/a.txt", "a", kNoon);
+  PutPcFile("pc/Sub/b.txt", "b", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  PutPhoneFile("C:\\Data\\a.txt", "the phone's edit", {.modified = kLater});
+  const FileTree phone = Phone();
+  const FileTree pc = Pc();
+
+  const auto away = sandbox_.root() / "away";
+  const auto root = sandbox_.root() / "pc";
+  bool came_back = false;
   struct : IFolderSyncFileFilter {
     DWORD QVCALL Filter(FOLDERSYNC_FILE_ENTRY*) override { return 0; }
     DWORD QVCALL FilterFolder(FOLDERSYNC_FOLDER_ENTRY* folder) override {
@@ -370,35 +411,21 @@ TEST_F(FolderSyncTest, PcRootAwayDuringTheRunEndsItAndDeletesNothing) {
     std::function<void()> bring_back;
   } filter;
   filter.pc_item = item_2_;
+  filter.bring_back = [&] {
+    if (!came_back && exists(away)) std::filesystem::rename(away, root);
+    came_back = true;
+  };
   FolderSyncRegisterFolderFilterIF(session_, FOLDERSYNC_REGISTER, &filter);
-  for (const bool back_in_time : {false, true}) {
-    SCOPED_TRACE(back_in_time);
-    std::future<QVRESULT> run;  // Waited for once the gate has let it go.
-    qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
-    run = std::async(std::launch::async, [&] { return Synchronize(); });
-    gate.AwaitArrival();
-    std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
-    filter.bring_back = [&, back_in_time] {
-      if (back_in_time) std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc");
-    };
-    gate.Release();
-    EXPECT_EQ(run.get(), QV_ERR_PATH_NOT_FOUND);
-    EXPECT_EQ(PhoneTree("C:\\Data"), phone);
-    if (!PcHas("pc")) std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc");
-    EXPECT_EQ(Pc(), Phone());
-  }
+  On("VEXUGetFolderListing").Run([&](const qvsim::Call&) { std::filesystem::rename(root, away); });
+  EXPECT_EQ(Synchronize(), QV_ERR_PATH_NOT_FOUND);
+  if (!came_back) std::filesystem::rename(away, root);
+  FolderSyncRegisterFolderFilterIF(session_, FOLDERSYNC_UNREGISTER, &filter);
+  EXPECT_EQ(Phone(), phone);
+  EXPECT_EQ(Pc(), pc);
 
-  // Another folder in the root's place, listed against the root's log, would seem to have lost all.
-  filter.bring_back = [] {};
-  std::future<QVRESULT> run;
-  qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
-  run = std::async(std::launch::async, [&] { return Synchronize(); });
-  gate.AwaitArrival();
-  std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
-  PutPcFile("pc/other.txt", "o");
-  gate.Release();
-  EXPECT_EQ(run.get(), QV_ERR_PATH_NOT_FOUND);
-  EXPECT_EQ(PhoneTree("C:\\Data"), phone);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), phone);
+  EXPECT_EQ(Phone(), phone);
 }
 
 // Edits that land between the listing and the action on their file.
