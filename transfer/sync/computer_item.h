@@ -20,7 +20,8 @@ class CComputerSyncItem final : public CFolderSyncItem {
   DWORD type() const override { return FOLDERSYNC_ITEM_COMPUTER; }
   PreDeleteCallOuts& pre_delete() { return pre_delete_; }
 
-  void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history) override;
+  void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history,
+                      const std::optional<RootId>& root_before) override;
   void ReadTimeAgain(FileEntry& file) const override;
   std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) override;
 
@@ -34,7 +35,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
 
  private:
   static void ReadFolder(SyncHost& host, const String& path, ScannedFolder& folder,
-                         uint64_t& file_count);
+                         uint64_t& file_count, const std::function<void()>& opened = {});
 
   Verdict AskBeforeDeleting(const SyncListNode& node) override;
   DWORD CallOut(const SyncListNode& node);
