@@ -1,10 +1,11 @@
-#include <atomic>
 #include <functional>
 #include <future>
+#include <map>
 #include <new>
 #include <stdexcept>
 
 #include "platform/win32.h"
+#include "platform/xml.h"
 #include "tests/transfer/sync_fixture.h"
 
 namespace qvtest {
@@ -25,6 +26,38 @@ const FILETIME kLater = UtcTime(2040, 3, 1, 12);
 template <DWORD kAnswer, class... Arguments>
 DWORD QVCALL Answer(Arguments...) {
   return kAnswer;
+}
+
+// The reader of the log's previous form, its rules kept as they were, so that a log of today is
+// shown to say to that reader what it says to today's. It takes the first transfer-log and in it
+// the first folder-listings, which must be there; each child of that is a folder, by its
+// folder-location and folder-name, empty when absent; each child of a folder is a file when it has
+// a source-name, a size and a modified time; and a folder listing of the root must be there.
+// Nothing else of the log is read: each folder's files, as "name size modified", by
+// "location|name". Nothing for a log that this reader refuses.
+std::optional<std::map<std::string, std::vector<std::string>>> ReadAsBefore(
+    const std::string& bytes) {
+  const qvapi::XmlDocument document = qvapi::XmlDocument::Parse(FromUtf8(bytes));
+  const qvapi::XmlNode listings =
+      document.SelectFirst(QVTEXT("transfer-log")).SelectFirst(QVTEXT("folder-listings"));
+  if (!listings) return std::nullopt;
+  std::map<std::string, std::vector<std::string>> folders;
+  for (const qvapi::XmlNode& element : listings.children()) {
+    const std::string key = ToUtf8(element.attribute(u"folder-location").value_or(u"")) + "|" +
+                            ToUtf8(element.attribute(u"folder-name").value_or(u""));
+    if (folders.contains(key)) return std::nullopt;
+    std::vector<std::string>& files = folders[key];
+    for (const qvapi::XmlNode& file : element.children()) {
+      const auto name = file.attribute(u"source-name");
+      const auto size = file.attribute(u"size");
+      const auto modified = file.attribute(u"modified");
+      if (!name || !size || !modified) continue;
+      files.push_back(ToUtf8(*name) + " " + std::to_string(qvapi::LeadingInteger(*size)) + " " +
+                      ToUtf8(*modified));
+    }
+  }
+  if (!folders.contains("\\|")) return std::nullopt;
+  return folders;
 }
 
 class FolderSyncTest : public SyncTest {
@@ -314,7 +347,9 @@ TEST_F(FolderSyncTest, NameThatXmlCannotHoldIsLeftOutBesideItsLiteralTwin) {
   EXPECT_EQ(Phone(), (FileTree{{odd + "2", "odd on the phone"}, {"x&#xFFFF;y.txt", "twin"}}));
 }
 
-// Logs move between versions of the library both ways, so their bytes stay as they are.
+// Logs move between versions of the library both ways. Today's log adds to the previous form only
+// the roots, as attributes of transfer-details, which the previous reader never reads; a log of
+// the previous form is read as before, as one without roots.
 TEST_F(FolderSyncTest, LogKeepsItsBytesAndIsReadFromThem) {
   PutPcFile("pc/a&b'c.txt", "1", kNoon);
   PutPcFile("pc/Music/\xC3\xA9t\xC3\xA9.mp3", "four", kLater);
@@ -334,6 +369,14 @@ TEST_F(FolderSyncTest, LogKeepsItsBytesAndIsReadFromThem) {
       "</folder-listings></transfer-log>\r\n";
   EXPECT_EQ(PcFile("pc/" + LogName()), log);
   EXPECT_EQ(PhoneFile("C:\\Data\\" + LogName()), log);
+  const std::map<std::string, std::vector<std::string>> as_before = {
+      {"\\|", {"a&b'c.txt 1 20090301T120000Z"}},
+      {"\\|Empty", {}},
+      {"\\|Music", {"\xC3\xA9t\xC3\xA9.mp3 4 20400301T120000Z"}},
+      {"\\Empty\\|Deeper", {"x 0 20090301T120000Z"}},
+  };
+  EXPECT_EQ(ReadAsBefore(*PcFile("pc/" + LogName())), as_before);
+  EXPECT_EQ(ReadAsBefore(*PhoneFile("C:\\Data\\" + LogName())), as_before);
 
   // An older log, without its roots, which wrote U+FFFF as the text of its reference.
   const size_t details = log.find("<transfer-details");
