@@ -24,7 +24,7 @@ const ProfileValues kProperties = {
     "mav",
     {{"pim.contacts.properties",
       "VERSION=2.1, REV, N:256, ADR:256;HOME;WORK, TEL:256;HOME;WORK;CELL;PAGER;FAX;VIDEO;PREF;CAR,"
-      "FN:256, EMAIL:256;INTERNET;HOME;WORK, URL:256;HOME;WORK, NOTE:256, TITLE:256, ORG:256,"
+      "FN:256, EMAIL:256;INTERNET;HOME;WORK, URL:256;HOME;WORK, NOTE:1000, TITLE:256, ORG:256,"
       "PHOTO, BDAY, X-WV-ID:256, X-ASSISTANT:256, X-ASSISTANT-TEL:256, X-ANNIVERSARY,"
       "X-SPOUSE:256, X-CHILDREN:256, X-MAVSECONDNAME:256, X-CLASS=PUBLIC|PRIVATE|CONFIDENTIAL,"
       "X-SIP:256;POC;VOIP"}},
@@ -83,7 +83,9 @@ void SmartphoneContacts::RenameGroup(StringView name, StringView new_name) {
 
 Bytes SmartphoneContacts::Accept(ByteView payload, uint64_t uid) {
   versit::ReadContact(AsChars(payload));
-  return TakeDialect(phone_.profile(), kContactDialect, payload, uid);
+  Bytes card = TakeDialect(phone_.profile(), kContactDialect, payload, uid);
+  CheckDeclaredSizes(phone_.profile(), kContacts, versit::Parse(AsChars(card), "VCARD"));
+  return card;
 }
 
 uint64_t SmartphoneGroups::Put(const versit::Group& group, uint64_t uid) {

@@ -6,8 +6,9 @@
 
 namespace qvsim {
 
-// A written vCard is kept as it came, once it has parsed, but for the mark of the converter that
-// made it for this phone (`TakeDialect`). The groups that its X-CATEGORIES names are joined, made
+// A written vCard is kept as it came, once it has parsed and no text of it is longer than the
+// phone's device information lets it be, but for the mark of the converter that made it for this
+// phone (`TakeDialect`). The groups that its X-CATEGORIES names are joined, made
 // when there is none of that name, and a group's new name replaces the old one there.
 class SmartphoneContacts final : public TableStore {
  public:

@@ -129,6 +129,36 @@ TEST_F(SmartphoneContacts, ThePhoneTakesOnlyCardsMadeForIt) {
   EXPECT_EQ(client.ReadContact(bob, CA_READ_PHONE), Named("Ann"));
 }
 
+// The sizes of the profile's device information: N and TEL 256, NOTE 1000.
+TEST_F(SmartphoneContacts, ThePhoneRefusesATextLongerThanItsDeviceInformationLetsItBe) {
+  Make();
+  const struct {
+    const char* context;
+    std::string property;
+    QVRESULT answer;
+  } cases[] = {
+      {"name at its size", "N:;" + std::string(255, 'n'), QV_OK},
+      {"name over it", "N:;" + std::string(256, 'n'), QV_ERR_INVALID_PARAMETER},
+      {"note at its size", "NOTE:" + std::string(1000, 'x'), QV_OK},
+      {"note over it", "NOTE:" + std::string(1001, 'x'), QV_ERR_INVALID_PARAMETER},
+      {"number over its size", "TEL;CELL:" + std::string(257, '1'), QV_ERR_INVALID_PARAMETER},
+      {"a property without a size", "BDAY:" + std::string(300, '1'), QV_OK},
+  };
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  std::vector<QVRESULT> expected;
+  for (const auto& row : cases) {
+    client.WriteVersit("BEGIN:VCARD\r\nVERSION:2.1\r\n" + row.property + "\r\nEND:VCARD\r\n");
+    expected.push_back(row.answer);
+  }
+  // A record goes through the converter, whose card the phone checks the same way.
+  client.WriteContact({{CA_FIELD_SUB_TYPE_LN, std::string(257, 'l')}});
+  expected.push_back(QV_ERR_INVALID_PARAMETER);
+  client.WriteContact({{CA_FIELD_SUB_TYPE_LN, std::string(250, 'l')}});
+  expected.push_back(QV_OK);
+  EXPECT_EQ(client.Commit().results(), expected);
+  EXPECT_THAT(contacts().Items(), SizeIs(std::ranges::count(expected, QV_OK)));
+}
+
 TEST_F(SmartphoneContacts, ACardJoinsTheGroupsThatItNames) {
   Make();
   qvsim::SmartphoneGroups& groups = phone(kId).Store<qvsim::SmartphoneGroups>();
