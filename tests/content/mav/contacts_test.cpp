@@ -192,6 +192,38 @@ TEST_F(SmartphoneContacts, ACardJoinsTheGroupsThatItNames) {
   EXPECT_THAT(groups.Items(), SizeIs(2));
 }
 
+TEST_F(SmartphoneContacts, ACardLeavesTheGroupsThatItStopsNaming) {
+  Make();
+  qvsim::SmartphoneGroups& groups = phone(kId).Store<qvsim::SmartphoneGroups>();
+  const auto members = [&] {
+    std::vector<std::pair<std::string, size_t>> counted;
+    for (const qvsim::PimItem& item : groups.Items()) {
+      const qvsim::versit::Group group = qvsim::versit::ReadGroup(qvsim::AsChars(item.body));
+      counted.emplace_back(qvapi::ToUtf8(group.name), group.members.size());
+    }
+    return counted;
+  };
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  client.WriteContact(
+      {{CA_FIELD_SUB_TYPE_FN, "Ann"}, {CA_FIELD_SUB_TYPE_CONTACT_GROUP, "Friends,Work"}});
+  const Item ann = client.Commit().items.at(0);
+  client.WriteContact({{CA_FIELD_SUB_TYPE_FN, "Ann"}, {CA_FIELD_SUB_TYPE_CONTACT_GROUP, "work"}},
+                      ann);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
+  EXPECT_THAT(members(), ElementsAre(std::pair{"Friends", 0u}, std::pair{"Work", 1u}));
+
+  // A deleted group is no longer named, so that writing the card back does not make it again.
+  ContentClient group_client(kId, CA_CONTENT_CALLER_GROUPS);
+  group_client.Delete(group_client.List().items.at(1));
+  EXPECT_THAT(group_client.Commit().results(), ElementsAre(QV_OK));
+  client.List();
+  const Fields read = client.ReadContact(ann, CA_READ_PHONE);
+  EXPECT_EQ(read, Named("Ann"));
+  client.WriteContact(read, ann);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
+  EXPECT_THAT(members(), ElementsAre(std::pair{"Friends", 0u}));
+}
+
 TEST_F(SmartphoneContacts, AConversionWithoutATextWritesNothing) {
   Make(Platform(VEXU_DEVICE_MAV_LIST, 10));
   ContentClient client(kId, CA_CONTENT_CONTACTS);
