@@ -8,9 +8,9 @@ namespace qvsim {
 
 // A written vCard is kept as it came, once it has parsed and no text of it is longer than the
 // phone's device information lets it be, but for the mark of the converter that made it for this
-// phone (`TakeDialect`). The groups that its X-CATEGORIES names are joined, made
-// when there is none of that name, and those that a rewrite stops naming are left. A group's new
-// name replaces the old one there, and a deleted group's name is taken out.
+// phone (`TakeDialect`). The groups that its X-CATEGORIES names are joined, made when there is none
+// of that name, and those that a rewrite stops naming are left. A group's new name replaces the old
+// one there, and a deleted group's name is taken out.
 class SmartphoneContacts final : public TableStore {
  public:
   explicit SmartphoneContacts(Phone& phone) : TableStore(phone, PIM_CONTENT_CONTACTS) {}
