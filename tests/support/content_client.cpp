@@ -249,8 +249,9 @@ std::string ContentClient::Capability() {
 std::string ContentClient::FolderPath(DWORD folder_id) {
   BSTR path = nullptr;
   const QVRESULT result = CAGetFolderPath(connection_, folder_id, &path);
-  const std::string text =
-      QV_FAILED(result) ? "0x" + ToUtf8(qvapi::ToHex(result)) : ToUtf8(ViewOf(path));
+  const std::string text = QV_FAILED(result) ? "0x" + ToUtf8(qvapi::ToHex(result))
+                           : path            ? ToUtf8(ViewOf(path))
+                                             : "(no text)";
   SysFreeString(path);
   return text;
 }

@@ -161,7 +161,8 @@ class ContentClient {
 
   std::string Capability();  // The document, in UTF-8.
 
-  // The folder's path in UTF-8, or the failure as "0x" and its code in hexadecimal.
+  // The folder's path in UTF-8, "(no text)" for a null one, or the failure as "0x" and its code in
+  // hexadecimal.
   std::string FolderPath(DWORD folder_id);
 
  private:

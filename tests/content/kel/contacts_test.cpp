@@ -1,5 +1,6 @@
 // Opening, listing and reading a feature phone's contacts.
 #include "peers/services.h"
+#include "simulator/core/phone_database/store.h"
 #include "simulator/core/samples.h"
 #include "tests/content/kel/phonebook_fixture.h"
 #include "tests/support/signal.h"
@@ -144,6 +145,24 @@ TEST_F(KelContactsTest, TheMirrorDropsOnlyWhatThePhoneNoLongerLists) {
   EXPECT_EQ(emptied.result, QV_OK);
   EXPECT_THAT(emptied.items, IsEmpty());
   EXPECT_EQ(mirrored(), 0u);
+}
+
+// A stored list whose answer ends inside an entry still gives the entries before it.
+TEST_F(KelContactsTest, AStoredListCutShortKeepsItsWholeEntries) {
+  MakeWithThree();
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  ASSERT_THAT(client.List().items, SizeIs(3));
+  const std::vector<Item> stored = client.List(0, CA_LIST_DATABASE_ONLY).items;
+  ASSERT_THAT(stored, SizeIs(3));
+
+  // The count, the first uid whole, and half of the second: each is a tag and its value.
+  constexpr size_t kCut = (1 + 4) + (1 + 8) + (1 + 4);
+  qvsim::PhoneDatabase::Of(phone(kId), DBMODE_FEATURE_PHONE_CONTACTS)
+      .DamageNextAnswer(DBCMD_GET_ID_LIST, [](qvsim::Bytes& answer) { answer.resize(kCut); });
+  const ItemsAnswer cut = client.List(0, CA_LIST_DATABASE_ONLY);
+  EXPECT_EQ(cut.result, QV_OK);
+  ASSERT_THAT(cut.items, SizeIs(1));
+  EXPECT_EQ(cut.items[0].HexId(), stored[0].HexId());
 }
 
 TEST_F(KelContactsTest, AListingEndsThoughThePhoneDoesNotTellItsLastEntry) {

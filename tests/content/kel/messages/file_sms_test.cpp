@@ -72,6 +72,8 @@ TEST_F(FileSmsTest, ThePhonesFoldersMakeTheTreeAndGuardTheirOperations) {
   EXPECT_EQ(client.FolderPath(kInbox), "predefinbox");
   EXPECT_EQ(client.FolderPath(0xFF0B), "predefuserfolders");
   EXPECT_EQ(client.FolderPath(0xFF0C), "0x80100025");
+  // The container is no folder of the phone: its path is an empty text.
+  EXPECT_EQ(client.FolderPath(16), "");
 
   // Its messages lie in the phone folder "b".
   PutSms(0x0B, kHelloDeliver);
