@@ -200,15 +200,23 @@ TEST_F(ContentRoundTripTest, ContactsArriveWholeBetweenEveryPairOfPhones) {
       OpenNewPhone(to, {}, target.c_str());
       ASSERT_EQ(Run(DE_CONTENT_RESTORE, 0, DE_CONTENT_CONTACTS), QV_OK);
       const bool by_requests = std::string_view(to) == "kel-messages";
-      // That phone takes no picture from a PC, and says so for each contact that has one.
+      // That phone takes no picture from a PC, nor a company or birthday, which its memory does
+      // not list, and says so for each such field.
       constexpr DWORD kContactsPart = 0x1000;
+      size_t left_out = 0;
       if (by_requests) {
-        EXPECT_THAT(log_.failures(),
-                    testing::Each(Notice{DE_NOTIFY_FAILURE | DE_CONTENT_RESTORE, kContactsPart,
-                                         QV_ERR_DEVICE_NOT_SUPPORTED}));
-      } else {
-        EXPECT_THAT(log_.failures(), IsEmpty());
+        for (const Fields& fields : Contacts(source.c_str())) {
+          left_out += std::ranges::count_if(fields, [](const Field& field) {
+            return field.sub_type == CA_FIELD_SUB_TYPE_PICTURE ||
+                   field.sub_type == CA_FIELD_SUB_TYPE_COMPANY ||
+                   field.sub_type == CA_FIELD_SUB_TYPE_BIRTHDAY;
+          });
+        }
+        ASSERT_GT(left_out, 0u);
       }
+      EXPECT_EQ(log_.failures(), Notices(left_out, Notice{DE_NOTIFY_FAILURE | DE_CONTENT_RESTORE,
+                                                          kContactsPart,
+                                                          QV_ERR_DEVICE_NOT_SUPPORTED}));
       // Its postal addresses are told by the tests of its contacts.
       const auto compared = [&](const Field& field) {
         return !by_requests || field.sub_type < CA_FIELD_SUB_TYPE_POSTAL ||
