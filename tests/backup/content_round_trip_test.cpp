@@ -542,11 +542,12 @@ constexpr const char* kEveryProfile[] = {"kel-messages", "kel-files", "kel-serve
 
 // What a restore of everything tells, in any order: each field of a contact that a phone reached
 // by requests alone does not keep (docs/surprises.md), and each content or part that the target
-// does not serve or the file does not hold (a feature phone then tells the content too). Nothing
-// else.
+// does not serve or the file does not hold (a feature phone then tells the content too), and each
+// caller group that the target has no place for. Nothing else.
 Notices ExpectedRestoreNotices(const std::vector<Fields>& contacts, bool onto_feature_phone,
                                bool onto_requests, bool source_has_mms, bool target_has_mms,
-                               bool source_has_bookmarks, bool target_has_bookmarks) {
+                               bool source_has_bookmarks, bool target_has_bookmarks,
+                               size_t source_groups, bool target_has_groups) {
   Notices notices;
   constexpr DWORD kContactsPart = 0x1000;
   for (const Fields& fields : contacts) {
@@ -571,6 +572,11 @@ Notices ExpectedRestoreNotices(const std::vector<Fields>& contacts, bool onto_fe
   if (source_has_bookmarks && !target_has_bookmarks) {
     notices.push_back({kContentRestoreFailure, 0, QV_ERR_DEVICE_NOT_SUPPORTED});
   }
+  constexpr DWORD kCallerGroupsPart = 8;
+  if (!target_has_groups) {
+    notices.insert(notices.end(), source_groups,
+                   Notice{kContentRestoreFailure, kCallerGroupsPart, QV_ERR_DEVICE_NOT_SUPPORTED});
+  }
   return notices;
 }
 
@@ -587,6 +593,9 @@ TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
       ASSERT_EQ(Run(DE_CONTENT_BACKUP), QV_OK);
       const bool source_has_mms = Serves(source.c_str(), CA_CONTENT_MMS);
       const bool source_has_bookmarks = Serves(source.c_str(), CA_CONTENT_BOOKMARKS);
+      const size_t source_groups = Serves(source.c_str(), CA_CONTENT_CALLER_GROUPS)
+                                       ? Items(source.c_str(), CA_CONTENT_CALLER_GROUPS).size()
+                                       : 0;
       // A phone without bookmarks or MMS says so for the content that it lacks.
       const Notices lacking(source_has_mms && source_has_bookmarks ? 0 : 1,
                             Notice{DE_NOTIFY_FAILURE | DE_CONTENT_BACKUP, 0,
@@ -601,7 +610,8 @@ TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
                   testing::UnorderedElementsAreArray(ExpectedRestoreNotices(
                       Contacts(source.c_str()), onto_feature_phone, onto_requests, source_has_mms,
                       Serves(target.c_str(), CA_CONTENT_MMS), source_has_bookmarks,
-                      Serves(target.c_str(), CA_CONTENT_BOOKMARKS))));
+                      Serves(target.c_str(), CA_CONTENT_BOOKMARKS),
+                      source_groups, Serves(target.c_str(), CA_CONTENT_CALLER_GROUPS))));
 
       for (const DWORD content : {CA_CONTENT_CALLER_GROUPS, CA_CONTENT_CALENDAR, CA_CONTENT_NOTES,
                                   CA_CONTENT_SMS, CA_CONTENT_MMS, CA_CONTENT_BOOKMARKS}) {

@@ -346,7 +346,18 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   OpenContent open;
   QVRESULT result =
       OpenFor(handler, CA_CONTENT_CALLER_GROUPS, DE_CONTENT_CONTACTS, std::nullopt, open);
-  if (Failed(result)) return result;
+  if (Failed(result)) {
+    // A phone without caller groups takes none of the file's; each is told, not lost in silence.
+    if (handler.CheckStepResult(result) == QV_OK) {
+      for (size_t i = 0; i < stored.size(); ++i) {
+        handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                        .content = DE_CONTENT_CONTACTS,
+                        .value1 = kCallerGroupsPart,
+                        .value2 = result});
+      }
+    }
+    return result;
+  }
   Folder root;
   result = open.connection->GetFolderInfo(root);
   if (Failed(result)) return result;
