@@ -152,6 +152,55 @@ void KeepWhatTheMemoryLists(Fields& fields) {
 
 // Every ordered pair of these profiles, the same one twice too.
 constexpr const char* kProfiles[] = {"kel-messages", "kel-files", "mav-secure"};
+// Every ordered pair of every profile, the same one twice too.
+constexpr const char* kEveryProfile[] = {"kel-messages", "kel-files", "kel-server", "mav-list",
+                                         "mav-secure"};
+
+
+// What a restore of contacts tells: each field of a contact that a phone reached by requests
+// alone does not keep, and each caller group onto a phone without groups (docs/surprises.md).
+Notices ContactNotices(const std::vector<Fields>& contacts, bool onto_requests,
+                       size_t source_groups, bool target_has_groups) {
+  Notices notices;
+  constexpr DWORD kContactsPart = 0x1000;
+  constexpr DWORD kCallerGroupsPart = 8;
+  for (const Fields& fields : contacts) {
+    for (const Field& field : fields) {
+      if (onto_requests && (field.sub_type == CA_FIELD_SUB_TYPE_PICTURE ||
+                            field.sub_type == CA_FIELD_SUB_TYPE_COMPANY ||
+                            field.sub_type == CA_FIELD_SUB_TYPE_BIRTHDAY)) {
+        notices.push_back({kContentRestoreFailure, kContactsPart, QV_ERR_DEVICE_NOT_SUPPORTED});
+      }
+    }
+  }
+  if (!target_has_groups) {
+    notices.insert(notices.end(), source_groups,
+                   Notice{kContentRestoreFailure, kCallerGroupsPart, QV_ERR_DEVICE_NOT_SUPPORTED});
+  }
+  return notices;
+}
+
+// What a restore of everything tells beside that, in any order: each content or part that the
+// target does not serve or the file does not hold (a feature phone then tells the content too).
+// Nothing else.
+Notices ExpectedRestoreNotices(Notices notices, bool onto_feature_phone, bool source_has_mms,
+                               bool target_has_mms, bool source_has_bookmarks,
+                               bool target_has_bookmarks) {
+  // The part that the file lacks, or that the phone has no place for, and then its content.
+  const auto part_and_content = [&](QVRESULT code) {
+    notices.push_back({kContentRestoreFailure, DE_SUB_MMS, code});
+    if (onto_feature_phone) notices.push_back({kContentRestoreFailure, 0, code});
+  };
+  if (!source_has_mms) {
+    part_and_content(QV_ERR_NOT_FOUND);
+  } else if (!target_has_mms) {
+    part_and_content(QV_ERR_FILE_SYSTEM_UNAVAILABLE);
+  }
+  if (source_has_bookmarks && !target_has_bookmarks) {
+    notices.push_back({kContentRestoreFailure, 0, QV_ERR_DEVICE_NOT_SUPPORTED});
+  }
+  return notices;
+}
 
 TEST_F(ContentRoundTripTest, AClearingRestoreWhoseRecordsAreAllRefusedLeavesThePhoneAsItWas) {
   for (const char* from : kProfiles) {
@@ -190,8 +239,8 @@ TEST_F(ContentRoundTripTest, AClearingRestoreWhoseRecordsAreAllRefusedLeavesTheP
 // Contacts arrive as the source phone held them, with their pictures, on every phone that keeps
 // all their fields; one reached by requests alone keeps only the fields that its memory lists.
 TEST_F(ContentRoundTripTest, ContactsArriveWholeBetweenEveryPairOfPhones) {
-  for (const char* from : kProfiles) {
-    for (const char* to : kProfiles) {
+  for (const char* from : kEveryProfile) {
+    for (const char* to : kEveryProfile) {
       SCOPED_TRACE(std::string(from) + " to " + to);
       const String source = qvapi::FromUtf8(std::string(from) + "-to-" + to);
       const String target = qvapi::FromUtf8(std::string(to) + "-from-" + from);
@@ -202,29 +251,25 @@ TEST_F(ContentRoundTripTest, ContactsArriveWholeBetweenEveryPairOfPhones) {
       ASSERT_EQ(Run(DE_CONTENT_RESTORE, 0, DE_CONTENT_CONTACTS), QV_OK);
       const bool by_requests = std::string_view(to) == "kel-messages";
       // That phone takes no picture from a PC, nor a company or birthday, which its memory does
-      // not list, and says so for each such field.
-      constexpr DWORD kContactsPart = 0x1000;
-      size_t left_out = 0;
+      // not list, and says so for each such field; a phone without groups tells each group.
+      const size_t source_groups =
+          Serves(source.c_str(), CA_CONTENT_CALLER_GROUPS)
+              ? ContentClient(source.c_str(), CA_CONTENT_CALLER_GROUPS).List().items.size()
+              : 0;
+      const Notices expected_notices =
+          ContactNotices(Contacts(source.c_str()), by_requests, source_groups,
+                         Serves(target.c_str(), CA_CONTENT_CALLER_GROUPS));
       if (by_requests) {
-        for (const Fields& fields : Contacts(source.c_str())) {
-          left_out += std::ranges::count_if(fields, [](const Field& field) {
-            return field.sub_type == CA_FIELD_SUB_TYPE_PICTURE ||
-                   field.sub_type == CA_FIELD_SUB_TYPE_COMPANY ||
-                   field.sub_type == CA_FIELD_SUB_TYPE_BIRTHDAY;
-          });
-        }
-        ASSERT_GT(left_out, 0u);
+        ASSERT_THAT(expected_notices, Not(IsEmpty()));
       }
-      EXPECT_EQ(log_.failures(), Notices(left_out, Notice{DE_NOTIFY_FAILURE | DE_CONTENT_RESTORE,
-                                                          kContactsPart,
-                                                          QV_ERR_DEVICE_NOT_SUPPORTED}));
+      EXPECT_THAT(log_.failures(), testing::UnorderedElementsAreArray(expected_notices));
       // Its postal addresses are told by the tests of its contacts.
       const auto compared = [&](const Field& field) {
         return !by_requests || field.sub_type < CA_FIELD_SUB_TYPE_POSTAL ||
                field.sub_type > CA_FIELD_SUB_TYPE_POSTAL_PRIVATE;
       };
       std::vector<Fields> expected = Contacts(source.c_str(), compared);
-      if (std::string_view(to) != "mav-secure") {
+      if (std::string_view(to).starts_with("kel-")) {
         for (Fields& fields : expected) {
           // A feature phone keeps one kind of e-mail address.
           for (Field& field : fields) {
@@ -536,50 +581,6 @@ Stored AsKept(Stored item, DWORD content, bool from_feature_phone, bool onto_fea
   return item;
 }
 
-// Every ordered pair of every profile, the same one twice too.
-constexpr const char* kEveryProfile[] = {"kel-messages", "kel-files", "kel-server", "mav-list",
-                                         "mav-secure"};
-
-// What a restore of everything tells, in any order: each field of a contact that a phone reached
-// by requests alone does not keep (docs/surprises.md), and each content or part that the target
-// does not serve or the file does not hold (a feature phone then tells the content too), and each
-// caller group that the target has no place for. Nothing else.
-Notices ExpectedRestoreNotices(const std::vector<Fields>& contacts, bool onto_feature_phone,
-                               bool onto_requests, bool source_has_mms, bool target_has_mms,
-                               bool source_has_bookmarks, bool target_has_bookmarks,
-                               size_t source_groups, bool target_has_groups) {
-  Notices notices;
-  constexpr DWORD kContactsPart = 0x1000;
-  for (const Fields& fields : contacts) {
-    for (const Field& field : fields) {
-      if (onto_requests && (field.sub_type == CA_FIELD_SUB_TYPE_PICTURE ||
-                            field.sub_type == CA_FIELD_SUB_TYPE_COMPANY ||
-                            field.sub_type == CA_FIELD_SUB_TYPE_BIRTHDAY)) {
-        notices.push_back({kContentRestoreFailure, kContactsPart, QV_ERR_DEVICE_NOT_SUPPORTED});
-      }
-    }
-  }
-  // The part that the file lacks, or that the phone has no place for, and then its content.
-  const auto part_and_content = [&](QVRESULT code) {
-    notices.push_back({kContentRestoreFailure, DE_SUB_MMS, code});
-    if (onto_feature_phone) notices.push_back({kContentRestoreFailure, 0, code});
-  };
-  if (!source_has_mms) {
-    part_and_content(QV_ERR_NOT_FOUND);
-  } else if (!target_has_mms) {
-    part_and_content(QV_ERR_FILE_SYSTEM_UNAVAILABLE);
-  }
-  if (source_has_bookmarks && !target_has_bookmarks) {
-    notices.push_back({kContentRestoreFailure, 0, QV_ERR_DEVICE_NOT_SUPPORTED});
-  }
-  constexpr DWORD kCallerGroupsPart = 8;
-  if (!target_has_groups) {
-    notices.insert(notices.end(), source_groups,
-                   Notice{kContentRestoreFailure, kCallerGroupsPart, QV_ERR_DEVICE_NOT_SUPPORTED});
-  }
-  return notices;
-}
-
 TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
   for (const char* from : kEveryProfile) {
     for (const char* to : kEveryProfile) {
@@ -608,10 +609,10 @@ TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
       // What the target cannot hold is told, and nothing else.
       EXPECT_THAT(log_.failures(),
                   testing::UnorderedElementsAreArray(ExpectedRestoreNotices(
-                      Contacts(source.c_str()), onto_feature_phone, onto_requests, source_has_mms,
-                      Serves(target.c_str(), CA_CONTENT_MMS), source_has_bookmarks,
-                      Serves(target.c_str(), CA_CONTENT_BOOKMARKS),
-                      source_groups, Serves(target.c_str(), CA_CONTENT_CALLER_GROUPS))));
+                      ContactNotices(Contacts(source.c_str()), onto_requests, source_groups,
+                                     Serves(target.c_str(), CA_CONTENT_CALLER_GROUPS)),
+                      onto_feature_phone, source_has_mms, Serves(target.c_str(), CA_CONTENT_MMS),
+                      source_has_bookmarks, Serves(target.c_str(), CA_CONTENT_BOOKMARKS))));
 
       for (const DWORD content : {CA_CONTENT_CALLER_GROUPS, CA_CONTENT_CALENDAR, CA_CONTENT_NOTES,
                                   CA_CONTENT_SMS, CA_CONTENT_MMS, CA_CONTENT_BOOKMARKS}) {
