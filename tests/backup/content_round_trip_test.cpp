@@ -156,7 +156,6 @@ constexpr const char* kProfiles[] = {"kel-messages", "kel-files", "mav-secure"};
 constexpr const char* kEveryProfile[] = {"kel-messages", "kel-files", "kel-server", "mav-list",
                                          "mav-secure"};
 
-
 // What a restore of contacts tells: each field of a contact that a phone reached by requests
 // alone does not keep, and each caller group onto a phone without groups (docs/surprises.md).
 Notices ContactNotices(const std::vector<Fields>& contacts, bool onto_requests,
@@ -542,8 +541,8 @@ class EveryContentRoundTripTest : public ContentRoundTripTest {
     } else if (content == CA_CONTENT_CALLER_GROUPS) {
       CA_DATA_CALLER_GROUP group{CA_DATA_CALLER_GROUP_SIZE};
       EXPECT_EQ(client.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &group), QV_OK);
-      stored.text = qvapi::ToUtf8(qvapi::ViewOf(group.name)) + " with " +
-                    std::to_string(group.member_count);
+      stored.text =
+          qvapi::ToUtf8(qvapi::ViewOf(group.name)) + " with " + std::to_string(group.member_count);
       CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &group);
     } else {
       CA_DATA_BOOKMARK bookmark{CA_DATA_BOOKMARK_SIZE};
@@ -598,9 +597,9 @@ TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
                                        ? Items(source.c_str(), CA_CONTENT_CALLER_GROUPS).size()
                                        : 0;
       // A phone without bookmarks or MMS says so for the content that it lacks.
-      const Notices lacking(source_has_mms && source_has_bookmarks ? 0 : 1,
-                            Notice{DE_NOTIFY_FAILURE | DE_CONTENT_BACKUP, 0,
-                                   QV_ERR_DEVICE_NOT_SUPPORTED});
+      const Notices lacking(
+          source_has_mms && source_has_bookmarks ? 0 : 1,
+          Notice{DE_NOTIFY_FAILURE | DE_CONTENT_BACKUP, 0, QV_ERR_DEVICE_NOT_SUPPORTED});
       EXPECT_EQ(log_.failures(), lacking);
       OpenNewPhone(to, {}, target.c_str());
       const bool onto_feature_phone = std::string_view(to).starts_with("kel-");
@@ -625,8 +624,8 @@ TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
         std::vector<Stored> expected;
         for (const Stored& item : Items(source.c_str(), content)) {
           if (item.folder == "outbox") continue;  // Never written back: the phone would send it.
-          Stored kept = AsKept(item, content, from_feature_phone, onto_feature_phone,
-                               onto_requests, std::string_view(to) == "mav-list");
+          Stored kept = AsKept(item, content, from_feature_phone, onto_feature_phone, onto_requests,
+                               std::string_view(to) == "mav-list");
           if (!in_folders) kept.folder.clear();
           expected.push_back(std::move(kept));
         }

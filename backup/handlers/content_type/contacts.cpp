@@ -307,8 +307,8 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
       result = open.buffer->WriteItem(reference, 0, ItemData(data));
       entry.failed = !writes.Take(result);
       if (!entry.failed) {
-        ReportFieldsLeftOut(handler, *open.connection, content, part,
-                            ItemRef{.folder_id = root.id}, data);
+        ReportFieldsLeftOut(handler, *open.connection, content, part, ItemRef{.folder_id = root.id},
+                            data);
       }
     }
     record.data = {};
