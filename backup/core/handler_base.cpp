@@ -61,7 +61,7 @@ DWORD CDEHandlerBase::GetSubSectionIds(DWORD content) const {
 void CDEHandlerBase::RefreshDataStore(DWORD kind) const {
   GoOnAfter([&] {
     CRQSrvPtr<IRuqPIMAccessHandler, IID_IRuqPIMAccessHandler, RQ_SERVICE_PIM_ACCESS> access;
-    ThrowIfFailed(access.Init(device().device_id));
+    access.Init(device().device_id);
     ComPtr<IUnknown> object;
     ThrowIfFailed(access.GetInterface()->GetDataStoreHandler(kind, 0, object.put()));
     ComPtr<IRuqPIMDataStoreHandler> store;

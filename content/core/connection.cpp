@@ -33,7 +33,7 @@ CContentConnectionBase::~CContentConnectionBase() = default;
 
 QVRESULT CContentConnectionBase::Open(const CHLVXDeviceInfo& device,
                                       const ConnectionSettings& settings) {
-  return Guard([&] {
+  return CodeOfFailure([&] {
     device_ = device;
     settings_ = settings;
     connectivity_.emplace();
@@ -91,7 +91,7 @@ QVRESULT CContentConnectionBase::GetIDList2(const CA_ITEM_ID& folder, DWORD opti
 }
 
 QVRESULT CContentConnectionBase::FreeItemData(ItemData data) {
-  return Guard([&] { ReleaseItemData(GetContentType(), data); });
+  return CodeOfFailure([&] { ReleaseItemData(GetContentType(), data); });
 }
 
 QVRESULT CContentConnectionBase::CheckItemID(const ItemRef& item) {

@@ -44,10 +44,10 @@ struct WriteOptions {
 // is let go; ConnectionOwner sees to that. It has a handle only if QVOpenCA made it.
 //
 // Failures: the Check functions and CheckItemID answer QV_OK or why not, and their callers branch
-// on that answer. Every other operation answers its result too; one that fails midway in parts
-// that throw may let that Failure out instead, since its only callers take a throw as the result:
-// the exports' Guard, and the commit (CommitRun), which records each operation's result, answered
-// or thrown, and goes on. Nothing branches on a thrown code. What Disconnect throws is dropped.
+// on that answer. Every other operation answers its result, and a Failure thrown by its parts ends
+// it with that result: each is called through the exports' Guard or a GoOnAfter (the commit's
+// CommitRun, the backup handlers), which take the two alike, and nothing branches on a thrown
+// code. What Disconnect throws is dropped.
 // Operations come one at a time, and only while the connection is open.
 // The phone's threads may use the notification functions and the tables.
 class CContentConnectionBase : public CHandleBaseCA {
@@ -267,6 +267,7 @@ class CContentConnectionBase : public CHandleBaseCA {
   void RegisterFolderInfoTree(Folder& root);
 
   // Gives the root the sub-folders that the database has. The user's message folders get id 0.
+  // Answers the database's failure.
   QVRESULT ReadDatabaseFolderTree(Folder& root);
 
   enum class FolderDepth { kRootOnly, kTree };
@@ -276,7 +277,8 @@ class CContentConnectionBase : public CHandleBaseCA {
   bool FolderInfoFromDatabase(DWORD options, FolderDepth depth, Folder& root,
                               DWORD root_attributes = kItemFolderAttributes);
 
-  // Makes the database's folders those of the tree. Does nothing unless opened().
+  // Makes the database's folders those of the tree. Does nothing unless opened(). Answers the
+  // database's last failure.
   QVRESULT RegisterFolderTree(const Folder& root);
 
   // Lists every folder from the phone, for the sake of the mirror. Answers the last result.

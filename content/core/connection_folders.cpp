@@ -140,7 +140,7 @@ void CContentConnectionBase::RegisterFolderInfoTree(Folder& root) {
 QVRESULT CContentConnectionBase::ReadDatabaseFolderTree(Folder& root) {
   const std::optional<Uid> uid = ParseId(root.item_id);
   if (!uid) return QV_ERR_FAILED;
-  return Guard([&] {
+  return CodeOfFailure([&] {
     UidSet visited;
     root.subfolders = ReadSubfolders(*this, *uid, {}, visited);
   });
@@ -162,7 +162,7 @@ bool CContentConnectionBase::FolderInfoFromDatabase(DWORD options, FolderDepth d
 
 QVRESULT CContentConnectionBase::RegisterFolderTree(const Folder& root) {
   if (!opened_) return QV_OK;
-  return Guard([&] {
+  return CodeOfFailure([&] {
     UidSet current;
     WriteFolders(*this, root, 0, current);
     std::vector<Uid> stored;

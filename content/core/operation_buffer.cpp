@@ -17,7 +17,8 @@ void Require(QVRESULT check) {
 void RequireKnownFolder(CContentConnectionBase& content, const ItemRef& folder) {
   Require(content.CheckFolderOperationSupport());
   String path;
-  const QVRESULT result = Guard([&] { return content.GetFolderPath(folder.folder_id, path); });
+  const QVRESULT result =
+      CodeOfFailure([&] { return content.GetFolderPath(folder.folder_id, path); });
   Require(result == QV_ERR_NOT_FOUND ? QV_ERR_INVALID_PARAMETER : result);
 }
 
@@ -54,7 +55,7 @@ QVRESULT COperationBuffer::Close() {
 template <class Body>
 QVRESULT COperationBuffer::WithConnection(Body&& body) {
   const CAutoLock lock(lock_);
-  return connection_ ? Guard(body) : QV_ERR_DEVICE_NOT_FOUND;
+  return connection_ ? CodeOfFailure(body) : QV_ERR_DEVICE_NOT_FOUND;
 }
 
 QVRESULT COperationBuffer::ReadItem(const ItemRef& item, DWORD options, ItemData data) {

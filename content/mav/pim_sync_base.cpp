@@ -41,7 +41,7 @@ DWORD CPIMSyncConnBase::content_bit() const {
 }
 
 QVRESULT CPIMSyncConnBase::Connect() {
-  ThrowIfFailed(access_.Init(device_id()));
+  access_.Init(device_id());
   DWORD mask = 0;
   ThrowIfFailed(access_.GetInterface()->Initialize(0, &mask));
   if (((mask | PIM_CONTENT_CALLER_GROUPS) & content_bit()) == 0) return QV_ERR_DEVICE_NOT_SUPPORTED;

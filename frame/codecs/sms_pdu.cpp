@@ -34,7 +34,7 @@ constexpr QVRESULT CodeOf(SmsResult result) { return static_cast<QVRESULT>(resul
 
 template <class Body>
 SmsResult Run(Body body) {
-  const QVRESULT code = Guard(body);
+  const QVRESULT code = CodeOfFailure(body);
   if (code == QV_OK) return SmsResult::kOk;
   return Failed(code) ? SmsResult::kBadArgument : static_cast<SmsResult>(code);
 }

@@ -139,7 +139,7 @@ class Reader {
 
 QVRESULT CWBXMLDecoder::Parse() {
   document_ = {};
-  return result_ = Guard([&] {
+  return result_ = CodeOfFailure([&] {
            if (!input_) return QV_ERR_NOT_INITIALIZED;
            XmlDocument document = XmlDocument::Create();
            if (!document) return QV_ERR_COM_CREATE_FAILED;

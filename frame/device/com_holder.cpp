@@ -137,50 +137,45 @@ class ComHolder::Host final : public CRuqThread {
   Access access_;
 };
 
-QVRESULT ComHolder::Open(Origin origin) {
+void ComHolder::Open(Origin origin) {
   Uninit();
-  return Guard([&]() -> QVRESULT {
-    bool hosted = false;
-    ThrowIfFailed(EnterApartment(hosted));
-    const auto host = std::make_shared<Host>(std::move(origin));
-    {
-      const std::lock_guard lock(mutex_);
-      host_ = host;
-    }
-    if (!hosted) {
-      host->CreateObject();
-      return QV_OK;
-    }
-    ThrowIfFailed(host->Start(host));
-    host->WaitThreadReady(kHostReadyTimeoutMs);
-    return host->HasObject() ? QV_OK : QV_ERR_COM_CREATE_FAILED;
-  });
+  const bool hosted = EnterApartment();
+  const auto host = std::make_shared<Host>(std::move(origin));
+  {
+    const std::lock_guard lock(mutex_);
+    host_ = host;
+  }
+  if (!hosted) {
+    host->CreateObject();
+    return;
+  }
+  ThrowIfFailed(host->Start(host));
+  host->WaitThreadReady(kHostReadyTimeoutMs);
+  if (!host->HasObject()) ThrowError(QV_ERR_COM_CREATE_FAILED);
 }
 
-QVRESULT ComHolder::EnterApartment(bool& single_threaded) {
+bool ComHolder::EnterApartment() {
   HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  single_threaded = result == RPC_E_CHANGED_MODE;
+  const bool single_threaded = result == RPC_E_CHANGED_MODE;
   if (single_threaded) result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  ThrowIfFailed(result);
   // An entry after the first is never given back. That keeps the apartment alive for this object
   // when the thread's first holder is closed before it.
   if (result == S_OK) thread_to_leave_com_ = ThreadSerial();
-  return result;
+  return single_threaded;
 }
 
 QVRESULT ComHolder::Uninit() {
   std::unique_lock lock(mutex_);
   const auto host = std::move(host_);
   lock.unlock();
-  const QVRESULT result = Guard([&] {
-    if (!host) return;
-    if (host->IsRunning()) {
-      host->Stop();
-    } else {
-      host->ReleaseObject();
-    }
-  });
+  if (host && host->IsRunning()) {
+    host->Stop();
+  } else if (host) {
+    host->ReleaseObject();
+  }
   if (std::exchange(thread_to_leave_com_, {}) == ThreadSerial()) CoUninitialize();
-  return result;
+  return QV_OK;
 }
 
 bool ComHolder::IsValid() const {

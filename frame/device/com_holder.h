@@ -14,14 +14,15 @@ namespace qvapi {
 // and used directly. From a single-threaded apartment it is made on a host thread, and each use
 // fetches it from the Global Interface Table.
 //
-// The owner calls Init and Uninit one at a time; any thread may use the object meanwhile.
+// The owner calls Init and Uninit one at a time; any thread may use the object meanwhile. Init and
+// GetInterface throw their failures; Uninit throws nothing.
 class ComHolder {
  public:
   ComHolder(const ComHolder&) = delete;
   ComHolder& operator=(const ComHolder&) = delete;
 
   // Releases the object, and undoes a failed Init too. Harmless when repeated. The apartment that
-  // Init entered is left only when this runs on the same thread.
+  // Init entered is left only when this runs on the same thread. Answers QV_OK.
   QVRESULT Uninit();
 
   bool IsValid() const;
@@ -38,7 +39,7 @@ class ComHolder {
   ComHolder() = default;
   ~ComHolder() { Uninit(); }
 
-  QVRESULT Open(Origin origin);
+  void Open(Origin origin);
 
   template <class I>
   ComPtr<I> Reference() const {
@@ -48,7 +49,8 @@ class ComHolder {
  private:
   class Host;
 
-  QVRESULT EnterApartment(bool& single_threaded);
+  // Whether the thread is in a single-threaded apartment. Throws COM's failure.
+  bool EnterApartment();
   std::shared_ptr<Host> CurrentHost() const;
   ComPtr<IUnknown> Fetch() const;
 
@@ -61,9 +63,9 @@ class ComHolder {
 template <class I, const CLSID& kClsid, const IID& kIid>
 class CSmartIFPtr : public ComHolder {
  public:
-  // Answers COM's own failure when the object is made directly. With a host thread it answers
+  // Throws COM's own failure when the object is made directly. With a host thread it throws
   // QV_ERR_FAILED when that cannot start, and QV_ERR_COM_CREATE_FAILED for every other failure.
-  QVRESULT Init() { return Open({.iid = kIid, .clsid = kClsid}); }
+  void Init() { Open({.iid = kIid, .clsid = kClsid}); }
 
   // A reference for the calling thread, to keep for one call: holder.GetInterface()->Method().
   // Throws QV_ERR_INVALID_POINTER when there is no object.
@@ -74,9 +76,9 @@ class CSmartIFPtr : public ComHolder {
 template <class I, const IID& kIid, DWORD kServiceKind>
 class CRQSrvPtr : public ComHolder {
  public:
-  // With an empty name the locator chooses the service.
-  QVRESULT Init(StringView service_name) {
-    return Open({.iid = kIid, .service_kind = kServiceKind, .service_name = String(service_name)});
+  // With an empty name the locator chooses the service. Throws as CSmartIFPtr::Init does.
+  void Init(StringView service_name) {
+    Open({.iid = kIid, .service_kind = kServiceKind, .service_name = String(service_name)});
   }
 
   ComPtr<I> GetInterface() const { return Reference<I>(); }

@@ -227,7 +227,7 @@ void FillSmartphoneAccess(const CHLVXDeviceInfo& info, AccessTable& table) {
 
 QVRESULT CHLVXDeviceInfo::Read(DWORD& media_word, StringView id, bool probe) {
   if (!IsKnownMedium(media_word)) return QV_ERR_INVALID_PARAMETER;
-  return Guard([&] {
+  return CodeOfFailure([&] {
     const DeviceManager manager(id, VEXU_MANAGEMENT_VERSION_30);
     CHLVXDeviceInfo info;
     ReadDeviceRecord(manager, media_word, info);

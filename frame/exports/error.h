@@ -51,10 +51,11 @@ inline QVRESULT ThrowIfFailed(QVRESULT result, Origin origin = Origin::Here()) {
   return result;
 }
 
-namespace detail {
-
+// For a function that answers its own failures as codes: runs `body` and answers its result
+// (QV_OK when it has none) or the code of the Failure that it threw. Anything else, memory running
+// out or a fault of ours, goes on up to a Guard.
 template <class Body>
-QVRESULT CodeOf(Body& body) noexcept {
+QVRESULT CodeOfFailure(Body&& body) {
   try {
     if constexpr (std::is_void_v<decltype(body())>) {
       body();
@@ -64,6 +65,15 @@ QVRESULT CodeOf(Body& body) noexcept {
     }
   } catch (const Failure& failure) {
     return failure.code();
+  }
+}
+
+namespace detail {
+
+template <class Body>
+QVRESULT CodeOf(Body& body) noexcept {
+  try {
+    return CodeOfFailure(body);
   } catch (const std::bad_alloc&) {
     return QV_ERR_OUT_OF_MEMORY;
   } catch (...) {

@@ -55,6 +55,12 @@ bool IsInMultithreadedApartment() {
   return result == RPC_E_CHANGED_MODE;
 }
 
+// What Init threw, or QV_OK.
+template <class Holder, class... Name>
+QVRESULT InitResult(Holder&& holder, Name... name) {
+  return CodeOfFailure([&] { holder.Init(name...); });
+}
+
 template <class Holder>
 void ExpectEmpty(const Holder& holder) {
   EXPECT_FALSE(holder.IsValid());
@@ -83,7 +89,7 @@ TEST_F(ComHolders, AFreeThreadMakesTheObjectItselfAndLeavesComAgain) {
   OnNewThread([] {
     ServiceHolder holder;
     ExpectEmpty(holder);
-    ASSERT_EQ(holder.Init(kDeviceId), QV_OK);
+    ASSERT_EQ(InitResult(holder, kDeviceId), QV_OK);
     EXPECT_EQ(CreatingThread(), GetCurrentThreadId());
     EXPECT_TRUE(holder.GetInterface()->AttachedPhone() == kDeviceId);
     EXPECT_TRUE(IsInMultithreadedApartment());
@@ -103,8 +109,8 @@ TEST_F(ComHolders, ClosingLeavesAThreadsOwnApartmentAlone) {
   OnNewThread([] {
     ClassHolder first;
     ClassHolder second;
-    ASSERT_EQ(first.Init(), QV_OK);
-    ASSERT_EQ(second.Init(), QV_OK);
+    ASSERT_EQ(InitResult(first), QV_OK);
+    ASSERT_EQ(InitResult(second), QV_OK);
     second.Uninit();
     OnNewThread([&] {
       const ComApartment own;
@@ -120,7 +126,7 @@ TEST_F(ComHolders, ClosingLeavesAThreadsOwnApartmentAlone) {
 TEST_F(ComHolders, ASingleThreadedApartmentGetsAHostThread) {
   InSingleThreadedApartment([] {
     ServiceHolder holder;
-    ASSERT_EQ(holder.Init(kDeviceId), QV_OK);
+    ASSERT_EQ(InitResult(holder, kDeviceId), QV_OK);
     EXPECT_NE(CreatingThread(), GetCurrentThreadId());
     const auto use = [&] { EXPECT_TRUE(holder.GetInterface()->AttachedPhone() == kDeviceId); };
     use();
@@ -139,7 +145,7 @@ TEST_F(ComHolders, AFailureIsPassedOnUnlessTheObjectIsHosted) {
     const auto expect_failure = [&](QVRESULT code) {
       On(step).Fail(REGDB_E_CLASSNOTREG);
       ServiceHolder holder;
-      EXPECT_EQ(holder.Init(kDeviceId), code) << step;
+      EXPECT_EQ(InitResult(holder, kDeviceId), code) << step;
       ExpectEmpty(holder);
     };
     OnNewThread([&] { expect_failure(REGDB_E_CLASSNOTREG); });
@@ -149,8 +155,8 @@ TEST_F(ComHolders, AFailureIsPassedOnUnlessTheObjectIsHosted) {
 
 TEST_F(ComHolders, TheNameChoosesTheLocatorsMethod) {
   OnNewThread([] {
-    EXPECT_EQ(ServiceHolder().Init({}), QV_ERR_DEVICE_NOT_FOUND);
-    EXPECT_EQ(ServiceHolder().Init(kOtherDeviceId), QV_ERR_DEVICE_NOT_FOUND);
+    EXPECT_EQ(InitResult(ServiceHolder(), StringView()), QV_ERR_DEVICE_NOT_FOUND);
+    EXPECT_EQ(InitResult(ServiceHolder(), kOtherDeviceId), QV_ERR_DEVICE_NOT_FOUND);
   });
   EXPECT_THAT(qvsim::JournalNames(), testing::ElementsAre("CreateInstance", "GetService",
                                                           "CreateInstance", "GetServiceByName"));
@@ -160,9 +166,9 @@ TEST_F(ComHolders, ARefusedRegistrationFailsInit) {
   On("GetMarshaler").Always().Fail(E_NOINTERFACE);
   InSingleThreadedApartment([] {
     ClassHolder holder;
-    EXPECT_EQ(holder.Init(), QV_ERR_COM_CREATE_FAILED);
+    EXPECT_EQ(InitResult(holder), QV_ERR_COM_CREATE_FAILED);
     ExpectEmpty(holder);
-    EXPECT_EQ(ServiceHolder().Init(kDeviceId), QV_ERR_COM_CREATE_FAILED);
+    EXPECT_EQ(InitResult(ServiceHolder(), kDeviceId), QV_ERR_COM_CREATE_FAILED);
   });
 }
 
@@ -174,7 +180,7 @@ TEST_F(ComHolders, AHostThreadThatHangsIsLeftToCleanUpAfterItself) {
     clock_.ExpireWait(30'000);
   });
   InSingleThreadedApartment(
-      [] { EXPECT_EQ(ServiceHolder().Init(kDeviceId), QV_ERR_COM_CREATE_FAILED); });
+      [] { EXPECT_EQ(InitResult(ServiceHolder(), kDeviceId), QV_ERR_COM_CREATE_FAILED); });
   time.join();
 
   qvsim::Gate disconnect = On("Disconnect").Hold();

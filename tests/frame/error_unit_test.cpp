@@ -65,5 +65,15 @@ TEST(GuardTest, AnswersWhatTheBodyAnsweredOrThrew) {
   EXPECT_EQ(Guard([] {}), QV_OK);
 }
 
+// A function that answers its own failures turns a Failure into its code, and leaves memory running
+// out and faults of ours to the boundary.
+TEST(GuardTest, CodeOfFailureAnswersOnlyAFailure) {
+  EXPECT_EQ(CodeOfFailure([] {}), QV_OK);
+  EXPECT_EQ(CodeOfFailure([] { return QVRESULT{3}; }), QVRESULT{3});
+  EXPECT_EQ(CodeOfFailure([]() -> QVRESULT { ThrowError(QV_ERR_BUSY); }), QV_ERR_BUSY);
+  EXPECT_THROW(CodeOfFailure([]() -> QVRESULT { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_THROW(CodeOfFailure([] { throw std::length_error(""); }), std::length_error);
+}
+
 }  // namespace
 }  // namespace qvapi

@@ -26,7 +26,12 @@ Bytes EncodeSectionHeader(const SectionEntry& section, DWORD format) {
 }
 
 bool TryResize(Bytes& bytes, size_t size) {
-  return Succeeded(Guard([&] { bytes.resize(size); }));
+  try {
+    bytes.resize(size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -63,7 +68,8 @@ QVRESULT CFileAccess::CheckPath(StringView path) {
 
 QVRESULT CFileAccess::Open(const String& path, Mode mode) {
   Forget();
-  const QVRESULT result = Guard([&] {
+  ScopeExit forget([&] { Forget(); });  // Unless it opened.
+  const QVRESULT result = CodeOfFailure([&] {
     ThrowIfFailed(CheckPath(path));
     ThrowIfFailed(file_.Open(path, mode == Mode::kRead     ? PcFile::Mode::kRead
                                    : mode == Mode::kCreate ? PcFile::Mode::kCreate
@@ -73,7 +79,7 @@ QVRESULT CFileAccess::Open(const String& path, Mode mode) {
     if (writing_ && file_.size() < kSmallestFile) return WriteEmptyHeader();
     ReadHeader();
   });
-  if (Failed(result)) Forget();
+  if (Succeeded(result)) forget.Dismiss();
   return result;
 }
 
@@ -99,9 +105,9 @@ void CFileAccess::ReadHeader() {
 }
 
 QVRESULT CFileAccess::Close() {
+  const ScopeExit forget([&] { Forget(); });
   const QVRESULT ended = section_ ? EndSection() : QV_OK;
-  const QVRESULT completed = writing_ ? Guard([&] { Complete(); }) : QV_OK;
-  Forget();
+  const QVRESULT completed = writing_ ? CodeOfFailure([&] { Complete(); }) : QV_OK;
   return Failed(ended) ? ended : completed;
 }
 
@@ -138,7 +144,7 @@ void CFileAccess::Forget() {
 
 QVRESULT CFileAccess::CheckIntegrity() {
   if (version_ < kFirstVersionWithChecksum) return QV_ERR_FILE_OLD_FORMAT;
-  return Guard([&] {
+  return CodeOfFailure([&] {
     uint64_t position = file_.size() - kTrailerSize;
     FieldReader trailer(file_, position, file_.size(), QV_ERR_FILE_CORRUPT);
     const uint64_t length = trailer.U64();
@@ -184,7 +190,7 @@ QVRESULT CFileAccess::FindSection(const GUID& section) {
   if (section_) return QV_ERR_ALREADY_EXISTS;
   const SectionEntry* listed = ListedSection(section);
   if (!listed || listed->start == 0) return QV_ERR_FILE_READ;
-  return Guard([&] {
+  return CodeOfFailure([&] {
     uint64_t position = listed->start;
     FieldReader header(file_, position, file_.size(), QV_ERR_FILE_READ);
     header.Require(kSectionHeaderSize);
@@ -203,9 +209,9 @@ QVRESULT CFileAccess::FindSection(const GUID& section) {
 
 QVRESULT CFileAccess::EndSection() {
   if (!section_) return QV_ERR_FILE_READ;
-  const QVRESULT result = section_->is_new ? Guard([&] { CompleteSection(); }) : QV_OK;
-  if (Failed(result)) AbortSection();
-  section_.reset();
+  const ScopeExit close([&] { AbortSection(); });  // Drops a new section left incomplete.
+  const QVRESULT result = section_->is_new ? CodeOfFailure([&] { CompleteSection(); }) : QV_OK;
+  if (Succeeded(result)) section_.reset();
   return result;
 }
 
@@ -327,7 +333,7 @@ QVRESULT CFileAccess::ReadAt(uint64_t offset, std::span<uint8_t> buffer) {
 
 QVRESULT CFileAccess::ReadFileRecord(FileRecord& record) {
   record = {};
-  return Guard([&] {
+  return CodeOfFailure([&] {
     FieldReader fields = Fields();
     // The end of the section ends a list as well.
     if (fields.remaining() > 0) record.folder = fields.Text();

@@ -182,7 +182,7 @@ class CFileAccess {
   Value ReadOrZero(Value (FieldReader::*read)()) {
     Value value{};
     FieldReader reader(file_, position_, section_ ? file_.size() : 0, QV_ERR_FAILED);
-    Guard([&] { value = (reader.*read)(); });
+    CodeOfFailure([&] { value = (reader.*read)(); });
     return value;
   }
 

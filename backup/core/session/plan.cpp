@@ -41,7 +41,7 @@ void PlanPlatformRestore(const BackupDevice& device, DWORD wanted, const InfoBlo
 InfoBlock ReadSource(const HandlerContext& context, bool may_convert, String& path) {
   InfoBlock info;
   const auto read = [&] { info = FileSummary(path, context.client_version).info; };
-  const QVRESULT result = GoOnAfter(read);
+  const QVRESULT result = CodeOfFailure(read);
   if (result != QV_ERR_FILE_OLD_FORMAT || !may_convert) {
     ThrowIfFailed(result);
     return info;

@@ -26,7 +26,7 @@ void CreatePhoneFolders(PhoneFileSystem& files, String parent, StringView rest) 
 }
 
 QVRESULT CreateFolderPath(PhoneFileSystem& files, StringView path) {
-  return GoOnAfter([&] {
+  return CodeOfFailure([&] {
     String parent(path), name;
     QVRESULT found = QV_OK;
     do {

@@ -1,4 +1,5 @@
-// What the platform handlers do alike with the phone's file system.
+// What the platform handlers do alike with the phone's file system. These answer the phone's
+// result, unless they say that they throw.
 #pragma once
 
 #include "backup/core/handler_base.h"

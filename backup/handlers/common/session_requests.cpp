@@ -49,8 +49,7 @@ DWORD QVCALL SessionRequests::OnSessionFileProgress(DWORD, DWORD, DWORD, DWORD) 
   SessionRequests* const self = g_current;
   if (!self) return QV_OK;
   if (const DWORD notify_class = self->notify_class_.load()) {
-    GoOnAfter(
-        [&] { self->handler_.NotifyProgress(self->operation_, {.notify_class = notify_class}); });
+    Guard([&] { self->handler_.NotifyProgress(self->operation_, {.notify_class = notify_class}); });
     return QV_OK;
   }
   return self->stops_on_cancel_ && self->handler_.cancelled() ? QV_ERR_CANCELLED : QV_OK;

@@ -12,6 +12,8 @@ class CDEHandlerBase;
 
 // A member of its handler. Its reports come on the content layer's threads, while the handler's
 // thread waits inside a content call; the handler sets the operation before it registers it.
+// The content layer calls it as it calls a caller's listener, so each call is a boundary that
+// answers a code and lets nothing out.
 class CDEOperNotify final : public ICANotify, public ICAOperationNotify {
  public:
   explicit CDEOperNotify(CDEHandlerBase& owner) : owner_(owner) {}

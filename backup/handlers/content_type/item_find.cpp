@@ -50,8 +50,9 @@ class ItemFind final : public CDEItemFind {
                  bool list_empty);
   void Add(FoundItem item) { items_.push_back(std::move(item)); }
 
-  // Keeps the section of the last item open, since items are mostly read in their order.
-  QVRESULT OpenSection(const GUID& section);
+  // Keeps the section of the last item open, since items are mostly read in their order. Throws
+  // what FindSection answers.
+  void OpenSection(const GUID& section);
 
   CFileAccess file_;
   const DWORD kind_;
@@ -62,7 +63,7 @@ class ItemFind final : public CDEItemFind {
 // Reads records while they lie in the section. One that reaches past its end ends the reading.
 template <class Body>
 void WhileInSection(Body&& body) {
-  const QVRESULT result = GoOnAfter(body);
+  const QVRESULT result = CodeOfFailure(body);
   if (result != QV_ERR_FILE_CORRUPT) ThrowIfFailed(result);
 }
 
@@ -238,9 +239,9 @@ QVRESULT ItemFind::GetItem(DWORD number, DE_ITEM_DATA& data) {
   const FoundItem& item = items_[number];
   if (item.length == 0) return QV_ERR_FILE_READ;
   if (item.offset == 0) return QV_ERR_FAILED;
-  return GoOnAfter([&] {
+  return CodeOfFailure([&] {
     // The length is the file's word, and is believed only once the section is known to hold it.
-    ThrowIfFailed(OpenSection(item.section));
+    OpenSection(item.section);
     if (!file_.SectionHolds(item.offset, item.length)) ThrowError(QV_ERR_FILE_CORRUPT);
     HeapBlock<BYTE> block(static_cast<size_t>(item.length));
     ThrowIfFailed(file_.ReadAt(item.offset, {block.get(), block.size()}));
@@ -249,13 +250,12 @@ QVRESULT ItemFind::GetItem(DWORD number, DE_ITEM_DATA& data) {
   });
 }
 
-QVRESULT ItemFind::OpenSection(const GUID& section) {
-  if (open_section_ == section) return QV_OK;
+void ItemFind::OpenSection(const GUID& section) {
+  if (open_section_ == section) return;
   if (open_section_) file_.EndSection();
   open_section_.reset();
-  const QVRESULT found = file_.FindSection(section);
-  if (Succeeded(found)) open_section_ = section;
-  return found;
+  ThrowIfFailed(file_.FindSection(section));
+  open_section_ = section;
 }
 
 }  // namespace

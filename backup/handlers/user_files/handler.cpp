@@ -10,7 +10,7 @@ namespace {
 
 bool IsValid(const PassRequest& request, void (*require_options)(DWORD)) {
   return (request.content & DE_CONTENT_USER_FILES) &&
-         Succeeded(GoOnAfter([&] { require_options(request.options); }));
+         Succeeded(CodeOfFailure([&] { require_options(request.options); }));
 }
 
 QVRESULT Refuse(UserFileRun& run) {
@@ -78,7 +78,7 @@ QVRESULT CDEHandlerUF::FindFile(StringView path, DWORD size) const {
 QVRESULT CDEHandlerUF::ExtractFile(StringView path, const String& pc_path) {
   const UFFileEntry* entry = stored_.Find(path);
   if (!entry) return QV_OK;
-  return GoOnAfter([&] {
+  return CodeOfFailure([&] {
     const SectionReader section(file(), entry->memory->section);
     RequireFileData(file(), *entry);
     PcFile target;

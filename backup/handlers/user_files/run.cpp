@@ -92,7 +92,7 @@ DWORD UserFileRun::OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) 
   const bool is_listing = operation == VEXU_OPERATION_LISTING;
   const bool is_transfer = operation == VEXU_OPERATION_COPY || operation == VEXU_OPERATION_READ ||
                            operation == VEXU_OPERATION_WRITE;
-  GoOnAfter([&] {
+  Guard([&] {
     const String file = current_file();
     if (file.empty() || !(is_listing || is_transfer)) return;
     if (percent == VEXU_PROGRESS_DONE) {

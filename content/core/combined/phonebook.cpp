@@ -227,8 +227,7 @@ void CPhonebookContent::PrepareForPhone(const ItemRef& item, CA_DATA_CONTACT& co
   const auto uid = item.id ? ParseId(*item.id) : std::nullopt;
   if (uid && std::ranges::count(kKeepsUnsentFieldsTypeCodes, device().type_code) > 0) {
     Owned<CA_DATA_CONTACT> stored;
-    if (GoOnAfter([&] { return contacts_->database().ReadItemFromDatabase(*uid, stored); }) ==
-        QV_OK) {
+    if (contacts_->database().ReadItemFromDatabase(*uid, stored) == QV_OK) {
       removed = DetectRemovedFields(*stored, contact);
     }
   }

@@ -52,7 +52,7 @@ void SetSearchResultSize(ItemData data) {
 class ContentDatabase::Session {
  public:
   Session() {
-    ThrowIfFailed(service_.Init());
+    service_.Init();
     ScopeExit undo([&] { End(); });
     Variant answer;
     ThrowIfFailed(service_.GetInterface()->OpenSession(
@@ -101,13 +101,13 @@ ContentDatabase::~ContentDatabase() = default;
 template <class Body>
 QVRESULT ContentDatabase::WhileOpen(Body&& body) {
   const CAutoLock lock(lock_);
-  return session_ ? Guard(body) : QV_ERR_NOT_INITIALIZED;
+  return session_ ? CodeOfFailure(body) : QV_ERR_NOT_INITIALIZED;
 }
 
 QVRESULT ContentDatabase::OpenContentDatabase(StringView device_id, ContentType type,
                                               StoreFormat store) {
   const CAutoLock lock(lock_);
-  return Guard([&] {
+  return CodeOfFailure([&] {
     auto session = std::make_unique<Session>();
     session->Send(DBCMD_OPEN_DATABASE,
                   CHLVXCommand().WriteString(device_id).WriteUInt32(DatabaseMode(type, store)));
@@ -119,7 +119,7 @@ QVRESULT ContentDatabase::OpenContentDatabase(StringView device_id, ContentType 
 QVRESULT ContentDatabase::CloseContentDatabase() {
   const CAutoLock lock(lock_);
   const std::unique_ptr<Session> session = std::move(session_);
-  return session ? Guard([&] { session->Send(DBCMD_CLOSE_DATABASE); }) : QV_OK;
+  return session ? CodeOfFailure([&] { session->Send(DBCMD_CLOSE_DATABASE); }) : QV_OK;
 }
 
 QVRESULT ContentDatabase::WriteItemToDatabase(Uid folder, const DBItem& item) {
@@ -160,7 +160,7 @@ void ContentDatabase::FetchFileData(Uid uid, CA_DATA_FILE& file) {
   if (file.details_kind != CA_FILE_KIND_32 || !file.details.kind32) return;
   CA_BYTES& bytes = file.details.kind32->bytes;
   if (bytes.length != 0) return;
-  GoOnAfter([&] {
+  CodeOfFailure([&] {
     AssignBytes(bytes,
                 session_->Ask(&CommandReader::ReadFileData, DBCMD_READ_FILE_DATA, UidRequest(uid)));
   });
@@ -231,10 +231,10 @@ QVRESULT ContentDatabase::GetDatabaseSubfolders(Uid parent,
   return WhileOpen([&] {
     session_->Send(DBCMD_FOLDER_ENUM_BEGIN, UidRequest(parent));
     std::vector<CDBCmdFolderItemData> found;
-    const QVRESULT stop = Guard([&] {
+    const QVRESULT stop = CodeOfFailure([&] {
       for (;;) found.push_back(session_->Ask(&CommandReader::ReadFolder, DBCMD_FOLDER_ENUM_NEXT));
     });
-    const QVRESULT ended = GoOnAfter([&] { session_->Send(DBCMD_FOLDER_ENUM_END); });
+    const QVRESULT ended = CodeOfFailure([&] { session_->Send(DBCMD_FOLDER_ENUM_END); });
     ThrowIfFailed(stop == QV_ERR_NO_MORE_ITEMS ? ended : stop);
     std::erase_if(found, [](const auto& folder) { return folder.uid == kRootFolder; });
     folders = std::move(found);

@@ -20,8 +20,9 @@ using DBItemBatch = std::vector<DBItem>;
 
 // A session with the phone-database service, on the database of one content of one phone.
 //
-// Nothing here throws. The service's and the converter's codes are passed on, and while no database
-// is open the answer is QV_ERR_NOT_INITIALIZED. A failure leaves the out arguments as they were.
+// Everything answers a code, and only memory running out is thrown. The service's and the
+// converter's codes are passed on, and while no database is open the answer is
+// QV_ERR_NOT_INITIALIZED. A failure leaves the out arguments as they were.
 // Any thread may call it.
 class ContentDatabase {
  public:

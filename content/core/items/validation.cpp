@@ -146,7 +146,7 @@ QVRESULT ValidateDateTime(const CA_DATA_DATE& date) {
 }
 
 QVRESULT CheckEmptyVersitRecord(ItemData data) {
-  return Guard([&] {
+  return CodeOfFailure([&] {
     const CA_DATA_VERSIT& versit = data.As<CA_DATA_VERSIT>();
     return Verdict(versit.kind == 0 && versit.length == 0 && !versit.data);
   });

@@ -27,16 +27,19 @@ CalendarTerms CKelCalendarContent::TermsFor(ItemData data) const {
 
 // ---- Listing.
 
-QVRESULT CKelCalendarContent::ListEntryIds(std::vector<Uid>& uids) {
+void CKelCalendarContent::ListEntryIds(std::vector<Uid>& uids) {
   const QVRESULT entries = ListStore(RUQ_CAL_STORE_ENTRIES, uids);
-  if (entries != QV_OK) return MapCalendarResult(entries);
+  if (entries != QV_OK) {
+    ThrowIfFailed(MapCalendarResult(entries));
+    return;
+  }
   const QVRESULT todos = ListStore(RUQ_CAL_STORE_TODOS, uids);
-  return EndsListing(todos) ? todos : QV_OK;
+  if (EndsListing(todos)) ThrowIfFailed(todos);
 }
 
 QVRESULT CKelCalendarContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
   std::vector<Uid> uids;
-  ThrowIfFailed(ListEntryIds(uids));
+  ListEntryIds(uids);
   items = AddListedItems(folder.id, uids);
 
   const auto read = [&](const ListedItem& item, ItemData data) {

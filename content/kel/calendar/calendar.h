@@ -20,8 +20,8 @@ class CKelCalendarContent final : public CKelCalendarStoreBase {
  private:
   QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
 
-  // The calendar entries, then the to-dos. Answers the result code.
-  QVRESULT ListEntryIds(std::vector<Uid>& uids);
+  // The calendar entries, then the to-dos. Throws what ends the listing.
+  void ListEntryIds(std::vector<Uid>& uids);
 
   // Into an empty record of either format.
   QVRESULT ReadEntry(Uid uid, ItemData data);

@@ -485,7 +485,7 @@ EntryRequest EncodeEntry(const CA_DATA_CALENDAR& entry, DWORD entry_id,
 }
 
 QVRESULT CheckCalendarRecord(const CA_DATA_CALENDAR& entry, DWORD client_version) {
-  return Guard([&] {
+  return CodeOfFailure([&] {
     const DWORD recurrence_kind = RecurrenceOf(entry)[0];
     const DWORD last_type = client_version >= kAnniversaryVersion ? CA_CALENDAR_ITEM_ANNIVERSARY
                                                                   : CA_CALENDAR_ITEM_TODO;

@@ -50,7 +50,7 @@ void CMavCalendarContent::AdjustReadItem(ItemData data) {
 
   CA_DATA_VERSIT& versit = data.As<CA_DATA_VERSIT>();
   std::optional<Owned<CA_DATA_CALENDAR>> entry;
-  if (Failed(GoOnAfter([&] { entry = DecodeEntry(BytesOf(versit)); })) ||
+  if (Failed(CodeOfFailure([&] { entry = DecodeEntry(BytesOf(versit)); })) ||
       !MapTodoPriorityFromPhone(**entry)) {
     return;
   }

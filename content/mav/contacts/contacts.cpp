@@ -128,7 +128,7 @@ Owned<CA_DATA_VERSIT> CMavPhoneBookContent::EncodeInDialect(const CA_DATA_CONTAC
 // Nothing when the converter fails: the phone may still take the text as it is.
 std::optional<Owned<CA_DATA_VERSIT>> CMavPhoneBookContent::Reencode(ByteView text, Uid uid) const {
   std::optional<Owned<CA_DATA_VERSIT>> card;
-  GoOnAfter([&] {
+  CodeOfFailure([&] {
     const CA_DATA_VERSIT source = VersitView(text);
     Owned<CA_DATA_CONTACT> contact;
     RequireConverted(ConvertFromVersit(VERSIT_KIND_CONTACT, &source, contact.get()));

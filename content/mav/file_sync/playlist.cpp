@@ -51,7 +51,7 @@ void AppendLine(Bytes& text, StringView tag, StringView value) {
 }  // namespace
 
 QVRESULT CheckPlaylistFile(const CA_DATA_FILE& file) {
-  return Guard([&] {
+  return CodeOfFailure([&] {
     const bool is_playlist =
         file.details_kind == CA_FILE_KIND_PLAYLIST || file.details_kind == CA_FILE_KIND_ALBUM;
     Require(is_playlist);

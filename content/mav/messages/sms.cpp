@@ -134,7 +134,7 @@ Bytes CMavSmsContent::ToVMessage(ItemData data, Uid uid, Partial partial) const 
 
 std::optional<Bytes> CMavSmsContent::Reencode(ByteView text, Uid uid) const {
   std::optional<Bytes> reencoded;
-  GoOnAfter([&] {
+  CodeOfFailure([&] {
     const CA_DATA_VERSIT source = VersitView(text);
     Owned<CA_DATA_MESSAGE> message;
     RequireConverted(ConvertFromVersit(VERSIT_KIND_MESSAGE, &source, message.get()));
