@@ -42,6 +42,7 @@ enum class Call {
   kFlushFile,
   kSetFileTime,
   kGetAttributes,
+  kExamineFile,  // GetFileSizeEx and GetFileInformationByHandle, on the path that was opened.
   kSetAttributes,
   kDeleteFile,
   kCopyFile,  // Matches on either path, as does a move.

@@ -1,6 +1,10 @@
 // What a phone that keeps its messages as files takes from its exchange folder.
 #include "simulator/core/messages/file_messages.h"
+
+#include <algorithm>
+
 #include "simulator/core/files/phone_files.h"
+#include "simulator/core/samples.h"
 #include "tests/support/phone_fixture.h"
 
 namespace qvtest {
@@ -50,6 +54,10 @@ String ExchangeName(BYTE reference, BYTE count, BYTE number, std::string_view ad
 
 TEST_F(FileMessageImportTest, TheNameMustTellWhatThePduSays) {
   const Bytes header = {5, 0, 3, 9, 2, 1};
+  const Bytes mms = SampleMmsPdu(0, false);
+  const String mms_name = ExchangeName(0, 0, 0, "+4912345", '1');
+  const Bytes content_type = {0x84, 0xA3};  // A multipart message.
+  const auto cut = std::search(mms.begin(), mms.end(), content_type.begin(), content_type.end());
   const struct {
     const char* context;
     String name;
@@ -70,7 +78,13 @@ TEST_F(FileMessageImportTest, TheNameMustTellWhatThePduSays) {
        RUQ_FT_STATUS_BAD_REQUEST},
       {"another recipient", ExchangeName(0, 1, 1, "+4999999"), Submit(0),
        RUQ_FT_STATUS_BAD_REQUEST},
-      {"no MMS", ExchangeName(0, 0, 0, "+4912345", '1'), Submit(0), RUQ_FT_STATUS_BAD_REQUEST},
+      {"no MMS", mms_name, Submit(0), RUQ_FT_STATUS_BAD_REQUEST},
+      {"MMS", mms_name, mms, QV_OK},
+      {"MMS cut in its header", mms_name, Bytes(mms.begin(), cut), RUQ_FT_STATUS_BAD_REQUEST},
+      {"MMS without its type", mms_name, Bytes(mms.begin() + 1, mms.end()),
+       RUQ_FT_STATUS_BAD_REQUEST},
+      {"MMS with a value past its end", mms_name, Bytes{0x8C, 0x84, 0x89, 30, 0x80, '+', '4'},
+       RUQ_FT_STATUS_BAD_REQUEST},
   };
   Phone& phone = MakePhone("kel-files");
   FileMessageStore& store = FileMessagesOf(phone);

@@ -471,6 +471,8 @@ constexpr PcFault kPcFaults[] = {
     {"AttributesDenied", Call::kGetAttributes, ERROR_ACCESS_DENIED},
     {"AttributesFailure", Call::kGetAttributes, ERROR_GEN_FAILURE},
     {"SetAttributesDenied", Call::kSetAttributes, ERROR_ACCESS_DENIED},
+    {"ExamineDenied", Call::kExamineFile, ERROR_ACCESS_DENIED},
+    {"ExamineFailure", Call::kExamineFile, ERROR_GEN_FAILURE},
     {"WriteFullDisk", Call::kWriteFile, ERROR_DISK_FULL},
     {"WriteFailure", Call::kWriteFile, ERROR_GEN_FAILURE},
     {"FlushFullDisk", Call::kFlushFile, ERROR_DISK_FULL},

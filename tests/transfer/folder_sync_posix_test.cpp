@@ -133,6 +133,39 @@ TEST_F(FolderSyncPcFaultTest, LaggingFolderRecordDoesNotLetAnUpdateOverwriteAnEd
   EXPECT_EQ(Pc(), (FileTree{{"Sub/a.txt", "b"}}));
 }
 
+// An empty folder put in the root's place just as the root is listed, and the root put back while
+// the phone is listed, would pass the check after the scans. Linux only: the layer's call hooks
+// are what put the folder there at that moment.
+TEST_F(SyncTest, FolderInTheRootsPlaceWhileItIsListedEndsTheRun) {
+  PutPcFile("pc/a.txt", "a");
+  PutPcFile("pc/Sub/b.txt", "b");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  PutPhoneFile("C:\\Data\\a.txt", "the phone's edit", {.modified = UtcTime(2040, 1, 1)});
+  const FileTree phone = Phone();
+  const auto root = sandbox_.root() / "pc";
+  const auto away = sandbox_.root() / "away";
+  qvapi::posix::RunBeforeFileCall(Call::kFind, u"pc", [&](auto, auto) {
+    std::filesystem::rename(root, away);
+    std::filesystem::create_directory(root);
+  });
+  bool put_back = false;
+  qvsim::On("VEXUGetFolderListing").Run([&](const qvsim::Call&) {
+    std::filesystem::remove(root);
+    std::filesystem::rename(away, root);
+    put_back = true;
+  });
+  EXPECT_EQ(Synchronize(), QV_ERR_PATH_NOT_FOUND);
+  qvsim::ClearRules();
+  if (!put_back) {
+    std::filesystem::remove(root);
+    std::filesystem::rename(away, root);
+  }
+  EXPECT_EQ(Phone(), phone);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), phone);
+  EXPECT_EQ(Phone(), phone);
+}
+
 // The copy is made ready beside its target, which it replaces only if that is still as listed.
 TEST_F(FolderSyncPcFaultTest, WhatIsSavedDuringACopyIsKept) {
   PutPcFile("pc/Sub/a.txt", "the edit that is copied", UtcTime(2030, 1, 1));

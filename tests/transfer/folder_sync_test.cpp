@@ -1,9 +1,11 @@
 #include <functional>
 #include <future>
+#include <map>
 #include <new>
 #include <stdexcept>
 
 #include "platform/win32.h"
+#include "platform/xml.h"
 #include "tests/transfer/sync_fixture.h"
 
 namespace qvtest {
@@ -24,6 +26,38 @@ const FILETIME kLater = UtcTime(2040, 3, 1, 12);
 template <DWORD kAnswer, class... Arguments>
 DWORD QVCALL Answer(Arguments...) {
   return kAnswer;
+}
+
+// The reader of the log's previous form, its rules kept as they were, so that a log of today is
+// shown to say to that reader what it says to today's. It takes the first transfer-log and in it
+// the first folder-listings, which must be there; each child of that is a folder, by its
+// folder-location and folder-name, empty when absent; each child of a folder is a file when it has
+// a source-name, a size and a modified time; and a folder listing of the root must be there.
+// Nothing else of the log is read: each folder's files, as "name size modified", by
+// "location|name". Nothing for a log that this reader refuses.
+std::optional<std::map<std::string, std::vector<std::string>>> ReadAsBefore(
+    const std::string& bytes) {
+  const qvapi::XmlDocument document = qvapi::XmlDocument::Parse(FromUtf8(bytes));
+  const qvapi::XmlNode listings =
+      document.SelectFirst(QVTEXT("transfer-log")).SelectFirst(QVTEXT("folder-listings"));
+  if (!listings) return std::nullopt;
+  std::map<std::string, std::vector<std::string>> folders;
+  for (const qvapi::XmlNode& element : listings.children()) {
+    const std::string key = ToUtf8(element.attribute(u"folder-location").value_or(u"")) + "|" +
+                            ToUtf8(element.attribute(u"folder-name").value_or(u""));
+    if (folders.contains(key)) return std::nullopt;
+    std::vector<std::string>& files = folders[key];
+    for (const qvapi::XmlNode& file : element.children()) {
+      const auto name = file.attribute(u"source-name");
+      const auto size = file.attribute(u"size");
+      const auto modified = file.attribute(u"modified");
+      if (!name || !size || !modified) continue;
+      files.push_back(ToUtf8(*name) + " " + std::to_string(qvapi::LeadingInteger(*size)) + " " +
+                      ToUtf8(*modified));
+    }
+  }
+  if (!folders.contains("\\|")) return std::nullopt;
+  return folders;
 }
 
 class FolderSyncTest : public SyncTest {
@@ -313,7 +347,9 @@ TEST_F(FolderSyncTest, NameThatXmlCannotHoldIsLeftOutBesideItsLiteralTwin) {
   EXPECT_EQ(Phone(), (FileTree{{odd + "2", "odd on the phone"}, {"x&#xFFFF;y.txt", "twin"}}));
 }
 
-// Logs move between versions of the library both ways, so their bytes stay as they are.
+// Logs move between versions of the library both ways. Today's log adds to the previous form only
+// the roots, as attributes of transfer-details, which the previous reader never reads; a log of
+// the previous form is read as before, as one without roots.
 TEST_F(FolderSyncTest, LogKeepsItsBytesAndIsReadFromThem) {
   PutPcFile("pc/a&b'c.txt", "1", kNoon);
   PutPcFile("pc/Music/\xC3\xA9t\xC3\xA9.mp3", "four", kLater);
@@ -333,6 +369,14 @@ TEST_F(FolderSyncTest, LogKeepsItsBytesAndIsReadFromThem) {
       "</folder-listings></transfer-log>\r\n";
   EXPECT_EQ(PcFile("pc/" + LogName()), log);
   EXPECT_EQ(PhoneFile("C:\\Data\\" + LogName()), log);
+  const std::map<std::string, std::vector<std::string>> as_before = {
+      {"\\|", {"a&b'c.txt 1 20090301T120000Z"}},
+      {"\\|Empty", {}},
+      {"\\|Music", {"\xC3\xA9t\xC3\xA9.mp3 4 20400301T120000Z"}},
+      {"\\Empty\\|Deeper", {"x 0 20090301T120000Z"}},
+  };
+  EXPECT_EQ(ReadAsBefore(*PcFile("pc/" + LogName())), as_before);
+  EXPECT_EQ(ReadAsBefore(*PhoneFile("C:\\Data\\" + LogName())), as_before);
 
   // An older log, without its roots, which wrote U+FFFF as the text of its reference.
   const size_t details = log.find("<transfer-details");
@@ -359,7 +403,47 @@ TEST_F(FolderSyncTest, PcRootAwayDuringTheRunEndsItAndDeletesNothing) {
   ASSERT_EQ(Synchronize(), QV_OK);
   const FileTree phone = PhoneTree("C:\\Data");
 
-  // Away while the phone is listed, and back before the PC's listing is added to the run.
+  // Away while the phone is listed, and not back.
+  {
+    std::future<QVRESULT> run;  // Waited for once the gate has let it go.
+    qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
+    run = std::async(std::launch::async, [&] { return Synchronize(); });
+    gate.AwaitArrival();
+    std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
+    gate.Release();
+    EXPECT_EQ(run.get(), QV_ERR_PATH_NOT_FOUND);
+    EXPECT_EQ(PhoneTree("C:\\Data"), phone);
+    std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc");
+    EXPECT_EQ(Pc(), Phone());
+  }
+
+  // Another folder in the root's place, listed against the root's log, would seem to have lost all.
+  std::future<QVRESULT> run;
+  qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
+  run = std::async(std::launch::async, [&] { return Synchronize(); });
+  gate.AwaitArrival();
+  std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
+  PutPcFile("pc/other.txt", "o");
+  gate.Release();
+  EXPECT_EQ(run.get(), QV_ERR_PATH_NOT_FOUND);
+  EXPECT_EQ(PhoneTree("C:\\Data"), phone);
+}
+
+// Away while the phone is listed, and back as soon as the run has taken in the PC's listing: the
+// return must not make the absence look like the deletion of all that the root holds, nor lose the
+// edit on the phone. The return can only come once the absent root has been listed.
+TEST_F(FolderSyncTest, PcRootAwayAndBackDuringTheListingsEndsTheRunAndLosesNothing) {
+  std::swap(item_1_, item_2_);  // The phone is listed first.
+  PutPcFile("pc/a.txt", "a", kNoon);
+  PutPcFile("pc/Sub/b.txt", "b", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  PutPhoneFile("C:\\Data\\a.txt", "the phone's edit", {.modified = kLater});
+  const FileTree phone = Phone();
+  const FileTree pc = Pc();
+
+  const auto away = sandbox_.root() / "away";
+  const auto root = sandbox_.root() / "pc";
+  bool came_back = false;
   struct : IFolderSyncFileFilter {
     DWORD QVCALL Filter(FOLDERSYNC_FILE_ENTRY*) override { return 0; }
     DWORD QVCALL FilterFolder(FOLDERSYNC_FOLDER_ENTRY* folder) override {
@@ -370,35 +454,21 @@ TEST_F(FolderSyncTest, PcRootAwayDuringTheRunEndsItAndDeletesNothing) {
     std::function<void()> bring_back;
   } filter;
   filter.pc_item = item_2_;
+  filter.bring_back = [&] {
+    if (!came_back && exists(away)) std::filesystem::rename(away, root);
+    came_back = true;
+  };
   FolderSyncRegisterFolderFilterIF(session_, FOLDERSYNC_REGISTER, &filter);
-  for (const bool back_in_time : {false, true}) {
-    SCOPED_TRACE(back_in_time);
-    std::future<QVRESULT> run;  // Waited for once the gate has let it go.
-    qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
-    run = std::async(std::launch::async, [&] { return Synchronize(); });
-    gate.AwaitArrival();
-    std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
-    filter.bring_back = [&, back_in_time] {
-      if (back_in_time) std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc");
-    };
-    gate.Release();
-    EXPECT_EQ(run.get(), QV_ERR_PATH_NOT_FOUND);
-    EXPECT_EQ(PhoneTree("C:\\Data"), phone);
-    if (!PcHas("pc")) std::filesystem::rename(sandbox_.root() / "away", sandbox_.root() / "pc");
-    EXPECT_EQ(Pc(), Phone());
-  }
+  On("VEXUGetFolderListing").Run([&](const qvsim::Call&) { std::filesystem::rename(root, away); });
+  EXPECT_EQ(Synchronize(), QV_ERR_PATH_NOT_FOUND);
+  if (!came_back) std::filesystem::rename(away, root);
+  FolderSyncRegisterFolderFilterIF(session_, FOLDERSYNC_UNREGISTER, &filter);
+  EXPECT_EQ(Phone(), phone);
+  EXPECT_EQ(Pc(), pc);
 
-  // Another folder in the root's place, listed against the root's log, would seem to have lost all.
-  filter.bring_back = [] {};
-  std::future<QVRESULT> run;
-  qvsim::Gate gate = On("VEXUGetFolderListing").Hold();
-  run = std::async(std::launch::async, [&] { return Synchronize(); });
-  gate.AwaitArrival();
-  std::filesystem::rename(sandbox_.root() / "pc", sandbox_.root() / "away");
-  PutPcFile("pc/other.txt", "o");
-  gate.Release();
-  EXPECT_EQ(run.get(), QV_ERR_PATH_NOT_FOUND);
-  EXPECT_EQ(PhoneTree("C:\\Data"), phone);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), phone);
+  EXPECT_EQ(Phone(), phone);
 }
 
 // Edits that land between the listing and the action on their file.
@@ -502,6 +572,39 @@ TEST_F(FolderSyncTest, FileInTheWayOfAFolderFailsItsCreation) {
     EXPECT_EQ(Synchronize(), QV_ERR_FOLDER_CREATE_FAILED);
     EXPECT_TRUE(phone_files().Exists(QVTEXT("C:\\Data\\Music")));
     EXPECT_EQ(Pc(), (FileTree{{"Music", "a file"}}));
+  }
+}
+
+// No scan lists a hidden or system folder: the phone's files copied into it would be logged, and
+// the next run would take them for deleted on the PC and delete the phone's.
+TEST_F(FolderSyncTest, HiddenFolderInTheWayOfAFolderFailsItsCreation) {
+  const struct {
+    const char* in_the_way;
+    DWORD attributes;
+  } cases[] = {
+      {"pc/Music", FILE_ATTRIBUTE_HIDDEN},
+      {"pc/Music", FILE_ATTRIBUTE_SYSTEM},
+      {"pc/Music/Deep", FILE_ATTRIBUTE_HIDDEN},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(testing::Message() << row.in_the_way << " " << row.attributes);
+    PutPhoneFile("C:\\Data\\Music\\a.mp3", "a");
+    PutPhoneFile("C:\\Data\\Music\\Deep\\b.mp3", "b");
+    MakePcFolder(row.in_the_way);
+    ASSERT_TRUE(SetFileAttributesW(PcPath(row.in_the_way).c_str(), row.attributes));
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(Synchronize(), QV_ERR_FOLDER_CREATE_FAILED) << run;
+      EXPECT_EQ(Phone(), (FileTree{{"Music/a.mp3", "a"}, {"Music/Deep/b.mp3", "b"}})) << run;
+      EXPECT_FALSE(PcFile(std::string(row.in_the_way) + "/b.mp3")) << run;
+      EXPECT_FALSE(PcFile(std::string(row.in_the_way) + "/a.mp3")) << run;
+    }
+    SetFileAttributesW(PcPath(row.in_the_way).c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_EQ(Synchronize(), QV_OK);
+    EXPECT_EQ(Pc(), (FileTree{{"Music/a.mp3", "a"}, {"Music/Deep/b.mp3", "b"}}));
+    EXPECT_EQ(Phone(), Pc());
+    RemoveFromPc("pc/Music");
+    ASSERT_EQ(Synchronize(), QV_OK);
+    ASSERT_EQ(Phone(), FileTree());
   }
 }
 

@@ -62,9 +62,10 @@ bool IsDriveRoot(StringView folder) {
   return SplitPcPath(WithoutTrailingSeparators(folder)).name.empty();
 }
 
-// Calls `visit` with each entry, and answers the system's error.
+// Calls `opened` once the folder is open for the listing, then `visit` with each entry, and answers
+// the system's error.
 template <class Visitor>
-DWORD Enumerate(const String& folder, Visitor visit) {
+DWORD Enumerate(const String& folder, Visitor visit, const std::function<void()>& opened = {}) {
   WIN32_FIND_DATAW found;
   const HANDLE find = FindFirstFileW(JoinPcPath(folder, QVTEXT("*.*")).c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) {
@@ -73,6 +74,7 @@ DWORD Enumerate(const String& folder, Visitor visit) {
     return error == ERROR_FILE_NOT_FOUND && IsDriveRoot(folder) ? ERROR_SUCCESS : error;
   }
   const ScopeExit close([&] { FindClose(find); });
+  if (opened) opened();
   do {
     visit(found);
   } while (FindNextFileW(find, &found));
@@ -98,30 +100,39 @@ QVRESULT ScanResult(DWORD error) {
 }  // namespace
 
 void CComputerSyncItem::ReadFolder(SyncHost& host, const String& path, ScannedFolder& folder,
-                                   uint64_t& file_count) {
-  folder.failure = ScanResult(Enumerate(path, [&](const WIN32_FIND_DATAW& found) {
-    host.ThrowIfCancelled();
-    if (!TakesPart(found)) return;
-    EntryFacts facts = FactsOf(found.cFileName, found);
-    if (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      folder.folders.push_back({InWholeSeconds(std::move(facts))});
-    } else {
-      folder.files.push_back(std::move(facts));
-    }
-  }));
+                                   uint64_t& file_count, const std::function<void()>& opened) {
+  folder.failure = ScanResult(Enumerate(
+      path,
+      [&](const WIN32_FIND_DATAW& found) {
+        host.ThrowIfCancelled();
+        if (!TakesPart(found)) return;
+        EntryFacts facts = FactsOf(found.cFileName, found);
+        if (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+          folder.folders.push_back({InWholeSeconds(std::move(facts))});
+        } else {
+          folder.files.push_back(std::move(facts));
+        }
+      },
+      opened));
   file_count += folder.files.size();
   for (ScannedFolder& sub_folder : folder.folders) {
     ReadFolder(host, JoinPcPath(path, sub_folder.facts.name), sub_folder, file_count);
   }
 }
 
-void CComputerSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band,
-                                       bool with_history) {
+void CComputerSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history,
+                                       const std::optional<RootId>& root_before) {
   host.ThrowIfCancelled();
   ScannedFolder tree;
   uint64_t file_count = 0;
   if (!IsAbsentFromPc(root())) {
-    ReadFolder(host, root(), tree, file_count);
+    // An empty folder put in the root's place while the root is listed, and the root put back
+    // after, would pass the check after the scans, and its listing would delete all on the other
+    // side. The folder open for the listing is the one that stands there at this moment.
+    const auto is_the_root = [&] {
+      if (with_history && RootIdentity() != root_before) ThrowError(QV_ERR_PATH_NOT_FOUND);
+    };
+    ReadFolder(host, root(), tree, file_count, is_the_root);
   } else if (with_history) {
     // A drive that has dropped out, or a root renamed away for a moment, holds files still.
     ThrowError(QV_ERR_PATH_NOT_FOUND);
@@ -236,12 +247,12 @@ QVRESULT CComputerSyncItem::Receive(CFolderSyncItem& source, const FileEntry& fi
 QVRESULT CComputerSyncItem::MakeFolder(const FolderEntry& folder) {
   if (!HasSafePath(folder)) return QV_ERR_BAD_FILE_NAME;
   const String location = GetFolderLocation(folder);
-  RefuseLinksOnTheWay(location);
+  RefuseUnlistedFoldersOnTheWay(location);
   MakePcDirectoryTree(location);
   return QV_OK;
 }
 
-void CComputerSyncItem::RefuseLinksOnTheWay(StringView folder) const {
+void CComputerSyncItem::RefuseUnlistedFoldersOnTheWay(StringView folder) const {
   const size_t root_length = WithoutTrailingSeparators(root()).size();
   for (folder = WithoutTrailingSeparators(folder); folder.size() > root_length;
        folder = WithoutTrailingSeparators(SplitPcPath(folder).folder)) {
@@ -249,7 +260,11 @@ void CComputerSyncItem::RefuseLinksOnTheWay(StringView folder) const {
     const HANDLE find = FindFirstFileW(String(folder).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) continue;
     FindClose(find);
-    if (IsLink(found)) ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
+    // A hidden or system folder is in no listing either: what went there would be logged, the
+    // next scan would not see it, and the run after would delete the other side's originals.
+    if (IsLink(found) || IsConcealed(found.dwFileAttributes)) {
+      ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
+    }
   }
 }
 

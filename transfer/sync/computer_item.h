@@ -20,7 +20,8 @@ class CComputerSyncItem final : public CFolderSyncItem {
   DWORD type() const override { return FOLDERSYNC_ITEM_COMPUTER; }
   PreDeleteCallOuts& pre_delete() { return pre_delete_; }
 
-  void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history) override;
+  void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history,
+                      const std::optional<RootId>& root_before) override;
   void ReadTimeAgain(FileEntry& file) const override;
   std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) override;
 
@@ -34,14 +35,14 @@ class CComputerSyncItem final : public CFolderSyncItem {
 
  private:
   static void ReadFolder(SyncHost& host, const String& path, ScannedFolder& folder,
-                         uint64_t& file_count);
+                         uint64_t& file_count, const std::function<void()>& opened = {});
 
   Verdict AskBeforeDeleting(const SyncListNode& node) override;
   DWORD CallOut(const SyncListNode& node);
   QVRESULT Receive(CFolderSyncItem& source, const FileEntry& file,
                    const ReplaceCheck& replace_if) override;
   QVRESULT MakeFolder(const FolderEntry& folder) override;
-  void RefuseLinksOnTheWay(StringView folder) const override;
+  void RefuseUnlistedFoldersOnTheWay(StringView folder) const override;
   QVRESULT RemoveFile(const FileEntry& file) override;
   QVRESULT RemoveFolder(const FolderEntry& folder) override;
 

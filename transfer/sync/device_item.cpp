@@ -42,7 +42,8 @@ CFolderSyncItem::ScannedFolder CDeviceSyncItem::Convert(const VEXUAPI_FOLDER_CON
   return folder;
 }
 
-void CDeviceSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band, bool) {
+void CDeviceSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band, bool,
+                                     const std::optional<RootId>&) {
   host.ThrowIfCancelled();
   const ScopeExit finish([&] { host.PostNotification(band.code, band.end()); });
 

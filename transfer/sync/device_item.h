@@ -13,7 +13,8 @@ class CDeviceSyncItem final : public CFolderSyncItem {
   DWORD type() const override { return FOLDERSYNC_ITEM_DEVICE; }
 
   void EndRun() override;
-  void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history) override;
+  void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history,
+                      const std::optional<RootId>& root_before) override;
   std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) override;
   void Cancel() override { files_.Cancel(); }
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;

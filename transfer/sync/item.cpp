@@ -83,7 +83,7 @@ QVRESULT CFolderSyncItem::CreateFolder(SyncHost& host, const FolderEntry& folder
 
 QVRESULT CFolderSyncItem::CopyFileTo(SyncHost& host, const FileEntry& file, CFolderSyncItem& target,
                                      const ReplaceCheck& replace_if) {
-  target.RefuseLinksOnTheWay(target.GetFolderLocation(*file.parent));
+  target.RefuseUnlistedFoldersOnTheWay(target.GetFolderLocation(*file.parent));
   QVRESULT refusal = QV_OK;  // Reported by the check.
   ReplaceCheck check;
   if (replace_if) check = [&] { return refusal = replace_if(); };

@@ -34,16 +34,19 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   bool BeginRun() { return !in_run_.exchange(true); }
   virtual void EndRun();
 
-  // Lists the folder. Throws when that cannot be done in full, since whatever is missing from a
-  // listing would be deleted on the other side. With a previous listing in use, a missing root is
-  // such a case; without one, it is an empty folder.
-  virtual void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history) = 0;
-
   // Tells the root folder from one that has taken its place, as when a drive is swapped or a
   // folder is moved there: its volume and its index there. Null while there is no such folder, and
   // on a phone, which cannot tell.
   using RootId = std::pair<DWORD, uint64_t>;
   virtual std::optional<RootId> RootIdentity() const { return std::nullopt; }
+
+  // Lists the folder. Throws when that cannot be done in full, since whatever is missing from a
+  // listing would be deleted on the other side. With a previous listing in use, a missing root is
+  // such a case, and so is a root listed while another folder stood in its place, that is, one
+  // that is not the folder `root_before` (what RootIdentity answered before the scans) tells;
+  // without one, a missing root is an empty folder.
+  virtual void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history,
+                              const std::optional<RootId>& root_before) = 0;
 
   // Reads a listed file's time from the file itself, where the listing may have it from a record
   // that lags behind.
@@ -115,9 +118,10 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
                            const ReplaceCheck& replace_if) = 0;
   virtual QVRESULT MakeFolder(const FolderEntry& folder) = 0;
   // Throws QV_ERR_FOLDER_CREATE_FAILED when the way from the root to a folder of this item leads
-  // through a link or junction, which the scan left out: what went there would land outside the
-  // root, and the next run would take it for deleted.
-  virtual void RefuseLinksOnTheWay(StringView /*folder*/) const {}
+  // through a link or junction, or a hidden or system folder, which the scan left out: what went
+  // there would land outside the root or outside the listing, and the next run would take it for
+  // deleted.
+  virtual void RefuseUnlistedFoldersOnTheWay(StringView /*folder*/) const {}
   virtual QVRESULT RemoveFile(const FileEntry& file) = 0;
   virtual QVRESULT RemoveFolder(const FolderEntry& folder) = 0;
 

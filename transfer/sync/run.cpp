@@ -48,8 +48,8 @@ bool Matches(const EntryFacts& now, const FileEntry& entry, uint64_t precision) 
 const SyncPlan& SyncRun::Compare() {
   const auto roots = RootIdentities();
   if (!(flags_ & FOLDERSYNC_IGNORE_LOG) && IsPreviousListingUsable()) LoadPreviousListing();
-  item_1_.ScanFolderTree(host_, kListingItem1, previous_.has_value());
-  item_2_.ScanFolderTree(host_, kListingItem2, previous_.has_value());
+  item_1_.ScanFolderTree(host_, kListingItem1, previous_.has_value(), roots[0]);
+  item_2_.ScanFolderTree(host_, kListingItem2, previous_.has_value(), roots[1]);
 
   // Another folder in a root's place, listed against this one's log, would seem to have lost all.
   if (previous_ && RootIdentities() != roots) ThrowError(QV_ERR_PATH_NOT_FOUND);

@@ -61,6 +61,9 @@ class File final : public Object {
     return request_.access & rights ? InjectedError(call, request_.path) : ERROR_ACCESS_DENIED;
   }
 
+  // For a call that any handle may make.
+  DWORD Permit(Call call) const { return InjectedError(call, request_.path); }
+
   DWORD Write(const void* buffer, size_t bytes, size_t& written) {
     const size_t fitting = bytes - std::min<uint64_t>(bytes, MissingSpace(bytes));
     const DWORD error = WriteFully(number(), buffer, fitting, written);
@@ -224,6 +227,7 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* positi
 
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
   return WithFile(file, [&](File& source) {
+    if (const DWORD error = source.Permit(Call::kExamineFile)) return error;
     size->QuadPart = source.size();
     return ErrorOf(size->QuadPart);
   });
@@ -250,6 +254,7 @@ BOOL GetFileTime(HANDLE file, FILETIME* created, FILETIME* accessed, FILETIME* w
 
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
   return WithFile(file, [&](File& source) {
+    if (const DWORD error = source.Permit(Call::kExamineFile)) return error;
     struct stat status;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (fstat(source.number(), &status) != 0) return ErrorFromErrno();

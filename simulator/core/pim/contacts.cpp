@@ -24,13 +24,16 @@ const ProfileValues kProperties = {
     "mav",
     {{"pim.contacts.properties",
       "VERSION=2.1, REV, N:256, ADR:256;HOME;WORK, TEL:256;HOME;WORK;CELL;PAGER;FAX;VIDEO;PREF;CAR,"
-      "FN:256, EMAIL:256;INTERNET;HOME;WORK, URL:256;HOME;WORK, NOTE:256, TITLE:256, ORG:256,"
+      "FN:256, EMAIL:256;INTERNET;HOME;WORK, URL:256;HOME;WORK, NOTE:1000, TITLE:256, ORG:256,"
       "PHOTO, BDAY, X-WV-ID:256, X-ASSISTANT:256, X-ASSISTANT-TEL:256, X-ANNIVERSARY,"
       "X-SPOUSE:256, X-CHILDREN:256, X-MAVSECONDNAME:256, X-CLASS=PUBLIC|PRIVATE|CONFIDENTIAL,"
       "X-SIP:256;POC;VOIP"}},
 };
 
 constexpr std::string_view kGroupsProperty = "X-CATEGORIES";
+
+// Cards name their groups without regard to case.
+bool SameGroup(StringView a, StringView b) { return qvapi::EqualsIgnoreCase(a, b); }
 
 template <class Item>
 Bytes TextOf(const Item& item) {
@@ -45,37 +48,64 @@ uint64_t SmartphoneContacts::Put(const versit::Contact& contact, uint64_t uid) {
 
 std::optional<uint64_t> SmartphoneContacts::Apply(const PimChange& change) {
   const auto lock = phone_.Lock();
+  const std::vector<String> named_before =
+      change.action == PIM_ACTION_REPLACE_ITEM ? GroupsNamedBy(change.uid) : std::vector<String>();
   const std::optional<uint64_t> uid = TableStore::Apply(change);
   if (change.action == PIM_ACTION_DELETE_ITEM) return uid;
-  const versit::Object card = versit::Parse(AsChars(table().Find(*uid)->body), "VCARD");
-  for (const versit::Property& property : card.properties) {
-    if (property.name != kGroupsProperty) continue;
-    const String names = property.Text();
-    for (const StringView name : qvapi::Split(names, ',')) {
-      if (!name.empty()) phone_.Store<SmartphoneGroups>().Join(*uid, name);
+  const std::vector<String> named = GroupsNamedBy(*uid);
+  SmartphoneGroups& groups = phone_.Store<SmartphoneGroups>();
+  for (const String& name : named) groups.Join(*uid, name);
+  for (const String& name : named_before) {
+    if (!std::ranges::any_of(named, [&](StringView kept) { return SameGroup(kept, name); })) {
+      groups.Leave(*uid, name);
     }
   }
   return uid;
 }
 
+std::vector<String> SmartphoneContacts::GroupsNamedBy(uint64_t uid) {
+  std::vector<String> names;
+  const std::optional<PimItem> item = table().Find(uid);
+  if (!item) return names;
+  const versit::Object card = versit::Parse(AsChars(item->body), "VCARD");
+  for (const versit::Property& property : card.properties) {
+    if (property.name != kGroupsProperty) continue;
+    const String listing = property.Text();
+    for (const StringView name : qvapi::Split(listing, ',')) {
+      if (!name.empty()) names.emplace_back(name);
+    }
+  }
+  return names;
+}
+
 void SmartphoneContacts::RenameGroup(StringView name, StringView new_name) {
+  EditGroupNames(name, new_name);
+}
+
+void SmartphoneContacts::ForgetGroup(StringView name) { EditGroupNames(name, std::nullopt); }
+
+void SmartphoneContacts::EditGroupNames(StringView name, std::optional<StringView> new_name) {
   const auto lock = phone_.Lock();
   for (PimItem& item : table().All()) {
     versit::Object card = versit::Parse(AsChars(item.body), "VCARD");
-    bool renamed = false;
+    bool edited = false;
     for (versit::Property& property : card.properties) {
       if (property.name != kGroupsProperty) continue;
       const String listing = property.Text();
       String names;
       for (const StringView listed : qvapi::Split(listing, ',')) {
-        const bool old = qvapi::EqualsIgnoreCase(listed, name);
-        renamed |= old;
+        const bool old = SameGroup(listed, name);
+        edited |= old;
+        if (old && !new_name) continue;
         if (!names.empty()) names += ',';
-        names += old ? new_name : listed;
+        names += old ? *new_name : listed;
       }
       property.value = ToUtf8(names);
     }
-    if (!renamed) continue;
+    if (!edited) continue;
+    std::erase_if(card.properties, [](const versit::Property& property) {
+      return property.name == kGroupsProperty && property.value.empty();
+    });
     item.body = ToBytes(versit::Write(card));
     table().Put(std::move(item));
   }
@@ -83,7 +113,9 @@ void SmartphoneContacts::RenameGroup(StringView name, StringView new_name) {
 
 Bytes SmartphoneContacts::Accept(ByteView payload, uint64_t uid) {
   versit::ReadContact(AsChars(payload));
-  return TakeDialect(phone_.profile(), kContactDialect, payload, uid);
+  Bytes card = TakeDialect(phone_.profile(), kContactDialect, payload, uid);
+  CheckDeclaredSizes(phone_.profile(), kContacts, versit::Parse(AsChars(card), "VCARD"));
+  return card;
 }
 
 uint64_t SmartphoneGroups::Put(const versit::Group& group, uint64_t uid) {
@@ -111,11 +143,14 @@ std::optional<uint64_t> SmartphoneGroups::Apply(const PimChange& change) {
     return versit::ReadGroup(AsChars(item->body)).name;
   };
   const std::optional<String> name =
-      change.action == PIM_ACTION_REPLACE_ITEM ? name_of(change.uid) : std::nullopt;
+      change.action == PIM_ACTION_ADD_ITEM ? std::nullopt : name_of(change.uid);
   const std::optional<uint64_t> uid = TableStore::Apply(change);
-  if (name) {
+  SmartphoneContacts& contacts = phone_.Store<SmartphoneContacts>();
+  if (name && change.action == PIM_ACTION_DELETE_ITEM) {
+    contacts.ForgetGroup(*name);
+  } else if (name) {
     const String new_name = *name_of(*uid);
-    if (new_name != *name) phone_.Store<SmartphoneContacts>().RenameGroup(*name, new_name);
+    if (new_name != *name) contacts.RenameGroup(*name, new_name);
   }
   return uid;
 }
@@ -124,7 +159,7 @@ void SmartphoneGroups::Join(uint64_t contact, StringView name) {
   const auto lock = phone_.Lock();
   for (const PimItem& item : table().All()) {
     versit::Group group = versit::ReadGroup(AsChars(item.body));
-    if (!qvapi::EqualsIgnoreCase(group.name, name)) continue;
+    if (!SameGroup(group.name, name)) continue;
     if (std::ranges::find(group.members, contact, &versit::GroupMember::uid) !=
         group.members.end()) {
       return;
@@ -134,6 +169,17 @@ void SmartphoneGroups::Join(uint64_t contact, StringView name) {
     return;
   }
   Put({String(name), {{contact}}});
+}
+
+void SmartphoneGroups::Leave(uint64_t contact, StringView name) {
+  const auto lock = phone_.Lock();
+  for (const PimItem& item : table().All()) {
+    versit::Group group = versit::ReadGroup(AsChars(item.body));
+    if (!SameGroup(group.name, name)) continue;
+    if (std::erase_if(group.members, [&](const auto& member) { return member.uid == contact; })) {
+      Put(group, item.uid);
+    }
+  }
 }
 
 Bytes SmartphoneGroups::Accept(ByteView payload, uint64_t) {

@@ -6,9 +6,11 @@
 
 namespace qvsim {
 
-// A written vCard is kept as it came, once it has parsed, but for the mark of the converter that
-// made it for this phone (`TakeDialect`). The groups that its X-CATEGORIES names are joined, made
-// when there is none of that name, and a group's new name replaces the old one there.
+// A written vCard is kept as it came, once it has parsed and no text of it is longer than the
+// phone's device information lets it be, but for the mark of the converter that made it for this
+// phone (`TakeDialect`). The groups that its X-CATEGORIES names are joined, made when there is none
+// of that name, and those that a rewrite stops naming are left. A group's new name replaces the old
+// one there, and a deleted group's name is taken out.
 class SmartphoneContacts final : public TableStore {
  public:
   explicit SmartphoneContacts(Phone& phone) : TableStore(phone, PIM_CONTENT_CONTACTS) {}
@@ -18,11 +20,15 @@ class SmartphoneContacts final : public TableStore {
 
   std::optional<uint64_t> Apply(const PimChange& change) override;
 
-  // What the phone does to the cards that name a group when the group is renamed.
+  // What the phone does to the cards that name a group when the group is renamed or deleted.
   void RenameGroup(StringView name, StringView new_name);
+  void ForgetGroup(StringView name);
 
  private:
   Bytes Accept(ByteView payload, uint64_t uid) override;
+  std::vector<String> GroupsNamedBy(uint64_t uid);
+  // Renames the group in every card that names it, or takes its name out.
+  void EditGroupNames(StringView name, std::optional<StringView> new_name);
 };
 
 // A group shows only the members that exist, by their uids alone.
@@ -36,6 +42,8 @@ class SmartphoneGroups final : public TableStore {
 
   // Makes the contact a member of the group of that name, made when there is none.
   void Join(uint64_t contact, StringView name);
+  // Takes the contact out of the group of that name.
+  void Leave(uint64_t contact, StringView name);
 
  private:
   Bytes Accept(ByteView payload, uint64_t uid) override;

@@ -129,6 +129,36 @@ TEST_F(SmartphoneContacts, ThePhoneTakesOnlyCardsMadeForIt) {
   EXPECT_EQ(client.ReadContact(bob, CA_READ_PHONE), Named("Ann"));
 }
 
+// The sizes of the profile's device information: N and TEL 256, NOTE 1000.
+TEST_F(SmartphoneContacts, ThePhoneRefusesATextLongerThanItsDeviceInformationLetsItBe) {
+  Make();
+  const struct {
+    const char* context;
+    std::string property;
+    QVRESULT answer;
+  } cases[] = {
+      {"name at its size", "N:;" + std::string(255, 'n'), QV_OK},
+      {"name over it", "N:;" + std::string(256, 'n'), QV_ERR_INVALID_PARAMETER},
+      {"note at its size", "NOTE:" + std::string(1000, 'x'), QV_OK},
+      {"note over it", "NOTE:" + std::string(1001, 'x'), QV_ERR_INVALID_PARAMETER},
+      {"number over its size", "TEL;CELL:" + std::string(257, '1'), QV_ERR_INVALID_PARAMETER},
+      {"a property without a size", "BDAY:" + std::string(300, '1'), QV_OK},
+  };
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  std::vector<QVRESULT> expected;
+  for (const auto& row : cases) {
+    client.WriteVersit("BEGIN:VCARD\r\nVERSION:2.1\r\n" + row.property + "\r\nEND:VCARD\r\n");
+    expected.push_back(row.answer);
+  }
+  // A record goes through the converter, whose card the phone checks the same way.
+  client.WriteContact({{CA_FIELD_SUB_TYPE_LN, std::string(257, 'l')}});
+  expected.push_back(QV_ERR_INVALID_PARAMETER);
+  client.WriteContact({{CA_FIELD_SUB_TYPE_LN, std::string(250, 'l')}});
+  expected.push_back(QV_OK);
+  EXPECT_EQ(client.Commit().results(), expected);
+  EXPECT_THAT(contacts().Items(), SizeIs(std::ranges::count(expected, QV_OK)));
+}
+
 TEST_F(SmartphoneContacts, ACardJoinsTheGroupsThatItNames) {
   Make();
   qvsim::SmartphoneGroups& groups = phone(kId).Store<qvsim::SmartphoneGroups>();
@@ -160,6 +190,38 @@ TEST_F(SmartphoneContacts, ACardJoinsTheGroupsThatItNames) {
   EXPECT_THAT(client.ReadContact(card, CA_READ_PHONE),
               Contains(Field{CA_FIELD_SUB_TYPE_CONTACT_GROUP, "Pals,Work"}));
   EXPECT_THAT(groups.Items(), SizeIs(2));
+}
+
+TEST_F(SmartphoneContacts, ACardLeavesTheGroupsThatItStopsNaming) {
+  Make();
+  qvsim::SmartphoneGroups& groups = phone(kId).Store<qvsim::SmartphoneGroups>();
+  const auto members = [&] {
+    std::vector<std::pair<std::string, size_t>> counted;
+    for (const qvsim::PimItem& item : groups.Items()) {
+      const qvsim::versit::Group group = qvsim::versit::ReadGroup(qvsim::AsChars(item.body));
+      counted.emplace_back(qvapi::ToUtf8(group.name), group.members.size());
+    }
+    return counted;
+  };
+  ContentClient client(kId, CA_CONTENT_CONTACTS);
+  client.WriteContact(
+      {{CA_FIELD_SUB_TYPE_FN, "Ann"}, {CA_FIELD_SUB_TYPE_CONTACT_GROUP, "Friends,Work"}});
+  const Item ann = client.Commit().items.at(0);
+  client.WriteContact({{CA_FIELD_SUB_TYPE_FN, "Ann"}, {CA_FIELD_SUB_TYPE_CONTACT_GROUP, "work"}},
+                      ann);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
+  EXPECT_THAT(members(), ElementsAre(std::pair{"Friends", 0u}, std::pair{"Work", 1u}));
+
+  // A deleted group is no longer named, so that writing the card back does not make it again.
+  ContentClient group_client(kId, CA_CONTENT_CALLER_GROUPS);
+  group_client.Delete(group_client.List().items.at(1));
+  EXPECT_THAT(group_client.Commit().results(), ElementsAre(QV_OK));
+  client.List();
+  const Fields read = client.ReadContact(ann, CA_READ_PHONE);
+  EXPECT_EQ(read, Named("Ann"));
+  client.WriteContact(read, ann);
+  EXPECT_THAT(client.Commit().results(), ElementsAre(QV_OK));
+  EXPECT_THAT(members(), ElementsAre(std::pair{"Friends", 0u}));
 }
 
 TEST_F(SmartphoneContacts, AConversionWithoutATextWritesNothing) {
