@@ -135,10 +135,13 @@ class CContentConnectionBase : public CHandleBaseCA {
   // `data` is still the caller's, so nothing in it can be trusted (see items/validation.h).
   virtual QVRESULT CheckItemData(const ItemRef& item, ItemData data) = 0;
   virtual QVRESULT CheckFieldData(const ItemRef& item, const CA_FIELD_DATA& field);
-  // Whether a write would keep every field of `data` that the phone is meant to hold:
-  // QV_ERR_DEVICE_NOT_SUPPORTED when the phone would take the item without some of them. By
-  // default every field is kept.
-  virtual QVRESULT CheckFieldsKept(ItemData /*data*/) { return QV_OK; }
+  // Whether a new item of `data` written into that folder would keep every field:
+  // QV_ERR_DEVICE_NOT_SUPPORTED when the phone would take it without some of them, with their
+  // number in `left_out`. By default every field is kept.
+  virtual QVRESULT CheckFieldsKept(const ItemRef& /*item*/, ItemData /*data*/, size_t& left_out) {
+    left_out = 0;
+    return QV_OK;
+  }
 
   // A folder's creation was buffered. By default the table gets it, with its id as the type word.
   virtual QVRESULT AddPendingFolder(DWORD temporary_id, StringView path);

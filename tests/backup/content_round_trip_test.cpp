@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "simulator/core/messages/file_messages.h"
 #include "simulator/core/pim/messages.h"
@@ -151,6 +152,54 @@ void KeepWhatTheMemoryLists(Fields& fields) {
 
 // Every ordered pair of these profiles, the same one twice too.
 constexpr const char* kProfiles[] = {"kel-messages", "kel-files", "mav-secure"};
+// Every ordered pair of every profile, the same one twice too.
+constexpr const char* kEveryProfile[] = {"kel-messages", "kel-files", "kel-server", "mav-list",
+                                         "mav-secure"};
+
+// What a restore of contacts tells: each field of a contact that a phone reached by requests
+// alone does not keep, and each caller group onto a phone without groups (docs/surprises.md).
+Notices ContactNotices(const std::vector<Fields>& contacts, bool onto_requests,
+                       size_t source_groups, bool target_has_groups) {
+  Notices notices;
+  constexpr DWORD kContactsPart = 0x1000;
+  constexpr DWORD kCallerGroupsPart = 8;
+  for (const Fields& fields : contacts) {
+    for (const Field& field : fields) {
+      if (onto_requests && (field.sub_type == CA_FIELD_SUB_TYPE_PICTURE ||
+                            field.sub_type == CA_FIELD_SUB_TYPE_COMPANY ||
+                            field.sub_type == CA_FIELD_SUB_TYPE_BIRTHDAY)) {
+        notices.push_back({kContentRestoreFailure, kContactsPart, QV_ERR_DEVICE_NOT_SUPPORTED});
+      }
+    }
+  }
+  if (!target_has_groups) {
+    notices.insert(notices.end(), source_groups,
+                   Notice{kContentRestoreFailure, kCallerGroupsPart, QV_ERR_DEVICE_NOT_SUPPORTED});
+  }
+  return notices;
+}
+
+// What a restore of everything tells beside that, in any order: each content or part that the
+// target does not serve or the file does not hold (a feature phone then tells the content too).
+// Nothing else.
+Notices ExpectedRestoreNotices(Notices notices, bool onto_feature_phone, bool source_has_mms,
+                               bool target_has_mms, bool source_has_bookmarks,
+                               bool target_has_bookmarks) {
+  // The part that the file lacks, or that the phone has no place for, and then its content.
+  const auto part_and_content = [&](QVRESULT code) {
+    notices.push_back({kContentRestoreFailure, DE_SUB_MMS, code});
+    if (onto_feature_phone) notices.push_back({kContentRestoreFailure, 0, code});
+  };
+  if (!source_has_mms) {
+    part_and_content(QV_ERR_NOT_FOUND);
+  } else if (!target_has_mms) {
+    part_and_content(QV_ERR_FILE_SYSTEM_UNAVAILABLE);
+  }
+  if (source_has_bookmarks && !target_has_bookmarks) {
+    notices.push_back({kContentRestoreFailure, 0, QV_ERR_DEVICE_NOT_SUPPORTED});
+  }
+  return notices;
+}
 
 TEST_F(ContentRoundTripTest, AClearingRestoreWhoseRecordsAreAllRefusedLeavesThePhoneAsItWas) {
   for (const char* from : kProfiles) {
@@ -189,8 +238,8 @@ TEST_F(ContentRoundTripTest, AClearingRestoreWhoseRecordsAreAllRefusedLeavesTheP
 // Contacts arrive as the source phone held them, with their pictures, on every phone that keeps
 // all their fields; one reached by requests alone keeps only the fields that its memory lists.
 TEST_F(ContentRoundTripTest, ContactsArriveWholeBetweenEveryPairOfPhones) {
-  for (const char* from : kProfiles) {
-    for (const char* to : kProfiles) {
+  for (const char* from : kEveryProfile) {
+    for (const char* to : kEveryProfile) {
       SCOPED_TRACE(std::string(from) + " to " + to);
       const String source = qvapi::FromUtf8(std::string(from) + "-to-" + to);
       const String target = qvapi::FromUtf8(std::string(to) + "-from-" + from);
@@ -200,22 +249,26 @@ TEST_F(ContentRoundTripTest, ContactsArriveWholeBetweenEveryPairOfPhones) {
       OpenNewPhone(to, {}, target.c_str());
       ASSERT_EQ(Run(DE_CONTENT_RESTORE, 0, DE_CONTENT_CONTACTS), QV_OK);
       const bool by_requests = std::string_view(to) == "kel-messages";
-      // That phone takes no picture from a PC, and says so for each contact that has one.
-      constexpr DWORD kContactsPart = 0x1000;
+      // That phone takes no picture from a PC, nor a company or birthday, which its memory does
+      // not list, and says so for each such field; a phone without groups tells each group.
+      const size_t source_groups =
+          Serves(source.c_str(), CA_CONTENT_CALLER_GROUPS)
+              ? ContentClient(source.c_str(), CA_CONTENT_CALLER_GROUPS).List().items.size()
+              : 0;
+      const Notices expected_notices =
+          ContactNotices(Contacts(source.c_str()), by_requests, source_groups,
+                         Serves(target.c_str(), CA_CONTENT_CALLER_GROUPS));
       if (by_requests) {
-        EXPECT_THAT(log_.failures(),
-                    testing::Each(Notice{DE_NOTIFY_FAILURE | DE_CONTENT_RESTORE, kContactsPart,
-                                         QV_ERR_DEVICE_NOT_SUPPORTED}));
-      } else {
-        EXPECT_THAT(log_.failures(), IsEmpty());
+        ASSERT_THAT(expected_notices, Not(IsEmpty()));
       }
+      EXPECT_THAT(log_.failures(), testing::UnorderedElementsAreArray(expected_notices));
       // Its postal addresses are told by the tests of its contacts.
       const auto compared = [&](const Field& field) {
         return !by_requests || field.sub_type < CA_FIELD_SUB_TYPE_POSTAL ||
                field.sub_type > CA_FIELD_SUB_TYPE_POSTAL_PRIVATE;
       };
       std::vector<Fields> expected = Contacts(source.c_str(), compared);
-      if (std::string_view(to) != "mav-secure") {
+      if (std::string_view(to).starts_with("kel-")) {
         for (Fields& fields : expected) {
           // A feature phone keeps one kind of e-mail address.
           for (Field& field : fields) {
@@ -340,6 +393,45 @@ std::string WithoutRecurrenceRecord(const std::string& object) {
   return Joined(lines);
 }
 
+// "20240101T090000Z" as the PC's local time, "20240101T100000" an hour east of UTC.
+std::string LocalStamp(const std::string& utc) {
+  using namespace std::chrono;
+  const sys_days day{year_month_day{year{std::stoi(utc.substr(0, 4))},
+                                    month(std::stoul(utc.substr(4, 2))),
+                                    std::chrono::day(std::stoul(utc.substr(6, 2)))}};
+  const sys_seconds moment = day + hours(std::stoi(utc.substr(9, 2))) +
+                             minutes(std::stoi(utc.substr(11, 2))) +
+                             seconds(std::stoi(utc.substr(13, 2)));
+  const std::time_t time = system_clock::to_time_t(moment);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", std::localtime(&time));
+  return text;
+}
+
+// A calendar object as a list phone keeps it: every time of the entry in local time, and a memo,
+// birthday or anniversary as its day alone, without the time of day that it had.
+std::string CalendarAsListPhoneKeeps(const std::string& object) {
+  std::vector<std::string> lines = LinesOf(object);
+  const auto category = std::ranges::find_if(
+      lines, [](const std::string& line) { return line.starts_with("CATEGORIES:"); });
+  const std::string kind = category == lines.end() ? "" : category->substr(11);
+  const bool whole_days =
+      kind == "MISCELLANEOUS" || kind == "SPECIAL OCCASION" || kind == "X-ANNIVERSARY";
+  for (std::string& line : lines) {
+    const bool is_time = line.starts_with("DTSTART:") || line.starts_with("DTEND:");
+    if (!is_time && !line.starts_with("AALARM:") && !line.starts_with("DALARM:") &&
+        !line.starts_with("DUE:")) {
+      continue;
+    }
+    const size_t colon = line.find(':') + 1;
+    std::string stamp = line.substr(colon);
+    if (stamp.ends_with('Z')) stamp = LocalStamp(stamp);
+    if (whole_days && is_time) stamp = stamp.substr(0, 8) + "T000000";
+    line = line.substr(0, colon) + stamp;
+  }
+  return Joined(lines);
+}
+
 // A calendar object as a phone of the other family keeps it (docs/surprises.md, "What a move
 // between phones changes").
 std::string CalendarAsKept(const std::string& object, bool onto_feature_phone) {
@@ -446,6 +538,12 @@ class EveryContentRoundTripTest : public ContentRoundTripTest {
       stored.text = DateText(message.date) + AddressesOf(message) + " " +
                     std::string(reinterpret_cast<const char*>(message.data), message.length);
       CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &message);
+    } else if (content == CA_CONTENT_CALLER_GROUPS) {
+      CA_DATA_CALLER_GROUP group{CA_DATA_CALLER_GROUP_SIZE};
+      EXPECT_EQ(client.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &group), QV_OK);
+      stored.text =
+          qvapi::ToUtf8(qvapi::ViewOf(group.name)) + " with " + std::to_string(group.member_count);
+      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &group);
     } else {
       CA_DATA_BOOKMARK bookmark{CA_DATA_BOOKMARK_SIZE};
       EXPECT_EQ(client.Read(item, CA_READ_DEFAULT, CA_DATA_FORMAT_RECORD, &bookmark), QV_OK);
@@ -461,7 +559,7 @@ class EveryContentRoundTripTest : public ContentRoundTripTest {
 // What the target keeps of an item of the source (docs/surprises.md, "What a move between phones
 // changes"): the calendar and notes by family; a message's coding by its text on a feature phone.
 Stored AsKept(Stored item, DWORD content, bool from_feature_phone, bool onto_feature_phone,
-              bool onto_requests) {
+              bool onto_requests, bool onto_list_phone) {
   if (content == CA_CONTENT_SMS && onto_feature_phone) {
     item.status = (item.status & ~CA_MESSAGE_CODING_MASK) |
                   (FitsGsmAlphabet(item.body) ? CA_MESSAGE_CODING_GSM7 : CA_MESSAGE_CODING_UCS2);
@@ -471,15 +569,20 @@ Stored AsKept(Stored item, DWORD content, bool from_feature_phone, bool onto_fea
   if (content == CA_CONTENT_SMS && onto_requests && item.folder == "sent") {
     item.status = (item.status & ~CA_MESSAGE_STATE_MASK) | CA_MESSAGE_STATE_SENT;
   }
+  if (from_feature_phone != onto_feature_phone && content == CA_CONTENT_CALENDAR) {
+    item.text = CalendarAsKept(item.text, onto_feature_phone);
+  }
+  if (onto_list_phone && content == CA_CONTENT_CALENDAR) {
+    item.text = CalendarAsListPhoneKeeps(item.text);
+  }
   if (from_feature_phone == onto_feature_phone) return item;
-  if (content == CA_CONTENT_CALENDAR) item.text = CalendarAsKept(item.text, onto_feature_phone);
   if (content == CA_CONTENT_NOTES && onto_feature_phone) item.text = NoteAsKept(item.text);
   return item;
 }
 
 TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
-  for (const char* from : kProfiles) {
-    for (const char* to : kProfiles) {
+  for (const char* from : kEveryProfile) {
+    for (const char* to : kEveryProfile) {
       SCOPED_TRACE(std::string(from) + " to " + to);
       const String source = qvapi::FromUtf8(std::string(from) + "-to-" + to);
       const String target = qvapi::FromUtf8(std::string(to) + "-from-" + from);
@@ -488,27 +591,48 @@ TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
       const bool from_feature_phone = phone.IsFeaturePhone();
       Open(source.c_str());
       ASSERT_EQ(Run(DE_CONTENT_BACKUP), QV_OK);
+      const bool source_has_mms = Serves(source.c_str(), CA_CONTENT_MMS);
+      const bool source_has_bookmarks = Serves(source.c_str(), CA_CONTENT_BOOKMARKS);
+      const size_t source_groups = Serves(source.c_str(), CA_CONTENT_CALLER_GROUPS)
+                                       ? Items(source.c_str(), CA_CONTENT_CALLER_GROUPS).size()
+                                       : 0;
+      // A phone without bookmarks or MMS says so for the content that it lacks.
+      const Notices lacking(
+          source_has_mms && source_has_bookmarks ? 0 : 1,
+          Notice{DE_NOTIFY_FAILURE | DE_CONTENT_BACKUP, 0, QV_ERR_DEVICE_NOT_SUPPORTED});
+      EXPECT_EQ(log_.failures(), lacking);
       OpenNewPhone(to, {}, target.c_str());
-      const bool onto_feature_phone = std::string_view(to) != "mav-secure";
+      const bool onto_feature_phone = std::string_view(to).starts_with("kel-");
+      const bool onto_requests = std::string_view(to) == "kel-messages";
       ASSERT_EQ(Run(DE_CONTENT_RESTORE), QV_OK);
+      // What the target cannot hold is told, and nothing else.
+      EXPECT_THAT(log_.failures(),
+                  testing::UnorderedElementsAreArray(ExpectedRestoreNotices(
+                      ContactNotices(Contacts(source.c_str()), onto_requests, source_groups,
+                                     Serves(target.c_str(), CA_CONTENT_CALLER_GROUPS)),
+                      onto_feature_phone, source_has_mms, Serves(target.c_str(), CA_CONTENT_MMS),
+                      source_has_bookmarks, Serves(target.c_str(), CA_CONTENT_BOOKMARKS))));
 
-      for (const DWORD content : {CA_CONTENT_CALENDAR, CA_CONTENT_NOTES, CA_CONTENT_SMS,
-                                  CA_CONTENT_MMS, CA_CONTENT_BOOKMARKS}) {
+      for (const DWORD content : {CA_CONTENT_CALLER_GROUPS, CA_CONTENT_CALENDAR, CA_CONTENT_NOTES,
+                                  CA_CONTENT_SMS, CA_CONTENT_MMS, CA_CONTENT_BOOKMARKS}) {
         SCOPED_TRACE(content);
         if (!Serves(source.c_str(), content) || !Serves(target.c_str(), content)) continue;
+        // Message and bookmark folders are compared; those of the calendar, notes and groups are
+        // each family's own.
+        const bool in_folders = content == CA_CONTENT_SMS || content == CA_CONTENT_MMS ||
+                                content == CA_CONTENT_BOOKMARKS;
         std::vector<Stored> expected;
         for (const Stored& item : Items(source.c_str(), content)) {
           if (item.folder == "outbox") continue;  // Never written back: the phone would send it.
-          Stored kept = AsKept(item, content, from_feature_phone, onto_feature_phone,
-                               std::string_view(to) == "kel-messages");
-          // Folders other than a message store's are not compared across families.
-          if (content != CA_CONTENT_SMS && content != CA_CONTENT_MMS) kept.folder.clear();
+          Stored kept = AsKept(item, content, from_feature_phone, onto_feature_phone, onto_requests,
+                               std::string_view(to) == "mav-list");
+          if (!in_folders) kept.folder.clear();
           expected.push_back(std::move(kept));
         }
         ASSERT_THAT(expected, Not(IsEmpty()));
         std::ranges::sort(expected);
         std::vector<Stored> arrived = Items(target.c_str(), content);
-        if (content != CA_CONTENT_SMS && content != CA_CONTENT_MMS) {
+        if (!in_folders) {
           for (Stored& item : arrived) item.folder.clear();
           std::ranges::sort(arrived);
         }

@@ -244,13 +244,18 @@ QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
 namespace {
 
 // A record that the phone takes without some of its fields (a feature phone's contact loses its
-// picture) is still written, and the loss is reported with its code, not left to be found later.
+// picture, and those that its memory does not list) is still written, and each field lost is
+// reported with its code, not left to be found later.
 void ReportFieldsLeftOut(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
-                         DWORD part, CA_DATA_VERSIT& data) {
-  const QVRESULT kept = GoOnAfter([&] { return connection.CheckFieldsKept(ItemData(data)); });
-  if (kept == QV_ERR_DEVICE_NOT_SUPPORTED)
+                         DWORD part, const ItemRef& folder, CA_DATA_VERSIT& data) {
+  size_t left_out = 0;
+  const QVRESULT kept =
+      GoOnAfter([&] { return connection.CheckFieldsKept(folder, ItemData(data), left_out); });
+  if (kept != QV_ERR_DEVICE_NOT_SUPPORTED) return;
+  for (size_t i = 0; i < left_out; ++i) {
     handler.Report(
         {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = kept});
+  }
 }
 
 // Gives each contact that was buffered the identifier that its write got, in order, so that the
@@ -301,7 +306,10 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
       CA_DATA_VERSIT data = VersitData(record);
       result = open.buffer->WriteItem(reference, 0, ItemData(data));
       entry.failed = !writes.Take(result);
-      if (!entry.failed) ReportFieldsLeftOut(handler, *open.connection, content, part, data);
+      if (!entry.failed) {
+        ReportFieldsLeftOut(handler, *open.connection, content, part, ItemRef{.folder_id = root.id},
+                            data);
+      }
     }
     record.data = {};
     if (content == DE_CONTENT_CONTACTS) index.push_back(entry);
@@ -338,7 +346,18 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   OpenContent open;
   QVRESULT result =
       OpenFor(handler, CA_CONTENT_CALLER_GROUPS, DE_CONTENT_CONTACTS, std::nullopt, open);
-  if (Failed(result)) return result;
+  if (Failed(result)) {
+    // A phone without caller groups takes none of the file's; each is told, not lost in silence.
+    if (handler.CheckStepResult(result) == QV_OK) {
+      for (size_t i = 0; i < stored.size(); ++i) {
+        handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                        .content = DE_CONTENT_CONTACTS,
+                        .value1 = kCallerGroupsPart,
+                        .value2 = result});
+      }
+    }
+    return result;
+  }
   Folder root;
   result = open.connection->GetFolderInfo(root);
   if (Failed(result)) return result;

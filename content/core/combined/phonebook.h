@@ -33,7 +33,9 @@ class CPhonebookContent final : public CContentConnectionBase {
 
   QVRESULT CheckItemID(const ItemRef& item) override { return contacts_->CheckItemID(item); }
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT CheckFieldsKept(ItemData data) override { return contacts_->CheckFieldsKept(data); }
+  QVRESULT CheckFieldsKept(const ItemRef& item, ItemData data, size_t& left_out) override {
+    return contacts_->CheckFieldsKept(item, data, left_out);
+  }
 
   void SetResultIndex(size_t index) override;
   QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;

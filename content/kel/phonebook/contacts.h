@@ -29,7 +29,7 @@ class CKelPhoneBookContent final : public CKelPhonebookBase {
   QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
 
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT CheckFieldsKept(ItemData data) override;
+  QVRESULT CheckFieldsKept(const ItemRef& item, ItemData data, size_t& left_out) override;
 
   QVRESULT BeginCommit() override;
   QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;

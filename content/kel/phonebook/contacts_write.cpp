@@ -9,9 +9,6 @@
 namespace qvapi {
 namespace {
 
-// A field of these sub-types is not stored: it repeats the text of the one that is preferred.
-constexpr DWORD kPreferredNumber = 0xFF;
-constexpr DWORD kPreferredAddress = CA_FIELD_SUB_TYPE_OTHER_ADDRESS;
 constexpr DWORD kPauseAfterMarkMs = 100;
 
 // The most fields that one write may hold.
@@ -61,16 +58,16 @@ QVRESULT CKelPhoneBookContent::CheckItemData(const ItemRef& item, ItemData data)
   return data.IsVersit() ? ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>()) : QV_OK;
 }
 
-// A picture is set on the phone itself: an entry written from here never carries one.
-QVRESULT CKelPhoneBookContent::CheckFieldsKept(ItemData data) {
+// What a new entry in that folder's memory would leave out, as its write would: the fields that
+// the memory does not list, and a picture, which is set on the phone itself.
+QVRESULT CKelPhoneBookContent::CheckFieldsKept(const ItemRef& item, ItemData data,
+                                               size_t& left_out) {
+  left_out = 0;
+  const auto memory = static_cast<BYTE>(RequireFolder(item).type_word);
   const WrittenRecord<CA_DATA_CONTACT> contact(GetContentType(), data);
-  const auto has_picture = [](const CA_FIELD_DATA& field) {
-    const CA_PICTURE_DATA* picture =
-        field.sub_type == CA_FIELD_SUB_TYPE_PICTURE ? field.value.picture : nullptr;
-    return picture && picture->data && picture->length > 0;
-  };
-  return std::ranges::any_of(FieldsOf(contact->general), has_picture) ? QV_ERR_DEVICE_NOT_SUPPORTED
-                                                                      : QV_OK;
+  const EncodedEntry entry(*contact, StatusOf(memory), FieldLimitOf(device()));
+  left_out = entry.left_out();
+  return left_out == 0 ? QV_OK : QV_ERR_DEVICE_NOT_SUPPORTED;
 }
 
 // ---- Committing.

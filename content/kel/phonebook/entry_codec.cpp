@@ -76,6 +76,19 @@ bool IsNamePart(const CA_FIELD_DATA& field) {
   return IsGeneral(field, CA_FIELD_SUB_TYPE_FN) || IsGeneral(field, CA_FIELD_SUB_TYPE_LN);
 }
 
+// A field that repeats the text of the preferred number or address: it is not stored.
+bool IsRepeat(const CA_FIELD_DATA& field) {
+  return (field.type == CA_FIELD_TYPE_CONTACT_NUMBER && field.sub_type == kPreferredNumber) ||
+         (field.type == CA_FIELD_TYPE_CONTACT_ADDRESS && field.sub_type == kPreferredAddress);
+}
+
+// A picture field without bytes brings nothing to lose.
+bool HasData(const CA_FIELD_DATA& field) {
+  if (field.sub_type != CA_FIELD_SUB_TYPE_PICTURE) return true;
+  const CA_PICTURE_DATA* picture = field.value.picture;
+  return picture && picture->data && picture->length > 0;
+}
+
 const CA_FIELD_DATA* FindGeneral(std::span<const CA_FIELD_DATA> general, DWORD sub_type) {
   const auto found = std::ranges::find_if(
       general, [&](const CA_FIELD_DATA& field) { return IsGeneral(field, sub_type); });
@@ -124,7 +137,10 @@ EncodedEntry::EncodedEntry(const CA_DATA_CONTACT& contact, const MemoryStatus& s
   AddUpTo(list_limit, FieldsOf(contact.numbers));
   AddUpTo(list_limit, FieldsOf(contact.addresses));
   AddUpTo(field_limit, FieldsOf(contact.personal));
-  if (fields_.size() > field_limit) fields_.resize(field_limit);
+  if (fields_.size() > field_limit) {
+    left_out_ += fields_.size() - field_limit;
+    fields_.resize(field_limit);
+  }
 }
 
 EncodedEntry::EncodedEntry(const CA_FIELD_DATA& field, const MemoryStatus& status)
@@ -134,7 +150,10 @@ EncodedEntry::EncodedEntry(const CA_FIELD_DATA& field, const MemoryStatus& statu
 
 bool EncodedEntry::Add(const CA_FIELD_DATA& field) {
   const std::optional<FieldMapping> mapping = MappingForWriting(field, status_);
-  if (!mapping) return false;
+  if (!mapping) {
+    if (!IsRepeat(field) && !IsNamePart(field) && HasData(field)) ++left_out_;
+    return false;
+  }
   fields_.push_back({.position = static_cast<BYTE>(field.position),
                      .number_kind = mapping->number_kind,
                      .code = mapping->code});
@@ -149,9 +168,13 @@ bool EncodedEntry::Add(const CA_FIELD_DATA& field) {
 
 // A memory without first and last names gets them as one name, unless the contact brings its own.
 void EncodedEntry::AddGeneral(std::span<const CA_FIELD_DATA> general) {
-  bool named = FindGeneral(general, CA_FIELD_SUB_TYPE_NAME) != nullptr;
+  const bool own_name = FindGeneral(general, CA_FIELD_SUB_TYPE_NAME) != nullptr;
+  bool named = own_name;
   for (const CA_FIELD_DATA& field : general) {
-    if (Add(field) || !IsNamePart(field) || std::exchange(named, true)) continue;
+    if (Add(field) || !IsNamePart(field)) continue;
+    // Beside a name of the contact's own, a first or last name has no place.
+    if (own_name) ++left_out_;
+    if (std::exchange(named, true)) continue;
     combined_name_ = CombinedName(general);
     fields_.push_back({.position = static_cast<BYTE>(field.position), .code = RUQ_PB_FIELD_NAME});
     fields_.back().value.text = combined_name_.data();
@@ -160,7 +183,11 @@ void EncodedEntry::AddGeneral(std::span<const CA_FIELD_DATA> general) {
 
 void EncodedEntry::AddUpTo(size_t most, std::span<const CA_FIELD_DATA> list) {
   for (const CA_FIELD_DATA& field : list) {
-    if (most != 0 && Add(field)) --most;
+    if (most == 0) {
+      if (!IsRepeat(field)) ++left_out_;
+    } else if (Add(field)) {
+      --most;
+    }
   }
 }
 
