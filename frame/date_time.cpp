@@ -140,6 +140,13 @@ QVRESULT UtcToLocalTime(SYSTEMTIME& local, ZoneOffsets& offsets, const SYSTEMTIM
   return QV_OK;
 }
 
+QVRESULT LocalToUtcTime(SYSTEMTIME& utc, const SYSTEMTIME& local) {
+  utc = {};
+  TIME_ZONE_INFORMATION zone{};
+  if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return QV_ERR_NOT_SUPPORTED;
+  return TzSpecificLocalTimeToSystemTime(&zone, &local, &utc) ? QV_OK : QV_ERR_REQUEST_FAILED;
+}
+
 FILETIME ToLocalFileTime(FILETIME utc) {
   FILETIME local;
   return FileTimeToLocalFileTime(&utc, &local) ? local : utc;

@@ -60,6 +60,9 @@ struct ZoneOffsets {
 // invalid time.
 QVRESULT UtcToLocalTime(SYSTEMTIME& local, ZoneOffsets& offsets, const SYSTEMTIME& utc);
 
+// The way back, with the same codes. Of the hour that comes twice, the zone's rule takes one.
+QVRESULT LocalToUtcTime(SYSTEMTIME& utc, const SYSTEMTIME& local);
+
 // Shift by the offset that is in force now, whatever the date.
 FILETIME ToLocalFileTime(FILETIME utc);
 FILETIME ToUtcFileTime(FILETIME local);

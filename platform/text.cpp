@@ -72,21 +72,52 @@ String ToDecimal(uint64_t value, size_t width) { return ToDigits(value, 10, widt
 
 String ToHex(uint64_t value, size_t width) { return ToDigits(value, 16, width); }
 
+namespace {
+
+// The digits of a number as from_chars reads them, without an allocation for a short one. What
+// comes from the first unit outside ASCII on is no digit, and is dropped.
+class Digits {
+ public:
+  explicit Digits(StringView text) {
+    size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    if (ascii < sizeof short_) {
+      std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(ascii), short_);
+      view_ = {short_, ascii};
+    } else {
+      long_ = ToUtf8(text.substr(0, ascii));
+      view_ = long_;
+    }
+    is_whole_ = ascii == text.size();
+  }
+
+  const char* begin() const { return view_.data(); }
+  const char* end() const { return view_.data() + view_.size(); }
+  bool is_whole() const { return is_whole_; }  // Whether the text held nothing else.
+
+ private:
+  char short_[32];
+  std::string long_;
+  std::string_view view_;
+  bool is_whole_;
+};
+
+}  // namespace
+
 std::optional<uint64_t> ParseUnsigned(StringView text, int base) {
-  const std::string digits = ToUtf8(text);
-  const char* const end = digits.data() + digits.size();
+  const Digits digits(text);
   uint64_t value = 0;
-  const auto [stop, error] = std::from_chars(digits.data(), end, value, base);
-  if (error != std::errc() || stop != end) return std::nullopt;
+  const auto [stop, error] = std::from_chars(digits.begin(), digits.end(), value, base);
+  if (error != std::errc() || stop != digits.end() || !digits.is_whole()) return std::nullopt;
   return value;
 }
 
 int64_t LeadingInteger(StringView text) {
   text.remove_prefix(std::min(text.size(), text.find_first_not_of(QVTEXT(" \t\r\n"))));
   if (text.starts_with('+')) text.remove_prefix(1);
-  const std::string digits = ToUtf8(text);
+  const Digits digits(text);
   int64_t value = 0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  std::from_chars(digits.begin(), digits.end(), value);
   return value;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/xml.h"
 
+#include <algorithm>
+
 #include "platform/owners.h"
 #include "platform/xml_backend.h"
 #include "platform/xml_syntax.h"
@@ -219,11 +221,20 @@ XmlNode CopyAlone(const backend::Handle& document, const XmlNode& node) {
 
 }  // namespace
 
-// The streamed form of Writer: the same markup, without a tree.
+// The streamed form of Writer: the same markup, without a tree, encoded as it goes.
 XmlWriter::XmlWriter(StringView declaration) {
-  markup_ = Concat(QVTEXT("<?xml "),
-                   syntax::WithoutEncoding(ReplaceAll(declaration, QVTEXT("'"), QVTEXT("\""))),
-                   QVTEXT("?>\r\n"));
+  Append(Concat(QVTEXT("<?xml "),
+                syntax::WithoutEncoding(ReplaceAll(declaration, QVTEXT("'"), QVTEXT("\""))),
+                QVTEXT("?>\r\n")));
+}
+
+// Each piece is whole, so that no pair of surrogates is split between two.
+void XmlWriter::Append(StringView text) {
+  if (std::all_of(text.begin(), text.end(), [](WCHAR unit) { return unit < 0x80; })) {
+    markup_.append(text.begin(), text.end());
+  } else {
+    markup_ += ToUtf8(text);
+  }
 }
 
 void XmlWriter::CloseStartTag() {
@@ -232,31 +243,38 @@ void XmlWriter::CloseStartTag() {
 
 void XmlWriter::StartElement(StringView name) {
   CloseStartTag();
-  markup_.append(1, '<').append(name);
+  markup_ += '<';
+  Append(name);
   open_.emplace_back(name);
   in_start_tag_ = true;
 }
 
 void XmlWriter::AddAttribute(StringView name, StringView value) {
-  markup_.append(1, ' ').append(name).append(QVTEXT("=\""));
-  syntax::AppendEscaped(UpToZero(value), syntax::Context::kAttribute, markup_);
+  markup_ += ' ';
+  Append(name);
+  markup_ += "=\"";
+  escaped_.clear();
+  syntax::AppendEscaped(UpToZero(value), syntax::Context::kAttribute, escaped_);
+  Append(escaped_);
   markup_ += '"';
 }
 
 void XmlWriter::EndElement() {
   if (std::exchange(in_start_tag_, false)) {
-    markup_ += QVTEXT("/>");
+    markup_ += "/>";
   } else {
-    markup_.append(QVTEXT("</")).append(open_.back()) += '>';
+    markup_ += "</";
+    Append(open_.back());
+    markup_ += '>';
   }
   open_.pop_back();
-  if (open_.empty()) markup_ += QVTEXT("\r\n");
+  if (open_.empty()) markup_ += "\r\n";
 }
 
-std::string XmlWriter::Bytes() const { return ToUtf8(markup_); }
+std::string XmlWriter::Bytes() const { return markup_; }
 
 bool XmlWriter::Save(StringView path) const {
-  return !path.empty() && ReplaceWholeFile(String(path), Bytes());
+  return !path.empty() && ReplaceWholeFile(String(path), markup_);
 }
 
 bool ReadXml(std::span<const BYTE> bytes, XmlContentHandler& handler) {

@@ -156,9 +156,11 @@ class XmlWriter {
 
  private:
   void CloseStartTag();
+  void Append(StringView text);
 
-  String markup_;
+  std::string markup_;  // In UTF-8.
   std::vector<String> open_;
+  String escaped_;  // Room to escape a value in.
   bool in_start_tag_ = false;
 };
 

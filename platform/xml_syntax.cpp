@@ -118,8 +118,17 @@ bool IsWritable(StringView text) {
   return true;
 }
 
+// Printable ASCII that stands for itself in any context.
+bool IsPlain(WCHAR unit) {
+  return unit >= ' ' && unit < 0x7F && unit != '&' && unit != '<' && unit != '>' && unit != '"';
+}
+
 void AppendEscaped(StringView text, Context context, String& markup) {
   for (size_t at = 0; at < text.size(); ++at) {
+    size_t plain = at;
+    while (plain < text.size() && IsPlain(text[plain])) ++plain;
+    markup.append(text.substr(at, plain - at));
+    if ((at = plain) == text.size()) break;
     if (const StringView reference = ReferenceFor(text[at], context); !reference.empty()) {
       markup += reference;
     } else if (IsWritableAt(text, at)) {

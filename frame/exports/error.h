@@ -91,11 +91,18 @@ QVRESULT GoOnAfter(Step&& step) noexcept {
   return detail::CodeOf(step);
 }
 
+template <class T>
+concept RecordWithSizeWord = requires(const T& record) {
+  record.size;
+};
+
 // What a caller's pointer points to. Throws QV_ERR_INVALID_POINTER when it is null or unreadable.
-// Only the first byte is probed, since a record may come in a shorter, older form.
+// A record that begins with its size word may come in a shorter, older form, and is probed as far
+// as that word; DerefSized probes the rest.
 template <class T>
 T& Deref(T* pointer) {
-  if (!IsReadable(pointer)) ThrowError(QV_ERR_INVALID_POINTER);
+  const size_t probed = RecordWithSizeWord<T> ? sizeof(DWORD) : sizeof(T);
+  if (!IsReadable(pointer, probed)) ThrowError(QV_ERR_INVALID_POINTER);
   return *pointer;
 }
 

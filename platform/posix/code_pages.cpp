@@ -90,10 +90,25 @@ std::optional<char32_t> TakeUtf8(std::string_view& bytes) {
   return character;
 }
 
+// The length of the ASCII the text begins with, which both forms spell alike.
+template <class Unit>
+size_t AsciiRun(std::basic_string_view<Unit> text) {
+  size_t length = 0;
+  while (length < text.size() && static_cast<std::make_unsigned_t<Unit>>(text[length]) < 0x80) {
+    ++length;
+  }
+  return length;
+}
+
 Converted<String> DecodeUtf8(std::string_view bytes) {
   Converted<String> result;
   result.text.reserve(bytes.size());
   while (!bytes.empty()) {
+    if (const size_t ascii = AsciiRun(bytes)) {
+      result.text.append(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(ascii));
+      bytes.remove_prefix(ascii);
+      continue;
+    }
     const auto character = TakeUtf8(bytes);
     result.substituted |= !character;
     AppendCharacter(result.text, character.value_or(kReplacement));
@@ -107,6 +122,11 @@ Converted<std::string> EncodeUtf8(StringView text) {
   Converted<std::string> result;
   result.text.reserve(text.size());
   while (!text.empty()) {
+    if (const size_t ascii = AsciiRun(text)) {
+      result.text.append(text.begin(), text.begin() + static_cast<ptrdiff_t>(ascii));
+      text.remove_prefix(ascii);
+      continue;
+    }
     const char32_t character = TakeCharacter(text, result.substituted);
     int trails = (character >= kFirstNonAscii) + (character >= kFirstOfThreeBytes) +
                  (character >= kFirstSupplementary);
@@ -217,16 +237,22 @@ int Deliver(const std::basic_string<Unit>& text, Unit* buffer, int capacity) {
   return length <= capacity ? length : Fail(ERROR_INSUFFICIENT_BUFFER);
 }
 
-DWORD MapCase(WCHAR* text, DWORD length, wint_t (*map)(wint_t, locale_t)) {
+// ASCII, the most common case by far, maps without the locale.
+DWORD MapCase(WCHAR* text, DWORD length, bool to_upper) {
   static const locale_t locale = [] {
     const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     return unicode ? unicode : newlocale(LC_CTYPE_MASK, "C", nullptr);
   }();
   if (!text) return 0;
+  const WCHAR from = to_upper ? 'a' : 'A';
+  const WCHAR to = to_upper ? 'A' : 'a';
   std::transform(text, text + length, text, [&](WCHAR unit) {
+    if (unit < kFirstNonAscii) {
+      return unit >= from && unit < from + 26 ? static_cast<WCHAR>(unit - from + to) : unit;
+    }
     // Windows never folds another letter, such as the Kelvin sign, onto an ASCII one.
-    const wint_t mapped = map(unit, locale);
-    return unit >= kFirstNonAscii && mapped < kFirstNonAscii ? unit : static_cast<WCHAR>(mapped);
+    const wint_t mapped = to_upper ? towupper_l(unit, locale) : towlower_l(unit, locale);
+    return mapped < kFirstNonAscii ? unit : static_cast<WCHAR>(mapped);
   });
   return length;
 }
@@ -267,6 +293,6 @@ int WideCharToMultiByte(UINT code_page, DWORD, const WCHAR* text, int length, ch
   return Deliver(result->text, bytes, capacity);
 }
 
-DWORD CharLowerBuffW(WCHAR* text, DWORD length) { return MapCase(text, length, &towlower_l); }
+DWORD CharLowerBuffW(WCHAR* text, DWORD length) { return MapCase(text, length, false); }
 
-DWORD CharUpperBuffW(WCHAR* text, DWORD length) { return MapCase(text, length, &towupper_l); }
+DWORD CharUpperBuffW(WCHAR* text, DWORD length) { return MapCase(text, length, true); }

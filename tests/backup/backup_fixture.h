@@ -52,6 +52,11 @@ class NoticeLog final : public IDENotify {
 
 inline constexpr DWORD kPhoneAndCard = DE_MEMORY_PHONE | DE_MEMORY_CARD;
 
+// The contents of a platform pass but the user files and the device image.
+inline constexpr DWORD kAllPlatformContents = DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR |
+                                              DE_CONTENT_SETTINGS | DE_CONTENT_MESSAGES |
+                                              DE_CONTENT_BOOKMARKS;
+
 // User files of these memories.
 DE_BACKUP_OPTIONS UserFiles(DWORD memories = DE_MEMORY_CARD);
 

@@ -552,6 +552,39 @@ TEST_F(ContentRoundTripTest, MessagesStayInTheirOwnFoldersAndAreNeverSent) {
   }
 }
 
+// Messages of a folder that the phone has no place for are each told, and the clearing that the
+// restore would otherwise commit alone is left undone.
+TEST_F(ContentRoundTripTest, MessagesThatNoFolderTakesClearNothing) {
+  constexpr DWORD kNoSuchFolder = 0x40;
+  constexpr char kMessage[] = "BEGIN:VMSG\r\nVERSION:1.1\r\nEND:VMSG\r\n";
+  QvkBuilder file;
+  file.Holds(DE_CONTENT_MESSAGES, DE_SUB_SMS);
+  file.Add(kSmsGuid, 2).Sub(kNoSuchFolder).Text("Lost").U32(2).Versit(kMessage).Versit(kMessage);
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = DE_CONTENT_MESSAGES,
+                                  .ct_sub = DE_SUB_SMS,
+                                  .clear_first = 1};
+  const Notice unplaced{kContentRestoreFailure, DE_SUB_SMS, QV_ERR_FOLDER_NOT_FOUND};
+  for (const char* profile : kProfiles) {
+    SCOPED_TRACE(profile);
+    const String id = qvapi::FromUtf8(profile);
+    qvsim::AddSamples(MakePhone(profile, {}, id), 2);
+    Open(id.c_str());
+    // A smartphone lists what it holds once a backup has brought its copy up to date.
+    ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
+    const std::map<std::string, size_t> before = Counts(id.c_str(), CA_CONTENT_SMS);
+    ASSERT_THAT(before, Not(IsEmpty()));
+    PutPcFile(kFile, file.Build());
+    log_.Clear();
+    EXPECT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
+    // Each message, then the part and the content.
+    EXPECT_THAT(log_.failures(),
+                ElementsAre(unplaced, unplaced, unplaced,
+                            Notice{kContentRestoreFailure, 0, QV_ERR_FOLDER_NOT_FOUND}));
+    EXPECT_EQ(Counts(id.c_str(), CA_CONTENT_SMS), before);
+  }
+}
+
 TEST_F(ContentRoundTripTest, AFeaturePhoneThatCannotMakeFoldersTakesTheirMessagesIntoFolder4) {
   PutMessages(MakePhone("kel-files"));
   Open();

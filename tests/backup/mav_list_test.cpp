@@ -7,7 +7,7 @@ namespace {
 
 using testing::Contains;
 
-constexpr DWORD kAll = 0x1F;
+constexpr DWORD kAll = kAllPlatformContents;
 
 class MavListTest : public BackupTest {
  protected:

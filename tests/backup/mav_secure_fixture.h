@@ -23,7 +23,7 @@ inline const qvsim::Settings kSecureOwners = {
 // Phones whose only owners are those that the test names: by default one of each type.
 class MavSecureTest : public BackupTest {
  protected:
-  static constexpr DWORD kAll = 0x1F;
+  static constexpr DWORD kAll = kAllPlatformContents;
 
   void OpenSecurePhone(const qvsim::Settings& overrides = {}, const WCHAR* device_id = kDeviceId) {
     OpenNewPhone("mav-secure", kSecureOwners + overrides, device_id);

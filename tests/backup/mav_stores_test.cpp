@@ -54,9 +54,9 @@ class MavStoresTest : public BackupTest, public testing::WithParamInterface<cons
 TEST_P(MavStoresTest, AnEmptyPhoneGetsTheMessagesInTheirFolders) {
   OpenNewPhone(GetParam());
   qvsim::AddSamples(phone(), 8, "sms");
-  ASSERT_EQ(BackUpPlatform(0x1F), QV_OK);
+  ASSERT_EQ(BackUpPlatform(kAllPlatformContents), QV_OK);
   OpenNewPhone(GetParam(), {}, kOtherDeviceId);
-  ASSERT_EQ(RestorePlatform(0x1F), QV_OK);
+  ASSERT_EQ(RestorePlatform(kAllPlatformContents), QV_OK);
 
   const std::vector<std::string> messages = MessagesOf(kDeviceId);
   EXPECT_EQ(messages.size(), 8u);
@@ -69,11 +69,11 @@ TEST_P(MavStoresTest, AnEmptyPhoneGetsTheStoresAndIsToldSo) {
   PutPhoneFile(R"(C:\System\Mail\1)", "message");
   PutPhoneFile(R"(C:\System\Data\Bookmarks.db)", "bookmarks");
   PutPhoneFile(R"(C:\System\Settings\1)", "settings");
-  ASSERT_EQ(BackUpPlatform(0x1F), QV_OK);
+  ASSERT_EQ(BackUpPlatform(kAllPlatformContents), QV_OK);
 
   OpenNewPhone(GetParam(), {}, kOtherDeviceId);
   qvsim::ClearJournal();
-  ASSERT_EQ(RestorePlatform(0x1F), QV_OK);
+  ASSERT_EQ(RestorePlatform(kAllPlatformContents), QV_OK);
   std::vector<uint64_t> kinds;
   for (const qvsim::Call& call : qvsim::Journal("GetDataStoreHandler")) {
     kinds.push_back(call.Number("content"));

@@ -23,6 +23,7 @@
 #include "platform/owners.h"
 #include "platform/win32.h"
 #include "tests/support/content_client.h"
+#include "tests/support/guard_page.h"
 #include "tests/support/phone_fixture.h"
 
 namespace qvtest {
@@ -45,24 +46,6 @@ void* UnmappedPage() {
   munmap(page, kPageSize);
 #endif
   return page;
-}
-
-// The end of a mapped page that is followed by one that cannot be read: a record placed there has
-// its size word, and at most the rest of its first alignment unit.
-BYTE* EndOfLastPage() {
-#ifdef _WIN32
-  auto* pages = static_cast<BYTE*>(
-      VirtualAlloc(nullptr, 2 * kPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-  if (!pages) return nullptr;
-  VirtualFree(pages + kPageSize, kPageSize, MEM_DECOMMIT);
-#else
-  void* mapped =
-      mmap(nullptr, 2 * kPageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  auto* pages = static_cast<BYTE*>(mapped);
-  mprotect(pages + kPageSize, kPageSize, PROT_NONE);  // Kept, so that nothing else lands there.
-#endif
-  return pages + kPageSize;
 }
 
 // What an export takes as its handle. An object of file export takes a session or a find.
@@ -136,8 +119,12 @@ class Arguments {
   void* sync_item(size_t index) const { return sync_items_[index]; }
 
   // With `cut` the place under test, when it takes a record with a size word, gets one that ends
-  // after that word; any other place under test gets the pointer under test.
-  void CutRecords(BYTE* end_of_page) { cut_ = end_of_page; }
+  // after that word, or after `kept` bytes of it; any other place under test gets the pointer under
+  // test.
+  void CutRecords(BYTE* end_of_page, size_t kept = sizeof(DWORD)) {
+    cut_ = end_of_page;
+    kept_bytes_ = kept;
+  }
   bool cut_a_record() const { return cut_a_record_; }
 
   template <class Record>
@@ -147,8 +134,10 @@ class Arguments {
         places_ = std::max(places_, place + 1);
         cut_a_record_ = true;
         const DWORD size = sizeof(Record);
-        BYTE* const record = cut_ - std::max(sizeof size, alignof(Record));
-        std::memcpy(record, &size, sizeof size);
+        BYTE* const record =
+            cut_ -
+            (kept_bytes_ < sizeof size ? kept_bytes_ : std::max(sizeof size, alignof(Record)));
+        std::memcpy(record, &size, std::min(kept_bytes_, sizeof size));
         return reinterpret_cast<Record*>(record);
       }
     }
@@ -184,6 +173,7 @@ class Arguments {
   const std::span<void* const> sync_items_;
   int places_ = 0;
   BYTE* cut_ = nullptr;
+  size_t kept_bytes_ = 0;
   bool cut_a_record_ = false;
   std::set<int> optional_;
   std::vector<std::shared_ptr<void>> kept_;
@@ -659,19 +649,22 @@ class ExportsGuardTest : public PhoneTest {
       if (!Check(entry, "an unmapped pointer" + where, handle, place, unmapped_, unmapped)) {
         Check(entry, "a null pointer" + where, handle, place, nullptr, null);
       }
-      CheckCutRecord(entry, handle, place, unmapped);
+      CheckCutRecord(entry, handle, place, unmapped, sizeof(DWORD));
+      CheckCutRecord(entry, handle, place, unmapped, sizeof(WORD));
     }
   }
 
-  // A record whose size word can be read, and nothing after it, is refused as unreadable.
-  void CheckCutRecord(const Export& entry, void* handle, int place, QVRESULT expected) {
+  // A record whose size word can be read, and nothing after it, is refused as unreadable, and so
+  // is one of whose size word only `kept` bytes can be read.
+  void CheckCutRecord(const Export& entry, void* handle, int place, QVRESULT expected,
+                      size_t kept) {
     EXPECT_TRUE(IsBadReadPtr(end_of_page_, 1)) << "the page was mapped again";
     Arguments arguments(handle, place, unmapped_, sync_items_);
-    arguments.CutRecords(end_of_page_);
+    arguments.CutRecords(end_of_page_, kept);
     const QVRESULT answer = entry.call(arguments);
     if (arguments.cut_a_record()) {
       EXPECT_EQ(Hex(answer), Hex(entry.always.value_or(expected)))
-          << entry.name << " with a record cut after its size word in place " << place;
+          << entry.name << " with a record cut after " << kept << " bytes in place " << place;
     }
   }
 

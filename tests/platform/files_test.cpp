@@ -50,6 +50,34 @@ TEST_F(Files, ShareModesHoldInBothDirections) {
   EXPECT_FALSE(Exists("file"));
 }
 
+// A second opening is allowed when each allows what the other does.
+TEST_F(Files, EveryPairOfShareModesMeetsAsOnWindows) {
+  Put("file", "data");
+  const auto uses = [](DWORD access) {
+    return (access & GENERIC_READ ? FILE_SHARE_READ : 0) |
+           (access & GENERIC_WRITE ? FILE_SHARE_WRITE : 0);
+  };
+  constexpr DWORD kAccesses[] = {GENERIC_READ, GENERIC_WRITE, kReadWrite};
+  constexpr DWORD kAllShares = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  for (const DWORD first_access : kAccesses) {
+    for (DWORD first_share = 0; first_share <= kAllShares; ++first_share) {
+      const UniqueHandle first = Open("file", first_access, OPEN_EXISTING, first_share);
+      ASSERT_TRUE(first);
+      for (const DWORD second_access : kAccesses) {
+        for (DWORD second_share = 0; second_share <= kAllShares; ++second_share) {
+          const bool allowed = (uses(second_access) & ~first_share) == 0 &&
+                               (uses(first_access) & ~second_share) == 0;
+          EXPECT_EQ(ErrorOf(Open("file", second_access, OPEN_EXISTING, second_share)),
+                    allowed ? ERROR_SUCCESS : ERROR_SHARING_VIOLATION)
+              << first_access << " " << first_share << " then " << second_access << " "
+              << second_share;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(Get("file"), "data");
+}
+
 TEST_F(Files, OffsetsHave64BitsAndTheEndCanBeSet) {
   UniqueHandle file = Open("file", kReadWrite, CREATE_NEW);
   const auto seek = [&](LONGLONG distance, DWORD origin) {
@@ -114,6 +142,46 @@ TEST_F(Files, AttributesAreKeptAndReadOnlyProtects) {
   ASSERT_TRUE(SetFileAttributesW(Path("file").c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(Attributes("file") & kMarks, 0u);
   EXPECT_TRUE(DeleteFileW(Path("file").c_str()));
+}
+
+// A find describes many files at once, and must see the same marks as a look at one of them.
+TEST_F(Files, HiddenAndSystemFollowAFileThroughCopiesAndMoves) {
+  constexpr DWORD kConcealed = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  const auto found = [&](std::string_view name) {
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = FindFirstFileW(Path(name).c_str(), &data);
+    EXPECT_NE(find, INVALID_HANDLE_VALUE) << name;
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    return data.dwFileAttributes & kConcealed;
+  };
+  const auto copy = [&](const char* from, const char* to) {
+    return CopyFileW(Path(from).c_str(), Path(to).c_str(), TRUE);
+  };
+  const auto move = [&](const char* from, const char* to) {
+    return MoveFileExW(Path(from).c_str(), Path(to).c_str(), 0);
+  };
+  for (const DWORD marks :
+       {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM}, kConcealed}) {
+    SCOPED_TRACE(marks);
+    Put("temp/shown");
+    ASSERT_TRUE(Write(Open("temp/made", GENERIC_WRITE, CREATE_NEW, 0, marks), "made"));
+    EXPECT_EQ(found("temp/made"), marks);
+    Put("temp/set");
+    ASSERT_TRUE(SetFileAttributesW(Path("temp/set").c_str(), marks | FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(found("temp/set"), marks);
+    EXPECT_EQ(found("temp/shown"), 0u);
+
+    ASSERT_TRUE(copy("temp/set", "temp/copied") && move("temp/made", "temp/moved"));
+    EXPECT_EQ(found("temp/copied"), marks);
+    EXPECT_EQ(found("temp/moved"), marks);
+    EXPECT_EQ(Attributes("temp/moved") & kConcealed, marks);
+
+    for (const char* name : {"temp/set", "temp/copied", "temp/moved", "temp/shown"}) {
+      ASSERT_TRUE(SetFileAttributesW(Path(name).c_str(), FILE_ATTRIBUTE_NORMAL)) << name;
+      EXPECT_EQ(found(name), 0u) << name;
+      EXPECT_TRUE(DeleteFileW(Path(name).c_str())) << name;
+    }
+  }
 }
 
 TEST_F(Files, ACopyKeepsTheBytesAndTheWriteTime) {

@@ -126,8 +126,6 @@ void CheckUserFilesRestore(FaultSweepTest& test, const Outcome& outcome) {
 
 // ---- A smartphone's secure backup ---------------------------------------------------------------
 
-constexpr DWORD kAllPlatformContents = 0x1F;
-
 // The failure of the contacts' and the messages' owners is notified; that of the others (the
 // application here) only leaves their content out of what the file calls complete.
 constexpr DWORD kReportedContents = DE_CONTENT_CONTACTS | DE_CONTENT_MESSAGES;

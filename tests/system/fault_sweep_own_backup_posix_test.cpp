@@ -11,8 +11,6 @@ namespace {
 
 using Kept = FaultSweepTest::FileTree;
 
-constexpr DWORD kAllContents = 0x1F;
-
 // ---- What each phone's backup keeps, read from the simulator's stores ---------------------------
 
 void KeepPhonebook(qvsim::Phone& phone, Kept& kept) {
@@ -112,14 +110,14 @@ const OwnBackupPhone kByList = {"mav-list", kNoSettings, kListTarget, FillListPh
 
 Outcome OwnRestore(FaultSweepTest& test, const WCHAR* device_id) {
   return test.WithBackupSession(device_id, [&](DEHANDLE session) {
-    const DE_BACKUP_OPTIONS what = {DE_BACKUP_OPTIONS_SIZE, kAllContents, 0};
+    const DE_BACKUP_OPTIONS what = {DE_BACKUP_OPTIONS_SIZE, kAllPlatformContents, 0};
     return DERestore(session, DE_PLATFORM_RESTORE, &what, test.BackupPath().c_str());
   });
 }
 
 Outcome OwnBackUp(FaultSweepTest& test) {
   return test.WithBackupSession(FaultSweepTest::kDeviceId, [&](DEHANDLE session) {
-    const DE_BACKUP_OPTIONS what = {DE_BACKUP_OPTIONS_SIZE, kAllContents, 0};
+    const DE_BACKUP_OPTIONS what = {DE_BACKUP_OPTIONS_SIZE, kAllPlatformContents, 0};
     return DEBackup(session, DE_PLATFORM_BACKUP, &what, test.BackupPath().c_str());
   });
 }
@@ -152,7 +150,7 @@ void CheckOwnBackup(FaultSweepTest& test, const Outcome& outcome) {
   EXPECT_EQ(DECheckFileIntegrity(test.BackupPath().c_str(), nullptr), QV_OK);
   DE_FILE_INFO info = {DE_FILE_INFO_SIZE};
   ASSERT_EQ(DEGetFileInfo(nullptr, test.BackupPath().c_str(), &info), QV_OK);
-  EXPECT_EQ(info.platform_content & kAllContents, kAllContents)
+  EXPECT_EQ(info.platform_content & kAllPlatformContents, kAllPlatformContents)
       << "A clean backup left contents out.";
   DEFreeFileInfoStructure(&info);
   const String spare = test.MakeSparePhone(kPhone.profile, kPhone.target);

@@ -29,6 +29,13 @@ void CFolderSyncItem::EndRun() {
 }
 
 void CFolderSyncItem::AddTree(SyncHost& host, const ScannedFolder& root, ScanProgress progress) {
+  // Not the total, which a phone may claim as it likes.
+  const auto file_count = [](const auto& count, const ScannedFolder& folder) -> size_t {
+    size_t files = folder.files.size();
+    for (const ScannedFolder& sub_folder : folder.folders) files += count(count, sub_folder);
+    return files;
+  };
+  Expect(0, file_count(file_count, root));
   FolderEntry& entry = MakeDetachedFolder(
       {.attributes = root.facts.attributes, .modified = root.facts.modified}, QVTEXT("\\"));
   AddFolderNode(host, entry);  // Leaving the root out takes nothing else along.

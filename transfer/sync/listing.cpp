@@ -44,8 +44,16 @@ size_t NodeList::SlotOf(StringView key, size_t hash) const {
   return slot;
 }
 
-void NodeList::Grow() {
-  slots_.assign(std::max<size_t>(64, slots_.size() * 2), {});
+void NodeList::Grow() { Rehash(std::max<size_t>(64, slots_.size() * 2)); }
+
+void NodeList::Reserve(size_t count) {
+  size_t slot_count = std::max<size_t>(64, slots_.size());
+  while (slot_count < count * 2) slot_count *= 2;
+  if (slot_count > slots_.size()) Rehash(slot_count);
+}
+
+void NodeList::Rehash(size_t slot_count) {
+  slots_.assign(slot_count, {});
   for (const SyncListNode& node : nodes_) {
     const size_t hash = Hash(node.folded_key);
     slots_[SlotOf(node.folded_key, hash)] = {hash, &node};
@@ -91,6 +99,11 @@ FolderEntry CAbstractSyncItem::MakeFolderEntry(const EntryFacts& facts, FolderEn
 FolderEntry& CAbstractSyncItem::MakeDetachedFolder(const EntryFacts& facts,
                                                    StringView parent_path) {
   return storage_.folder_arrays.emplace_back(1, MakeFolderEntry(facts, nullptr, parent_path))[0];
+}
+
+void CAbstractSyncItem::Expect(size_t folders, size_t files) {
+  storage_.folders.Reserve(folders);
+  storage_.files.Reserve(files);
 }
 
 void CAbstractSyncItem::MakeRoom(FolderEntry& folder, size_t sub_folders, size_t files) {

@@ -50,10 +50,14 @@ class NodeList {
   // False when the key is taken. The key must live as long as the list.
   bool Add(const SyncListNode& node);
 
+  // Makes room for that many nodes in all, so that the list does not grow on the way.
+  void Reserve(size_t count);
+
  private:
   static size_t Hash(StringView key);
   size_t SlotOf(StringView key, size_t hash) const;  // Of the key, or the empty slot for it.
   void Grow();
+  void Rehash(size_t slot_count);
 
   struct Slot {
     size_t hash;
@@ -98,6 +102,9 @@ class CAbstractSyncItem {
 
   // Call it once, before anything is added to the folder.
   void MakeRoom(FolderEntry& folder, size_t sub_folders, size_t files);
+
+  // What a scan expects to add in all; a hint.
+  void Expect(size_t folders, size_t files);
 
   // Each asks the filters. A sub-folder or file that is kept becomes the folder's last.
   Added AddFolderNode(SyncHost& host, FolderEntry& folder);

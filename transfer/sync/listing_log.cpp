@@ -188,6 +188,7 @@ void CLogSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band,
                                                          contents.root_2.value_or(String()))) {
     ThrowError(QV_ERR_NOT_FOUND);
   }
+  Expect(contents.folders.size(), contents.files.size());
   const DWORD half = band.width / 2;
   for (size_t i = 0; i < contents.folders.size(); ++i) {
     host.PostProgress({band.code, band.start, half}, i + 1, contents.folders.size());

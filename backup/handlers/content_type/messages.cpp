@@ -343,11 +343,11 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   for (auto& folder : stored) {
     if (result != QV_OK) break;
     const std::optional<DWORD> target = targets.TargetOf(folder.id, folder.name);
-    if (!target) continue;
     for (Record& record : folder.records) {
       if (handler.cancelled()) return QV_ERR_CANCELLED;
-      // A refused record is left out, and the folder goes on.
-      const QVRESULT written = WriteMessage(open, *target, record);
+      // A refused record is left out, and the folder goes on. So is one that no folder takes.
+      const QVRESULT written =
+          target ? WriteMessage(open, *target, record) : QV_ERR_FOLDER_NOT_FOUND;
       writes.Take(written);
       result = handler.CheckStepResult(written);
       if (result != QV_OK) break;

@@ -13,17 +13,22 @@ std::vector<Uid> PhonebookGroupEntry::MembersInOrder() const {
 }
 
 void PhonebookGroups::AddLoaded(const ItemRef& item, String name, std::span<const Uid> members,
-                                bool foreign_member) {
-  foreign_member_ = foreign_member_ || foreign_member;
+                                std::optional<size_t> first_foreign) {
   PhonebookGroupEntry& group = groups_.emplace_back(PhonebookGroupEntry{item, std::move(name), {}});
+  if (first_foreign) group.foreign_from = joined_ + *first_foreign + 1;
   for (Uid member : members) group.members.emplace(member, ++joined_);
 }
 
 std::vector<String> PhonebookGroups::FindGroupsOfContact(Uid contact) const {
-  if (foreign_member_) ThrowError(QV_ERR_NOT_FOUND);
   std::vector<String> names;
   for (const PhonebookGroupEntry& group : groups_) {
-    if (!group.name.empty() && group.members.contains(contact)) names.push_back(group.name);
+    if (group.name.empty()) continue;
+    const auto member = group.members.find(contact);
+    const bool found = member != group.members.end();
+    if (group.foreign_from && (!found || member->second >= *group.foreign_from)) {
+      ThrowError(QV_ERR_NOT_FOUND);
+    }
+    if (found) names.push_back(group.name);
   }
   return names;
 }
@@ -49,13 +54,24 @@ PhonebookGroupEntry::Members& PhonebookGroups::Change(Position group) {
 }
 
 void PhonebookGroups::ApplyGroupMembership(Uid contact, std::span<const String> names) {
+  const std::vector<String> current = FindGroupsOfContact(contact);
   const std::vector<Position> before = GroupsWith(contact);
+  const auto joins = [&](const String& name) { return std::ranges::count(current, name) == 0; };
+  const auto leaves = [&](Position group) { return std::ranges::count(names, group->name) == 0; };
+  const auto whole = [](const PhonebookGroupEntry& group) { return !group.foreign_from; };
   for (const String& name : names) {
-    if (std::ranges::count(FindGroupsOfContact(contact), name) > 0) continue;
-    Change(FindOrCreate(name)).emplace(contact, ++joined_);
+    const auto found = std::ranges::find(groups_, name, &PhonebookGroupEntry::name);
+    if (joins(name) && found != groups_.end() && !whole(*found)) ThrowError(QV_ERR_NOT_FOUND);
   }
   for (Position group : before) {
-    if (std::ranges::count(names, group->name) == 0) Change(group).erase(contact);
+    if (leaves(group) && !whole(*group)) ThrowError(QV_ERR_NOT_FOUND);
+  }
+
+  for (const String& name : names) {
+    if (joins(name)) Change(FindOrCreate(name)).emplace(contact, ++joined_);
+  }
+  for (Position group : before) {
+    if (leaves(group)) Change(group).erase(contact);
   }
 }
 

@@ -20,6 +20,11 @@ struct PhonebookGroupEntry {
   // What the phone has, while the group has changes that it has not.
   std::optional<Members> stored_members = {};
 
+  // The number that the group's first member of another device or content would have had among
+  // `members`. Such a member is kept on the phone and not here, so the group cannot be written
+  // back whole, and its members after it cannot be told.
+  std::optional<uint64_t> foreign_from = {};
+
   // The phone may have changed the group other than by a write that succeeded.
   bool disturbed = false;
 };
@@ -27,20 +32,19 @@ struct PhonebookGroupEntry {
 // A group that changes moves to the end. Names are case-sensitive, and need not be unique.
 class PhonebookGroups {
  public:
-  void Clear() {
-    groups_.clear();
-    foreign_member_ = false;
-  }
-  // `foreign_member` tells that the group also has a member of another device or content.
+  void Clear() { groups_.clear(); }
+  // `first_foreign` is the place among `members` of the group's first member of another device or
+  // content, which has no uid.
   void AddLoaded(const ItemRef& item, String name, std::span<const Uid> members,
-                 bool foreign_member);
+                 std::optional<size_t> first_foreign = std::nullopt);
 
-  // QV_ERR_NOT_FOUND while a group has a member of another device or content: what a contact's
-  // groups are cannot then be told, nor a group written back whole.
+  // The groups are searched in order, and each group's members in order until the contact: a
+  // member of another device or content met first gives QV_ERR_NOT_FOUND.
   std::vector<String> FindGroupsOfContact(Uid contact) const;
 
   // Makes the contact a member of a group of each name and of no other. A name that no group has
-  // makes a new one.
+  // makes a new one. QV_ERR_NOT_FOUND, and nothing changes, when its groups cannot be told or a
+  // group that would change has a member of another device or content.
   void ApplyGroupMembership(Uid contact, std::span<const String> names);
 
   // The phone has deleted the contact, and has taken it out of its groups itself.
@@ -71,7 +75,6 @@ class PhonebookGroups {
   std::list<PhonebookGroupEntry> groups_;
   uint64_t joined_ = 0;
   DWORD next_temporary_id_ = 0xFFFF0001;
-  bool foreign_member_ = false;
 };
 
 }  // namespace qvapi

@@ -132,17 +132,17 @@ QVRESULT CPhonebookContent::LoadCallerGroups(Listing list_groups) {
     ThrowIfFailed(caller_groups_->ReadItem(item, CA_READ_DEFAULT, group));
     if (!group->name) continue;
     std::vector<Uid> members;
-    bool foreign_member = false;
+    std::optional<size_t> first_foreign;
     for (const CA_GROUP_MEMBER& member : ReadableSpan(group->members, group->member_count)) {
       const CA_ITEM_ID* id = GroupMemberId(member);
       if (!id) continue;
       if (const std::optional<Uid> uid = ParseId(*id)) {
         members.push_back(*uid);
-      } else {
-        foreign_member = true;
+      } else if (!first_foreign) {
+        first_foreign = members.size();
       }
     }
-    groups_.AddLoaded(item, group->name, members, foreign_member);
+    groups_.AddLoaded(item, group->name, members, first_foreign);
   }
   return QV_OK;
 }

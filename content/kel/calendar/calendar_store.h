@@ -37,10 +37,11 @@ class CKelCalendarStoreBase : public CKelRuqContent {
  public:
   QVRESULT DeleteItem(const ItemRef& item) override;
 
-  // The calendar and the notes do not pass on how the phone took the end of its reports.
+  // The calendar and the notes do not pass on how the phone took the start or the end of its
+  // reports, nor that there was no phone to ask.
   QVRESULT EnableNotifications(DWORD state) override {
-    const QVRESULT result = CKelRuqContent::EnableNotifications(state);
-    return state == CA_UNREGISTER && result != QV_ERR_DEVICE_NOT_FOUND ? QV_OK : result;
+    GoOnAfter([&] { return CKelRuqContent::EnableNotifications(state); });
+    return QV_OK;
   }
 
  protected:

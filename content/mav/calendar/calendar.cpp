@@ -1,7 +1,5 @@
 #include "content/mav/calendar/calendar.h"
 
-#include <cstring>
-
 #include "content/core/items/validation.h"
 #include "content/mav/versit_text.h"
 #include "frame/device/versit_binding.h"
@@ -39,23 +37,15 @@ QVRESULT CMavCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemD
   const Uid uid = ResolveUid(item);
   ThrowIfFailed(
       ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); }));
-  AdjustReadItem(uid, data);
+  AdjustReadItem(data);
   return QV_OK;
 }
 
 // The database holds the phone's own texts, so an entry from there is adjusted as one from the
 // phone is. A text that the converter cannot read is handed out as the phone gave it; a to-do whose
 // priorities cannot be rewritten is not handed out, for written back it would change its priority.
-void CMavCalendarContent::AdjustReadItem(Uid uid, ItemData data) {
-  if (data.IsRecord()) {
-    CA_DATA_CALENDAR& entry = data.As<CA_DATA_CALENDAR>();
-    const CA_DATA_DATE phone = entry.start;
-    AdjustCalendarReadRecord(entry, quirks());
-    if (std::memcmp(&phone, &entry.start, sizeof phone) != 0) {
-      moved_starts_[uid] = {phone, entry.start};
-    }
-    return;
-  }
+void CMavCalendarContent::AdjustReadItem(ItemData data) {
+  if (data.IsRecord()) return AdjustCalendarReadRecord(data.As<CA_DATA_CALENDAR>(), quirks());
   if (!quirks().ScalesPriorities()) return;
 
   CA_DATA_VERSIT& versit = data.As<CA_DATA_VERSIT>();
@@ -91,13 +81,6 @@ QVRESULT CMavCalendarContent::WriteItem(ItemRef& item, ItemData data, const Writ
 
 // The record is the operation buffer's copy, and is adjusted in place.
 void CMavCalendarContent::WriteHandlerCalendar(Uid uid, CA_DATA_CALENDAR& entry) {
-  if (const auto moved = moved_starts_.find(uid); moved != moved_starts_.end()) {
-    if (entry.item_type == CA_CALENDAR_ITEM_TODO &&
-        std::memcmp(&moved->second.handed_out, &entry.start, sizeof entry.start) == 0) {
-      entry.start = moved->second.phone;
-    }
-    moved_starts_.erase(moved);
-  }
   AdjustCalendarWriteRecord(entry, quirks());
   WriteHandlerItem(uid, BytesOf(*EncodeEntry(entry)));
 }

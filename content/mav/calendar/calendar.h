@@ -1,7 +1,5 @@
 #pragma once
 
-#include <map>
-
 #include "content/core/capability/builder.h"
 #include "content/mav/calendar/entries.h"
 #include "content/mav/device_information.h"
@@ -31,21 +29,12 @@ class CMavCalendarContent final : public CPIMSyncConnBase {
   CalendarDevice quirks() const { return {device(), client_version()}; }
 
   // ---- calendar.cpp
-  void AdjustReadItem(Uid uid, ItemData data);
+  void AdjustReadItem(ItemData data);
   void WriteHandlerCalendar(Uid uid, CA_DATA_CALENDAR& entry);
   void WriteHandlerCalendar(Uid uid, ByteView text, DWORD source_device_type);
 
   // ---- capability.cpp
   String BuildCapability();
-
-  // A to-do's start that a read moved from the phone's UTC to local time, by item: what the phone
-  // holds and what the caller was handed. A start written back as it was handed out goes back to
-  // the phone's moment.
-  struct MovedStart {
-    CA_DATA_DATE phone;
-    CA_DATA_DATE handed_out;
-  };
-  std::map<Uid, MovedStart> moved_starts_;
 };
 
 }  // namespace qvapi

@@ -73,6 +73,14 @@ void MakeFloatingLocalTime(CA_DATA_DATE& date) {
   MakeFloating(date);
 }
 
+// The way back from the local time that a read hands out without offsets. A failure changes
+// nothing.
+void MakeUtcFromLocalTime(CA_DATA_DATE& date) {
+  SYSTEMTIME utc;
+  if (Failed(LocalToUtcTime(utc, DateToSystemTime(date)))) return;
+  date = DateFromSystemTime(utc);
+}
+
 void MoveBackOneSecond(CA_DATA_DATE& date) {
   CA_DATA_DATE earlier = DateFromSystemTime(SystemTimeMinusOneSecond(DateToSystemTime(date)));
   earlier.zone_offset = date.zone_offset;
@@ -96,6 +104,14 @@ std::span<CA_CALENDAR_PERIOD> PeriodsOf(const CA_DATA_CALENDAR& entry) {
 }
 
 // ---- Item types and fields
+
+// A to-do's start at a time of day, which a phone that keeps it in UTC has the read hand out in
+// local time without offsets. One due on a day is floating, and local already.
+bool HasTimedTodoStart(const CA_DATA_CALENDAR& entry) {
+  const CA_DATA_DATE& start = entry.start;
+  return entry.item_type == CA_CALENDAR_ITEM_TODO && start.size == CA_DATA_DATE_SIZE &&
+         !IsFloating(start) && ValidateDateTime(start) == QV_OK;
+}
 
 bool IsYearly(DWORD item_type) {
   return item_type == CA_CALENDAR_ITEM_BIRTHDAY || item_type == CA_CALENDAR_ITEM_ANNIVERSARY;
@@ -309,12 +325,9 @@ void AdjustCalendarReadRecord(CA_DATA_CALENDAR& entry, const CalendarDevice& dev
     until.hour = until.minute = 0;
   }
 
-  // A to-do due on a day was written in floating time, which is local already.
-  CA_DATA_DATE& start = entry.start;
-  if (device.KeepsTodoStartsInUtc() && entry.item_type == CA_CALENDAR_ITEM_TODO &&
-      start.size == CA_DATA_DATE_SIZE && !IsFloating(start) && ValidateDateTime(start) == QV_OK) {
-    ConvertMessageTime(start);
-    start.zone_offset = start.period_offset = 0;
+  if (device.KeepsTodoStartsInUtc() && HasTimedTodoStart(entry)) {
+    ConvertMessageTime(entry.start);
+    entry.start.zone_offset = entry.start.period_offset = 0;
   }
 
   if (device.client_version() >= kFirstVersionWithoutBirthdayExtension) {
@@ -323,6 +336,13 @@ void AdjustCalendarReadRecord(CA_DATA_CALENDAR& entry, const CalendarDevice& dev
 }
 
 void AdjustCalendarWriteRecord(CA_DATA_CALENDAR& entry, const CalendarDevice& device) {
+  // The start as a read handed it out goes back to the phone's moment, before it is told from a
+  // day. A start that carries offsets is in UTC already.
+  CA_DATA_DATE& start = entry.start;
+  if (device.KeepsTodoStartsInUtc() && HasTimedTodoStart(entry) && start.zone_offset == 0 &&
+      start.period_offset == 0) {
+    MakeUtcFromLocalTime(start);
+  }
   if (device.KeepsLocalTimes()) {
     for (CA_DATA_DATE* date : {&entry.start, &entry.end, &entry.alarm}) {
       MakeFloatingLocalTime(*date);

@@ -21,6 +21,13 @@ namespace {
 constexpr char kExtendedName[] = "user.qvapi.attributes";
 constexpr mode_t kWritable = S_IWUSR | S_IWGRP | S_IWOTH;
 
+// A file that carries the extended attribute also carries this bit, which the host ignores on a
+// file, so that describing one of the many files without it takes no second call. A folder's
+// attribute is always read.
+constexpr mode_t kMarked = S_ISVTX;
+
+bool MayCarryExtended(mode_t mode) { return S_ISDIR(mode) || (mode & kMarked); }
+
 BYTE ExtendedPart(DWORD attributes, mode_t mode) {
   return attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                        (S_ISDIR(mode) ? FILE_ATTRIBUTE_READONLY : 0));
@@ -70,15 +77,10 @@ DWORD Describe(const std::string& host_path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   return DescribeIn(AT_FDCWD, host_path, host_path, data);
 }
 
-DWORD DescribeIn(int folder, const std::string& name, const std::string& host_path,
-                 WIN32_FILE_ATTRIBUTE_DATA& data) {
-  struct statx status = {};
-  if (!Examine(folder, name, AT_SYMLINK_NOFOLLOW, status)) return ErrorFromErrno();
-  const bool is_link = S_ISLNK(status.stx_mode);
-  if (struct statx target = {}; is_link && Examine(folder, name, 0, target)) status = target;
+namespace {
 
-  DWORD attributes = folder == AT_FDCWD ? ReadExtended(host_path, status.stx_mode)
-                                        : ReadExtendedIn(folder, name, host_path, status.stx_mode);
+void Fill(const struct statx& status, DWORD attributes, bool is_link,
+          WIN32_FILE_ATTRIBUTE_DATA& data) {
   uint64_t size = 0;
   if (S_ISDIR(status.stx_mode)) {
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
@@ -94,6 +96,32 @@ DWORD DescribeIn(int folder, const std::string& name, const std::string& host_pa
           FromStamp(status.stx_mtime),
           static_cast<DWORD>(size >> 32),
           static_cast<DWORD>(size)};
+}
+
+}  // namespace
+
+DWORD DescribeIn(int folder, const std::string& name, const std::string& host_path,
+                 WIN32_FILE_ATTRIBUTE_DATA& data) {
+  struct statx status = {};
+  if (!Examine(folder, name, AT_SYMLINK_NOFOLLOW, status)) return ErrorFromErrno();
+  const bool is_link = S_ISLNK(status.stx_mode);
+  if (struct statx target = {}; is_link && Examine(folder, name, 0, target)) status = target;
+
+  DWORD attributes = 0;
+  if (MayCarryExtended(status.stx_mode)) {
+    attributes = folder == AT_FDCWD ? ReadExtended(host_path, status.stx_mode)
+                                    : ReadExtendedIn(folder, name, host_path, status.stx_mode);
+  }
+  Fill(status, attributes, is_link, data);
+  return ERROR_SUCCESS;
+}
+
+DWORD DescribeOpen(int file, WIN32_FILE_ATTRIBUTE_DATA& data) {
+  struct statx status = {};
+  if (!Examine(file, "", AT_EMPTY_PATH, status)) return ErrorFromErrno();
+  BYTE stored = 0;
+  if (MayCarryExtended(status.stx_mode)) fgetxattr(file, kExtendedName, &stored, sizeof stored);
+  Fill(status, ExtendedPart(stored, status.stx_mode), /*is_link=*/false, data);
   return ERROR_SUCCESS;
 }
 
@@ -109,8 +137,8 @@ DWORD StoreAttributes(const std::string& host_path, DWORD attributes) {
   const mode_t old_mode = status.st_mode;
   mode_t mode = old_mode;
 
-  if (const BYTE extended = ExtendedPart(attributes, mode);
-      extended != ReadExtended(host_path, mode)) {
+  const BYTE extended = ExtendedPart(attributes, mode);
+  if (extended != ReadExtended(host_path, mode)) {
     // Only who may write a file may change its extended attributes.
     if (const DWORD error = ChangeMode(host_path, mode, mode | S_IWUSR)) return error;
     if (setxattr(host_path.c_str(), kExtendedName, &extended, sizeof extended, 0) != 0 &&
@@ -121,8 +149,9 @@ DWORD StoreAttributes(const std::string& host_path, DWORD attributes) {
     }
   }
   if (S_ISDIR(mode)) return ChangeMode(host_path, mode, old_mode);
+  const mode_t marked = extended != 0 ? mode | kMarked : mode & ~kMarked;
   return ChangeMode(host_path, mode,
-                    attributes & FILE_ATTRIBUTE_READONLY ? mode & ~kWritable : mode | S_IWUSR);
+                    attributes & FILE_ATTRIBUTE_READONLY ? marked & ~kWritable : marked | S_IWUSR);
 }
 
 }  // namespace qvapi::posix

@@ -14,6 +14,9 @@ DWORD Describe(const std::string& host_path, WIN32_FILE_ATTRIBUTE_DATA& data);
 DWORD DescribeIn(int folder, const std::string& name, const std::string& host_path,
                  WIN32_FILE_ATTRIBUTE_DATA& data);
 
+// The same for an open file, wherever it has been moved.
+DWORD DescribeOpen(int file, WIN32_FILE_ATTRIBUTE_DATA& data);
+
 // Zero when the path cannot be examined.
 DWORD AttributesOf(const std::string& host_path);
 

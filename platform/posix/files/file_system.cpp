@@ -46,9 +46,10 @@ DWORD CopyContents(HANDLE source, HANDLE target) {
 DWORD Copy(const WCHAR* source, const WCHAR* target, DWORD disposition) {
   const UniqueHandle from(CreateFileW(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!from) return GetLastError();
+  BY_HANDLE_FILE_INFORMATION copied;
+  if (!from || !GetFileInformationByHandle(from.get(), &copied)) return GetLastError();
   const UniqueHandle to(CreateFileW(target, GENERIC_WRITE, 0, nullptr, disposition,
-                                    AttributesOf(Resolve(source).text), nullptr));
+                                    copied.dwFileAttributes, nullptr));
   if (!to) return GetLastError();
   const DWORD error = CopyContents(from.get(), to.get());
   if (error) unlink(Resolve(target).text.c_str());

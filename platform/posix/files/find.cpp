@@ -2,7 +2,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <deque>
+#include <string_view>
+#include <vector>
 
 #include "platform/posix/errors.h"
 #include "platform/posix/files/attributes.h"
@@ -42,7 +43,25 @@ bool Matches(StringView pattern, StringView name) {
           MatchesWildcards(pattern.substr(0, pattern.size() - 2), name));
 }
 
-// The names are fixed when the find begins, and come in the order of NTFS.
+bool IsAscii(std::string_view name) {
+  return std::ranges::all_of(name,
+                             [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+// An ASCII name, the most common kind by far, needs no conversion.
+void Widen(std::string_view name, String& wide) {
+  if (IsAscii(name)) {
+    wide.assign(name.begin(), name.end());
+  } else {
+    wide = FromUtf8(name);
+  }
+}
+
+bool MatchesAll(StringView pattern) { return pattern == u"*" || pattern == u"*.*"; }
+
+// The names are fixed when the find begins, and come in the order of NTFS. They lie end to end in
+// two texts, so that a large folder costs no allocation per name; the capitals are spelled with
+// each unit's high byte first, so that comparing their bytes orders them as their units.
 class Find final : public Object {
  public:
   ~Find() override {
@@ -60,42 +79,76 @@ class Find final : public Object {
   }
 
   DWORD Next(WIN32_FIND_DATAW& found) {
-    while (!entries_.empty()) {
-      const std::string name = std::move(entries_.front().name);
-      const String wide = std::move(entries_.front().wide);
-      entries_.pop_front();
-      const std::string path = folder_ + name;
-      const DWORD error = folder_handle_ >= 0 ? DescribeIn(folder_handle_, name, path, found)
-                                              : Describe(path, found);
+    while (next_ < entries_.size()) {
+      const Entry& entry = entries_[next_++];
+      name_.assign(NameOf(entry));
+      path_.assign(folder_).append(name_);
+      const DWORD error = folder_handle_ >= 0 ? DescribeIn(folder_handle_, name_, path_, found)
+                                              : Describe(path_, found);
       if (error == ERROR_FILE_NOT_FOUND) continue;  // Removed since.
-      if (const auto lagging = LaggingWriteTime(path)) found.ftLastWriteTime = *lagging;
+      if (const auto lagging = LaggingWriteTime(path_)) found.ftLastWriteTime = *lagging;
       found.dwReserved0 =
           found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? IO_REPARSE_TAG_SYMLINK : 0;
-      CopyOut(wide.empty() ? FromUtf8(name) : wide, found.cFileName, MAX_PATH);
+      Widen(name_, wide_);
+      CopyOut(wide_, found.cFileName, MAX_PATH);
       return error;
     }
     return ERROR_NO_MORE_FILES;
   }
 
  private:
+  struct Span {
+    uint32_t at;
+    uint32_t size;
+  };
   struct Entry {
     bool is_ordinary;  // "." and ".." come first.
-    String capitals;
-    std::string name;
-    String wide;  // The name, where it was needed before.
-
-    // NOLINTNEXTLINE(modernize-use-nullptr): the check takes the implied "< 0" for a pointer test.
-    auto operator<=>(const Entry&) const = default;
+    Span capitals;
+    Span name;
   };
 
-  static String ToUpper(String text) {
-    CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
+  std::string_view NameOf(const Entry& entry) const {
+    return std::string_view(names_).substr(entry.name.at, entry.name.size);
+  }
+  std::string_view CapitalsOf(const Entry& entry) const {
+    return std::string_view(capitals_).substr(entry.capitals.at, entry.capitals.size);
+  }
+
+  bool Precedes(const Entry& a, const Entry& b) const {
+    if (a.is_ordinary != b.is_ordinary) return b.is_ordinary;
+    if (const auto order = CapitalsOf(a) <=> CapitalsOf(b); order != 0) return order < 0;
+    return NameOf(a) < NameOf(b);
+  }
+
+  static Span Append(std::string_view text, std::string& texts) {
+    const Span span{static_cast<uint32_t>(texts.size()), static_cast<uint32_t>(text.size())};
+    texts.append(text);
+    return span;
+  }
+
+  // The same capitals as CharUpperBuffW gives.
+  Span AppendCapitals(std::string_view name, String& wide) {
+    const auto at = static_cast<uint32_t>(capitals_.size());
+    if (IsAscii(name)) {
+      wide.resize(name.size());
+      std::transform(name.begin(), name.end(), wide.begin(), [](char byte) {
+        return static_cast<WCHAR>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
+      });
+    } else {
+      wide = FromUtf8(name);
+      CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    }
+    for (const WCHAR unit : wide) {
+      capitals_.append({static_cast<char>(unit >> 8), static_cast<char>(unit)});
+    }
+    return {at, static_cast<uint32_t>(capitals_.size() - at)};
   }
 
   DWORD AddOne(StringView path) {
     const HostPath file = Resolve(path);
-    if (file.exists()) entries_.push_back({.name = file.text.substr(file.text.rfind('/') + 1)});
+    if (file.exists()) {
+      entries_.push_back({.name = Append(file.text.substr(file.text.rfind('/') + 1), names_)});
+    }
     return file.error;
   }
 
@@ -103,19 +156,35 @@ class Find final : public Object {
     const auto names = ListFolder(folder_);
     if (!names) return ErrorFromErrno();
     folder_handle_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const String wanted = ToUpper(String(pattern));
+    String wanted(pattern);
+    CharUpperBuffW(wanted.data(), static_cast<DWORD>(wanted.size()));
+    const bool takes_all = MatchesAll(wanted);
+    entries_.reserve(names->size());
+    String capitals_of_name;
     for (const std::string& name : *names) {
-      String wide = FromUtf8(name);
-      Entry entry{name != "." && name != "..", ToUpper(wide), name, std::move(wide)};
-      if (Matches(wanted, entry.capitals)) entries_.push_back(std::move(entry));
+      const Span capitals = AppendCapitals(name, capitals_of_name);
+      Entry entry{name != "." && name != "..", capitals, {}};
+      if (!takes_all && !Matches(wanted, capitals_of_name)) {
+        capitals_.resize(capitals.at);
+        continue;
+      }
+      entry.name = Append(name, names_);
+      entries_.push_back(entry);
     }
-    std::ranges::sort(entries_);
+    std::sort(entries_.begin(), entries_.end(),
+              [this](const Entry& a, const Entry& b) { return Precedes(a, b); });
     return ERROR_SUCCESS;
   }
 
   std::string folder_;
   int folder_handle_ = -1;  // Where there is one, entries are described from it.
-  std::deque<Entry> entries_;
+  std::string names_;
+  std::string capitals_;
+  std::vector<Entry> entries_;
+  size_t next_ = 0;
+  std::string name_;  // Of the entry being described, and its path.
+  std::string path_;
+  String wide_;
 };
 
 }  // namespace

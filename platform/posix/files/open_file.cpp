@@ -91,9 +91,7 @@ class File final : public Object {
   }
 
   // Through the descriptor, as the file may have been moved.
-  DWORD Examine(WIN32_FILE_ATTRIBUTE_DATA& data) const {
-    return Describe("/proc/self/fd/" + std::to_string(number()), data);
-  }
+  DWORD Examine(WIN32_FILE_ATTRIBUTE_DATA& data) const { return DescribeOpen(number(), data); }
 
  private:
   // Takes the space for `bytes` more at the position from a test's disk; answers what it lacked.
@@ -253,8 +251,17 @@ BOOL GetFileTime(HANDLE file, FILETIME* created, FILETIME* accessed, FILETIME* w
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
   return WithFile(file, [&](File& source) {
     struct stat status;
+    WIN32_FILE_ATTRIBUTE_DATA data;
     if (fstat(source.number(), &status) != 0) return ErrorFromErrno();
-    *information = {.dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev),
+    if (const DWORD error = source.Examine(data)) return error;
+    *information = {.dwFileAttributes = data.dwFileAttributes,
+                    .ftCreationTime = data.ftCreationTime,
+                    .ftLastAccessTime = data.ftLastAccessTime,
+                    .ftLastWriteTime = data.ftLastWriteTime,
+                    .dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev),
+                    .nFileSizeHigh = data.nFileSizeHigh,
+                    .nFileSizeLow = data.nFileSizeLow,
+                    .nNumberOfLinks = static_cast<DWORD>(status.st_nlink),
                     .nFileIndexHigh = static_cast<DWORD>(uint64_t{status.st_ino} >> 32),
                     .nFileIndexLow = static_cast<DWORD>(status.st_ino)};
     return static_cast<DWORD>(ERROR_SUCCESS);

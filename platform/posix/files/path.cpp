@@ -28,7 +28,8 @@ HostPath Look(std::string path) {
 
 HostPath LookInAnyCase(std::string path) {
   while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-  if (HostPath as_written = Look(path); as_written.error != ERROR_FILE_NOT_FOUND) return as_written;
+  HostPath as_written = Look(path);
+  if (as_written.error != ERROR_FILE_NOT_FOUND) return as_written;
 
   const size_t name_start = path.rfind('/') + 1;
   const std::string name = path.substr(name_start);
@@ -37,7 +38,9 @@ HostPath LookInAnyCase(std::string path) {
   if (!folder.exists()) return {path, folder.error};
 
   if (!folder.text.ends_with('/')) folder.text += '/';
-  HostPath found = Look(folder.text + name);
+  // A folder found as written has been looked in already.
+  const bool looked = path.compare(0, name_start, folder.text) == 0;
+  HostPath found = looked ? std::move(as_written) : Look(folder.text + name);
   if (found.error != ERROR_FILE_NOT_FOUND) return found;
   if (const auto spelling = FindNameInAnyCase(folder.text, name)) {
     return Look(folder.text + *spelling);

@@ -48,6 +48,13 @@ TEST_F(KelContentTest, TheCalendarAndTheNotesStopTheirReportsWithoutAWord) {
   };
   EXPECT_EQ(stop_after_a_refusal(*Open<CKelCalendarContent>(Access::kNone)), QV_OK);
   EXPECT_EQ(stop_after_a_refusal(*Open<CKelNotesContent>(Access::kNone)), QV_OK);
+
+  // Nor do they tell that they have no connection to ask.
+  for (const auto& content : std::initializer_list<std::shared_ptr<CContentConnectionBase>>{
+           std::make_shared<CKelCalendarContent>(), std::make_shared<CKelNotesContent>()}) {
+    EXPECT_EQ(content->EnableNotifications(CA_UNREGISTER), QV_OK);
+    EXPECT_EQ(content->EnableNotifications(CA_REGISTER), QV_OK);
+  }
 }
 
 TEST_F(KelContentTest, ARestoreAddsToTheGroupOfThatNameAndKeepsAllItHas) {

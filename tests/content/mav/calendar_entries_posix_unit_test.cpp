@@ -92,9 +92,13 @@ TEST_F(CalendarEntries, SecurePhonesKeepDaysFloatingAndToDoStartsInUtc) {
   AdjustCalendarReadRecord(todo, phone);
   EXPECT_EQ(Text(todo.start), "2025-7-1 10:00:00 (0)");
   EXPECT_EQ(Text(todo.end), "2025-7-1 9:00:00 (0)");
+  AdjustCalendarWriteRecord(todo, phone);  // Goes back as it came.
+  EXPECT_EQ(Text(todo.start), "2025-7-1 8:00:00 (0)");
 
+  // A start in UTC carries its offsets. One at midnight is due on that day.
   CA_DATA_CALENDAR due = Entry(CA_CALENDAR_ITEM_TODO);
   due.start = Date(2025, 7, 1);
+  due.start.zone_offset = due.start.period_offset = 60;
   due.end = Date(2025, 7, 2, 12);
   AdjustCalendarWriteRecord(due, phone);
   EXPECT_EQ(Text(due.start), "2025-7-1 0:00:00 (65535)");

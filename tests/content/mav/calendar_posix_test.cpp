@@ -115,35 +115,54 @@ TEST_F(SmartphoneCalendarInAZone, LocalTimesDoNotDriftOnLaterListPhones) {
   EXPECT_EQ(ReadDescribed(client, stored, CA_READ_PHONE, CA_DATA_CALENDAR_SIZE), local);
 }
 
-// A secure phone keeps a to-do's start in UTC, which a read hands out in local time: written back
-// unchanged, it is the same moment on the phone. One that falls on local midnight does not become
-// a day.
+// The moment of the text's start, as "20250701T090000Z".
+std::string StartOf(const std::string& text) {
+  const size_t line = text.find("\nDTSTART");
+  const size_t value = text.find(':', line) + 1;
+  return text.substr(value, text.find_first_of("\r\n", value) - value);
+}
+
+// A secure phone keeps a to-do's start in UTC, which a read hands out in local time without
+// offsets: written back unchanged, through the same connection or another, it is the same moment
+// on the phone. One that falls on local midnight does not become a day.
 TEST_F(SmartphoneCalendarInAZone, TodoStartsDoNotDriftOnSecurePhones) {
   Make();
-  const std::pair<CA_DATA_DATE, BYTE> starts_and_local_hours[] = {{Date(2025, 7, 1, 9), 11},
-                                                                  {Date(2025, 6, 30, 22), 0}};
-  ContentClient client(kId, CA_CONTENT_CALENDAR);
+  // In UTC, with the offsets of the zone's summer, as the record defines a moment.
+  const auto summer = [](CA_DATA_DATE date) {
+    date.zone_offset = date.period_offset = 60;
+    return date;
+  };
+  const std::pair<CA_DATA_DATE, BYTE> starts_and_local_hours[] = {
+      {summer(Date(2025, 7, 1, 9)), 11}, {summer(Date(2025, 6, 30, 22)), 0}};
+  ContentClient reader(kId, CA_CONTENT_CALENDAR);
   for (const auto& [start, local_hour] : starts_and_local_hours) {
     EntryRecord todo(CA_CALENDAR_ITEM_TODO);
     todo->start = start;
-    todo->end = Date(2025, 7, 1, 10);
+    todo->end = summer(Date(2025, 7, 1, 10));
     todo.Text(CA_FIELD_SUB_TYPE_DESCRIPTION, QVTEXT("Plan"));
-    ASSERT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, &*todo), QV_OK);
-    const Item stored = client.Commit().items.at(0);
-    const std::string text = client.ReadVersit(stored, CA_READ_PHONE);
+    ASSERT_EQ(reader.Write({}, CA_DATA_FORMAT_RECORD, &*todo), QV_OK);
+    const Item stored = reader.Commit().items.at(0);
+    const std::string moment = StartOf(reader.ReadVersit(stored, CA_READ_PHONE));
 
     for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
       CA_DATA_CALENDAR entry{CA_DATA_CALENDAR_SIZE};
-      ASSERT_EQ(client.Read(stored, CA_READ_PHONE, CA_DATA_FORMAT_RECORD, &entry), QV_OK);
+      const DWORD from = round == 1 ? CA_READ_DEFAULT : CA_READ_PHONE;
+      ASSERT_EQ(reader.Read(stored, from, CA_DATA_FORMAT_RECORD, &entry), QV_OK);
       EXPECT_EQ(entry.start.hour, local_hour);
-      ASSERT_EQ(client.Write(stored, CA_DATA_FORMAT_RECORD, &entry), QV_OK);
-      CAFreeItemData(client.connection(), CA_DATA_FORMAT_RECORD, &entry);
-      client.Commit();
-      EXPECT_EQ(client.ReadVersit(stored, CA_READ_PHONE), text) << round;
+      EXPECT_EQ(entry.start.zone_offset, 0);
+      {
+        ContentClient writer(kId, CA_CONTENT_CALENDAR);
+        ContentClient& through = round == 2 ? reader : writer;
+        ASSERT_EQ(through.Write(stored, CA_DATA_FORMAT_RECORD, &entry), QV_OK);
+        EXPECT_EQ(through.Commit().result, QV_OK);
+      }
+      CAFreeItemData(reader.connection(), CA_DATA_FORMAT_RECORD, &entry);
+      EXPECT_EQ(StartOf(reader.ReadVersit(stored, CA_READ_PHONE)), moment);
     }
   }
-  EXPECT_THAT(client.ReadVersit(client.List().items.at(0), CA_READ_PHONE),
-              testing::HasSubstr("20250701T090000Z"));
+  EXPECT_EQ(StartOf(reader.ReadVersit(reader.List().items.at(0), CA_READ_PHONE)),
+            "20250701T090000Z");
 }
 
 }  // namespace
