@@ -55,7 +55,8 @@ TEST_F(MavFaultTest, ARecordThatCannotBeCopiedIsTakenBack) {
   posix::FailFileCall(posix::Call::kReadFile, u".dat", ERROR_ACCESS_DENIED, {.times = 1 + 4 + 3});
   EXPECT_EQ(BackUpPlatform(kAll), QV_OK);
   ASSERT_EQ(log_.failures().size(), 2u);
-  EXPECT_EQ(log_.failures().back(), (Notice{kPlatformBackupFailure, 0x1000, QV_ERR_FILE_READ}));
+  EXPECT_EQ(log_.failures().back(),
+            (Notice{kPlatformBackupFailure, kContactsFailure, QV_ERR_FILE_READ}));
 
   OpenEmptyPhone();
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);

@@ -7,6 +7,8 @@ namespace qvtest {
 
 inline constexpr WCHAR kContactsOwner[] = QVTEXT("10003a73");
 inline constexpr WCHAR kMessagesOwner[] = QVTEXT("1000484b");
+// What a failure of the contacts' owners names; no public header has this bit.
+inline constexpr DWORD kContactsFailure = 0x1000;
 inline constexpr WCHAR kApplication[] = QVTEXT("2000aaaa");
 
 // The data owners of the tests' secure phones: one of each type.

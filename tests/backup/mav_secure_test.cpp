@@ -99,7 +99,7 @@ TEST_F(MavSecureTest, ARefusedOwnerKeepsItsContentOutOfTheFile) {
   for (const auto& [status, result] : refusals) {
     ForOwner("RequestData", kContactsOwner).Fail(status);
     EXPECT_EQ(BackUpPlatform(3), QV_OK);
-    EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, 0x1000, result}}));
+    EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, kContactsFailure, result}}));
     EXPECT_EQ(StoredPlatformContents(), 0x1000002u);
   }
   EXPECT_THAT(Sent("RequestData", "uid"), Not(Contains("1000484b")));
@@ -114,7 +114,8 @@ TEST_F(MavSecureTest, AnOwnerThatNeverGetsReadyIsReported) {
   PutData(kContactsOwner, 6, "active");
   PutData(kContactsOwner, 3, "passive");
   EXPECT_EQ(BackUpPlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, 0x1000, QV_ERR_FILE_BUSY}}));
+  EXPECT_EQ(log_.failures(),
+            (Notices{{kPlatformBackupFailure, kContactsFailure, QV_ERR_FILE_BUSY}}));
   EXPECT_EQ(Journal("GetDataOwnerStatus").size(), 1u + 50);
   EXPECT_EQ(StoredPlatformContents(), 0x100000Cu);
 
@@ -122,7 +123,8 @@ TEST_F(MavSecureTest, AnOwnerThatNeverGetsReadyIsReported) {
   ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
   OpenEmptyPhone({{"owner.10003a73.status", 3}});
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 0x1000, QV_ERR_FILE_BUSY}}));
+  EXPECT_EQ(log_.failures(),
+            (Notices{{kPlatformRestoreFailure, kContactsFailure, QV_ERR_FILE_BUSY}}));
   EXPECT_EQ(Journal("GetDataOwnerStatus").size(), 1u + 50);
   EXPECT_THAT(Sent("SupplyData", "data_type"), ElementsAre("3"));
 }
@@ -181,10 +183,12 @@ TEST_F(MavSecureTest, UnreadablePublicFilesAndListsAreReportedOnce) {
     PutPhoneFile(R"(C:\App\Files\shrinks)", "small");
   });
   EXPECT_EQ(BackUpPlatform(kAll, DE_MEMORY_CARD), QV_OK);
-  EXPECT_THAT(log_.failures(), testing::UnorderedElementsAre(
-                                   Notice{kPlatformBackupFailure, 0, QV_ERR_BUSY},
-                                   Notice{kPlatformBackupFailure, 0x200004, QV_ERR_FILE_BUSY},
-                                   Notice{kPlatformBackupFailure, 0x200004, QV_ERR_ACCESS_DENIED}));
+  EXPECT_THAT(
+      log_.failures(),
+      testing::UnorderedElementsAre(
+          Notice{kPlatformBackupFailure, 0, QV_ERR_BUSY},
+          Notice{kPlatformBackupFailure, DE_MEMORY_CARD | DE_VALUE_FILE, QV_ERR_FILE_BUSY},
+          Notice{kPlatformBackupFailure, DE_MEMORY_CARD | DE_VALUE_FILE, QV_ERR_ACCESS_DENIED}));
   OpenEmptyPhone();
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
   EXPECT_EQ(RestoredFiles(),
@@ -266,7 +270,7 @@ TEST_F(MavSecureTest, AnOwnerThatThePhoneLacksIsSuppliedInBothTypesOnAnActiveDri
   OpenEmptyPhone({{"owners", "1000484b"}, {"owner.1000484b.drives", "E"}, {"memory.C.name", "c:"}});
   EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
   EXPECT_EQ(log_.failures(),
-            Notices(2, {kPlatformRestoreFailure, 0x1000, QV_ERR_INVALID_PARAMETER}));
+            Notices(2, {kPlatformRestoreFailure, kContactsFailure, QV_ERR_INVALID_PARAMETER}));
 
   phone(kOtherDeviceId).Set({{"owner.1000484b.drives", "C"}});
   EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
@@ -298,7 +302,8 @@ TEST_F(MavSecureTest, ASupplyThatMakesNoProgressEnds) {
   On("UpdateDeviceInfo").Always().Fail(404);
   ForOwner("SupplyData", kContactsOwner).Fail(206);
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 0x1000, QV_ERR_REQUEST_FAILED}}));
+  EXPECT_EQ(log_.failures(),
+            (Notices{{kPlatformRestoreFailure, kContactsFailure, QV_ERR_REQUEST_FAILED}}));
   EXPECT_EQ(RestoredData(kMessagesOwner, 3), "def");
 }
 
@@ -314,7 +319,7 @@ TEST_F(MavSecureTest, ACancelStopsOnlyALongSupplyAndFailsItsOwner) {
   EXPECT_EQ(Journal("Cancel").size(), 1u);
   EXPECT_THAT(Sent("SupplyData", "uid"), ElementsAre("10003a73"));
   EXPECT_THAT(Modes(), ElementsAre("4/100"));
-  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 0x1000, QV_ERR_CANCELLED},
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, kContactsFailure, QV_ERR_CANCELLED},
                                       {kPlatformRestoreFailure, 0, QV_ERR_CANCELLED}}));
   EXPECT_THAT(log_.Get(), Contains(Notice{DE_NOTIFY_RESTORE_NOTICE | DE_PLATFORM_RESTORE}));
 }

@@ -1,6 +1,7 @@
 // The owners' data of a secure backup.
 #include "backup/handlers/common/large_file.h"
 #include "backup/handlers/mav_secure/backup_steps.h"
+#include "frame/retry.h"
 #include "platform/clock.h"
 
 namespace qvapi {
@@ -55,7 +56,7 @@ class DataRequester {
       Turn turn = turns.front();
       turns.pop_front();
       if (!Attempt(*turn.owner)) {
-        if (turns.empty()) Clock::Get().Pause(kLastOwnerPauseMs);
+        if (turns.empty()) PauseUnlessCancelled(handler_, kLastOwnerPauseMs);
         ++turn.attempts < kMostAttempts ? turns.push_back(turn)
                                         : Fail(*turn.owner, QV_ERR_FILE_BUSY);
       }
