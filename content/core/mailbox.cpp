@@ -65,16 +65,16 @@ void CNotifyMailbox::OnEvent1() {
   delivering_ = true;
   lock.unlock();
 
-  const bool cancelled = Deliver(notification);
+  Deliver(notification);
 
   lock.lock();
-  cancelled_ |= cancelled;
   delivering_ = false;
   idle_.notify_all();
 }
 
-// Whether a listener cancelled. All are called all the same.
-bool CNotifyMailbox::Deliver(Notification& notification) const {
+// A listener's cancel holds from its answer on, so the poster hears of it while the listeners after
+// it are still being called. All are called all the same.
+void CNotifyMailbox::Deliver(Notification& notification) {
   const DWORD type = notification.type;
   const DWORD value = notification.value;
   std::optional<ItemRef>& item = notification.item;
@@ -88,8 +88,11 @@ bool CNotifyMailbox::Deliver(Notification& notification) const {
   }
   CA_ID_LIST_ENTRY* const record = item ? &entry : nullptr;
 
-  bool cancelled = false;
-  const auto call = [&](auto&& listener) { cancelled |= Guard(listener) == QV_ERR_CANCELLED; };
+  const auto call = [&](auto&& listener) {
+    if (Guard(listener) != QV_ERR_CANCELLED) return;
+    const std::lock_guard lock(mutex_);
+    cancelled_ = true;
+  };
   // Both lists are taken before the first call, so that a listener that registers another does
   // not hear this notification twice.
   const auto interfaces = interfaces_.Snapshot<ICANotify*>();
@@ -100,7 +103,6 @@ bool CNotifyMailbox::Deliver(Notification& notification) const {
   for (const CANotifyCallback callback : callbacks) {
     call([&] { return callback(nullptr, type, value, record); });
   }
-  return cancelled;
 }
 
 }  // namespace qvapi

@@ -52,7 +52,7 @@ class CNotifyMailbox final : private CRuqThread,
   static constexpr ListenerSet::Rules kListenerRules = {.capacity = 3};
 
   void OnEvent1() override;
-  bool Deliver(Notification& notification) const;
+  void Deliver(Notification& notification);
 
   ListenerSet interfaces_{kListenerRules};
   ListenerSet callbacks_{kListenerRules};

@@ -43,14 +43,15 @@ std::optional<std::map<std::string, std::vector<std::string>>> ReadAsBefore(
   if (!listings) return std::nullopt;
   std::map<std::string, std::vector<std::string>> folders;
   for (const qvapi::XmlNode& element : listings.children()) {
-    const std::string key = ToUtf8(element.attribute(u"folder-location").value_or(u"")) + "|" +
-                            ToUtf8(element.attribute(u"folder-name").value_or(u""));
+    const std::string key =
+        ToUtf8(element.attribute(QVTEXT("folder-location")).value_or(QVTEXT(""))) + "|" +
+        ToUtf8(element.attribute(QVTEXT("folder-name")).value_or(QVTEXT("")));
     if (folders.contains(key)) return std::nullopt;
     std::vector<std::string>& files = folders[key];
     for (const qvapi::XmlNode& file : element.children()) {
-      const auto name = file.attribute(u"source-name");
-      const auto size = file.attribute(u"size");
-      const auto modified = file.attribute(u"modified");
+      const auto name = file.attribute(QVTEXT("source-name"));
+      const auto size = file.attribute(QVTEXT("size"));
+      const auto modified = file.attribute(QVTEXT("modified"));
       if (!name || !size || !modified) continue;
       files.push_back(ToUtf8(*name) + " " + std::to_string(qvapi::LeadingInteger(*size)) + " " +
                       ToUtf8(*modified));

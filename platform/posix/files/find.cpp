@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <compare>
 #include <string_view>
 #include <vector>
 
@@ -116,7 +117,8 @@ class Find final : public Object {
 
   bool Precedes(const Entry& a, const Entry& b) const {
     if (a.is_ordinary != b.is_ordinary) return b.is_ordinary;
-    if (const auto order = CapitalsOf(a) <=> CapitalsOf(b); order != 0) return order < 0;
+    if (const auto order = CapitalsOf(a) <=> CapitalsOf(b); std::is_neq(order))
+      return std::is_lt(order);
     return NameOf(a) < NameOf(b);
   }
 

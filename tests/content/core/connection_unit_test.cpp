@@ -279,6 +279,25 @@ TEST_F(ListenerTest, ACancelEndsOneListingAndDoesNotHideTheLossOfThePhone) {
   EXPECT_EQ(CABeginOperation(connection_, 0, &operation_), QV_ERR_DEVICE_DISCONNECTED);
 }
 
+// A listener that takes its time does not hold back the cancel of the one before it.
+TEST_F(ListenerTest, ACancelHoldsFromItsAnswerWhileTheNextListenerIsHeard) {
+  Open();
+  listeners_[0].answer = [] { return QV_ERR_CANCELLED; };
+  listeners_[1].answer = [&] {
+    entered_.Raise();
+    released_.Await();
+    return QV_OK;
+  };
+  CARegisterNotifyIF(connection_, CA_REGISTER, &listeners_[0]);
+  CARegisterNotifyIF(connection_, CA_REGISTER, &listeners_[1]);
+  EXPECT_EQ(content_->PostNotification(CA_NOTIFY_PROGRESS), QV_OK);
+  entered_.Await();
+  EXPECT_EQ(content_->PostNotification(CA_NOTIFY_PROGRESS), QV_ERR_CANCELLED);
+  released_.Raise();
+  content_->WaitForNotifications();
+  EXPECT_THAT(listeners_[1].heard, ElementsAre(Pair(CA_NOTIFY_PROGRESS, 0)));
+}
+
 TEST_F(ListenerTest, AFourthReplacesTheThirdAndTheLastToLeaveSilencesThePhone) {
   Open();
   for (const int index : {0, 0, 1, 2, 3}) {

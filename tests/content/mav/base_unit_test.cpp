@@ -110,14 +110,15 @@ TEST_F(SmartphoneBase, AListenerCancelsWhatHasNotBegun) {
 }
 
 TEST_F(SmartphoneBase, ARestoredCardIsReencodedBySource) {
+  // A note as long as the phone takes makes a card of over 1000 bytes.
   const auto content = Open<CMavPhoneBookContent>();
   const struct {
     DWORD context;
     size_t note_length;
     size_t conversions;
-  } cases[] = {{VEXU_DEVICE_KEL, 1500, 1},
+  } cases[] = {{VEXU_DEVICE_KEL, 1000, 1},
                {VEXU_DEVICE_KEL, 1, 0},
-               {0, 1500, 0},
+               {0, 1000, 0},
                {VEXU_DEVICE_MAV_LIST, 1, 0},
                {VEXU_DEVICE_MAV_LIST | 0x80000000, 1, 1}};
   for (const auto& row : cases) {
