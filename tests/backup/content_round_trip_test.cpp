@@ -408,15 +408,19 @@ std::string LocalStamp(const std::string& utc) {
   return text;
 }
 
+// Whether the calendar object is a memo, a birthday or an anniversary.
+bool IsWholeDayKind(const std::vector<std::string>& lines) {
+  const auto category = std::ranges::find_if(
+      lines, [](const std::string& line) { return line.starts_with("CATEGORIES:"); });
+  const std::string kind = category == lines.end() ? "" : category->substr(11);
+  return kind == "MISCELLANEOUS" || kind == "SPECIAL OCCASION" || kind == "X-ANNIVERSARY";
+}
+
 // A calendar object as a list phone keeps it: every time of the entry in local time, and a memo,
 // birthday or anniversary as its day alone, without the time of day that it had.
 std::string CalendarAsListPhoneKeeps(const std::string& object) {
   std::vector<std::string> lines = LinesOf(object);
-  const auto category = std::ranges::find_if(
-      lines, [](const std::string& line) { return line.starts_with("CATEGORIES:"); });
-  const std::string kind = category == lines.end() ? "" : category->substr(11);
-  const bool whole_days =
-      kind == "MISCELLANEOUS" || kind == "SPECIAL OCCASION" || kind == "X-ANNIVERSARY";
+  const bool whole_days = IsWholeDayKind(lines);
   for (std::string& line : lines) {
     const bool is_time = line.starts_with("DTSTART:") || line.starts_with("DTEND:");
     if (!is_time && !line.starts_with("AALARM:") && !line.starts_with("DALARM:") &&
@@ -430,6 +434,19 @@ std::string CalendarAsListPhoneKeeps(const std::string& object) {
     line = line.substr(0, colon) + stamp;
   }
   return Joined(lines);
+}
+
+// Whether a list phone keeps the calendar object at its day alone although its start or end has a
+// time of day, in the local time that the phone keeps.
+bool ListPhoneDropsTimeOfDay(const std::string& object) {
+  const std::vector<std::string> lines = LinesOf(object);
+  if (!IsWholeDayKind(lines)) return false;
+  return std::ranges::any_of(lines, [](const std::string& line) {
+    if (!line.starts_with("DTSTART:") && !line.starts_with("DTEND:")) return false;
+    std::string stamp = line.substr(line.find(':') + 1);
+    if (stamp.ends_with('Z')) stamp = LocalStamp(stamp);
+    return stamp.size() >= 15 && stamp.substr(9, 6) != "000000";
+  });
 }
 
 // A calendar object as a phone of the other family keeps it (docs/surprises.md, "What a move
@@ -604,14 +621,28 @@ TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
       OpenNewPhone(to, {}, target.c_str());
       const bool onto_feature_phone = std::string_view(to).starts_with("kel-");
       const bool onto_requests = std::string_view(to) == "kel-messages";
+      const bool onto_list_phone = std::string_view(to) == "mav-list";
       ASSERT_EQ(Run(DE_CONTENT_RESTORE), QV_OK);
-      // What the target cannot hold is told, and nothing else.
-      EXPECT_THAT(log_.failures(),
-                  testing::UnorderedElementsAreArray(ExpectedRestoreNotices(
-                      ContactNotices(Contacts(source.c_str()), onto_requests, source_groups,
-                                     Serves(target.c_str(), CA_CONTENT_CALLER_GROUPS)),
-                      onto_feature_phone, source_has_mms, Serves(target.c_str(), CA_CONTENT_MMS),
-                      source_has_bookmarks, Serves(target.c_str(), CA_CONTENT_BOOKMARKS))));
+      // What the target cannot hold is told, and nothing else: beside contacts, each memo,
+      // birthday or anniversary whose time of day a list phone drops.
+      Notices notices = ContactNotices(Contacts(source.c_str()), onto_requests, source_groups,
+                                       Serves(target.c_str(), CA_CONTENT_CALLER_GROUPS));
+      if (onto_list_phone) {
+        const size_t dropped = std::ranges::count_if(
+            Items(source.c_str(), CA_CONTENT_CALENDAR),
+            [](const Stored& entry) { return ListPhoneDropsTimeOfDay(entry.text); });
+        // The samples of a smartphone hold such entries, so that the notice is seen.
+        if (!from_feature_phone) {
+          EXPECT_GT(dropped, 0);
+        }
+        notices.insert(
+            notices.end(), dropped,
+            Notice{kContentRestoreFailure, DE_SUB_CALENDAR_ENTRIES, QV_ERR_DEVICE_NOT_SUPPORTED});
+      }
+      EXPECT_THAT(log_.failures(), testing::UnorderedElementsAreArray(ExpectedRestoreNotices(
+                                       std::move(notices), onto_feature_phone, source_has_mms,
+                                       Serves(target.c_str(), CA_CONTENT_MMS), source_has_bookmarks,
+                                       Serves(target.c_str(), CA_CONTENT_BOOKMARKS))));
 
       for (const DWORD content : {CA_CONTENT_CALLER_GROUPS, CA_CONTENT_CALENDAR, CA_CONTENT_NOTES,
                                   CA_CONTENT_SMS, CA_CONTENT_MMS, CA_CONTENT_BOOKMARKS}) {
@@ -625,7 +656,7 @@ TEST_F(EveryContentRoundTripTest, EveryItemArrivesAsTheTargetKeepsIt) {
         for (const Stored& item : Items(source.c_str(), content)) {
           if (item.folder == "outbox") continue;  // Never written back: the phone would send it.
           Stored kept = AsKept(item, content, from_feature_phone, onto_feature_phone, onto_requests,
-                               std::string_view(to) == "mav-list");
+                               onto_list_phone);
           if (!in_folders) kept.folder.clear();
           expected.push_back(std::move(kept));
         }

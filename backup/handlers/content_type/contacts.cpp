@@ -244,8 +244,9 @@ QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
 namespace {
 
 // A record that the phone takes without some of its fields (a feature phone's contact loses its
-// picture, and those that its memory does not list) is still written, and each field lost is
-// reported with its code, not left to be found later.
+// picture, and those that its memory does not list; a list phone's memo, birthday or anniversary
+// the time of day of its start and end) is still written, and each field lost is reported with
+// its code, not left to be found later.
 void ReportFieldsLeftOut(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
                          DWORD part, const ItemRef& folder, CA_DATA_VERSIT& data) {
   size_t left_out = 0;

@@ -23,6 +23,9 @@ class CMavCalendarContent final : public CPIMSyncConnBase {
   QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
   QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
+  // A memo, birthday or anniversary whose start or end has a time of day that the write drops
+  // leaves out one field.
+  QVRESULT CheckFieldsKept(const ItemRef& item, ItemData data, size_t& left_out) override;
   QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
  private:

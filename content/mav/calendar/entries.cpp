@@ -357,6 +357,17 @@ void AdjustCalendarWriteRecord(CA_DATA_CALENDAR& entry, const CalendarDevice& de
   }
 }
 
+bool DropsTimeOfDay(const CA_DATA_CALENDAR& entry, const CalendarDevice& device, bool as_text) {
+  if (!IsAllDay(entry.item_type)) return false;
+  if (!(as_text ? device.RewritesWrittenText() : device.KeepsDaysFloating())) return false;
+  // The time of day is judged as the phone would keep it, in local time where it keeps that.
+  for (CA_DATA_DATE date : {entry.start, entry.end}) {
+    if (device.KeepsLocalTimes()) MakeFloatingLocalTime(date);
+    if (!IsMidnight(date)) return true;
+  }
+  return false;
+}
+
 void AdjustCalendarWriteText(CA_DATA_CALENDAR& entry, const CalendarDevice& device) {
   if (device.KeepsLocalTimes()) {
     for (CA_DATA_DATE* date : {&entry.start, &entry.end, &entry.alarm}) {

@@ -72,6 +72,10 @@ void AdjustCalendarWriteRecord(CA_DATA_CALENDAR& entry, const CalendarDevice& de
 // The same, for the phones that rewrite a caller's text, on the entry decoded from it.
 void AdjustCalendarWriteText(CA_DATA_CALENDAR& entry, const CalendarDevice& device);
 
+// Whether the write of a memo, birthday or anniversary, as a caller's text when `as_text`, or
+// else as a record, keeps it at its day alone and so drops the time of day of its start or end.
+bool DropsTimeOfDay(const CA_DATA_CALENDAR& entry, const CalendarDevice& device, bool as_text);
+
 // Between the records' priorities 1 to 3 and the phone's 1, 3 and 5. Other values stay. False for
 // an entry that is not a to-do.
 bool MapTodoPriorityFromPhone(CA_DATA_CALENDAR& entry);
