@@ -329,19 +329,61 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   return result;
 }
 
-QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
+namespace {
+
+// The caller groups that the file holds; a sub-section that cannot be found is passed over unless
+// its result ends the step.
+QVRESULT ReadStoredGroups(CDECTHandler& handler, std::vector<GroupRecord>& stored) {
   CFileAccess& file = handler.file();
+  for (DWORD id : file.ListSubSectionIds(kCallerGroupsSection)) {
+    const QVRESULT found = file.FindSubSection(id);
+    if (Failed(found)) {
+      if (handler.CheckStepResult(found) != QV_OK) return found;
+      continue;
+    }
+    stored.push_back(ReadGroupRecord(file));
+    file.EndSubSection();
+  }
+  return QV_OK;
+}
+
+// The phone's identifiers of a group's members that this restore wrote; false for a member that
+// names no contact of the file.
+bool MemberIdsOf(const std::vector<ContactIndexEntry>& index, const GroupRecord& group,
+                 std::vector<CA_ITEM_ID>& ids) {
+  for (DWORD position : group.members) {
+    if (index.empty()) break;
+    if (position == 0 || position > index.size()) return false;
+    const ContactIndexEntry& entry = index[position - 1];
+    if (!entry.failed && entry.id) ids.push_back(*entry.id);
+  }
+  return true;
+}
+
+QVRESULT WriteGroup(COperationBuffer& buffer, const String& group_name,
+                    std::vector<CA_ITEM_ID>& ids) {
+  std::vector<CA_GROUP_MEMBER> members(ids.size());
+  for (size_t m = 0; m < ids.size(); ++m) {
+    members[m] = {.size = CA_GROUP_MEMBER_SIZE,
+                  .id_length = sizeof(CA_ITEM_ID),
+                  .id = &ids[m],
+                  .inline_id = ids[m]};
+  }
+  const Bstr name(group_name);
+  CA_DATA_CALLER_GROUP data = {.size = CA_DATA_CALLER_GROUP_SIZE,
+                               .name = name.get(),
+                               .member_count = static_cast<DWORD>(members.size()),
+                               .members = members.empty() ? nullptr : members.data()};
+  ItemRef reference;
+  return buffer.WriteItem(reference, 0, ItemData(data));
+}
+
+}  // namespace
+
+QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   std::vector<GroupRecord> stored;
   if (source == GroupSource::kFile) {
-    for (DWORD id : file.ListSubSectionIds(kCallerGroupsSection)) {
-      const QVRESULT found = file.FindSubSection(id);
-      if (Failed(found)) {
-        if (handler.CheckStepResult(found) != QV_OK) return found;
-        continue;
-      }
-      stored.push_back(ReadGroupRecord(file));
-      file.EndSubSection();
-    }
+    if (const QVRESULT read = ReadStoredGroups(handler, stored); read != QV_OK) return read;
   }
 
   OpenContent open;
@@ -366,31 +408,12 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
     result = handler.CheckClearing(DE_CONTENT_CONTACTS, kCallerGroupsPart,
                                    ClearContent(handler, open, root));
 
-  const auto& index = handler.contact_index();
   RecordWrites writes(handler, DE_CONTENT_CONTACTS, kCallerGroupsPart);
   for (const GroupRecord& group : stored) {
     if (result != QV_OK) break;
     std::vector<CA_ITEM_ID> ids;
-    for (DWORD position : group.members) {
-      if (index.empty()) break;
-      if (position == 0 || position > index.size()) return QV_ERR_FAILED;
-      const ContactIndexEntry& entry = index[position - 1];
-      if (!entry.failed && entry.id) ids.push_back(*entry.id);
-    }
-    std::vector<CA_GROUP_MEMBER> members(ids.size());
-    for (size_t m = 0; m < ids.size(); ++m) {
-      members[m] = {.size = CA_GROUP_MEMBER_SIZE,
-                    .id_length = sizeof(CA_ITEM_ID),
-                    .id = &ids[m],
-                    .inline_id = ids[m]};
-    }
-    const Bstr name(group.name);
-    CA_DATA_CALLER_GROUP data = {.size = CA_DATA_CALLER_GROUP_SIZE,
-                                 .name = name.get(),
-                                 .member_count = static_cast<DWORD>(members.size()),
-                                 .members = members.empty() ? nullptr : members.data()};
-    ItemRef reference;
-    const QVRESULT written = open.buffer->WriteItem(reference, 0, ItemData(data));
+    if (!MemberIdsOf(handler.contact_index(), group, ids)) return QV_ERR_FAILED;
+    const QVRESULT written = WriteGroup(*open.buffer, group.name, ids);
     writes.Take(written);
     result = handler.CheckStepResult(written);
   }
