@@ -48,7 +48,7 @@ std::unique_ptr<UserFilesHandler> CreateUserFilesHandler(const HandlerContext& c
 
 std::optional<String> ConvertOlderFile(const String& path, const HandlerContext& context) {
   String converted;
-  if (Failed(GoOnAfter([&] { converted = ConvertBeforeRestore(path, context.sink); }))) {
+  if (Failed(CodeOfFailure([&] { converted = ConvertBeforeRestore(path, context.sink); }))) {
     return std::nullopt;
   }
   return converted;

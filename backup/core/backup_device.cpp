@@ -73,7 +73,7 @@ BackupDevice BackupDevice::Open(StringView id, DWORD& media_word) {
   ThrowIfFailed(device.GetContentAccessTable(device.access, 0));
   if (device.IsFeaturePhone() || (device.IsLegacySmartphone() && device.HasServerPlatform())) {
     // A phone that cannot answer has no server.
-    GoOnAfter([&] { QueryBackupService(device); });
+    CodeOfFailure([&] { QueryBackupService(device); });
   }
   return device;
 }

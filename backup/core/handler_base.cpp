@@ -59,7 +59,7 @@ DWORD CDEHandlerBase::GetSubSectionIds(DWORD content) const {
 }
 
 void CDEHandlerBase::RefreshDataStore(DWORD kind) const {
-  GoOnAfter([&] {
+  CodeOfFailure([&] {
     CRQSrvPtr<IRuqPIMAccessHandler, IID_IRuqPIMAccessHandler, RQ_SERVICE_PIM_ACCESS> access;
     access.Init(device().device_id);
     ComPtr<IUnknown> object;

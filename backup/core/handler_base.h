@@ -90,7 +90,7 @@ class StepProgress {
 
 // A handler lives for one pass: the session opens the handler's file() on the backup file, calls
 // Backup or Restore once, and closes the file. Both answer the pass's result, and a failure that
-// ends the pass midway is thrown: the session runs them through GoOnAfter, which takes the two
+// ends the pass midway is thrown: the session runs them through CodeOfFailure, which takes the two
 // alike, and filters the result (FilterResult). Only Cancel, Notify and NotifyProgress may be
 // called from other threads.
 class CDEHandlerBase : public Cancellable {

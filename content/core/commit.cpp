@@ -37,7 +37,7 @@ CommitRun::CommitRun(CContentConnectionBase& content, COperationBuffer& buffer, 
 QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitResults* results) {
   CommitResults outcome = BlankResults(operations);
   if (IsPhonebookBatch()) {
-    const QVRESULT begun = GoOnAfter([&] { return content_.BeginCommit(); });
+    const QVRESULT begun = CodeOfFailure([&] { return content_.BeginCommit(); });
     if (Failed(begun)) ThrowError(Abandon({}, begun));
   }
 
@@ -45,7 +45,7 @@ QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitRes
   const QVRESULT result = Conclude(outcome.entries);
   RemoveDeletedFromDatabase();
   if (feature_phone_ && content_.GetContentType() == ContentType::kBookmarks) {
-    GoOnAfter([&] { return content_.FinishCommit(); });
+    CodeOfFailure([&] { return content_.FinishCommit(); });
   }
 
   if (results) *results = std::move(outcome);
@@ -72,7 +72,7 @@ void CommitRun::PerformAll(std::span<const BufferedOperation> operations,
       continue;
     }
 
-    last_result_ = GoOnAfter([&] {
+    last_result_ = CodeOfFailure([&] {
       content_.SetResultIndex(position);
       return Perform(operation, entry);
     });
@@ -113,9 +113,9 @@ QVRESULT CommitRun::WriteItem(const BufferedOperation& operation, ItemRef& entry
   RemoveDeletedFromDatabase();
   if (feature_phone_ && IsMessageContent(content_.GetContentType()) &&
       !IsTemporaryId(item.item_id)) {
-    GoOnAfter([&] { return content_.PrepareItemWrite(item); });
+    CodeOfFailure([&] { return content_.PrepareItemWrite(item); });
   }
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     return content_.WriteItem(item, operation.data->data(),
                               {.options = operation.write_options, .context = write_context_});
   });
@@ -124,9 +124,9 @@ QVRESULT CommitRun::WriteItem(const BufferedOperation& operation, ItemRef& entry
 }
 
 QVRESULT CommitRun::DeleteItem(const ItemRef& item, ItemRef& entry) {
-  const QVRESULT result = GoOnAfter([&] { return content_.DeleteItem(item); });
+  const QVRESULT result = CodeOfFailure([&] { return content_.DeleteItem(item); });
   if (!feature_phone_) return result;
-  GoOnAfter([&] {
+  CodeOfFailure([&] {
     const std::optional<Uid> uid = content_.CollectDeletedItemUid(item);
     if (!uid) return;
     entry.id = content_.MakeId(*uid);
@@ -137,18 +137,18 @@ QVRESULT CommitRun::DeleteItem(const ItemRef& item, ItemRef& entry) {
 
 QVRESULT CommitRun::Conclude(std::span<ItemRef> entries) {
   if (IsPhonebookBatch() && !IsPhoneUnreachable(last_result_)) {
-    GoOnAfter([&] { return content_.EndCommit(); });
+    CodeOfFailure([&] { return content_.EndCommit(); });
   }
   if (IsPhoneFullOrGone(last_result_)) return Abandon(entries, last_result_);
   if (Failed(buffer_.CheckCancelled())) return Abandon(entries, QV_ERR_CANCELLED);
-  const QVRESULT result = GoOnAfter([&] { return content_.CommitChanges(entries); });
+  const QVRESULT result = CodeOfFailure([&] { return content_.CommitChanges(entries); });
   changes_failed_ = Failed(result);
   return result;
 }
 
 // What the content has only collected will never reach the phone.
 QVRESULT CommitRun::Abandon(std::span<ItemRef> entries, QVRESULT reason) {
-  GoOnAfter([&] { return content_.AfterCommit(); });
+  CodeOfFailure([&] { return content_.AfterCommit(); });
   for (ItemRef& entry : entries) {
     if (entry.result == QV_ERR_STORE_PENDING) entry.result = reason;
   }
@@ -157,7 +157,7 @@ QVRESULT CommitRun::Abandon(std::span<ItemRef> entries, QVRESULT reason) {
 
 void CommitRun::RemoveDeletedFromDatabase() {
   if (deleted_.empty()) return;
-  GoOnAfter([&] { return content_.RemoveCollectedItems(deleted_); });
+  CodeOfFailure([&] { return content_.RemoveCollectedItems(deleted_); });
   deleted_.clear();
 }
 

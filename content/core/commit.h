@@ -9,7 +9,7 @@ namespace qvapi {
 // A feature phone performs each operation at once, and is reported on operation by operation. A
 // smartphone content only collects them, and sends them all in CommitChanges.
 //
-// What a content's step answers or throws is that step's result (GoOnAfter), and the commit goes on
+// What a content's step answers or throws is that step's result (CodeOfFailure), and the commit goes on
 // with the next; a failed BeginCommit, a phone that is full or gone, and a cancel end it.
 class CommitRun {
  public:

@@ -53,7 +53,7 @@ QVRESULT CContentConnectionBase::Close() {
     }
   }
   database_->CloseContentDatabase();
-  if (std::exchange(connected_, false)) GoOnAfter([&] { Disconnect(); });
+  if (std::exchange(connected_, false)) CodeOfFailure([&] { Disconnect(); });
   mailbox_->Stop();
   return QV_OK;
 }

@@ -45,7 +45,7 @@ struct WriteOptions {
 //
 // Failures: the Check functions and CheckItemID answer QV_OK or why not, and their callers branch
 // on that answer. Every other operation answers its result, and a Failure thrown by its parts ends
-// it with that result: each is called through the exports' Guard or a GoOnAfter (the commit's
+// it with that result: each is called through the exports' Guard or a CodeOfFailure (the commit's
 // CommitRun, the backup handlers), which take the two alike, and nothing branches on a thrown
 // code. What Disconnect throws is dropped.
 // Operations come one at a time, and only while the connection is open.
@@ -318,7 +318,7 @@ class CContentConnectionBase : public CHandleBaseCA {
     const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data);
     if (!stored) return read_phone();
     if (Failed(*stored) && !DatabaseFailureIsFinal()) {
-      return Succeeded(GoOnAfter(read_phone)) ? QV_OK : *stored;
+      return Succeeded(CodeOfFailure(read_phone)) ? QV_OK : *stored;
     }
     return FinishStoredRead(item, data, *stored);
   }
@@ -371,7 +371,7 @@ class ClosingPtr {
     return *this;
   }
   ~ClosingPtr() {
-    if (object_) GoOnAfter([&] { return object_->Close(); });
+    if (object_) CleanUp([&] { return object_->Close(); });
   }
 
   T* operator->() const { return object_.get(); }

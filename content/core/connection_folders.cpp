@@ -178,7 +178,7 @@ QVRESULT CContentConnectionBase::LoadFolderTreeIDs(const Folder& root) {
   QVRESULT result = QV_OK;
   ForEachFolder(root, [&](const Folder& folder) {
     ItemList items;
-    result = GoOnAfter([&] { return GetIDList(folder.id, CA_LIST_DEFAULT, items); });
+    result = CodeOfFailure([&] { return GetIDList(folder.id, CA_LIST_DEFAULT, items); });
     item_table_.Clear();
   });
   return result;

@@ -3,6 +3,8 @@
 #include "content/core/commit.h"
 #include "content/core/folder_path.h"
 
+#include <new>
+
 namespace qvapi {
 namespace {
 
@@ -63,9 +65,9 @@ QVRESULT COperationBuffer::ReadItem(const ItemRef& item, DWORD options, ItemData
     Require(connection_->ReadItem(item, options, data));
     if ((options == CA_READ_PHONE || options == CA_READ_MARK_ONLY) &&
         IsUnreadMessage(content_type_, data)) {
-      GoOnAfter([&] { return connection_->UpdateMessageStatus(item); });
+      CodeOfFailure([&] { return connection_->UpdateMessageStatus(item); });
     }
-    if (options == CA_READ_MARK_ONLY) GoOnAfter([&] { return connection_->FreeItemData(data); });
+    if (options == CA_READ_MARK_ONLY) CodeOfFailure([&] { return connection_->FreeItemData(data); });
   });
 }
 
@@ -135,7 +137,7 @@ QVRESULT COperationBuffer::CreateFolder(ItemRef& folder, StringView path) {
     AppendNew({.kind = OperationKind::kCreateFolder, .item = folder, .name = String(path)}, folder);
     // An earlier commit may have left a folder under the same temporary id.
     connection_->folder_table().Remove(folder.item_id);
-    GoOnAfter([&] { return connection_->AddPendingFolder(folder.item_id, path); });
+    CodeOfFailure([&] { return connection_->AddPendingFolder(folder.item_id, path); });
   });
 }
 
@@ -186,7 +188,12 @@ void COperationBuffer::EndReports() {
 }
 
 void COperationBuffer::PostResult(const NOTIFY_DATA_STRUCT& report) {
-  if (committing_ && reports_.IsRunning()) GoOnAfter([&] { reports_.Post(report); });
+  if (!committing_ || !reports_.IsRunning()) return;
+  // A report for which there is no memory is dropped; the commit goes on.
+  try {
+    reports_.Post(report);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void COperationBuffer::Deliver(const NOTIFY_DATA_STRUCT& report) {

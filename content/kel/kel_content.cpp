@@ -24,7 +24,7 @@ QVRESULT CKelContentBase::GetIDList(DWORD folder_id, DWORD options, ItemList& it
   const CFolderIDData folder = folder_table().Get(folder_id);
   if (!IsListable(folder)) return QV_ERR_NOT_FOUND;
   if (ListFromDatabase(folder_id, folder.uid(), options, items)) return QV_OK;
-  const QVRESULT result = GoOnAfter([&] { return ListFromPhone(folder, items); });
+  const QVRESULT result = CodeOfFailure([&] { return ListFromPhone(folder, items); });
   WaitForNotifications();
   return result;
 }
@@ -46,7 +46,7 @@ QVRESULT CKelContentBase::MirrorListing(Uid folder_uid, std::span<const ListedIt
     present.push_back(item.uid);
     if (IsMirrorCurrent(item)) continue;
     const ItemData data = records.emplace_back(GetContentType(), source.format).data();
-    const QVRESULT read = GoOnAfter([&] { return source.read(item, data); });
+    const QVRESULT read = CodeOfFailure([&] { return source.read(item, data); });
     if (Failed(read) && source.is_fatal && source.is_fatal(read)) return read;
     if (read == QV_OK && !IsEmptyText(data))
       batch.push_back({item.uid, data, item.stamp, item.name});

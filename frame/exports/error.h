@@ -51,9 +51,11 @@ inline QVRESULT ThrowIfFailed(QVRESULT result, Origin origin = Origin::Here()) {
   return result;
 }
 
-// For a function that answers its own failures as codes: runs `body` and answers its result
-// (QV_OK when it has none) or the code of the Failure that it threw. Anything else, memory running
-// out or a fault of ours, goes on up to a Guard.
+// Runs `body` and answers its result (QV_OK when it has none) or the code of the Failure that it
+// threw. It serves a function that answers its own failures as codes, and one step of a longer work
+// whose failure does not end the work, where the step's owner says so (one file of a run, one
+// operation of a commit, one item of a pass): the work reports or drops the code as its rule says
+// and goes on. Anything else, memory running out or a fault of ours, goes on up to a Guard.
 template <class Body>
 QVRESULT CodeOfFailure(Body&& body) {
   try {
@@ -93,12 +95,11 @@ QVRESULT Guard(Body&& body) noexcept {
   return detail::CodeOf(body);
 }
 
-// The same for one step of a longer work whose failure does not end the work, where the step's
-// owner says so (one file of a run, one operation of a commit, one item of a pass): what the step
-// answered or threw, for the caller to report or drop as that place's rule says.
-template <class Step>
-QVRESULT GoOnAfter(Step&& step) noexcept {
-  return detail::CodeOf(step);
+// Runs a clean-up whose failure has nowhere to go: in a destructor, or while a failure unwinds
+// past it. Whatever it throws is dropped, since nothing may leave such a place.
+template <class Body>
+void CleanUp(Body&& body) noexcept {
+  detail::CodeOf(body);
 }
 
 template <class T>

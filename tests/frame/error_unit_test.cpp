@@ -60,7 +60,7 @@ TEST(GuardTest, AnswersWhatTheBodyAnsweredOrThrew) {
   };
   for (const auto& [what, body, expected] : cases) {
     EXPECT_EQ(Guard(body), expected) << what;
-    EXPECT_EQ(GoOnAfter(body), expected) << what;
+    EXPECT_EQ(CodeOfFailure(body), expected) << what;
   }
   EXPECT_EQ(Guard([] {}), QV_OK);
 }

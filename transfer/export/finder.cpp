@@ -191,14 +191,14 @@ QVRESULT CIEFileFinder::WriteTransferLogs() {
   const CAutoLock lock(lock_);
   std::ranges::stable_sort(transferred_, std::greater(), FoldedMemoryType);
   const QVRESULT result =
-      options_.Has(IE_OPT_PC_LOG) ? GoOnAfter([&] { return WritePcLog(); }) : QV_OK;
+      options_.Has(IE_OPT_PC_LOG) ? CodeOfFailure([&] { return WritePcLog(); }) : QV_OK;
   if (!options_.Has(IE_OPT_DEVICE_LOG) || !session_.settings().IsConfigured()) return result;
 
   for (auto first = transferred_.begin(); first != transferred_.end();) {
     const String type = FoldedMemoryType(*first);
     const auto last =
         std::ranges::upper_bound(first, transferred_.end(), type, std::greater(), FoldedMemoryType);
-    if (!type.empty()) GoOnAfter([&] { WriteDeviceLog({first, last}); });
+    if (!type.empty()) CodeOfFailure([&] { WriteDeviceLog({first, last}); });
     first = last;
   }
   return result;

@@ -99,11 +99,11 @@ void SyncRun::LoadPreviousListing() {
   const auto load = [&](XmlContentHandler& handler) {
     QVRESULT answer = QV_OK;
     unreadable =
-        GoOnAfter([&] { answer = nearer.LoadListingLog(host_.listing_log_name(), handler); });
+        CodeOfFailure([&] { answer = nearer.LoadListingLog(host_.listing_log_name(), handler); });
     return Failed(unreadable) ? unreadable : answer;
   };
   const QVRESULT result =
-      GoOnAfter([&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, load, Pairing()); });
+      CodeOfFailure([&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, load, Pairing()); });
   ThrowIfFailed(unreadable);
   if (result != QV_OK) previous_.reset();
   host_.PostNotification(kReadingLog.code, kReadingLog.end());
@@ -118,7 +118,7 @@ CFolderSyncItem& SyncRun::Preferring(bool on_pc) {
 QVRESULT SyncRun::Apply() {
   if (plan_.empty()) return QV_OK;
   ExecuteActions();
-  const QVRESULT result = GoOnAfter([&] { return WriteListingLog(); });
+  const QVRESULT result = CodeOfFailure([&] { return WriteListingLog(); });
   host_.PostNotification(kWritingLog.code, kWritingLog.end());
   return result;
 }
@@ -175,7 +175,7 @@ QVRESULT SyncRun::ExecuteAction(SyncActionRecord& record, DWORD percent) {
 QVRESULT SyncRun::CheckTarget(CFolderSyncItem& item, const SyncListNode& node,
                               const FileEntry* listed) {
   std::optional<EntryFacts> now;
-  QVRESULT result = GoOnAfter([&] { now = item.ReadFactsAgain(*node.file); });
+  QVRESULT result = CodeOfFailure([&] { now = item.ReadFactsAgain(*node.file); });
   const SyncListNode* logged = previous_ ? previous_->files().Find(node.folded_key) : nullptr;
   const bool may_go = now ? (listed && Matches(*now, *listed, 1)) ||
                                 (logged && Matches(*now, *logged->file, kTicksPerSecond))

@@ -81,7 +81,7 @@ UFFileList ReadAllFileIndexes(CFileAccess& file) {
   UFFileList all;
   for (const Memory& memory : kMemories) {
     if (!file.HasSection(memory.section)) continue;
-    GoOnAfter([&] { std::ranges::move(ReadFileIndex(file, memory), std::back_inserter(all)); });
+    CodeOfFailure([&] { std::ranges::move(ReadFileIndex(file, memory), std::back_inserter(all)); });
   }
   return all;
 }

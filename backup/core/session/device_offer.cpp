@@ -113,7 +113,7 @@ void PutOffer(const Offer& offer, DE_DEVICE_INFO& record) {
 MemorySurvey CheckDeviceMemory(const BackupDevice& device, DWORD client_version, bool skip_cards,
                                CVEXUFSNotify& listener) {
   MemorySurvey survey;
-  survey.result = GoOnAfter([&] {
+  survey.result = CodeOfFailure([&] {
     PhoneFileSystem files;
     ThrowIfFailed(files.Open(device.device_id));
     const ProgressListening listening(files, &listener);

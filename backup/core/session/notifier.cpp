@@ -1,11 +1,16 @@
 #include "backup/core/session/notifier.h"
 
+#include <new>
+
 namespace qvapi {
 
 void SessionNotifier::Notify(DWORD code, DWORD content, DWORD value1, DWORD value2,
                              StringView text) {
   // A notification for which there is no memory is dropped.
-  GoOnAfter([&] { Post({code, content, value1, value2, String(text)}); });
+  try {
+    Post({code, content, value1, value2, String(text)});
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void SessionNotifier::SetKeepAlive(DWORD code, DWORD content) {

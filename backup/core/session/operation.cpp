@@ -122,7 +122,7 @@ PassRequest Operation::PlatformRequest() const {
 
 void Operation::BackUpChosenFiles(const FileSelection& selection) {
   std::vector<ChosenFile> files;
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     files = BuildFileStorageList(context_.device, selection, control_);
     ThrowIfCancelled();
   });
@@ -183,7 +183,7 @@ void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body, Res
 
 void Operation::RunRestorePass(CDEHandlerBase& handler, const PassRequest& request) {
   const auto restore = [&] { return handler.Restore(request); };
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     RunPass(handler, CFileAccess::Mode::kRead, plan_.source, restore, ResultFilter::kPass);
   });
   ThrowIfCancelled();  // Unlike in a backup, a cancel comes before the failure of the pass.
@@ -198,7 +198,7 @@ void Operation::RunPass(CDEHandlerBase& handler, CFileAccess::Mode mode, const S
   const ScopeExit done([&] { control_.SetRunningHandler(nullptr); });
 
   ThrowIfFailed(handler.file().Open(path, mode));
-  const QVRESULT result = qvapi::FilterResult(filter, GoOnAfter(body));
+  const QVRESULT result = qvapi::FilterResult(filter, CodeOfFailure(body));
   const QVRESULT closed = handler.file().Close();
   ThrowIfFailed(result);
   ThrowIfFailed(closed);

@@ -46,7 +46,7 @@ QVRESULT CDEHandler::Run(DWORD options, const DE_BACKUP_OPTIONS& what, StringVie
   const BackupDevice phone = device();
   Operation operation({phone, *this, results_, client_version_}, *this, control_, options, what,
                       path);
-  const QVRESULT result = GoOnAfter([&] { body(operation); });
+  const QVRESULT result = CodeOfFailure([&] { body(operation); });
   WaitUntilDrained(kDrainLimitMs);
   return Succeeded(result) && control_.cancelled() ? QV_ERR_CANCELLED : result;
 }

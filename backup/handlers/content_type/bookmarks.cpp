@@ -27,7 +27,7 @@ class BookmarkBackup {
   DWORD Count(const Folder& folder, bool is_root = true) {
     ItemList items;
     DWORD count = 0;
-    if (Succeeded(GoOnAfter([&] { return List(folder, items); }))) {
+    if (Succeeded(CodeOfFailure([&] { return List(folder, items); }))) {
       for (const ItemRef& item : items) {
         if (!is_root && item.id) below_root_.insert(KeyOf(*item.id));
       }
@@ -56,7 +56,7 @@ class BookmarkBackup {
 
   QVRESULT WriteFolder(const Folder& folder, bool is_root) {
     ItemList items;
-    QVRESULT result = GoOnAfter([&] { return List(folder, items); });
+    QVRESULT result = CodeOfFailure([&] { return List(folder, items); });
     // A smartphone lists under its root the bookmarks of every folder.
     if (is_root) {
       std::erase_if(items, [&](const ItemRef& item) {
@@ -72,7 +72,7 @@ class BookmarkBackup {
     if (items.empty()) return QV_OK;
     handler_.file().BeginSubSection(folder.id);
     String path;
-    result = GoOnAfter([&] { return open_.connection->GetFolderPath(folder.id, path); });
+    result = CodeOfFailure([&] { return open_.connection->GetFolderPath(folder.id, path); });
     if (Failed(result)) {
       handler_.file().AbortSubSection();
       return result;

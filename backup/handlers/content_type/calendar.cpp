@@ -49,7 +49,7 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
   const std::vector<NoteRecord> records = ReadCountedList(handler.file(), &ReadNoteRecord);
   if (records.empty()) return QV_OK;
   OpenContent open;
-  QVRESULT result = GoOnAfter([&] {
+  QVRESULT result = CodeOfFailure([&] {
     const DWORD part = DE_SUB_NOTES;
     open = handler.Open(CA_CONTENT_NOTES, DE_CONTENT_CALENDAR, &part);
   });

@@ -33,10 +33,10 @@ DWORD TargetOf(DWORD content) {
 QVRESULT InSection(CDECTHandler& handler, const GUID& section,
                    const std::function<QVRESULT()>& body, bool keep_on_failure) {
   CFileAccess& file = handler.file();
-  const QVRESULT begun = GoOnAfter([&] { file.BeginSection(section); });
+  const QVRESULT begun = CodeOfFailure([&] { file.BeginSection(section); });
   if (Failed(begun)) return begun;
   bool threw = false;
-  QVRESULT result = GoOnAfter([&] {
+  QVRESULT result = CodeOfFailure([&] {
     try {
       return body();
     } catch (...) {
@@ -54,7 +54,7 @@ QVRESULT InSection(CDECTHandler& handler, const GUID& section,
 
 QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
                      const std::function<QVRESULT()>& body) {
-  return GoOnAfter([&] {
+  return CodeOfFailure([&] {
     const SectionReader reader(handler.file(), section);
     return body();
   });
@@ -63,7 +63,7 @@ QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
 // Opens the content; a failure is answered. Caller groups open without notifications.
 QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::optional<DWORD> part,
                  OpenContent& open, std::optional<Access> access) {
-  return GoOnAfter([&] { open = handler.Open(target, content, part ? &*part : nullptr, access); });
+  return CodeOfFailure([&] { open = handler.Open(target, content, part ? &*part : nullptr, access); });
 }
 
 // A smartphone content brings its copy of the phone's data up to date, reporting as it goes.
@@ -72,7 +72,7 @@ QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWOR
   if (handler.platform().feature_phone) return QV_OK;
   handler.bridge().SetOperation(content, part, handler.operation());
   connection.mailbox().AddInterface(&handler.bridge());
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     return content == DE_CONTENT_BOOKMARKS ? connection.PrepareFolderInfo()
                                            : connection.RefreshContent(0);
   });
@@ -87,7 +87,7 @@ QVRESULT OpenUpToDate(CDECTHandler& handler, DWORD target, DWORD content,
   if (Failed(result)) return result;
   result = Refresh(handler, *open.connection, content, part);
   if (Failed(result)) return result;
-  return GoOnAfter([&] { return open.connection->GetFolderInfo(root); });
+  return CodeOfFailure([&] { return open.connection->GetFolderInfo(root); });
 }
 
 // What the item loop of a backup keeps of a read's failure.
@@ -207,7 +207,7 @@ QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& ro
   QVRESULT result = Refresh(handler, *open.connection, 0, 0);
   ItemList items;
   if (Succeeded(result)) {
-    result = GoOnAfter([&] {
+    result = CodeOfFailure([&] {
       return open.connection->GetIDList(root.id, handler.platform().clear_list_options, items);
     });
   }
@@ -251,7 +251,7 @@ void ReportFieldsLeftOut(CDECTHandler& handler, CContentConnectionBase& connecti
                          DWORD part, const ItemRef& folder, CA_DATA_VERSIT& data) {
   size_t left_out = 0;
   const QVRESULT kept =
-      GoOnAfter([&] { return connection.CheckFieldsKept(folder, ItemData(data), left_out); });
+      CodeOfFailure([&] { return connection.CheckFieldsKept(folder, ItemData(data), left_out); });
   if (kept != QV_ERR_DEVICE_NOT_SUPPORTED) return;
   for (size_t i = 0; i < left_out; ++i) {
     handler.Report(

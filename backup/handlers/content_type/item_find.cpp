@@ -97,7 +97,7 @@ void ItemFind::Begin(const String& path) {
 // The contents' sections fail one by one; the others end the find.
 void ItemFind::CollectSection(const GUID& section, DWORD part, Reader read) {
   if (!file_.HasSection(section)) return;
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     const SectionReader reader(file_, section);
     (this->*read)(section, part);
   });

@@ -82,7 +82,7 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
   CFileAccess& file = handler.file();
   const bool feature_phone = handler.platform().feature_phone;
   ItemList items;
-  QVRESULT result = GoOnAfter([&] {
+  QVRESULT result = CodeOfFailure([&] {
     return open.connection->GetIDList(folder.id, handler.platform().list_options, items);
   });
   if (Failed(result)) {
@@ -148,7 +148,7 @@ QVRESULT BackUpMessageKind(CDECTHandler& handler, const MessageKind& kind) {
     DWORD listed = 0;
     for (const Folder* folder : order) {
       ItemList items;
-      result = GoOnAfter([&] { return open.connection->GetIDList(folder->id, 0, items); });
+      result = CodeOfFailure([&] { return open.connection->GetIDList(folder->id, 0, items); });
       if (result == QV_ERR_PATH_NOT_FOUND) result = QV_OK;
       listed += static_cast<DWORD>(items.size());
     }
@@ -199,7 +199,7 @@ std::set<String> StoredUserFolderNames(CDECTHandler& handler) {
   std::set<String> names;
   for (const GUID* section : {&kSmsSection, &kMmsSection}) {
     if (!file.HasSection(*section)) continue;
-    GoOnAfter([&] {
+    CodeOfFailure([&] {
       const SectionReader reader(file, *section);
       for (DWORD id : file.ListSubSectionIds(*section)) {
         if (!IsUserFolderId(id) || Failed(file.FindSubSection(id))) continue;
@@ -274,7 +274,7 @@ QVRESULT ClearMessages(CDECTHandler& handler, OpenContent& open, const Folder& r
   for (const Folder* folder : folders) {
     if (handler.CheckStepResult(result) != QV_OK) return result;
     ItemList items;
-    result = GoOnAfter([&] {
+    result = CodeOfFailure([&] {
       return open.connection->GetIDList(folder->id, handler.platform().clear_list_options, items);
     });
     for (const ItemRef& item : items) {
@@ -308,7 +308,7 @@ QVRESULT CreateUserFolders(CDECTHandler& handler, CContentConnectionBase& connec
   }
   if (!created) return QV_OK;
   root = {};
-  return GoOnAfter([&] { return connection.GetFolderInfo(root); });
+  return CodeOfFailure([&] { return connection.GetFolderInfo(root); });
 }
 
 template <class Record>
@@ -367,10 +367,10 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
 QVRESULT BackUpMessages(CDECTHandler& handler, DWORD parts) {
   CFileAccess& file = handler.file();
   const auto run = [&](const MessageKind& kind) {
-    const QVRESULT begun = GoOnAfter([&] { file.BeginSection(kind.section); });
+    const QVRESULT begun = CodeOfFailure([&] { file.BeginSection(kind.section); });
     if (Failed(begun)) return begun;
     const QVRESULT result =
-        WithoutStore(GoOnAfter([&] { return BackUpMessageKind(handler, kind); }));
+        WithoutStore(CodeOfFailure([&] { return BackUpMessageKind(handler, kind); }));
     const QVRESULT ended = result == QV_OK ? file.EndSection() : file.AbortSection();
     return result == QV_OK ? ended : result;
   };

@@ -41,7 +41,7 @@ QVRESULT BackUpBookmarks(KelPass& pass) {
   QVRESULT result = pass.Send(RUQ_MSG_BM_SESSION_BEGIN, &session);
   if (Succeeded(result)) {
     pass.progress().InitProgressStep(100);
-    result = GoOnAfter([&] {
+    result = CodeOfFailure([&] {
       for (WORD index = 0;; ++index) {
         pass.handler().ThrowIfCancelled();
         const BookmarkRead read(pass, index);
@@ -78,7 +78,7 @@ QVRESULT ClearBookmarks(KelPass& pass) {
   RUQ_BM_SESSION session = Session();
   QVRESULT result = pass.Send(RUQ_MSG_BM_SESSION_BEGIN, &session);
   if (Failed(result)) return result;
-  result = GoOnAfter([&] {
+  result = CodeOfFailure([&] {
     std::vector<WORD> values;
     for (WORD index = 0;; ++index) {
       pass.handler().ThrowIfCancelled();
@@ -123,7 +123,7 @@ QVRESULT RestoreBookmarks(KelPass& pass) {
   QVRESULT result = pass.Send(RUQ_MSG_BM_SESSION_BEGIN, &session);
   if (Succeeded(result)) {
     pass.progress().InitProgressStep(static_cast<DWORD>(stored.size()));
-    result = GoOnAfter([&] {
+    result = CodeOfFailure([&] {
       for (StoredBookmark& bookmark : stored) {
         pass.handler().ThrowIfCancelled();
         RUQ_BM_BOOKMARK record = {sizeof record,         RUQ_BM_NEW,

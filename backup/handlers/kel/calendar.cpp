@@ -75,7 +75,7 @@ bool BackUpStore(KelPass& pass, const CalendarStore& store) {
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = store.part});
   file.BeginSubSection(store.sub_section);
   DWORD written = 0;
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     const RUQ_CAL_ID_LIST request = {sizeof request, RUQ_CAL_ANY_FOLDER, store.kind};
     const KelPass::Answer<RUQ_CAL_ID_LIST> list(pass, RUQ_MSG_CAL_LIST_IDS, request);
     if (Failed(list.status)) {

@@ -33,7 +33,7 @@ class ContactsBackup {
     if (Failed(CDEHandlerBase::FilterResult(groups))) return groups;
     pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kEntriesBit});
     file_.BeginSubSection(kContactEntriesPart);
-    const QVRESULT result = GoOnAfter([&] { return BackUpEntries(); });
+    const QVRESULT result = CodeOfFailure([&] { return BackUpEntries(); });
     if (Succeeded(result)) {
       ThrowIfFailed(file_.EndSubSection());
     } else {
@@ -62,7 +62,7 @@ class ContactsBackup {
     if (const QVRESULT begun = pass_.Send(RUQ_MSG_PB_SESSION_BEGIN, &session); Failed(begun)) {
       return begun;  // Entries that the phone counts and withholds are no empty phonebook.
     }
-    const QVRESULT read = GoOnAfter([&] { ReadEntries(); });
+    const QVRESULT read = CodeOfFailure([&] { ReadEntries(); });
     session = Session();
     pass_.Send(RUQ_MSG_PB_SESSION_END, &session);
     ThrowIfFailed(read);
@@ -202,7 +202,7 @@ class ContactsBackup {
     pass_.progress().InitProgressStep(kGroupSteps);
     std::optional<uint64_t> count_at;
     WORD written = 0;
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       RUQ_PB_GROUP request = {
           .size = sizeof request, .mode = RUQ_PB_READ_FIRST, .number = RUQ_PB_NO_LOCATION};
       std::optional<WORD> first;
@@ -287,7 +287,7 @@ class ContactsRestore {
     QVRESULT result = CDEHandlerBase::FilterResult(groups);
     if (result == QV_ERR_OUT_OF_MEMORY) result = QV_OK;
     pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kEntriesBit});
-    if (Succeeded(result)) result = GoOnAfter([&] { return RestoreEntries(); });
+    if (Succeeded(result)) result = CodeOfFailure([&] { return RestoreEntries(); });
     pass_.ReportFailure(result, kEntriesBit);
     pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = kEntriesBit});
     if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
@@ -329,7 +329,7 @@ class ContactsRestore {
     RUQ_PB_SESSION session = Session();
     if (Failed(pass_.Send(RUQ_MSG_PB_SESSION_BEGIN, &session))) return QV_ERR_UNKNOWN;
     pass_.progress().InitProgressStep(static_cast<DWORD>(stored_.entries->size()));
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       QVRESULT written = QV_OK;
       for (StoredEntry& entry : *stored_.entries) {
         if (Failed(written) || pass_.cancelled()) break;

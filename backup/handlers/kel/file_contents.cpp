@@ -46,7 +46,7 @@ void BackUpMessageSettings(KelPass& pass) {
   file.BeginSubSection(kMessageSettingsId);
   pass.progress().InitProgressStep(100);
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessageSettingsPart});
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     const uint64_t count_at = file.GetPosition();
     file.WriteDWord(0);
     DWORD count = 0;
@@ -67,7 +67,7 @@ void BackUpMessageSettings(KelPass& pass) {
 QVRESULT BackUpMessageFolders(KelPass& pass) {
   CFileAccess& file = pass.file();
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessageFilesPart});
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     file.BeginSubSection(kMessageFoldersId);
     PhoneListing tree;
     ThrowIfFailed(ListPhoneFolder(pass, pass.device().messages_folder, tree));
@@ -186,7 +186,7 @@ QVRESULT BackUpBookmarkFiles(KelPass& pass) {
   CFileAccess& file = pass.file();
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kBookmarksPart});
   file.WriteByte(kFileForm);
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     PhoneListing tree;
     ThrowIfFailed(ListPhoneFolder(pass, pass.device().bookmarks_folder, tree));
     if (!tree) ThrowError(QV_ERR_NOT_FOUND);

@@ -140,7 +140,7 @@ class KelRun {
                   .content = content.bit,
                   .value2 = BackupSteps(pass_, content)});
     if (const auto refused = RefusedBackup(pass_, content.bit)) return *refused;
-    return GoOnAfter([&] {
+    return CodeOfFailure([&] {
       SectionWriter section(handler().file(), *PlatformSectionOf(content.bit));
       const QVRESULT result = content.back_up(pass_);
       pass_.handler().ThrowIfCancelled();
@@ -170,7 +170,7 @@ class KelRun {
     DWORD steps = handler().GetSubSectionIds(content.bit);
     if (content.bit == DE_CONTENT_MESSAGES) steps = std::max<DWORD>(steps, 1);  // Form 1 has none.
     pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .content = content.bit, .value2 = steps});
-    result = GoOnAfter([&] { return content.restore(pass_); });
+    result = CodeOfFailure([&] { return content.restore(pass_); });
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
     if (Succeeded(result)) ++restored_;
     handler().file().EndSection();

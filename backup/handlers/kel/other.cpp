@@ -115,7 +115,7 @@ std::vector<String> CoveredFolders(KelPass& pass, const PredefinedFolder& row) {
 QVRESULT BackUpFolder(KelPass& pass, const PredefinedFolder& row) {
   CFileAccess& file = pass.file();
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kFolderPart});
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     file.BeginSubSection(row.id);
     file.WriteByte(kFileForm);
     const std::vector<String> folders = CoveredFolders(pass, row);
@@ -149,7 +149,7 @@ QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
   CFileAccess& file = pass.file();
   if (Failed(file.FindSubSection(row.id))) return QV_OK;
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kFolderPart});
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     if (file.Fields().U8() != kFileForm) return QV_ERR_BAD_FILE_FORMAT;
     // A damaged sub-section is refused before anything is written.
     const DWORD count = file.Fields().U32();
@@ -172,7 +172,7 @@ QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
     pass.handler().ThrowIfCancelled();
     if (Succeeded(restored) && all_written && !written.empty() && row.mirrored && whole) {
       const std::vector<String> folders = CoveredFolders(pass, row);
-      GoOnAfter([&] { RemoveUnrestoredFiles(pass, folders, written, row.kept_masks); });
+      CodeOfFailure([&] { RemoveUnrestoredFiles(pass, folders, written, row.kept_masks); });
     }
     return restored;
   });
@@ -204,7 +204,7 @@ std::optional<SettingPart> ChooseSettingsForm(KelPass& pass, QVRESULT& failure) 
 QVRESULT BackUpSettings(KelPass& pass, DWORD id, SettingPart part, DWORD& stored) {
   CFileAccess& file = pass.file();
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = id});
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     file.BeginSubSection(id);
     const QVRESULT written = BackUpSettingPart(pass, part);
     if (Failed(written)) return written;
@@ -227,7 +227,7 @@ QVRESULT RestoreSettings(KelPass& pass, DWORD id) {
   if (Failed(file.FindSubSection(id))) return QV_OK;
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = id});
   const QVRESULT result =
-      GoOnAfter([&] { return RestoreSettingPart(pass, id, file.Fields().U8()); });
+      CodeOfFailure([&] { return RestoreSettingPart(pass, id, file.Fields().U8()); });
   pass.ReportFailure(result, id);
   pass.Report({.notify_class = DE_NOTIFY_END, .value1 = id});
   if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);

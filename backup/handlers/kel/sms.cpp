@@ -305,7 +305,7 @@ StoredMessages ReadStoredMessages(CFileAccess& file) {
 
 QVRESULT BackUpMessages(KelPass& pass) {
   pass.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kMessagesPart});
-  const QVRESULT result = GoOnAfter([&] { return BackUpSms(pass); });
+  const QVRESULT result = CodeOfFailure([&] { return BackUpSms(pass); });
   pass.ReportFailure(result, kMessagesPart);
   pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kMessagesPart});
   if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);

@@ -93,7 +93,7 @@ class ServerPass {
     // Three attempts, each followed by a pause when the phone is not ready.
     constexpr RetryRule kOpenRule = {kNotReadyToOpen, 2000, 2, /*pause_after_last=*/true};
     Report({.notify_class = DE_NOTIFY_OPENING});
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       ThrowIfFailed(OpenForBackup(files_, handler_.device(), kOpenRule));
       requests_.emplace(handler_, files_, operation_, true);
       // Without the callback the server's requests could be neither followed nor cancelled.
@@ -197,7 +197,7 @@ class ServerPass {
   }
 
   QVRESULT StoreObject(const ServerObject& object, const FileRecord& record) {
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       SectionWriter section(file_, object.section);
       if (handler_.cancelled()) return;
       file_.MarkServerSection();
@@ -230,7 +230,7 @@ class ServerPass {
       return QV_ERR_CANCELLED;
     }
     DWORD count = 0;
-    result = GoOnAfter([&] {
+    result = CodeOfFailure([&] {
       FieldReader fields = file_.Fields();
       if (fields.U8() != kServerObjectForm) ThrowError(QV_ERR_FILE_CORRUPT);
       count = fields.U32();

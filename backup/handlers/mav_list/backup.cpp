@@ -54,7 +54,7 @@ class ListBackup : ListPass {
     contents = (contents & kPlatformContents) | (with_image_ ? DE_CONTENT_DEVICE_IMAGE : 0);
     ThrowIfFailed(ReportFailure(list_.Load(handler_.device().device_id)));
     ThrowIfFailed(OpenSession());
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       for (const PlatformContent& content : kPlatformContentTable) {
         if ((contents & content.bit) && !handler_.cancelled()) RunStep(content);
       }
@@ -71,7 +71,7 @@ class ListBackup : ListPass {
     handler_.NotifyProgress(
         DE_PLATFORM_BACKUP,
         {.notify_class = DE_NOTIFY_BEGIN, .content = content.bit, .value2 = parts});
-    const QVRESULT result = EndStep(GoOnAfter([&] { return BackupContent(content.section()); }));
+    const QVRESULT result = EndStep(CodeOfFailure([&] { return BackupContent(content.section()); }));
     ThrowIfFailed(CDEHandlerBase::FilterResult(result));
   }
 
@@ -109,10 +109,10 @@ class ListBackup : ListPass {
     file_.WriteByte(kListSectionForm);
     bool written = BackUpPart(kPlainPart, lists_.include);
     const QVRESULT atomic = CDEHandlerBase::FilterResult(
-        GoOnAfter([&] { written |= BackUpPart(kAtomicPart, lists_.atomic); }));
+        CodeOfFailure([&] { written |= BackUpPart(kAtomicPart, lists_.atomic); }));
     if (!written) return Failed(atomic) ? atomic : QV_ERR_NOT_FOUND;
 
-    const QVRESULT committed = GoOnAfter([&] { section.Commit(); });
+    const QVRESULT committed = CodeOfFailure([&] { section.Commit(); });
     const bool ends_pass = atomic == QV_ERR_DEVICE_DISCONNECTED || atomic == QV_ERR_OUT_OF_MEMORY ||
                            atomic == QV_ERR_CANCELLED;
     return ends_pass ? atomic : committed;
@@ -131,7 +131,7 @@ class ListBackup : ListPass {
     }
     if (paths.empty()) return false;
 
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       file_.BeginSubSection(part);
       CopyFiles(part, paths);
       return file_.EndSubSection();
@@ -181,7 +181,7 @@ class ListBackup : ListPass {
     const DWORD percent = progress_.AdvanceProgress();
     if (result == QV_ERR_FILE_NOT_FOUND) return false;
     if (Succeeded(result)) {
-      ThrowIfFailed(ReportFailure(GoOnAfter([&] { file_.WriteFileRecord(record); }), part));
+      ThrowIfFailed(ReportFailure(CodeOfFailure([&] { file_.WriteFileRecord(record); }), part));
     }
     if (EndsCopy(ReportFailure(result, part))) ThrowError(result);
     Report({.notify_class = DE_NOTIFY_PROGRESS, .value1 = part, .value2 = percent});

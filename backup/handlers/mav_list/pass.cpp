@@ -8,7 +8,7 @@ namespace qvapi {
 QVRESULT ListPass::OpenSession() {
   constexpr RetryRule kOpenRule = {kNotReadyToOpen, 2000};
   Report({.notify_class = DE_NOTIFY_OPENING});
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     ThrowIfFailed(OpenForBackup(files_, handler_.device(), kOpenRule));
     if (operation_ == DE_PLATFORM_RESTORE) files_.Refresh();
     return requests_.emplace(handler_, files_, operation_).Start(BACKUP_LIST_MIME_TYPE);
@@ -21,7 +21,7 @@ QVRESULT ListPass::OpenSession() {
 void ListPass::CloseSession() {
   Report({.notify_class = DE_NOTIFY_CLOSING});
   // Until it hears the end, the phone stays in its backup mode with its stores laid out as files.
-  ReportFailure(GoOnAfter([&] { return requests_->End(BACKUP_LIST_MIME_TYPE); }));
+  ReportFailure(CodeOfFailure([&] { return requests_->End(BACKUP_LIST_MIME_TYPE); }));
   Disconnect();
   Report({.notify_class = DE_NOTIFY_CLOSED});
 }

@@ -15,7 +15,7 @@ class ListRestore : ListPass {
 
   QVRESULT Run(DWORD contents) {
     ThrowIfFailed(OpenSession());
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       for (const PlatformContent& content : kPlatformContentTable) {
         if (!(contents & content.bit) || handler_.cancelled()) continue;
         ThrowIfFailed(CDEHandlerBase::FilterResult(RunStep(content)));
@@ -38,7 +38,7 @@ class ListRestore : ListPass {
                             {.notify_class = DE_NOTIFY_BEGIN,
                              .content = content.bit,
                              .value2 = handler_.GetSubSectionIds(content.bit)});
-    const QVRESULT result = GoOnAfter([&] { RestoreContent(content.bit); });
+    const QVRESULT result = CodeOfFailure([&] { RestoreContent(content.bit); });
     if (Succeeded(result)) RefreshDataStores(handler_, content);
     file_.EndSection();
     return EndStep(result);
@@ -50,7 +50,7 @@ class ListRestore : ListPass {
       if (handler_.cancelled() || Failed(file_.FindSubSection(part))) continue;
       Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = part});
       const QVRESULT result =
-          GoOnAfter([&] { RestorePart(part, (content & kContentsThatCreateFolders) != 0); });
+          CodeOfFailure([&] { RestorePart(part, (content & kContentsThatCreateFolders) != 0); });
       Report({.notify_class = DE_NOTIFY_END, .value1 = part});
       ThrowIfFailed(result);
     }

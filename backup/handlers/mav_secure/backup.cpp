@@ -32,7 +32,7 @@ void WriteOwners(CDEHandlerBase& handler, const OwnerMap& owners) {
 
 void FillSection(SecurePass& pass) {
   // The sizes only pace the notifications, so the backup can do without them.
-  const QVRESULT sized = GoOnAfter([&] { pass.service().GetDataSize(); });
+  const QVRESULT sized = CodeOfFailure([&] { pass.service().GetDataSize(); });
   if (sized == QV_ERR_DEVICE_DISCONNECTED) ThrowError(sized);
   std::vector<CSPPublicFile> files = ListPublicFiles(pass);
 
@@ -51,12 +51,12 @@ void BackUp(SecurePass& pass) {
 
   pass.service().SetBackupMode(true);
   std::optional<SectionWriter> section;
-  const QVRESULT filled = GoOnAfter([&] {
+  const QVRESULT filled = CodeOfFailure([&] {
     section.emplace(pass.file(), kDeviceImageSection);
     pass.Advance(kPreparation);
     FillSection(pass);
   });
-  const QVRESULT switched_off = GoOnAfter([&] { pass.service().SetBackupMode(false); });
+  const QVRESULT switched_off = CodeOfFailure([&] { pass.service().SetBackupMode(false); });
   pass.SetProgress(100);
   ThrowIfFailed(filled);
   ThrowIfFailed(switched_off);
@@ -71,7 +71,7 @@ void BackUp(SecurePass& pass) {
 QVRESULT CDEHandlerMavSP::Backup(const PassRequest& request) {
   SecurePass pass(*this, DE_PLATFORM_BACKUP, request);
   const bool valid = (request.options & DE_PLATFORM_BACKUP) && request.content != 0;
-  return pass.Finish(valid ? GoOnAfter([&] { BackUp(pass); }) : QV_ERR_INVALID_PARAMETER);
+  return pass.Finish(valid ? CodeOfFailure([&] { BackUp(pass); }) : QV_ERR_INVALID_PARAMETER);
 }
 
 }  // namespace qvapi

@@ -88,7 +88,7 @@ class DataRequester {
     if (owner.is_active() && data_type_ != DUBREX_DATA_SYSTEM_FILES) {
       if (owner.status != DUBREX_OWNER_READY && owner.status != DUBREX_OWNER_PASSIVE_ONLY) {
         const QVRESULT asked =
-            GoOnAfter([&] { pass_.service().GetDataOwnerStatusOne(owner, data_type_); });
+            CodeOfFailure([&] { pass_.service().GetDataOwnerStatusOne(owner, data_type_); });
         if (Failed(asked)) Fail(owner, asked);
       }
       if (owner.status != DUBREX_OWNER_READY) return owner.status != DUBREX_OWNER_NOT_READY;
@@ -112,7 +112,7 @@ class DataRequester {
     TemporaryFile temporary;
     PcFile data;
     DataRecord record = {owner.uid, SignedDecimal(owner.type), SignedDecimal(data_type_), drive};
-    const QVRESULT fetched = GoOnAfter([&] {
+    const QVRESULT fetched = CodeOfFailure([&] {
       ThrowIfNotWritten(temporary.Create(kTemporaryPrefix, QVTEXT(".dat")));
       ThrowIfNotWritten(data.Open(temporary.path(), PcFile::Mode::kCreate));
       Heartbeat heartbeat(pass_, owner);

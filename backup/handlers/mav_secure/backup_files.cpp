@@ -26,7 +26,7 @@ class PublicFileList {
   // A failure that does not end the backup is reported, and the owner's files are left out.
   void Ask(CSPDataOwner& owner, const String& drive) {
     pass_.handler().ThrowIfCancelled();
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       for (CSPPublicFile& file : pass_.service().ListPublicFiles(owner, drive)) {
         if (!names_.insert(file.name).second) continue;
         owner.public_files.push_back(file.name);
@@ -94,7 +94,7 @@ class PublicFileWriter {
   QVRESULT StoreLarge() {
     PhoneFileInfo info;
     TemporaryFile temporary;
-    const QVRESULT fetched = GoOnAfter([&] {
+    const QVRESULT fetched = CodeOfFailure([&] {
       ThrowIfFailed(pass_.files().GetFileInfo(name_, folder_, info));
       ThrowIfFailed(temporary.Create(kTemporaryPrefix, QVTEXT(".dat")));
       return pass_.files().CopyToPc(name_, folder_, temporary.path(), VEXU_COPY_OVERWRITE);
@@ -103,7 +103,7 @@ class PublicFileWriter {
 
     PcFile copy;
     uint64_t size = 0;  // The file may have changed since the phone described it.
-    const QVRESULT opened = GoOnAfter([&] {
+    const QVRESULT opened = CodeOfFailure([&] {
       ThrowIfFailed(copy.Open(temporary.path(), PcFile::Mode::kRead));
       ThrowIfFailed(copy.GetSize(size));
       return size > UINT32_MAX ? QV_ERR_FILE_TOO_BIG : QV_OK;

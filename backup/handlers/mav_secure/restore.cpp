@@ -19,7 +19,7 @@ bool IsActiveData(int64_t data_type) {
 // Runs a step of which only the failures matter that end an operation.
 template <class Step>
 void Tolerate(Step&& step) {
-  ThrowIfFailed(CDEHandlerBase::FilterResult(GoOnAfter(step)));
+  ThrowIfFailed(CDEHandlerBase::FilterResult(CodeOfFailure(step)));
 }
 
 class SecureRestore {
@@ -31,7 +31,7 @@ class SecureRestore {
     if (request_.options != DE_PLATFORM_RESTORE || request_.content == 0) {
       return pass_.Finish(QV_ERR_INVALID_PARAMETER);
     }
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       pass_.Connect();
       const SectionReader section(pass_.file(), kDeviceImageSection);
       LearnOwners();
@@ -78,7 +78,7 @@ class SecureRestore {
   }
 
   void SwitchModeOn() {
-    const QVRESULT result = GoOnAfter([&] { service().SetRestoreMode(true); });
+    const QVRESULT result = CodeOfFailure([&] { service().SetRestoreMode(true); });
     if (Failed(result)) pass_.SetProgress(100);
     ThrowIfFailed(result);
     mode_switched_on_ = true;
@@ -97,7 +97,7 @@ class SecureRestore {
 
   void Complete() {
     pass_.SetProgress(98);
-    GoOnAfter([&] { service().SetRestoreMode(false); });
+    CodeOfFailure([&] { service().SetRestoreMode(false); });
     pass_.SetProgress(99);
     pass_.SetProgress(100);
 
@@ -112,7 +112,7 @@ class SecureRestore {
   void SupplyPass(const DataPass& data) {
     handler_.ThrowIfCancelled();
     if (Failed(pass_.file().FindSubSection(data.id))) return;
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       ForEachDataRecord(pass_.file(), format_, [&](const DataRecord& record) {
         if (record.size != 0 && pass_.selection().IsOwnerSelected(record.uid)) Supply(record);
         return !handler_.cancelled();
@@ -125,7 +125,7 @@ class SecureRestore {
   // Throws only what ends the restore. A cancel fails the owner only once its supply has begun.
   void Supply(const DataRecord& record) {
     const CSPDataOwner* owner = nullptr;
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       owner = ReadyOwnerOf(record);
       if (!owner) return;
       service().SupplyData(*owner, record);

@@ -38,7 +38,7 @@ void PublicFileRestorer::RestorePublicFiles() {
 }
 
 void PublicFileRestorer::RestoreSectionFiles() {
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     for (DWORD left = pass_.file().Fields().U32(); left > 0 && !handler_.cancelled(); --left) {
       const std::optional<StoredPublicFile> file = ReadPublicFile(pass_.file());
       if (!file || !TakeRestorePath(file->entry)) continue;
@@ -109,7 +109,7 @@ QVRESULT PublicFileRestorer::WriteBack(CFileAccess& source, const StoredPublicFi
       return copied == QV_ERR_ALREADY_EXISTS ? QV_OK : copied;
     }));
   };
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     if (entry.size >= kLargeFileSize) return copy();
     entry.size == 0 ? write({}) : ReadFileData(source, entry, kLargeFileSize, write);
   });

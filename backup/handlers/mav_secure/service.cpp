@@ -102,7 +102,7 @@ void BackupService::SetRestoreMode(bool on) {
 void BackupService::SetMode(int mode, const std::vector<String>& drives) {
   if (transport_.cancel_sent()) return;
   const bool on = mode != DUBREX_MODE_NORMAL;
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     const TaskElement task(QVTEXT("SetBURMode"));
     if (!drives.empty()) task.AddDrives(drives);
     task.Add(QVTEXT("PartialType"), mode);
@@ -151,7 +151,7 @@ void BackupService::RunStatusTask(const TaskElement& task) {
 // ---- Sizes.
 
 void BackupService::GetDataSize() {
-  GoOnAfter([&] { GetDataOwnerStatus(); });
+  CodeOfFailure([&] { GetDataOwnerStatus(); });
   const TaskElement task(QVTEXT("GetDataSize"));
   const TaskElement list = task.Add(QVTEXT("DataOwners"));
   std::deque<CSPDataOwner*> waiting;
@@ -176,9 +176,9 @@ void BackupService::GetDataSizeOnceReady(std::deque<CSPDataOwner*> waiting) {
   for (int idle_turns = 0; !waiting.empty() && idle_turns <= kMostIdleTurns;) {
     CSPDataOwner& owner = *waiting.front();
     waiting.pop_front();
-    GoOnAfter([&] { GetDataOwnerStatusOne(owner, owner.transfer_type); });
+    CodeOfFailure([&] { GetDataOwnerStatusOne(owner, owner.transfer_type); });
     if (owner.status == DUBREX_OWNER_READY) {
-      GoOnAfter([&] { GetDataSizeOne(owner); });
+      CodeOfFailure([&] { GetDataSizeOne(owner); });
       idle_turns = 0;
     } else {
       waiting.push_back(&owner);

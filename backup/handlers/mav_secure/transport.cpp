@@ -124,7 +124,7 @@ void TaskTransport::PollTask(TaskState& task) {
 
 void TaskTransport::SendCancel() {
   cancel_sent_ = true;
-  GoOnAfter([&] {
+  CodeOfFailure([&] {
     const Bstr document(QVTEXT("<Dubrex><Cancel><All/></Cancel></Dubrex>"));
     Variant request;
     ThrowIfFailed(codec_->EncodeDocument(document.get(), request.put()));

@@ -258,7 +258,7 @@ void ConvertKpxFile(const String& source, const String& target, CHandlerNotify& 
   Post(sink, DE_NOTIFY_CONVERSION_BEGIN, 0);
   CKpxFile file;
   Converted converted;
-  const QVRESULT read = GoOnAfter([&] {
+  const QVRESULT read = CodeOfFailure([&] {
     file.Open(source);
     converted = ReadSource(file, sink);
   });
@@ -266,7 +266,7 @@ void ConvertKpxFile(const String& source, const String& target, CHandlerNotify& 
     Post(sink, DE_NOTIFY_CONVERSION_END, 0);
     ThrowError(read);
   }
-  const QVRESULT written = GoOnAfter([&] { WriteBackupFile(converted, file, target, sink); });
+  const QVRESULT written = CodeOfFailure([&] { WriteBackupFile(converted, file, target, sink); });
   Post(sink, DE_NOTIFY_CONVERSION_END, 0);
   if (Failed(written)) {
     DeleteFileW(target.c_str());

@@ -23,14 +23,14 @@ QVRESULT Refuse(UserFileRun& run) {
 QVRESULT CDEHandlerUF::Backup(const PassRequest& request) {
   UserFileRun run(*this, files_, request.options);
   if (!IsValid(request, RequireBackupOptions)) return Refuse(run);
-  return run.Finish(GoOnAfter([&] { BackUpMemories(run, ChosenMemories(request.sub), stored_); }));
+  return run.Finish(CodeOfFailure([&] { BackUpMemories(run, ChosenMemories(request.sub), stored_); }));
 }
 
 QVRESULT CDEHandlerUF::BackupByExtension(const PassRequest& request,
                                          std::span<const ChosenFile> files) {
   UserFileRun run(*this, files_, request.options);
   if (!IsValid(request, RequireBackupOptions) || files.empty()) return Refuse(run);
-  return run.Finish(GoOnAfter([&] { BackUpChosenFiles(run, files, stored_); }));
+  return run.Finish(CodeOfFailure([&] { BackUpChosenFiles(run, files, stored_); }));
 }
 
 QVRESULT CDEHandlerUF::Restore(const PassRequest& request) {
@@ -39,7 +39,7 @@ QVRESULT CDEHandlerUF::Restore(const PassRequest& request) {
     run.Report({.notify_class = DE_NOTIFY_BEGIN});
     return run.Finish(QV_ERR_INVALID_PARAMETER);
   }
-  return run.Finish(GoOnAfter([&] { return RestoreMemories(run, request.sub, filter_); }));
+  return run.Finish(CodeOfFailure([&] { return RestoreMemories(run, request.sub, filter_); }));
 }
 
 QVRESULT CDEHandlerUF::RestoreByExtension(const PassRequest& request, bool only_listed,
@@ -47,7 +47,7 @@ QVRESULT CDEHandlerUF::RestoreByExtension(const PassRequest& request, bool only_
   UserFileRun run(*this, files_, request.options);
   if (!IsValid(request, RequireRestoreOptions)) return Refuse(run);
   PhoneListing phone;
-  const QVRESULT reached = GoOnAfter([&] {
+  const QVRESULT reached = CodeOfFailure([&] {
     ThrowIfFailed(run.OpenPhone());
     run.Report({.notify_class = DE_NOTIFY_OPENED});
     phone = run.List(VEXU_LIST_SUB_FOLDERS);
@@ -57,7 +57,7 @@ QVRESULT CDEHandlerUF::RestoreByExtension(const PassRequest& request, bool only_
     return reached;
   }
   return run.Finish(
-      GoOnAfter([&] { return RestoreListedFiles(run, phone, request.sub, only_listed, pairs); }));
+      CodeOfFailure([&] { return RestoreListedFiles(run, phone, request.sub, only_listed, pairs); }));
 }
 
 void CDEHandlerUF::ReadFileIndexes() {

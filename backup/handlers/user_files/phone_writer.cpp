@@ -121,7 +121,7 @@ void WriteToPhone(UserFileRun& run, const UFFileEntry& entry, const String& name
 
   TemporaryFile temporary;
   const QVRESULT filled =
-      GoOnAfter([&] { FillTemporaryFile(run.handler(), run.file(), entry, temporary, on_chunk); });
+      CodeOfFailure([&] { FillTemporaryFile(run.handler(), run.file(), entry, temporary, on_chunk); });
   if (Failed(filled)) ThrowError(filled == QV_ERR_CANCELLED ? filled : QV_ERR_OUT_OF_MEMORY);
   SendWithRetry(run, [&] {
     return run.files().CopyToPhone(name, temporary.path(), folder, VEXU_COPY_OVERWRITE);

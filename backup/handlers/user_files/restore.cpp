@@ -40,7 +40,7 @@ class MemoryRestore {
   // Answers only what ends the restore. A failure that will not be its result is reported here.
   QVRESULT Restore(const Memory& memory) {
     if (!run_.file().HasSection(memory.section)) return QV_OK;
-    const QVRESULT result = GoOnAfter([&] { RestoreSection(memory); });
+    const QVRESULT result = CodeOfFailure([&] { RestoreSection(memory); });
     const QVRESULT kept = CDEHandlerBase::FilterResult(result);
     const bool fails_restore = Failed(SettleRestore(kept, restored_any_));
     if (Failed(result) && !fails_restore) run_.ReportStep(DE_NOTIFY_FAILURE, result);

@@ -22,7 +22,7 @@ class ListedRestore {
   }
 
   QVRESULT Run(DWORD sub_mask) {
-    const QVRESULT result = GoOnAfter([&] {
+    const QVRESULT result = CodeOfFailure([&] {
       if (sub_mask & DE_MEMORY_ALL_PHONE) RestoreGroup(DE_MEMORY_ALL_PHONE, kPhoneMemory);
       if (sub_mask & DE_MEMORY_CARD) RestoreGroup(DE_MEMORY_CARD, kCardMemory);
       if (sub_mask & DE_MEMORY_MASS) run_.Step(DE_MEMORY_MASS, [&] { RestoreMassMemory(); });
@@ -38,7 +38,7 @@ class ListedRestore {
       for (const Memory& memory : kMemories) {
         if (!(memory.bit & ChosenMemories(bit))) continue;
         ThrowIfFailed(
-            CDEHandlerBase::FilterResult(GoOnAfter([&] { RestoreMemory(memory, first); })));
+            CDEHandlerBase::FilterResult(CodeOfFailure([&] { RestoreMemory(memory, first); })));
       }
       if (sections_restored_ == before) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
     });
@@ -89,7 +89,7 @@ class ListedRestore {
       run_.handler().ThrowIfCancelled();
       const auto pair = listed.find(entry.path());
       run_.BeginFile(entry.path());
-      const QVRESULT result = GoOnAfter([&] {
+      const QVRESULT result = CodeOfFailure([&] {
         RequireSafeEntry(entry);
         RequireIntactData(run_.file(), entry);
         pair == listed.end() ? WriteBelow(entry, root) : WriteInto(entry, pair->second, false);

@@ -40,7 +40,7 @@ String UserFileRun::UserRootOf(const VEXUAPI_FOLDER_CONTENT& top) {
 
 void UserFileRun::Step(DWORD memory_value, const std::function<void()>& body) {
   BeginStep(memory_value);
-  const QVRESULT result = GoOnAfter(body);
+  const QVRESULT result = CodeOfFailure(body);
   if (Failed(result)) ReportStep(DE_NOTIFY_FAILURE, result);
   ReportStep(DE_NOTIFY_END);
   ThrowIfFailed(CDEHandlerBase::FilterResult(result));

@@ -68,7 +68,7 @@ void SectionBackup::AddFile(const ChosenFile& file) {
 // The entry that is listed describes what was copied, which need not be what the listing said.
 QVRESULT SectionBackup::StoreFile(UFFileEntry entry, bool wait_if_busy) {
   run_.BeginFile(entry.path());
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     entry.offset = run_.file().GetPosition();
     if (entry.size < kLargeFileSize) {
       CopyThroughMemory(entry, wait_if_busy);

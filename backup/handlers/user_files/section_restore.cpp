@@ -67,7 +67,7 @@ SectionRestore::PresentFiles SectionRestore::ListPresentFiles(StringView folder)
 QVRESULT SectionRestore::RestoreFile(UFFileEntry& entry) {
   run_.BeginFile(entry.path());
   const ByteProgress before = progress_;
-  const QVRESULT result = GoOnAfter([&] { RestoreToPhone(entry); });
+  const QVRESULT result = CodeOfFailure([&] { RestoreToPhone(entry); });
   if (SendsFileToPc(result)) {
     progress_ = before;
     return RestoreToPc(entry);
@@ -109,7 +109,7 @@ String SectionRestore::FolderFor(const UFFileEntry& entry, const UFRestoreTarget
   const bool below_target = content_restore && !HasDrive(target.folder);
 
   String folder;
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     folder =
         EnsurePhoneFolder(NormalizeDevicePath(path), displaced ? entry.memory->name : StringView(),
                           below_target ? target.folder : StringView());
@@ -171,7 +171,7 @@ QVRESULT SectionRestore::RestoreToPc(const UFFileEntry& entry) {
 
 QVRESULT SectionRestore::CopyToPc(const UFFileEntry& entry, DWORD value1, StringView path) {
   ByteProgress copied = {entry.size};
-  return GoOnAfter([&] {
+  return CodeOfFailure([&] {
     ReadFileData(run_.file(), entry, kPcChunkSize, [&](ByteView chunk) {
       run_.handler().ThrowIfCancelled();
       ThrowIfFailed(pc_writer_.Write(chunk));

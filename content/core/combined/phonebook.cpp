@@ -69,14 +69,14 @@ QVRESULT CPhonebookContent::Connect() {
   contacts_->set_has_group_field(mode == GroupMode::kInContacts);
   if (mode == GroupMode::kAsCapabilitySays) {
     String document;
-    GoOnAfter([&] { return contacts_->GetContentCapability(0, document); });
+    CodeOfFailure([&] { return contacts_->GetContentCapability(0, document); });
   }
   contacts_->set_owner_target(CA_CONTENT_PHONEBOOK);
   set_has_group_field(contacts_->has_group_field());
 
   // Without caller groups it is still a phonebook.
   if (mode != GroupMode::kNowhere && !has_group_field()) {
-    GoOnAfter([&] { caller_groups_ = OpenInner(CA_CONTENT_CALLER_GROUPS); });
+    CodeOfFailure([&] { caller_groups_ = OpenInner(CA_CONTENT_CALLER_GROUPS); });
   }
   return QV_OK;
 }
@@ -108,14 +108,14 @@ QVRESULT CPhonebookContent::GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) {
 
 QVRESULT CPhonebookContent::GetFolderInfo(Folder& root) {
   const QVRESULT result = ThrowIfFailed(contacts_->GetFolderInfo(root));
-  if (caller_groups_) GoOnAfter([&] { return caller_groups_->GetFolderInfo(group_folder_ = {}); });
+  if (caller_groups_) CodeOfFailure([&] { return caller_groups_->GetFolderInfo(group_folder_ = {}); });
   return result;
 }
 
 QVRESULT CPhonebookContent::GetFolderInfo2(DWORD options, Folder& root) {
   const QVRESULT result = ThrowIfFailed(contacts_->GetFolderInfo2(options, root));
   if (caller_groups_) {
-    GoOnAfter([&] { return caller_groups_->GetFolderInfo2(options, group_folder_ = {}); });
+    CodeOfFailure([&] { return caller_groups_->GetFolderInfo2(options, group_folder_ = {}); });
   }
   return result;
 }
@@ -125,7 +125,7 @@ QVRESULT CPhonebookContent::GetFolderInfo2(DWORD options, Folder& root) {
 template <class Listing>
 QVRESULT CPhonebookContent::LoadCallerGroups(Listing list_groups) {
   ItemList items;
-  if (!caller_groups_ || Failed(GoOnAfter([&] { return list_groups(items); }))) return QV_OK;
+  if (!caller_groups_ || Failed(CodeOfFailure([&] { return list_groups(items); }))) return QV_OK;
   groups_.Clear();
   for (const ItemRef& item : items) {
     Owned<CA_DATA_CALLER_GROUP> group;
@@ -166,7 +166,7 @@ QVRESULT CPhonebookContent::ReadItem(const ItemRef& item, DWORD options, ItemDat
   RequireContactFormat(data);
   const QVRESULT result = ThrowIfFailed(contacts_->ReadItem(item, options, data));
   if (has_group_field() || !item.id) return result;
-  ScopeExit take_back([&] { GoOnAfter([&] { return FreeItemData(data); }); });
+  ScopeExit take_back([&] { CleanUp([&] { return FreeItemData(data); }); });
   MergeGroups(item, data);
   take_back.Dismiss();
   return result;
@@ -238,7 +238,7 @@ void CPhonebookContent::PrepareForPhone(const ItemRef& item, CA_DATA_CONTACT& co
 
 QVRESULT CPhonebookContent::DeleteItem(const ItemRef& item) {
   const QVRESULT result = ThrowIfFailed(contacts_->DeleteItem(item));
-  GoOnAfter([&] {
+  CodeOfFailure([&] {
     const Uid contact = contacts_->ResolveUid(item);
     if (HasFeaturePhoneStore()) return groups_.ForgetContact(contact);
     pending_deletions_.push_back({result_index_, contact});
@@ -265,7 +265,7 @@ QVRESULT CPhonebookContent::CommitChanges(std::span<ItemRef> results) {
 
 QVRESULT CPhonebookContent::AfterCommit() {
   EndGroupChanges();
-  GoOnAfter([&] { return contacts_->AfterCommit(); });
+  CodeOfFailure([&] { return contacts_->AfterCommit(); });
   return QV_OK;
 }
 
@@ -276,7 +276,7 @@ QVRESULT CPhonebookContent::CommitInner(CContentConnectionBase& inner, std::span
     for (const auto& buffer : buffers) inner.RemoveOperationBuffer(*buffer);
   });
   for (const auto& buffer : buffers) inner.AddOperationBuffer(*buffer);
-  return GoOnAfter([&] { return inner.CommitChanges(results); });
+  return CodeOfFailure([&] { return inner.CommitChanges(results); });
 }
 
 void CPhonebookContent::SettlePending(std::span<const ItemRef> results) {
@@ -292,7 +292,7 @@ void CPhonebookContent::SettlePending(std::span<const ItemRef> results) {
 // Answers the group's entry of the results.
 ItemRef CPhonebookContent::WriteGroup(const PhonebookGroupEntry& group) {
   ItemRef entry = group.item;
-  const QVRESULT result = GoOnAfter([&] {
+  const QVRESULT result = CodeOfFailure([&] {
     const std::vector<Uid> uids = group.MembersInOrder();
     Owned<CA_DATA_CALLER_GROUP> record;
     record->name = NewBstr(group.name);
@@ -328,7 +328,7 @@ void CPhonebookContent::EndGroupChanges() {
   groups_.DiscardChanges();
   pending_assignments_.clear();
   pending_deletions_.clear();
-  GoOnAfter([&] { RefreshGroupMirror(); });
+  CodeOfFailure([&] { RefreshGroupMirror(); });
 }
 
 // A feature phone's database learns only from reads and writes. Left alone, it would give the next
@@ -337,7 +337,7 @@ void CPhonebookContent::RefreshGroupMirror() {
   if (!caller_groups_ || !caller_groups_->HasFeaturePhoneStore()) return;
   for (const ItemRef& item : groups_.TakeDisturbed()) {
     Owned<CA_DATA_CALLER_GROUP> group;
-    GoOnAfter([&] { return caller_groups_->ReadItem(item, CA_READ_PHONE, group); });
+    CodeOfFailure([&] { return caller_groups_->ReadItem(item, CA_READ_PHONE, group); });
   }
 }
 

@@ -89,7 +89,7 @@ class ContentDatabase::Session {
 
  private:
   void End() {
-    GoOnAfter([&] { service_.GetInterface()->CloseSession(0); });
+    CleanUp([&] { service_.GetInterface()->CloseSession(0); });
   }
 
   CSmartIFPtr<IRQGenericService, CLSID_RQGenericService, IID_IRQGenericService> service_;

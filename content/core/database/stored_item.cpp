@@ -84,7 +84,7 @@ QVRESULT FillMms(const CDBCmdItemData& item, CA_DATA_MMS& message) {
 // A file whose details cannot be had is still read.
 void FillFile(const CDBCmdItemData& item, CA_DATA_FILE& file) {
   FillFileSummary(item, file);
-  file.details_result = GoOnAfter([&] { UnpackFileSyncRecord(item.body, item.folder, file); });
+  file.details_result = CodeOfFailure([&] { UnpackFileSyncRecord(item.body, item.folder, file); });
   if (Failed(file.details_result)) ReleaseFileDetails(file);
 }
 

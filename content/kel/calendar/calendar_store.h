@@ -40,7 +40,7 @@ class CKelCalendarStoreBase : public CKelRuqContent {
   // The calendar and the notes do not pass on how the phone took the start or the end of its
   // reports, nor that there was no phone to ask.
   QVRESULT EnableNotifications(DWORD state) override {
-    GoOnAfter([&] { return CKelRuqContent::EnableNotifications(state); });
+    CodeOfFailure([&] { return CKelRuqContent::EnableNotifications(state); });
     return QV_OK;
   }
 

@@ -138,12 +138,12 @@ QVRESULT CKelFtCommon::ImportExchange() {
 void CKelFtCommon::ReplaceWritten(const ItemRef& item) {
   constexpr DWORD kBufferIds = 0xFFFF0000;  // Any of these bits marks a new item's id.
   if (item.item_id & kBufferIds) return;
-  GoOnAfter([&] { return DeleteItem(item); });
+  CodeOfFailure([&] { return DeleteItem(item); });
 }
 
 void CKelFtCommon::MirrorRead(Uid uid, ItemData data) {
   const std::optional<Uid> folder_uid = ListedFolderUid(FolderNumberOfUid(uid));
-  if (folder_uid) GoOnAfter([&] { return MirrorItem(*folder_uid, {uid, data}); });
+  if (folder_uid) CodeOfFailure([&] { return MirrorItem(*folder_uid, {uid, data}); });
 }
 
 // ---- Requests for one message.

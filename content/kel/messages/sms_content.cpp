@@ -157,7 +157,7 @@ QVRESULT CKelFtSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
     const DWORD number = FolderNumberOfUid(uid);
     std::optional<Owned<CA_DATA_MESSAGE>> message;
     for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {
-      if (!message && files) GoOnAfter([&] { message = ReadFromFiles(number, *files); });
+      if (!message && files) CodeOfFailure([&] { message = ReadFromFiles(number, *files); });
     }
     if (!message) {
       if (uid == 0) return QV_ERR_NOT_FOUND;
@@ -203,7 +203,7 @@ Owned<CA_DATA_MESSAGE> CKelFtSMSContent::ReadSegments(DWORD folder_number,
     std::optional<DecodedSegment> result;
     if (single) {
       result = segment();
-    } else if (Failed(GoOnAfter([&] { result = segment(); }))) {
+    } else if (Failed(CodeOfFailure([&] { result = segment(); }))) {
       ThrowError(QV_ERR_INVALID_PARAMETER);
     }
     if (result) decoded.push_back(std::move(*result));

@@ -117,7 +117,7 @@ QVRESULT CKelPhoneBookContent::WriteItem(ItemRef& item, ItemData data, const Wri
   item.id = MakeId(uid);
   // The contact is on the phone, so nothing that follows may make the caller write it again.
   MirrorContact(uid, data);
-  GoOnAfter([&] { MarkPreferredFields(*contact, uid); });
+  CodeOfFailure([&] { MarkPreferredFields(*contact, uid); });
   return QV_OK;
 }
 
@@ -192,7 +192,7 @@ QVRESULT CKelPhoneBookContent::DeleteField(const ItemRef& item, const CA_FIELD_D
 // A failure here is none of the operation, which the phone has carried out.
 void CKelPhoneBookContent::RefreshMirror(Uid uid) {
   if (!opened() || uid == 0) return;
-  GoOnAfter([&] {
+  CodeOfFailure([&] {
     if (auto contact = ReadEntry(uid)) MirrorContact(uid, *contact);
   });
 }

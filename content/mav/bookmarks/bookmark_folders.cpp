@@ -113,7 +113,7 @@ QVRESULT CMavBookmarkContent::CreateFolder(const ItemRef&, const String& path) {
   for (const String& part : parts) {
     if (!level.empty()) level += '\\';
     level += part;
-    result = GoOnAfter([&] {
+    result = CodeOfFailure([&] {
       if (!store.HasFolder(level)) {
         QueueOperation({.action = PIM_ACTION_CREATE_FOLDER, .argument = level});
       }

@@ -55,7 +55,7 @@ void CMavCalendarContent::AdjustReadItem(ItemData data) {
     return;
   }
   std::optional<Owned<CA_DATA_VERSIT>> mapped;
-  const QVRESULT encoded = GoOnAfter([&] { mapped = EncodeEntry(**entry); });
+  const QVRESULT encoded = CodeOfFailure([&] { mapped = EncodeEntry(**entry); });
   ReleaseRecord(versit);
   ThrowIfFailed(encoded);
   mapped->MoveInto(versit);
