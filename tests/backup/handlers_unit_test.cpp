@@ -2,6 +2,7 @@
 #include "backup/core/phone_path.h"
 #include "backup/core/session/operation.h"
 #include "backup/core/session/plan.h"
+#include "backup/handlers/content_type/workers.h"
 #include "backup/handlers/user_files/file_write.h"
 #include "frame/device/device_block.h"
 #include "tests/backup/backup_fixture.h"
@@ -107,6 +108,43 @@ TEST_F(HandlersTest, AReportWithoutContentNamesTheOneNamedLast) {
                                  {DE_NOTIFY_END | DE_CONTENT_BACKUP}}));
   EXPECT_EQ(contents_,
             (std::vector<DWORD>{DE_CONTENT_MESSAGES, DE_CONTENT_MESSAGES, DE_CONTENT_BOOKMARKS}));
+}
+
+// Whatever ends a content's worker, memory running out too, its section is kept only when the
+// worker succeeded: closing the file must not complete one that was left half-written.
+TEST_F(HandlersTest, AContentSectionIsKeptOnlyWhenItsWorkerSucceeds) {
+  UsePhone("kel-files");
+  const struct {
+    const char* ending;
+    std::function<QVRESULT()> body;
+    std::optional<QVRESULT> result;  // None where memory running out passes on.
+    bool kept;
+  } cases[] = {
+      {"success", [] { return QV_OK; }, QV_OK, true},
+      {"an answered failure", [] { return QV_ERR_NOT_FOUND; }, QV_ERR_NOT_FOUND, false},
+      {"a thrown failure", []() -> QVRESULT { ThrowError(QV_ERR_FILE_CORRUPT); },
+       QV_ERR_FILE_CORRUPT, false},
+      {"memory running out", []() -> QVRESULT { throw std::bad_alloc(); }, std::nullopt, false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.ending);
+    CDECTHandler handler(context_, kFeaturePhoneContentTypes);
+    ASSERT_EQ(handler.file().Open(path_, CFileAccess::Mode::kCreate), QV_OK);
+    const auto body = [&] {
+      handler.file().WriteDWord(1);
+      return each.body();
+    };
+    const auto run = [&] { return InSection(handler, kContactsSection, body); };
+    if (each.result) {
+      EXPECT_EQ(run(), *each.result);
+    } else {
+      EXPECT_THROW(run(), std::bad_alloc);
+    }
+    ASSERT_EQ(handler.file().Close(), QV_OK);
+    CFileAccess file;
+    ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kRead), QV_OK);
+    EXPECT_EQ(file.HasSection(kContactsSection), each.kept);
+  }
 }
 
 // As secure backups are, which store the whole phone as its image. A restore of all five

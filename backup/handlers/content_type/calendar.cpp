@@ -49,10 +49,7 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
   const std::vector<NoteRecord> records = ReadCountedList(handler.file(), &ReadNoteRecord);
   if (records.empty()) return QV_OK;
   OpenContent open;
-  QVRESULT result = CodeOfFailure([&] {
-    const DWORD part = DE_SUB_NOTES;
-    open = handler.Open(CA_CONTENT_NOTES, DE_CONTENT_CALENDAR, &part);
-  });
+  QVRESULT result = OpenFor(handler, CA_CONTENT_NOTES, DE_CONTENT_CALENDAR, DE_SUB_NOTES, open);
   if (Failed(result)) return result;
   Folder root;
   result = open.connection->GetFolderInfo(root);

@@ -32,24 +32,13 @@ DWORD TargetOf(DWORD content) {
 
 QVRESULT InSection(CDECTHandler& handler, const GUID& section,
                    const std::function<QVRESULT()>& body, bool keep_on_failure) {
-  CFileAccess& file = handler.file();
-  const QVRESULT begun = CodeOfFailure([&] { file.BeginSection(section); });
-  if (Failed(begun)) return begun;
-  bool threw = false;
-  QVRESULT result = CodeOfFailure([&] {
-    try {
-      return body();
-    } catch (...) {
-      threw = true;
-      throw;
-    }
-  });
-  if (threw || (Failed(result) && !keep_on_failure)) {
-    file.AbortSection();
+  return CodeOfFailure([&] {
+    SectionWriter writer(handler.file(), section);
+    const QVRESULT result = body();
+    if (Failed(result) && !keep_on_failure) return result;
+    writer.Commit();
     return result;
-  }
-  const QVRESULT ended = file.EndSection();
-  return Failed(ended) ? ended : result;
+  });
 }
 
 QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
@@ -63,7 +52,8 @@ QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
 // Opens the content; a failure is answered. Caller groups open without notifications.
 QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::optional<DWORD> part,
                  OpenContent& open, std::optional<Access> access) {
-  return CodeOfFailure([&] { open = handler.Open(target, content, part ? &*part : nullptr, access); });
+  return CodeOfFailure(
+      [&] { open = handler.Open(target, content, part ? &*part : nullptr, access); });
 }
 
 // A smartphone content brings its copy of the phone's data up to date, reporting as it goes.

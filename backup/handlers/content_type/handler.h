@@ -47,6 +47,8 @@ struct ContactIndexEntry {
   bool failed = false;
 };
 
+// Backup and Restore answer the pass's result, the first content's code that ends the pass; what a
+// content throws past its workers ends the pass at once.
 class CDECTHandler final : public CDEHandlerBase {
  public:
   CDECTHandler(const HandlerContext& context, const ContentTypePlatform& platform);
@@ -78,7 +80,7 @@ class CDECTHandler final : public CDEHandlerBase {
   QVRESULT CheckClearing(DWORD content, DWORD part, QVRESULT cleared);
 
   // Commits, with the bridge reporting unless `quiet`, and adds the result item of a non-negative
-  // commit.
+  // commit. Answers the commit's result, or the lost phone or full memory of one of its items.
   QVRESULT CommitRestore(OpenContent& open, DWORD content, DWORD part, CommitResults& results,
                          bool quiet = false);
 

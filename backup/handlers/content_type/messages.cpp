@@ -367,12 +367,14 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
 QVRESULT BackUpMessages(CDECTHandler& handler, DWORD parts) {
   CFileAccess& file = handler.file();
   const auto run = [&](const MessageKind& kind) {
-    const QVRESULT begun = CodeOfFailure([&] { file.BeginSection(kind.section); });
-    if (Failed(begun)) return begun;
-    const QVRESULT result =
-        WithoutStore(CodeOfFailure([&] { return BackUpMessageKind(handler, kind); }));
-    const QVRESULT ended = result == QV_OK ? file.EndSection() : file.AbortSection();
-    return result == QV_OK ? ended : result;
+    // The section is kept only for QV_OK, where InSection keeps it for any success. A store that
+    // the device lacks is the device's refusal, thrown or answered.
+    return WithoutStore(CodeOfFailure([&] {
+      SectionWriter section(file, kind.section);
+      const QVRESULT result = BackUpMessageKind(handler, kind);
+      if (result == QV_OK) section.Commit();
+      return result;
+    }));
   };
   const std::array<ContentPart, 2> table = {{
       {DE_SUB_SMS, [&] { return run(kSms); }},

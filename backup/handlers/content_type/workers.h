@@ -1,5 +1,6 @@
 // The workers of the content-type handler, one for each content and direction. Each answers its
-// content's result; what it throws is its result too.
+// result as a code that its caller branches on, and what it throws ends the pass. Inside a
+// content's section (InSection, FromSection) a thrown failure comes back as the section's code.
 #pragma once
 
 #include <functional>
@@ -8,12 +9,14 @@
 
 namespace qvapi {
 
-// Runs `body` in a new section, which is kept when the body answers QV_OK, or also on any answer
-// with `keep_on_failure`. A failed write always drops it.
+// Runs `body` in a new section, which is kept when the body answers a success, or also on any
+// answer with `keep_on_failure`. A throw drops it. Answers the body's result, or the code of the
+// failure that the section or the body threw.
 QVRESULT InSection(CDECTHandler& handler, const GUID& section,
                    const std::function<QVRESULT()>& body, bool keep_on_failure = false);
 
-// Runs `body` in a found section.
+// Runs `body` in a found section. Answers the body's result, or the code of the failure that
+// finding the section or the body threw.
 QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
                      const std::function<QVRESULT()>& body);
 
