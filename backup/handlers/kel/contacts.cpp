@@ -23,6 +23,18 @@ constexpr QVRESULT kWithheldFile[] = {QV_ERR_FILE_PROTECTED, QV_ERR_ACCESS_DENIE
 
 RUQ_PB_SESSION Session() { return {sizeof(RUQ_PB_SESSION), RUQ_PB_MEMORY_PHONE}; }
 
+// The phone serves its entries inside a session. Both answer the phone's status and throw a lost
+// phone.
+QVRESULT BeginSession(KelPass& pass) {
+  RUQ_PB_SESSION session = Session();
+  return pass.Send(RUQ_MSG_PB_SESSION_BEGIN, &session);
+}
+
+QVRESULT EndSession(KelPass& pass) {
+  RUQ_PB_SESSION session = Session();
+  return pass.Send(RUQ_MSG_PB_SESSION_END, &session);
+}
+
 class ContactsBackup {
  public:
   explicit ContactsBackup(KelPass& pass) : pass_(pass), file_(pass.file()) {}
@@ -58,14 +70,16 @@ class ContactsBackup {
     const uint64_t count_at = file_.GetPosition();
     file_.WriteDWord(0);
 
-    RUQ_PB_SESSION session = Session();
-    if (const QVRESULT begun = pass_.Send(RUQ_MSG_PB_SESSION_BEGIN, &session); Failed(begun)) {
+    if (const QVRESULT begun = BeginSession(pass_); Failed(begun)) {
       return begun;  // Entries that the phone counts and withholds are no empty phonebook.
     }
-    const QVRESULT read = CodeOfFailure([&] { ReadEntries(); });
-    session = Session();
-    pass_.Send(RUQ_MSG_PB_SESSION_END, &session);
-    ThrowIfFailed(read);
+    {
+      // On a failure's way out the session still ends, and the failure goes on.
+      ScopeExit end([&] { CleanUp([&] { EndSession(pass_); }); });
+      ReadEntries();
+      end.Dismiss();
+    }
+    EndSession(pass_);
     if (written_ == 0) return QV_ERR_NOT_FOUND;
     file_.RewriteAt(count_at, ByteWriter().U32(written_).view());
     return QV_OK;
@@ -263,8 +277,7 @@ class ContactsBackup {
 
 QVRESULT ClearContacts(KelPass& pass) {
   if (pass.cancelled()) return QV_OK;
-  RUQ_PB_SESSION session = Session();
-  QVRESULT result = pass.Send(RUQ_MSG_PB_SESSION_BEGIN, &session);
+  QVRESULT result = BeginSession(pass);
   if (Failed(result)) return result;
   RUQ_PB_DELETE all = {.size = sizeof all,
                        .location = RUQ_PB_NO_LOCATION,
@@ -272,8 +285,7 @@ QVRESULT ClearContacts(KelPass& pass) {
                        .position = RUQ_PB_WHOLE_ENTRY,
                        .unique_id = RUQ_PB_ALL_ENTRIES};
   result = pass.Send(RUQ_MSG_PB_DELETE_ENTRY, &all);
-  session = Session();
-  pass.Send(RUQ_MSG_PB_SESSION_END, &session);
+  EndSession(pass);
   return result;
 }
 
@@ -326,20 +338,18 @@ class ContactsRestore {
 
   QVRESULT RestoreEntries() {
     if (!stored_.entries || stored_.entries->empty()) return QV_ERR_NOT_FOUND;
-    RUQ_PB_SESSION session = Session();
-    if (Failed(pass_.Send(RUQ_MSG_PB_SESSION_BEGIN, &session))) return QV_ERR_UNKNOWN;
+    if (Failed(BeginSession(pass_))) return QV_ERR_UNKNOWN;
+    // On a failure's way out the session still ends, and the failure goes on.
+    ScopeExit end([&] { CleanUp([&] { EndSession(pass_); }); });
     pass_.progress().InitProgressStep(static_cast<DWORD>(stored_.entries->size()));
-    const QVRESULT result = CodeOfFailure([&] {
-      QVRESULT written = QV_OK;
-      for (StoredEntry& entry : *stored_.entries) {
-        if (Failed(written) || pass_.cancelled()) break;
-        if (!entry.fields.empty()) written = WriteEntry(entry);
-      }
-      return written;
-    });
-    session = Session();
-    pass_.Send(RUQ_MSG_PB_SESSION_END, &session);
-    return result;
+    QVRESULT written = QV_OK;
+    for (StoredEntry& entry : *stored_.entries) {
+      if (Failed(written) || pass_.cancelled()) break;
+      if (!entry.fields.empty()) written = WriteEntry(entry);
+    }
+    end.Dismiss();
+    EndSession(pass_);
+    return written;
   }
 
   QVRESULT WriteEntry(StoredEntry& entry) {
