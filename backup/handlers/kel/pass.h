@@ -38,7 +38,8 @@ class KelPass {
   MessageConnection& connection() { return connection_; }
   StepProgress& progress() { return progress_; }
 
-  // Sends a request whose answer needs no freeing, and answers the mapped status.
+  // Sends a request whose answer needs no freeing, and answers the mapped status. A lost phone is
+  // thrown, as by every request of a pass.
   QVRESULT Send(DWORD message, void* record = nullptr);
 
   // Sends a request and keeps its answer, whose status `status` maps.
@@ -52,12 +53,13 @@ class KelPass {
     const QVRESULT raw;  // As the phone gave it.
   };
 
-  // Opened when first needed. A lost phone is thrown.
+  // Opened when first needed: files() throws any failure to open, EnsureFileSystem answers it
+  // but for a lost phone, which it throws.
   PhoneFileSystem& files();
   QVRESULT EnsureFileSystem();
 
   void Report(const Notice& notice) { handler_.NotifyProgress(operation_, notice); }
-  // Also a phone's own status, where a step answers one.
+  // Reports any result but QV_OK, a positive phone status as well as a failure, and answers it.
   QVRESULT ReportFailure(QVRESULT result, DWORD part = 0) {
     if (result != QV_OK)
       Report({.notify_class = DE_NOTIFY_FAILURE, .value1 = part, .value2 = result});
@@ -73,7 +75,7 @@ class KelPass {
   bool KeepsMessagesAsFiles() const;
 
   // With `with_files` it opens the phone's files as well, and fails when they cannot be opened;
-  // otherwise the steps open them when they first need them.
+  // otherwise the steps open them when they first need them. Answers its failure, reported.
   QVRESULT Connect(bool with_files);
   void Disconnect();
 
@@ -85,8 +87,10 @@ class KelPass {
   StepProgress progress_;
 };
 
-// The content steps. Each throws what ends it: a lost phone, a cancel, a failed write of the
-// backup file, a damaged section.
+// The content steps. Each answers its content's result, and throws what ends the content: a lost
+// phone, a cancel, a failed write of the backup file, a damaged section. Their parts report their
+// own failures and go on, but let these pass. The pass reports a thrown code as the content's
+// result and filters it as it filters an answered one.
 QVRESULT BackUpContacts(KelPass& pass);
 QVRESULT RestoreContacts(KelPass& pass);
 QVRESULT BackUpCalendar(KelPass& pass);

@@ -1,4 +1,6 @@
-// Whole phone files between the phone and the backup file, as file records.
+// Whole phone files between the phone and the backup file, as file records. Each answers the
+// phone's result, and throws a lost phone, a cancel and what the backup file's reads and writes
+// throw.
 #pragma once
 
 #include <functional>
