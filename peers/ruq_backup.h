@@ -27,6 +27,16 @@ inline constexpr DWORD RUQ_MSG_BM_DELETE = 0x3F05;         // RUQ_BM_DELETE
 // A read past the last bookmark, and a delete of one that does not exist.
 inline constexpr QVRESULT RUQ_BM_STATUS_NO_MORE = 0x3F02;
 
+// Statuses whose meaning is known only as far as a feature phone's own backup takes them. Those
+// from RUQ_BM_STATUS_UNREADABLE_FIRST to RUQ_BM_STATUS_UNREADABLE_LAST tell of a bookmark that
+// cannot be read or written.
+inline constexpr QVRESULT RUQ_BM_STATUS_NOT_READY = 0x3F00;
+inline constexpr QVRESULT RUQ_BM_STATUS_BUSY = 0x3F01;
+inline constexpr QVRESULT RUQ_BM_STATUS_FULL = 0x3F04;
+inline constexpr QVRESULT RUQ_BM_STATUS_UNREADABLE_FIRST = 0x3F05;
+inline constexpr QVRESULT RUQ_BM_STATUS_UNREADABLE_LAST = 0x3F08;
+inline constexpr QVRESULT RUQ_BM_STATUS_NO_ROOM = 0x3F09;
+
 // With it, a write adds a bookmark.
 inline constexpr WORD RUQ_BM_NEW = 0xFFFF;
 
@@ -64,6 +74,12 @@ QV_ASSERT_SIZE(RUQ_BM_DELETE, 8);
 inline constexpr DWORD RUQ_MSG_CFG_READ = 0x2201;   // RUQ_CFG_SETS, freed
 inline constexpr DWORD RUQ_MSG_CFG_WRITE = 0x2202;  // RUQ_CFG_SETS
 inline constexpr DWORD RUQ_MSG_CFG_RESET = 0x2203;  // RUQ_CFG_RESET
+
+// Statuses whose meaning is known only as far as a feature phone's own backup takes them.
+inline constexpr QVRESULT RUQ_CFG_STATUS_NOT_SUPPORTED = 0x2202;
+inline constexpr QVRESULT RUQ_CFG_STATUS_FULL = 0x2204;
+inline constexpr QVRESULT RUQ_CFG_STATUS_REFUSED_VALUE = 0x2207;
+inline constexpr QVRESULT RUQ_CFG_STATUS_BUSY = 0x220B;
 
 // What the words and runs of bytes mean is the phone's: a backup copies them as they are.
 struct RUQ_CFG_BLOCK_A {
@@ -125,6 +141,14 @@ inline constexpr DWORD RUQ_MSG_ITEMLIST_WRITE_ITEM = 0x3E04;  // RUQ_ITEMLIST_IT
 inline constexpr DWORD RUQ_MSG_ITEMLIST_CLEAR = 0x3E05;       // RUQ_ITEMLIST_CLEAR
 
 inline constexpr QVRESULT RUQ_ITEMLIST_STATUS_EMPTY = 0x3E06;  // An item slot without an item.
+
+// Statuses whose meaning is known only as far as a feature phone's own backup takes them: no room,
+// and a request refused, from RUQ_ITEMLIST_STATUS_EMPTY to RUQ_ITEMLIST_STATUS_REFUSED_LAST and in
+// a later run.
+inline constexpr QVRESULT RUQ_ITEMLIST_STATUS_NO_ROOM = 0x3E03;
+inline constexpr QVRESULT RUQ_ITEMLIST_STATUS_REFUSED_LAST = 0x3E0A;
+inline constexpr QVRESULT RUQ_ITEMLIST_STATUS_LATER_REFUSED_FIRST = 0x3E0C;
+inline constexpr QVRESULT RUQ_ITEMLIST_STATUS_LATER_REFUSED_LAST = 0x3E0E;
 inline constexpr BYTE RUQ_ITEMLIST_EMPTY_SLOT = 0xFF;
 
 inline constexpr BYTE RUQ_ITEMLIST_CLEAR_SLOT = 2;
@@ -184,6 +208,10 @@ inline constexpr DWORD RUQ_MSG_GSET_GET_ACTIVE = 0x3904;   // RUQ_GSET_ACTIVE
 inline constexpr DWORD RUQ_MSG_GSET_SET_ACTIVE = 0x3905;   // RUQ_GSET_ACTIVE
 
 inline constexpr QVRESULT RUQ_GSET_STATUS_NO_GROUP = 0x3902;
+// Statuses whose meaning is known only as far as a feature phone's own backup takes them.
+inline constexpr QVRESULT RUQ_GSET_STATUS_REFUSED_GROUP = 0x3906;
+inline constexpr QVRESULT RUQ_GSET_STATUS_REFUSED_VALUE = 0x3907;
+inline constexpr QVRESULT RUQ_GSET_STATUS_FULL = 0x3909;
 inline constexpr BYTE RUQ_GSET_GROUP_COUNT = 8;
 inline constexpr BYTE RUQ_GSET_TEXT = 12;  // The kind of a value that is a text.
 inline constexpr BYTE RUQ_GSET_FILE = 3;   // The kind of a value that names a file.

@@ -23,6 +23,14 @@ inline constexpr QVRESULT RUQ_CAL_STATUS_FAILED = 0x130A;
 inline constexpr QVRESULT RUQ_CAL_STATUS_NOT_CONFIGURED = 0x130B;
 inline constexpr QVRESULT RUQ_CAL_STATUS_BAD_TEXT = 0x130C;
 
+// Statuses whose meaning is known only by the codes that the library maps them to: no room for an
+// entry, a value refused, an entry that cannot be read, one refused. 0x130E is the highest of the
+// family.
+inline constexpr QVRESULT RUQ_CAL_STATUS_NO_ROOM = 0x1303;
+inline constexpr QVRESULT RUQ_CAL_STATUS_REFUSED_VALUE = 0x1304;
+inline constexpr QVRESULT RUQ_CAL_STATUS_UNREADABLE = 0x1308;
+inline constexpr QVRESULT RUQ_CAL_STATUS_REFUSED = 0x130E;
+
 // The stores, which are also the entry kinds of RUQ_CAL_FIELD_KIND.
 inline constexpr BYTE RUQ_CAL_STORE_ENTRIES = 1;
 inline constexpr BYTE RUQ_CAL_STORE_TODOS = 2;

@@ -33,6 +33,15 @@ inline constexpr QVRESULT RUQ_PB_STATUS_BAD_REQUEST = 819;
 inline constexpr QVRESULT RUQ_PB_STATUS_END_OF_LIST = 820;
 inline constexpr QVRESULT RUQ_PB_STATUS_EMPTY = 827;
 
+// Statuses whose meaning is known only as far as a feature phone's own backup takes them: the
+// phone not ready, a value refused, an entry refused (810 to 814). 837 is the highest status of
+// the family.
+inline constexpr QVRESULT RUQ_PB_STATUS_NOT_READY = 803;
+inline constexpr QVRESULT RUQ_PB_STATUS_REFUSED_VALUE = 808;
+inline constexpr QVRESULT RUQ_PB_STATUS_REFUSED_FIRST = 810;
+inline constexpr QVRESULT RUQ_PB_STATUS_REFUSED_LAST = 814;
+inline constexpr QVRESULT RUQ_PB_STATUS_LAST = 837;
+
 inline constexpr BYTE RUQ_PB_MEMORY_PHONE = 5;
 inline constexpr BYTE RUQ_PB_MEMORY_SIM = 6;
 inline constexpr BYTE RUQ_PB_MEMORY_GROUPS = 0x23;  // A group's location is its number.

@@ -9,6 +9,9 @@
 
 using RUQ_CONNECTION = struct RuqConnection*;
 
+// The library's own answer to a request once the phone has gone away.
+inline constexpr QVRESULT RUQ_ERR_PHONE_GONE = 0x8004360A;
+
 inline constexpr DWORD RUQ_REGISTER = 0x10;
 inline constexpr DWORD RUQ_UNREGISTER = 0x20;
 
