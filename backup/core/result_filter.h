@@ -16,8 +16,15 @@ enum class ResultFilter : uint8_t {
   kFeaturePhoneBackup,       // A content of a feature phone's own backup.
   kContentTypeFeaturePhone,  // A content-type step on a feature phone.
   kContentTypeSmartphone,    // A content-type step on a smartphone.
+  // One file among many that a step sends to or takes from the phone. The phone keeps some of its
+  // files locked, so a file it refuses (QV_ERR_ACCESS_DENIED) is only reported, and the step goes
+  // on with the next; otherwise as kStep.
+  kFileOfStep,
+  // One file of a set that is stored or restored whole: any failure ends the set, but a file the
+  // phone refuses.
+  kFileOfWholeSet,
 };
-inline constexpr size_t kResultFilterCount = 7;
+inline constexpr size_t kResultFilterCount = 9;
 
 // What a filter does with a code.
 enum class Fate : uint8_t {
@@ -29,8 +36,8 @@ enum class Fate : uint8_t {
 
 Fate FateOf(ResultFilter filter, QVRESULT result);
 
-// What is left of a step's failure: the code that ends the pass, or QV_OK for one that is only to
-// be reported.
+// What is left of a step's result: the code that ends the pass, or QV_OK for a success and for a
+// failure that is only to be reported.
 QVRESULT FilterResult(ResultFilter filter, QVRESULT result);
 
 }  // namespace qvapi

@@ -69,9 +69,9 @@ class ListRestore : ListPass {
               .value1 = part,
               .value2 = progress.AdvanceProgress()});
 
-      // The phone keeps some of its own files locked, which is no reason to stop.
-      if (result == QV_ERR_ACCESS_DENIED) continue;
-      ThrowIfFailed(part == kPlainPart ? CDEHandlerBase::FilterResult(result) : result);
+      const auto filter =
+          part == kPlainPart ? ResultFilter::kFileOfStep : ResultFilter::kFileOfWholeSet;
+      ThrowIfFailed(FilterResult(filter, result));
     }
   }
 };

@@ -165,7 +165,7 @@ void StorePublicFiles(SecurePass& pass, std::vector<CSPPublicFile> files) {
     const QVRESULT status = PublicFileWriter(pass, file).Store();
     stored_any |= Succeeded(status);
     pass.Tick(kStoring);
-    if (status != QV_ERR_ACCESS_DENIED) ThrowIfFailed(CDEHandlerBase::FilterResult(status));
+    ThrowIfFailed(FilterResult(ResultFilter::kFileOfStep, status));
   }
   stored_any ? handler.file().EndSubSection() : handler.file().AbortSubSection();
 }

@@ -66,7 +66,7 @@ void PublicFileRestorer::RestoreUserFilePublicFiles() {
     if (!TakeRestorePath({entry.folder, name})) continue;
     const SectionReader section(user_files->file(), entry.memory->section);
     const QVRESULT result = WriteBack(user_files->file(), {entry}, kUserFilePauseMs);
-    if (result != QV_ERR_ACCESS_DENIED) ThrowIfFailed(CDEHandlerBase::FilterResult(result));
+    ThrowIfFailed(FilterResult(ResultFilter::kFileOfStep, result));
   }
 }
 

@@ -49,9 +49,7 @@ void SectionRestore::Restore(const Memory& memory, UFFileList& entries, TargetLi
         present.contains({entry.folder, StampOf(entry.name, entry.size, entry.time)})) {
       continue;
     }
-    // That one file is refused says nothing about the next.
-    const QVRESULT result = RestoreFile(entry);
-    if (result != QV_ERR_ACCESS_DENIED) ThrowIfFailed(CDEHandlerBase::FilterResult(result));
+    ThrowIfFailed(FilterResult(ResultFilter::kFileOfStep, RestoreFile(entry)));
   }
 }
 
