@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "frame/exports/error.h"
+
 namespace qvapi {
 
 // The places that decide. Each is a column of one table (result_filter.cpp).
@@ -39,5 +41,14 @@ Fate FateOf(ResultFilter filter, QVRESULT result);
 // What is left of a step's result: the code that ends the pass, or QV_OK for a success and for a
 // failure that is only to be reported.
 QVRESULT FilterResult(ResultFilter filter, QVRESULT result);
+
+// Runs one step of a longer work. Throws the step's failure if `filter` says that it ends the
+// work; otherwise answers the step's result, a failure then being the caller's to report or drop.
+template <class Step>
+QVRESULT Tolerate(Step&& step, ResultFilter filter = ResultFilter::kStep) {
+  const QVRESULT result = CodeOfFailure(step);
+  ThrowIfFailed(FilterResult(filter, result));
+  return result;
+}
 
 }  // namespace qvapi

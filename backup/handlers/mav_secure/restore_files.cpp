@@ -38,7 +38,7 @@ void PublicFileRestorer::RestorePublicFiles() {
 }
 
 void PublicFileRestorer::RestoreSectionFiles() {
-  const QVRESULT result = CodeOfFailure([&] {
+  const QVRESULT result = Tolerate([&] {
     for (DWORD left = pass_.file().Fields().U32(); left > 0 && !handler_.cancelled(); --left) {
       const std::optional<StoredPublicFile> file = ReadPublicFile(pass_.file());
       if (!file || !TakeRestorePath(file->entry)) continue;
@@ -47,7 +47,6 @@ void PublicFileRestorer::RestoreSectionFiles() {
       if (kept == QV_ERR_DEVICE_DISCONNECTED) ThrowError(kept);
     }
   });
-  ThrowIfFailed(CDEHandlerBase::FilterResult(result));
   if (Failed(result)) pass_.Report({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
 }
 
