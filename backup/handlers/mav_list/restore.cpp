@@ -13,17 +13,18 @@ class ListRestore : ListPass {
  public:
   explicit ListRestore(CDEHandlerBase& handler) : ListPass(handler, DE_PLATFORM_RESTORE) {}
 
-  QVRESULT Run(DWORD contents) {
-    ThrowIfFailed(OpenSession());
-    const QVRESULT result = CodeOfFailure([&] {
-      for (const PlatformContent& content : kPlatformContentTable) {
-        if (!(contents & content.bit) || handler_.cancelled()) continue;
-        ThrowIfFailed(CDEHandlerBase::FilterResult(RunStep(content)));
-      }
+  void Run(DWORD contents) {
+    OpenSession();
+    const ScopeExit close([&] {
+      CleanUp([&] {
+        CloseSession();
+        Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
+      });
     });
-    CloseSession();
-    Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
-    return result;
+    for (const PlatformContent& content : kPlatformContentTable) {
+      if (!(contents & content.bit) || handler_.cancelled()) continue;
+      ThrowIfFailed(CDEHandlerBase::FilterResult(RunStep(content)));
+    }
   }
 
  private:
@@ -49,10 +50,9 @@ class ListRestore : ListPass {
     for (const DWORD part : {kPlainPart, kAtomicPart}) {
       if (handler_.cancelled() || Failed(file_.FindSubSection(part))) continue;
       Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = part});
-      const QVRESULT result =
-          CodeOfFailure([&] { RestorePart(part, (content & kContentsThatCreateFolders) != 0); });
-      Report({.notify_class = DE_NOTIFY_END, .value1 = part});
-      ThrowIfFailed(result);
+      const ScopeExit end(
+          [&] { CleanUp([&] { Report({.notify_class = DE_NOTIFY_END, .value1 = part}); }); });
+      RestorePart(part, (content & kContentsThatCreateFolders) != 0);
     }
   }
 
@@ -78,8 +78,8 @@ class ListRestore : ListPass {
 
 }  // namespace
 
-QVRESULT RestoreListedContents(CDEHandlerBase& handler, DWORD contents) {
-  return ListRestore(handler).Run(contents);
+void RestoreListedContents(CDEHandlerBase& handler, DWORD contents) {
+  ListRestore(handler).Run(contents);
 }
 
 }  // namespace qvapi
