@@ -67,15 +67,16 @@ class UserFileRun final : public CVEXUFSNotify {
   void BeginStep(DWORD memory_value);
   DWORD memory_value() const { return memory_value_; }
 
-  // Every notice of the run is of the user files.
+  // Every notice of the run is of the user files. One of the step has the step's memory bit as
+  // value 1; one of a file has that bit with DE_VALUE_FILE, and the current file as its text.
   void Report(Notice notice);
-  void ReportStep(DWORD notify_class, DWORD value2 = 0, StringView text = {});
+  void ReportStep(Notice notice);
+  void ReportFile(Notice notice);
 
-  // The current file is the text of ReportFile. Transfers are reported while there is one.
+  // Transfers are reported while there is a current file.
   void BeginFile(String path);
   void SetCurrentFile(String path);
   String current_file() const;
-  void ReportFile(DWORD notify_class, DWORD value2 = 0);
 
   // Reports a failure, announces the end, and clears the current file.
   void EndFile(QVRESULT result, DWORD percent = 0);

@@ -72,7 +72,8 @@ QVRESULT SectionRestore::RestoreFile(UFFileEntry& entry) {
   }
   const String path = run_.current_file();
   run_.EndFile(result, progress_.percent());
-  run_.ReportStep(DE_NOTIFY_PROGRESS, progress_.percent(), path);
+  run_.ReportStep(
+      {.notify_class = DE_NOTIFY_PROGRESS, .value2 = progress_.percent(), .text = path});
   return result;
 }
 
