@@ -46,7 +46,8 @@ class UserFileRun final : public CVEXUFSNotify {
   PhoneFileSystem& files() { return files_; }
   bool is_content_restore() const { return (options_ & DE_CONTENT_RESTORE) != 0; }
 
-  // Announces the opening, and leaves announcing its end to the caller.
+  // Announces the opening, and leaves announcing its end to the caller. Answers the failure, which
+  // the caller reports as it needs.
   QVRESULT OpenPhone();
 
   // Closes the phone, reports a failure, announces the end, and answers `result`.
