@@ -148,6 +148,8 @@ class SecureRestore {
     return owner;
   }
 
+  // Not a Retry, which pauses only after an answer worth another attempt: the phone gets its pause
+  // after every request but the last, whatever it answers, and only then is the answer looked at.
   void AwaitOwner(CSPDataOwner& owner, int64_t data_type) {
     for (int requests = 1; requests <= kMostStatusRequests; ++requests) {
       Tolerate([&] { service().GetDataOwnerStatusOne(owner, data_type); });
