@@ -113,7 +113,7 @@ DWORD UserFileRun::OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) 
 }
 
 DWORD UserFileRun::OnFileEvent(DWORD) {
-  ReportStep({.notify_class = DE_NOTIFY_FILE_SYSTEM_EVENT});
+  Guard([&] { ReportStep({.notify_class = DE_NOTIFY_FILE_SYSTEM_EVENT}); });
   return QV_OK;
 }
 

@@ -82,6 +82,7 @@ class UserFileRun final : public CVEXUFSNotify {
   // Reports a failure, announces the end, and clears the current file.
   void EndFile(QVRESULT result, DWORD percent = 0);
 
+  // The connectivity library calls these; nothing of ours goes back to it but QV_OK.
   DWORD OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) override;
   DWORD OnFileEvent(DWORD status) override;
 
