@@ -28,8 +28,9 @@ class ListPass {
 
   void Report(const Notice& notice);
 
-  // Both answer `result`, which is reported if it is a failure. Unlike a feature phone's pass,
-  // these report nothing of a success: the phone's own answers are all failures or QV_OK.
+  // Both answer `result`, which is reported if it is a failure. A success is never reported, a
+  // positive one included; a feature phone's pass reports anything but QV_OK, since there a step
+  // may answer the phone's own status, and so keeps a rule of its own.
   QVRESULT ReportFailure(QVRESULT result, DWORD part = 0);
   QVRESULT EndStep(QVRESULT result, DWORD part = 0);
 
