@@ -6,6 +6,7 @@
 #include "backup/handlers/common/platform_contents.h"
 #include "backup/handlers/mav_list/backup_list.h"
 #include "backup/handlers/mav_list/pass.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {

@@ -1,6 +1,7 @@
 #include "backup/handlers/common/phone_access.h"
 #include "backup/handlers/common/platform_contents.h"
 #include "backup/handlers/mav_list/pass.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {
