@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "frame/exports/error.h"
+
 namespace qvapi {
 
 // The places that decide. Each is a column of one table (result_filter.cpp).
@@ -16,8 +18,15 @@ enum class ResultFilter : uint8_t {
   kFeaturePhoneBackup,       // A content of a feature phone's own backup.
   kContentTypeFeaturePhone,  // A content-type step on a feature phone.
   kContentTypeSmartphone,    // A content-type step on a smartphone.
+  // One file among many that a step sends to or takes from the phone. The phone keeps some of its
+  // files locked, so a file it refuses (QV_ERR_ACCESS_DENIED) is only reported, and the step goes
+  // on with the next; otherwise as kStep.
+  kFileOfStep,
+  // One file of a set that is stored or restored whole: any failure ends the set, but a file the
+  // phone refuses.
+  kFileOfWholeSet,
 };
-inline constexpr size_t kResultFilterCount = 7;
+inline constexpr size_t kResultFilterCount = 9;
 
 // What a filter does with a code.
 enum class Fate : uint8_t {
@@ -29,8 +38,17 @@ enum class Fate : uint8_t {
 
 Fate FateOf(ResultFilter filter, QVRESULT result);
 
-// What is left of a step's failure: the code that ends the pass, or QV_OK for one that is only to
-// be reported.
+// What is left of a step's result: the code that ends the pass, or QV_OK for a success and for a
+// failure that is only to be reported.
 QVRESULT FilterResult(ResultFilter filter, QVRESULT result);
+
+// Runs one step of a longer work. Throws the step's failure if `filter` says that it ends the
+// work; otherwise answers the step's result, a failure then being the caller's to report or drop.
+template <class Step>
+QVRESULT Tolerate(Step&& step, ResultFilter filter = ResultFilter::kStep) {
+  const QVRESULT result = CodeOfFailure(step);
+  ThrowIfFailed(FilterResult(filter, result));
+  return result;
+}
 
 }  // namespace qvapi

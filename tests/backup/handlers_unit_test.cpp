@@ -1,3 +1,5 @@
+#include <map>
+
 #include "backup/core/file/file_info.h"
 #include "backup/core/phone_path.h"
 #include "backup/core/session/operation.h"
@@ -247,88 +249,146 @@ TEST_F(HandlersTest, ThePcWriterStaysBelowItsFolder) {
   EXPECT_EQ(writer.Open(folder, QVTEXT("b\\x")), QV_ERR_BAD_FILE_NAME);
 }
 
-// What each filter leaves of a code: those of a handler's steps, of the operation, of a pass and of
-// a platform backup's pass, which each end at more than the one before, and those of a feature
-// phone's own backup and of content-type steps on either family.
-struct FilterRow {
-  QVRESULT code, step, operation, pass, platform_backup, kel_backup, ct_feature, ct_smart;
-};
-
+// Which failures end a pass, by the place that decides, and which are only reported (the place
+// answers QV_OK and the pass goes on). A pass that goes on past a file the phone refuses, and one
+// that ends when the phone is lost, are shown through the exports by the handlers' own tests.
 constexpr QVRESULT kLost = QV_ERR_DEVICE_DISCONNECTED;
 constexpr QVRESULT kDiskFull = 0x80070070;
-constexpr ResultFilter kFilters[] = {ResultFilter::kStep,
-                                     ResultFilter::kOperation,
-                                     ResultFilter::kPass,
-                                     ResultFilter::kPlatformBackup,
-                                     ResultFilter::kFeaturePhoneBackup,
-                                     ResultFilter::kContentTypeFeaturePhone,
-                                     ResultFilter::kContentTypeSmartphone};
+constexpr QVRESULT kLostCodes[] = {QV_ERR_DEVICE_NOT_FOUND, QV_ERR_CONNECTION_FAILED, kLost};
 
-std::vector<FilterRow> FilterRows() {
-  const auto session = [](QVRESULT code, QVRESULT kel, QVRESULT ct_feature, QVRESULT ct_smart) {
-    return FilterRow{code, code, code, code, code, kel, ct_feature, ct_smart};
-  };
-  const auto kept_by_pass = [](QVRESULT code) {
-    return FilterRow{code, QV_OK, QV_OK, code, code, QV_OK, QV_OK, QV_OK};
-  };
-  const auto kept_by_platform = [](QVRESULT code) {
-    return FilterRow{code, QV_OK, QV_OK, QV_OK, code, QV_OK, QV_OK, QV_OK};
-  };
-  const auto kept_by_kel = [](QVRESULT code) {
-    return FilterRow{code, QV_OK, QV_OK, QV_OK, QV_OK, code, QV_OK, QV_OK};
-  };
-  return {
-      session(QV_OK, QV_OK, QV_OK, QV_OK),
-      session(QV_ERR_INVALID_HANDLE, QV_ERR_INVALID_HANDLE, kLost, QV_OK),
-      session(QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY,
-              QV_ERR_OUT_OF_MEMORY),
-      session(QV_ERR_CANCELLED, QV_ERR_CANCELLED, QV_ERR_CANCELLED, QV_ERR_CANCELLED),
-      session(QV_ERR_INVALID_STRING, QV_OK, QV_OK, QV_ERR_INVALID_STRING),
-      session(QV_ERR_ACCESS_DENIED, QV_OK, QV_OK, QV_OK),
-      session(QV_ERR_BACKUP_SERVER_REFUSED, QV_OK, QV_OK, QV_OK),
-      session(QV_ERR_BACKUP_SERVER_FAILED, QV_OK, QV_OK, QV_OK),
-      session(kLost, kLost, kLost, kLost),
-      {QV_ERR_DEVICE_NOT_FOUND, kLost, kLost, kLost, kLost, kLost, QV_ERR_DEVICE_NOT_FOUND, QV_OK},
-      {QV_ERR_CONNECTION_FAILED, kLost, kLost, kLost, kLost, kLost, QV_ERR_CONNECTION_FAILED,
-       QV_OK},
-      {QV_ERR_DEVICE_MEMORY_LOW, QV_OK, QV_ERR_DEVICE_MEMORY_LOW, QV_ERR_DEVICE_MEMORY_LOW,
-       QV_ERR_DEVICE_MEMORY_LOW, QV_OK, QV_OK, QV_OK},
-      kept_by_pass(QV_ERR_FILE_NOT_FOUND),
-      kept_by_pass(QV_ERR_PATH_NOT_FOUND),
-      kept_by_platform(QV_ERR_BAD_FILE_NAME),
-      kept_by_platform(QV_ERR_FILE_NAME_TOO_LONG),
-      kept_by_platform(QV_ERR_FILE_PROTECTED),
-      {kDiskFull, QV_OK, QV_OK, QV_OK, QV_ERR_OUT_OF_MEMORY, QV_OK, QV_OK, QV_OK},
-      kept_by_kel(QV_ERR_UNKNOWN),
-      kept_by_kel(QV_ERR_CONNECTION_REFUSED),
-      kept_by_kel(QV_ERR_FILE_READ),
-      {QV_ERR_DEVICE_BLOCKED, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK, QV_ERR_DEVICE_BLOCKED,
-       QV_ERR_DEVICE_BLOCKED},
-      {QV_ERR_NOT_FOUND, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK, QV_OK},
-  };
+// Every code that some place treats apart from the rest, a success and a failure that none does.
+constexpr QVRESULT kCodes[] = {QV_OK,
+                               QV_ERR_INVALID_HANDLE,
+                               QV_ERR_OUT_OF_MEMORY,
+                               QV_ERR_CANCELLED,
+                               QV_ERR_INVALID_STRING,
+                               QV_ERR_ACCESS_DENIED,
+                               QV_ERR_BACKUP_SERVER_REFUSED,
+                               QV_ERR_BACKUP_SERVER_FAILED,
+                               QV_ERR_DEVICE_NOT_FOUND,
+                               QV_ERR_CONNECTION_FAILED,
+                               kLost,
+                               QV_ERR_DEVICE_MEMORY_LOW,
+                               QV_ERR_FILE_NOT_FOUND,
+                               QV_ERR_PATH_NOT_FOUND,
+                               QV_ERR_BAD_FILE_NAME,
+                               QV_ERR_FILE_NAME_TOO_LONG,
+                               QV_ERR_FILE_PROTECTED,
+                               kDiskFull,
+                               QV_ERR_UNKNOWN,
+                               QV_ERR_CONNECTION_REFUSED,
+                               QV_ERR_FILE_READ,
+                               QV_ERR_DEVICE_BLOCKED,
+                               QV_ERR_NOT_FOUND};
+
+using Endings = std::map<QVRESULT, QVRESULT>;  // A code that ends the pass, and what it ends it as.
+
+// Holds `filter` to ending the pass at exactly `endings`, and to only reporting every other code.
+void ExpectEndings(ResultFilter filter, const Endings& endings) {
+  for (const QVRESULT code : kCodes) {
+    const auto found = endings.find(code);
+    EXPECT_EQ(FilterResult(filter, code), found == endings.end() ? QV_OK : found->second)
+        << std::hex << code << " filter " << static_cast<int>(filter);
+  }
 }
 
-TEST(ResultFilterTest, EachFilterEndsThePassForItsCodes) {
-  for (const FilterRow& row : FilterRows()) {
-    SCOPED_TRACE(testing::Message() << std::hex << row.code);
-    const QVRESULT expected[] = {row.step,       row.operation,  row.pass,    row.platform_backup,
-                                 row.kel_backup, row.ct_feature, row.ct_smart};
-    for (size_t i = 0; i < std::size(kFilters); ++i) {
-      EXPECT_EQ(FilterResult(kFilters[i], row.code), expected[i]) << "filter " << i;
-    }
-    EXPECT_EQ(CDEHandlerBase::FilterResult(row.code), row.step);
-    EXPECT_EQ(Operation::FilterResult(row.code), row.operation);
+Endings Plus(Endings endings, const Endings& more) {
+  endings.insert(more.begin(), more.end());
+  return endings;
+}
+
+// What ends a handler's step: a cancel, memory running out, a lost phone (as QV_ERR_DEVICE_
+// DISCONNECTED), and what no later step could get past.
+Endings StepEndings() {
+  Endings endings = {{QV_ERR_INVALID_HANDLE, QV_ERR_INVALID_HANDLE},
+                     {QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY},
+                     {QV_ERR_CANCELLED, QV_ERR_CANCELLED},
+                     {QV_ERR_INVALID_STRING, QV_ERR_INVALID_STRING},
+                     {QV_ERR_ACCESS_DENIED, QV_ERR_ACCESS_DENIED},
+                     {QV_ERR_BACKUP_SERVER_REFUSED, QV_ERR_BACKUP_SERVER_REFUSED},
+                     {QV_ERR_BACKUP_SERVER_FAILED, QV_ERR_BACKUP_SERVER_FAILED}};
+  for (const QVRESULT lost : kLostCodes) endings[lost] = kLost;
+  return endings;
+}
+
+// Each place of the session ends at what the one inside it ends, and at more.
+TEST(ResultFilterTest, EachPlaceOfTheSessionEndsAtMoreThanTheOneInsideIt) {
+  const Endings step = StepEndings();
+  const Endings operation = Plus(step, {{QV_ERR_DEVICE_MEMORY_LOW, QV_ERR_DEVICE_MEMORY_LOW}});
+  const Endings pass = Plus(operation, {{QV_ERR_FILE_NOT_FOUND, QV_ERR_FILE_NOT_FOUND},
+                                        {QV_ERR_PATH_NOT_FOUND, QV_ERR_PATH_NOT_FOUND}});
+  // A full disk on the PC ends a platform backup as memory running out.
+  const Endings platform_backup =
+      Plus(pass, {{QV_ERR_BAD_FILE_NAME, QV_ERR_BAD_FILE_NAME},
+                  {QV_ERR_FILE_NAME_TOO_LONG, QV_ERR_FILE_NAME_TOO_LONG},
+                  {QV_ERR_FILE_PROTECTED, QV_ERR_FILE_PROTECTED},
+                  {kDiskFull, QV_ERR_OUT_OF_MEMORY}});
+  ExpectEndings(ResultFilter::kStep, step);
+  ExpectEndings(ResultFilter::kOperation, operation);
+  ExpectEndings(ResultFilter::kPass, pass);
+  ExpectEndings(ResultFilter::kPlatformBackup, platform_backup);
+  for (const QVRESULT code : kCodes) {
+    EXPECT_EQ(CDEHandlerBase::FilterResult(code), FilterResult(ResultFilter::kStep, code));
+    EXPECT_EQ(Operation::FilterResult(code), FilterResult(ResultFilter::kOperation, code));
   }
+}
+
+// The phone keeps some of its files locked: a file it refuses is only reported, and the step goes
+// on with the next, whatever the step itself would make of the code.
+TEST(ResultFilterTest, AFileThePhoneRefusesIsOnlyReported) {
+  Endings file_of_step = StepEndings();
+  file_of_step.erase(QV_ERR_ACCESS_DENIED);
+  ExpectEndings(ResultFilter::kFileOfStep, file_of_step);
+
+  // Of a set that goes whole or not at all, every other failure ends the set as it is.
+  Endings file_of_whole_set;
+  for (const QVRESULT code : kCodes) {
+    if (Failed(code) && code != QV_ERR_ACCESS_DENIED) file_of_whole_set[code] = code;
+  }
+  ExpectEndings(ResultFilter::kFileOfWholeSet, file_of_whole_set);
+}
+
+// A feature phone's own backup gets past a refused file and a busy server, and ends where its
+// link fails.
+TEST(ResultFilterTest, AFeaturePhoneBackupEndsWhereItsLinkFails) {
+  Endings endings = {{QV_ERR_INVALID_HANDLE, QV_ERR_INVALID_HANDLE},
+                     {QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY},
+                     {QV_ERR_CANCELLED, QV_ERR_CANCELLED},
+                     {QV_ERR_UNKNOWN, QV_ERR_UNKNOWN},
+                     {QV_ERR_CONNECTION_REFUSED, QV_ERR_CONNECTION_REFUSED},
+                     {QV_ERR_FILE_READ, QV_ERR_FILE_READ}};
+  for (const QVRESULT lost : kLostCodes) endings[lost] = kLost;
+  ExpectEndings(ResultFilter::kFeaturePhoneBackup, endings);
+}
+
+// A content-type step ends at a blocked phone. On a feature phone a lost phone ends it as it was
+// lost, and a handle that is no longer valid as a lost phone; a smartphone's ends only once the
+// phone is gone, and at a text that it cannot take.
+TEST(ResultFilterTest, AContentTypeStepEndsAtABlockedPhone) {
+  ExpectEndings(ResultFilter::kContentTypeFeaturePhone,
+                {{QV_ERR_INVALID_HANDLE, kLost},
+                 {QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY},
+                 {QV_ERR_CANCELLED, QV_ERR_CANCELLED},
+                 {QV_ERR_DEVICE_NOT_FOUND, QV_ERR_DEVICE_NOT_FOUND},
+                 {QV_ERR_CONNECTION_FAILED, QV_ERR_CONNECTION_FAILED},
+                 {kLost, kLost},
+                 {QV_ERR_DEVICE_BLOCKED, QV_ERR_DEVICE_BLOCKED}});
+  ExpectEndings(ResultFilter::kContentTypeSmartphone,
+                {{QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY},
+                 {QV_ERR_CANCELLED, QV_ERR_CANCELLED},
+                 {QV_ERR_INVALID_STRING, QV_ERR_INVALID_STRING},
+                 {kLost, kLost},
+                 {QV_ERR_DEVICE_BLOCKED, QV_ERR_DEVICE_BLOCKED}});
 }
 
 // A result that has been through a filter once may meet it again (a step's result becomes the
 // pass's, which the session filters): it must come out unchanged.
 TEST(ResultFilterTest, AFilteredResultPassesItsFilterUnchanged) {
-  for (const FilterRow& row : FilterRows()) {
-    for (const ResultFilter filter : kFilters) {
-      const QVRESULT once = FilterResult(filter, row.code);
-      EXPECT_EQ(FilterResult(filter, once), once)
-          << std::hex << row.code << " filter " << static_cast<int>(filter);
+  for (size_t column = 0; column < kResultFilterCount; ++column) {
+    const auto filter = static_cast<ResultFilter>(column);
+    for (const QVRESULT code : kCodes) {
+      const QVRESULT once = FilterResult(filter, code);
+      EXPECT_EQ(FilterResult(filter, once), once) << std::hex << code << " filter " << column;
     }
   }
 }

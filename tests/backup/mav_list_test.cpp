@@ -156,6 +156,20 @@ TEST_F(MavListTest, ContactsGetNoFoldersAndTheirAtomicPartStopsAtAFailure) {
   EXPECT_THAT(parts, ElementsAre(1, 1, 2, 0));
 }
 
+// The phone keeps some of its files locked: one that it refuses is reported and passed over, in the
+// atomic part too, where any other failure ends the part.
+TEST_F(MavListTest, ARestorePassesOverAFileThePhoneRefuses) {
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  OpenEmptyPhone();
+  On("VEXUWriteFile").Path(QVTEXT("Book\\a.ini")).Always().Fail(QV_ERR_ACCESS_DENIED);
+  On("VEXUWriteFile").Path(QVTEXT("Index\\1")).Always().Fail(QV_ERR_ACCESS_DENIED);
+  EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_THAT(Restored(R"(C:\System\Book)"), ElementsAre(testing::Key("Contacts.cdb")));
+  EXPECT_THAT(Restored(R"(C:\System\Index)"), ElementsAre(testing::Key("2")));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 1, QV_ERR_ACCESS_DENIED},
+                                      {kPlatformRestoreFailure, 2, QV_ERR_ACCESS_DENIED}}));
+}
+
 TEST_F(MavListTest, ADamagedSectionWritesNothing) {
   constexpr size_t kForm = 116 + 44, kFolderLength = kForm + 9, kFolder = kFolderLength + 2;
   const std::string no_drive("\\\0\\\0M\0i\0s\0s\0i\0n\0", 16);

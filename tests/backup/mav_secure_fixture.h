@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/handlers/mav_secure/owners.h"
 #include "simulator/core/backup/data_owners.h"
 #include "tests/backup/backup_fixture.h"
 
@@ -7,8 +8,6 @@ namespace qvtest {
 
 inline constexpr WCHAR kContactsOwner[] = QVTEXT("10003a73");
 inline constexpr WCHAR kMessagesOwner[] = QVTEXT("1000484b");
-// What a failure of the contacts' owners names; no public header has this bit.
-inline constexpr DWORD kContactsFailure = 0x1000;
 inline constexpr WCHAR kApplication[] = QVTEXT("2000aaaa");
 
 // The data owners of the tests' secure phones: one of each type.

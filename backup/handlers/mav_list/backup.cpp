@@ -6,6 +6,7 @@
 #include "backup/handlers/common/platform_contents.h"
 #include "backup/handlers/mav_list/backup_list.h"
 #include "backup/handlers/mav_list/pass.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {
@@ -49,18 +50,15 @@ class ListBackup : ListPass {
  public:
   explicit ListBackup(CDEHandlerBase& handler) : ListPass(handler, DE_PLATFORM_BACKUP) {}
 
-  QVRESULT Run(DWORD contents) {
+  void Run(DWORD contents) {
     with_image_ = (contents & kPlatformContents) == kPlatformContents;
     contents = (contents & kPlatformContents) | (with_image_ ? DE_CONTENT_DEVICE_IMAGE : 0);
     ThrowIfFailed(ReportFailure(list_.Load(handler_.device().device_id)));
-    ThrowIfFailed(OpenSession());
-    const QVRESULT result = CodeOfFailure([&] {
-      for (const PlatformContent& content : kPlatformContentTable) {
-        if ((contents & content.bit) && !handler_.cancelled()) RunStep(content);
-      }
-    });
-    CloseSession();
-    return result;
+    OpenSession();
+    const ScopeExit close([&] { CleanUp([&] { CloseSession(); }); });
+    for (const PlatformContent& content : kPlatformContentTable) {
+      if ((contents & content.bit) && !handler_.cancelled()) RunStep(content);
+    }
   }
 
  private:
@@ -71,7 +69,8 @@ class ListBackup : ListPass {
     handler_.NotifyProgress(
         DE_PLATFORM_BACKUP,
         {.notify_class = DE_NOTIFY_BEGIN, .content = content.bit, .value2 = parts});
-    const QVRESULT result = EndStep(CodeOfFailure([&] { return BackupContent(content.section()); }));
+    const QVRESULT result =
+        EndStep(CodeOfFailure([&] { return BackupContent(content.section()); }));
     ThrowIfFailed(CDEHandlerBase::FilterResult(result));
   }
 
@@ -205,8 +204,8 @@ class ListBackup : ListPass {
 
 }  // namespace
 
-QVRESULT BackUpListedContents(CDEHandlerBase& handler, DWORD contents) {
-  return ListBackup(handler).Run(contents);
+void BackUpListedContents(CDEHandlerBase& handler, DWORD contents) {
+  ListBackup(handler).Run(contents);
 }
 
 }  // namespace qvapi

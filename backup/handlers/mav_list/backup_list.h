@@ -24,7 +24,8 @@ struct ContentLists {
 
 class CDEContentFileWrapper {
  public:
-  // Fetches the document in a session of its own.
+  // Fetches the document in a session of its own. Answers the failure of fetching or parsing it,
+  // which the backup reports before it ends.
   QVRESULT Load(StringView device_id);
 
   // The lists below an element such as "/BACKUP/CONTACTS". What is missing there is empty.

@@ -6,12 +6,14 @@ namespace qvapi {
 
 QVRESULT CDEHandlerMav::Backup(const PassRequest& request) {
   if (!(request.options & DE_PLATFORM_BACKUP)) return QV_ERR_INVALID_PARAMETER;
-  return BackUpListedContents(*this, request.content);
+  BackUpListedContents(*this, request.content);
+  return QV_OK;
 }
 
 QVRESULT CDEHandlerMav::Restore(const PassRequest& request) {
   if (request.options != DE_PLATFORM_RESTORE) return QV_ERR_INVALID_PARAMETER;
-  return RestoreListedContents(*this, request.content);
+  RestoreListedContents(*this, request.content);
+  return QV_OK;
 }
 
 }  // namespace qvapi

@@ -5,7 +5,7 @@
 
 namespace qvapi {
 
-QVRESULT ListPass::OpenSession() {
+void ListPass::OpenSession() {
   constexpr RetryRule kOpenRule = {kNotReadyToOpen, 2000};
   Report({.notify_class = DE_NOTIFY_OPENING});
   const QVRESULT result = CodeOfFailure([&] {
@@ -15,7 +15,7 @@ QVRESULT ListPass::OpenSession() {
   });
   if (Failed(result)) Disconnect();
   Report({.notify_class = DE_NOTIFY_OPENED});
-  return ReportFailure(result);
+  ThrowIfFailed(ReportFailure(result));
 }
 
 void ListPass::CloseSession() {

@@ -18,15 +18,19 @@ class ListPass {
   ListPass(CDEHandlerBase& handler, DWORD operation)
       : handler_(handler), file_(handler.file()), operation_(operation) {}
 
-  // Returns once the phone has accepted the start request. A failure is reported.
-  QVRESULT OpenSession();
+  // Returns once the phone has accepted the start request. A failure is reported, the phone closed
+  // again, and the failure thrown.
+  void OpenSession();
 
-  // Needs an open session. The phone's answer to the end request does not matter.
+  // Needs an open session. The phone's answer to the end request does not matter, and nothing of
+  // this throws a Failure, so that it may run while one unwinds.
   void CloseSession();
 
   void Report(const Notice& notice);
 
-  // Both answer `result`, which is reported if it is a failure.
+  // Both answer `result`, which is reported if it is a failure. A success is never reported, a
+  // positive one included; a feature phone's pass reports anything but QV_OK, since there a step
+  // may answer the phone's own status, and so keeps a rule of its own.
   QVRESULT ReportFailure(QVRESULT result, DWORD part = 0);
   QVRESULT EndStep(QVRESULT result, DWORD part = 0);
 
@@ -41,7 +45,8 @@ class ListPass {
   std::optional<SessionRequests> requests_;
 };
 
-QVRESULT BackUpListedContents(CDEHandlerBase& handler, DWORD contents);
-QVRESULT RestoreListedContents(CDEHandlerBase& handler, DWORD contents);
+// The passes of CDEHandlerMav. Each throws what ends it, once the session with the phone is closed.
+void BackUpListedContents(CDEHandlerBase& handler, DWORD contents);
+void RestoreListedContents(CDEHandlerBase& handler, DWORD contents);
 
 }  // namespace qvapi

@@ -1,6 +1,7 @@
 #include "backup/handlers/common/phone_access.h"
 #include "backup/handlers/common/platform_contents.h"
 #include "backup/handlers/mav_list/pass.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {
@@ -13,17 +14,18 @@ class ListRestore : ListPass {
  public:
   explicit ListRestore(CDEHandlerBase& handler) : ListPass(handler, DE_PLATFORM_RESTORE) {}
 
-  QVRESULT Run(DWORD contents) {
-    ThrowIfFailed(OpenSession());
-    const QVRESULT result = CodeOfFailure([&] {
-      for (const PlatformContent& content : kPlatformContentTable) {
-        if (!(contents & content.bit) || handler_.cancelled()) continue;
-        ThrowIfFailed(CDEHandlerBase::FilterResult(RunStep(content)));
-      }
+  void Run(DWORD contents) {
+    OpenSession();
+    const ScopeExit close([&] {
+      CleanUp([&] {
+        CloseSession();
+        Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
+      });
     });
-    CloseSession();
-    Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
-    return result;
+    for (const PlatformContent& content : kPlatformContentTable) {
+      if (!(contents & content.bit) || handler_.cancelled()) continue;
+      ThrowIfFailed(CDEHandlerBase::FilterResult(RunStep(content)));
+    }
   }
 
  private:
@@ -49,10 +51,9 @@ class ListRestore : ListPass {
     for (const DWORD part : {kPlainPart, kAtomicPart}) {
       if (handler_.cancelled() || Failed(file_.FindSubSection(part))) continue;
       Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = part});
-      const QVRESULT result =
-          CodeOfFailure([&] { RestorePart(part, (content & kContentsThatCreateFolders) != 0); });
-      Report({.notify_class = DE_NOTIFY_END, .value1 = part});
-      ThrowIfFailed(result);
+      const ScopeExit end(
+          [&] { CleanUp([&] { Report({.notify_class = DE_NOTIFY_END, .value1 = part}); }); });
+      RestorePart(part, (content & kContentsThatCreateFolders) != 0);
     }
   }
 
@@ -69,17 +70,17 @@ class ListRestore : ListPass {
               .value1 = part,
               .value2 = progress.AdvanceProgress()});
 
-      // The phone keeps some of its own files locked, which is no reason to stop.
-      if (result == QV_ERR_ACCESS_DENIED) continue;
-      ThrowIfFailed(part == kPlainPart ? CDEHandlerBase::FilterResult(result) : result);
+      const auto filter =
+          part == kPlainPart ? ResultFilter::kFileOfStep : ResultFilter::kFileOfWholeSet;
+      ThrowIfFailed(FilterResult(filter, result));
     }
   }
 };
 
 }  // namespace
 
-QVRESULT RestoreListedContents(CDEHandlerBase& handler, DWORD contents) {
-  return ListRestore(handler).Run(contents);
+void RestoreListedContents(CDEHandlerBase& handler, DWORD contents) {
+  ListRestore(handler).Run(contents);
 }
 
 }  // namespace qvapi

@@ -56,6 +56,8 @@ void BackUp(SecurePass& pass) {
     pass.Advance(kPreparation);
     FillSection(pass);
   });
+  // The phone leaves its backup mode whatever the filling came to, and failing to leave it fails a
+  // backup that has otherwise gone well: a clean-up, then, whose failure still counts.
   const QVRESULT switched_off = CodeOfFailure([&] { pass.service().SetBackupMode(false); });
   pass.SetProgress(100);
   ThrowIfFailed(filled);

@@ -48,7 +48,9 @@ class DataRequester {
   DataRequester(SecurePass& pass, int data_type)
       : pass_(pass), handler_(pass.handler()), data_type_(data_type) {}
 
-  // Owners that are not ready are asked again once the others have had their turn.
+  // Owners that are not ready are asked again once the others have had their turn. That is not a
+  // Retry, which asks one thing again in place: here an owner waits for the others, and the pass
+  // pauses only when no other is left to ask.
   void Run() {
     std::deque<Turn> turns = ChooseOwners();
     while (!turns.empty()) {

@@ -26,14 +26,13 @@ class PublicFileList {
   // A failure that does not end the backup is reported, and the owner's files are left out.
   void Ask(CSPDataOwner& owner, const String& drive) {
     pass_.handler().ThrowIfCancelled();
-    const QVRESULT result = CodeOfFailure([&] {
+    const QVRESULT result = Tolerate([&] {
       for (CSPPublicFile& file : pass_.service().ListPublicFiles(owner, drive)) {
         if (!names_.insert(file.name).second) continue;
         owner.public_files.push_back(file.name);
         files_.push_back(std::move(file));
       }
     });
-    ThrowIfFailed(CDEHandlerBase::FilterResult(result));
     if (Failed(result)) pass_.Report({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
     ticked_ |= pass_.Tick(kListing);
   }
@@ -165,7 +164,7 @@ void StorePublicFiles(SecurePass& pass, std::vector<CSPPublicFile> files) {
     const QVRESULT status = PublicFileWriter(pass, file).Store();
     stored_any |= Succeeded(status);
     pass.Tick(kStoring);
-    if (status != QV_ERR_ACCESS_DENIED) ThrowIfFailed(CDEHandlerBase::FilterResult(status));
+    ThrowIfFailed(FilterResult(ResultFilter::kFileOfStep, status));
   }
   stored_any ? handler.file().EndSubSection() : handler.file().AbortSubSection();
 }

@@ -6,7 +6,8 @@
 
 namespace qvapi {
 
-// The drives that one secure backup or restore works on. Letters are taken in either case.
+// The drives that one secure backup or restore works on. Letters are taken in either case. The
+// readers throw the failure of the phone's listing.
 class Drives {
  public:
   // Throws the failure of the listing, and QV_ERR_NOT_FOUND for a phone without memories.

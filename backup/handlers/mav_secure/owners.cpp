@@ -5,10 +5,6 @@
 namespace qvapi {
 namespace {
 
-// What failures name, besides the sub-bits of <qvapi/backup.h>.
-constexpr DWORD kSubOtherMessages = 0x200;
-constexpr DWORD kSubContacts = 0x1000;
-
 struct KnownOwner {
   StringView uid;
   DWORD content;

@@ -4,7 +4,8 @@
 
 namespace qvapi {
 
-// What the steps of one secure backup or restore work with.
+// What the steps of one secure backup or restore work with. What reaches the phone throws its
+// failure.
 class SecurePass {
  public:
   SecurePass(CDEHandlerBase& handler, DWORD operation, const PassRequest& request);

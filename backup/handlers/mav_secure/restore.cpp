@@ -2,6 +2,7 @@
 #include "backup/handlers/mav_secure/handler.h"
 #include "backup/handlers/mav_secure/restore_files.h"
 #include "frame/retry.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {
@@ -14,12 +15,6 @@ constexpr DWORD kOwnersPerNotification = 10;
 
 bool IsActiveData(int64_t data_type) {
   return data_type >= DUBREX_DATA_ACTIVE - 1 && data_type <= DUBREX_DATA_ACTIVE + 1;
-}
-
-// Runs a step of which only the failures matter that end an operation.
-template <class Step>
-void Tolerate(Step&& step) {
-  ThrowIfFailed(CDEHandlerBase::FilterResult(CodeOfFailure(step)));
 }
 
 class SecureRestore {
@@ -78,9 +73,9 @@ class SecureRestore {
   }
 
   void SwitchModeOn() {
-    const QVRESULT result = CodeOfFailure([&] { service().SetRestoreMode(true); });
-    if (Failed(result)) pass_.SetProgress(100);
-    ThrowIfFailed(result);
+    ScopeExit refused([&] { CleanUp([&] { pass_.SetProgress(100); }); });
+    service().SetRestoreMode(true);
+    refused.Dismiss();
     mode_switched_on_ = true;
   }
 
@@ -97,6 +92,7 @@ class SecureRestore {
 
   void Complete() {
     pass_.SetProgress(98);
+    // The data has arrived: whether the phone leaves its restore mode changes nothing of that.
     CodeOfFailure([&] { service().SetRestoreMode(false); });
     pass_.SetProgress(99);
     pass_.SetProgress(100);
@@ -112,13 +108,12 @@ class SecureRestore {
   void SupplyPass(const DataPass& data) {
     handler_.ThrowIfCancelled();
     if (Failed(pass_.file().FindSubSection(data.id))) return;
-    const QVRESULT result = CodeOfFailure([&] {
+    const QVRESULT result = Tolerate([&] {
       ForEachDataRecord(pass_.file(), format_, [&](const DataRecord& record) {
         if (record.size != 0 && pass_.selection().IsOwnerSelected(record.uid)) Supply(record);
         return !handler_.cancelled();
       });
     });
-    ThrowIfFailed(CDEHandlerBase::FilterResult(result));
     if (Failed(result)) pass_.Report({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
   }
 
@@ -153,6 +148,8 @@ class SecureRestore {
     return owner;
   }
 
+  // Not a Retry, which pauses only after an answer worth another attempt: the phone gets its pause
+  // after every request but the last, whatever it answers, and only then is the answer looked at.
   void AwaitOwner(CSPDataOwner& owner, int64_t data_type) {
     for (int requests = 1; requests <= kMostStatusRequests; ++requests) {
       Tolerate([&] { service().GetDataOwnerStatusOne(owner, data_type); });

@@ -38,7 +38,7 @@ void PublicFileRestorer::RestorePublicFiles() {
 }
 
 void PublicFileRestorer::RestoreSectionFiles() {
-  const QVRESULT result = CodeOfFailure([&] {
+  const QVRESULT result = Tolerate([&] {
     for (DWORD left = pass_.file().Fields().U32(); left > 0 && !handler_.cancelled(); --left) {
       const std::optional<StoredPublicFile> file = ReadPublicFile(pass_.file());
       if (!file || !TakeRestorePath(file->entry)) continue;
@@ -47,7 +47,6 @@ void PublicFileRestorer::RestoreSectionFiles() {
       if (kept == QV_ERR_DEVICE_DISCONNECTED) ThrowError(kept);
     }
   });
-  ThrowIfFailed(CDEHandlerBase::FilterResult(result));
   if (Failed(result)) pass_.Report({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
 }
 
@@ -66,7 +65,7 @@ void PublicFileRestorer::RestoreUserFilePublicFiles() {
     if (!TakeRestorePath({entry.folder, name})) continue;
     const SectionReader section(user_files->file(), entry.memory->section);
     const QVRESULT result = WriteBack(user_files->file(), {entry}, kUserFilePauseMs);
-    if (result != QV_ERR_ACCESS_DENIED) ThrowIfFailed(CDEHandlerBase::FilterResult(result));
+    ThrowIfFailed(FilterResult(ResultFilter::kFileOfStep, result));
   }
 }
 

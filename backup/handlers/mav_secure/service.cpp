@@ -170,6 +170,8 @@ void BackupService::GetDataSize() {
   GetDataSizeOnceReady(std::move(waiting));
 }
 
+// The owners take turns, as in a data pass, so this is not a Retry either: the limit counts turns
+// in which no owner became ready, and an owner that does resets it for the others.
 void BackupService::GetDataSizeOnceReady(std::deque<CSPDataOwner*> waiting) {
   constexpr int kMostIdleTurns = 50;
   constexpr DWORD kIdlePauseMs = 100;

@@ -91,6 +91,8 @@ void TaskTransport::Decode(const VARIANT& reply, TaskState& task, QVRESULT failu
           failure);
 }
 
+// The polls have no limit, and a cancel does not merely end them but sends the phone a Cancel of
+// its own, so they do not go through Retry.
 TaskState TaskTransport::RunTask(StringView text, DWORD pause_ms) {
   const bool cancelled_at_start = handler_.cancelled();
   Variant request;

@@ -12,8 +12,7 @@ class StepTally {
  public:
   // Throws only what ends the operation.
   void Try(const std::function<void()>& back_up) {
-    const QVRESULT result = CodeOfFailure(back_up);
-    ThrowIfFailed(CDEHandlerBase::FilterResult(result));
+    const QVRESULT result = Tolerate(back_up);
     stored_ |= Succeeded(result);
     if (Failed(result) && result != QV_ERR_NOT_FOUND) failure_ = result;
   }

@@ -5,7 +5,8 @@
 namespace qvapi {
 
 // Writes the files for which the phone has no room below a PC folder beside the backup file.
-// Whatever folders it is given, it stays below that one.
+// Whatever folders it is given, it stays below that one. Each answers its failure as a code, which
+// the restore reports for the file.
 class CFileWrite {
  public:
   // Makes the folder "D:\Backups\Phone" for "D:\Backups\Phone.qvk". QV_ERR_PATH_NOT_FOUND when the

@@ -23,7 +23,8 @@ QVRESULT Refuse(UserFileRun& run) {
 QVRESULT CDEHandlerUF::Backup(const PassRequest& request) {
   UserFileRun run(*this, files_, request.options);
   if (!IsValid(request, RequireBackupOptions)) return Refuse(run);
-  return run.Finish(CodeOfFailure([&] { BackUpMemories(run, ChosenMemories(request.sub), stored_); }));
+  return run.Finish(
+      CodeOfFailure([&] { BackUpMemories(run, ChosenMemories(request.sub), stored_); }));
 }
 
 QVRESULT CDEHandlerUF::BackupByExtension(const PassRequest& request,
@@ -39,7 +40,7 @@ QVRESULT CDEHandlerUF::Restore(const PassRequest& request) {
     run.Report({.notify_class = DE_NOTIFY_BEGIN});
     return run.Finish(QV_ERR_INVALID_PARAMETER);
   }
-  return run.Finish(CodeOfFailure([&] { return RestoreMemories(run, request.sub, filter_); }));
+  return run.Finish(CodeOfFailure([&] { RestoreMemories(run, request.sub, filter_); }));
 }
 
 QVRESULT CDEHandlerUF::RestoreByExtension(const PassRequest& request, bool only_listed,
@@ -57,7 +58,7 @@ QVRESULT CDEHandlerUF::RestoreByExtension(const PassRequest& request, bool only_
     return reached;
   }
   return run.Finish(
-      CodeOfFailure([&] { return RestoreListedFiles(run, phone, request.sub, only_listed, pairs); }));
+      CodeOfFailure([&] { RestoreListedFiles(run, phone, request.sub, only_listed, pairs); }));
 }
 
 void CDEHandlerUF::ReadFileIndexes() {

@@ -6,7 +6,10 @@
 
 namespace qvapi {
 
-// Copies the user's own files, memory by memory, into a backup file and back.
+// Copies the user's own files, memory by memory, into a backup file and back. Each of the four
+// passes answers its result as a code, once it has reported a failure, closed the phone and
+// announced its end; the session filters that code. Only memory running out and faults of ours are
+// thrown. ExtractFile answers its failure too; the lookups answer QV_OK or QV_ERR_NOT_FOUND.
 class CDEHandlerUF final : public UserFilesHandler {
  public:
   using UserFilesHandler::UserFilesHandler;

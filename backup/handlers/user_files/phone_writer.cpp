@@ -120,8 +120,8 @@ void WriteToPhone(UserFileRun& run, const UFFileEntry& entry, const String& name
   }
 
   TemporaryFile temporary;
-  const QVRESULT filled =
-      CodeOfFailure([&] { FillTemporaryFile(run.handler(), run.file(), entry, temporary, on_chunk); });
+  const QVRESULT filled = CodeOfFailure(
+      [&] { FillTemporaryFile(run.handler(), run.file(), entry, temporary, on_chunk); });
   if (Failed(filled)) ThrowError(filled == QV_ERR_CANCELLED ? filled : QV_ERR_OUT_OF_MEMORY);
   SendWithRetry(run, [&] {
     return run.files().CopyToPhone(name, temporary.path(), folder, VEXU_COPY_OVERWRITE);

@@ -24,16 +24,17 @@ class MemoryRestore {
         finder_(run, phone_),
         sections_(run, filter) {}
 
-  QVRESULT Run(std::span<const DWORD> groups) {
+  // Throws what fails the pass.
+  void Run(std::span<const DWORD> groups) {
     QVRESULT result = QV_OK;
     for (const DWORD group : groups) {
       run_.BeginStep(group);
       for (const Memory& memory : kMemories) {
         if (Succeeded(result) && (memory.bit & ChosenMemories(group))) result = Restore(memory);
       }
-      run_.ReportStep(DE_NOTIFY_END);
+      run_.ReportStep({.notify_class = DE_NOTIFY_END});
     }
-    return SettleRestore(result, restored_any_);
+    ThrowIfFailed(SettleRestore(result, restored_any_));
   }
 
  private:
@@ -43,7 +44,8 @@ class MemoryRestore {
     const QVRESULT result = CodeOfFailure([&] { RestoreSection(memory); });
     const QVRESULT kept = CDEHandlerBase::FilterResult(result);
     const bool fails_restore = Failed(SettleRestore(kept, restored_any_));
-    if (Failed(result) && !fails_restore) run_.ReportStep(DE_NOTIFY_FAILURE, result);
+    if (Failed(result) && !fails_restore)
+      run_.ReportStep({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
     return kept;
   }
 
@@ -64,7 +66,7 @@ class MemoryRestore {
                    .value2 = QV_ERR_DEVICE_MEMORY_LOW,
                    .text = entry.name});
       progress.done += entry.size;
-      run_.ReportStep(DE_NOTIFY_PROGRESS, progress.percent());
+      run_.ReportStep({.notify_class = DE_NOTIFY_PROGRESS, .value2 = progress.percent()});
     }
   }
 
@@ -77,15 +79,15 @@ class MemoryRestore {
 
 }  // namespace
 
-QVRESULT RestoreMemories(UserFileRun& run, DWORD sub_mask, const ExtensionFilter& filter) {
+void RestoreMemories(UserFileRun& run, DWORD sub_mask, const ExtensionFilter& filter) {
   if (const QVRESULT opened = run.OpenPhone(); Failed(opened)) {
     run.Report({.notify_class = DE_NOTIFY_BEGIN});
-    return opened;
+    ThrowError(opened);
   }
   const std::vector<DWORD> groups = GroupsOf(sub_mask, run.handler().context().client_version);
   run.Report({.notify_class = DE_NOTIFY_OPENED});
   run.Report({.notify_class = DE_NOTIFY_BEGIN, .value2 = static_cast<DWORD>(groups.size())});
-  return MemoryRestore(run, filter).Run(groups);
+  MemoryRestore(run, filter).Run(groups);
 }
 
 }  // namespace qvapi

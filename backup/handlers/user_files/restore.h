@@ -6,8 +6,9 @@
 namespace qvapi {
 
 // Opens the phone and restores the memories that the sub-mask chooses. Each file goes to the memory
-// it came from, to another one, or else to the PC. Returns or throws the result of the pass.
-QVRESULT RestoreMemories(UserFileRun& run, DWORD sub_mask, const ExtensionFilter& filter);
+// it came from, to another one, or else to the PC. Throws what fails the pass, as SettleRestore
+// decides it.
+void RestoreMemories(UserFileRun& run, DWORD sub_mask, const ExtensionFilter& filter);
 
 // Once a section has been restored, only an interruption fails a restore.
 inline QVRESULT SettleRestore(QVRESULT result, bool restored_any) {

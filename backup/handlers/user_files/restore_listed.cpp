@@ -21,13 +21,13 @@ class ListedRestore {
     for (const LocationPair& pair : pairs) listed_.emplace(pair.stored_path, pair.phone_folder);
   }
 
-  QVRESULT Run(DWORD sub_mask) {
+  void Run(DWORD sub_mask) {
     const QVRESULT result = CodeOfFailure([&] {
       if (sub_mask & DE_MEMORY_ALL_PHONE) RestoreGroup(DE_MEMORY_ALL_PHONE, kPhoneMemory);
       if (sub_mask & DE_MEMORY_CARD) RestoreGroup(DE_MEMORY_CARD, kCardMemory);
       if (sub_mask & DE_MEMORY_MASS) run_.Step(DE_MEMORY_MASS, [&] { RestoreMassMemory(); });
     });
-    return SettleRestore(result, sections_restored_ > 0);
+    ThrowIfFailed(SettleRestore(result, sections_restored_ > 0));
   }
 
  private:
@@ -37,8 +37,7 @@ class ListedRestore {
       const unsigned before = sections_restored_;
       for (const Memory& memory : kMemories) {
         if (!(memory.bit & ChosenMemories(bit))) continue;
-        ThrowIfFailed(
-            CDEHandlerBase::FilterResult(CodeOfFailure([&] { RestoreMemory(memory, first); })));
+        Tolerate([&] { RestoreMemory(memory, first); });
       }
       if (sections_restored_ == before) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
     });
@@ -97,7 +96,7 @@ class ListedRestore {
       run_.EndFile(result);
       if (IsInterruption(result)) ThrowError(result);
       progress.done += entry.size;
-      run_.ReportStep(DE_NOTIFY_PROGRESS, progress.percent());
+      run_.ReportStep({.notify_class = DE_NOTIFY_PROGRESS, .value2 = progress.percent()});
     }
     ++sections_restored_;
   }
@@ -125,7 +124,8 @@ class ListedRestore {
       name = ChooseFileName(run_, entry, folder, protect);
     }
     if (!name) return;
-    WriteToPhone(run_, entry, *name, folder, [&] { run_.ReportFile(DE_NOTIFY_PROGRESS, 1); });
+    WriteToPhone(run_, entry, *name, folder,
+                 [&] { run_.ReportFile({.notify_class = DE_NOTIFY_PROGRESS, .value2 = 1}); });
   }
 
   UserFileRun& run_;
@@ -137,9 +137,9 @@ class ListedRestore {
 
 }  // namespace
 
-QVRESULT RestoreListedFiles(UserFileRun& run, const PhoneListing& phone, DWORD sub_mask,
-                            bool only_listed, std::span<const LocationPair> pairs) {
-  return ListedRestore(run, phone, only_listed, pairs).Run(sub_mask);
+void RestoreListedFiles(UserFileRun& run, const PhoneListing& phone, DWORD sub_mask,
+                        bool only_listed, std::span<const LocationPair> pairs) {
+  ListedRestore(run, phone, only_listed, pairs).Run(sub_mask);
 }
 
 }  // namespace qvapi

@@ -6,7 +6,8 @@
 namespace qvapi {
 
 // The work of RestoreByExtension. The phone is open, and `phone` lists its top-level folders.
-QVRESULT RestoreListedFiles(UserFileRun& run, const PhoneListing& phone, DWORD sub_mask,
-                            bool only_listed, std::span<const LocationPair> pairs);
+// Throws what fails the pass, as SettleRestore decides it.
+void RestoreListedFiles(UserFileRun& run, const PhoneListing& phone, DWORD sub_mask,
+                        bool only_listed, std::span<const LocationPair> pairs);
 
 }  // namespace qvapi

@@ -41,14 +41,14 @@ String UserFileRun::UserRootOf(const VEXUAPI_FOLDER_CONTENT& top) {
 void UserFileRun::Step(DWORD memory_value, const std::function<void()>& body) {
   BeginStep(memory_value);
   const QVRESULT result = CodeOfFailure(body);
-  if (Failed(result)) ReportStep(DE_NOTIFY_FAILURE, result);
-  ReportStep(DE_NOTIFY_END);
+  if (Failed(result)) ReportStep({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
+  ReportStep({.notify_class = DE_NOTIFY_END});
   ThrowIfFailed(CDEHandlerBase::FilterResult(result));
 }
 
 void UserFileRun::BeginStep(DWORD memory_value) {
   memory_value_ = memory_value;
-  ReportStep(DE_NOTIFY_BEGIN);
+  ReportStep({.notify_class = DE_NOTIFY_BEGIN});
 }
 
 void UserFileRun::Report(Notice notice) {
@@ -56,13 +56,14 @@ void UserFileRun::Report(Notice notice) {
   handler_.NotifyProgress(options_, notice);
 }
 
-void UserFileRun::ReportStep(DWORD notify_class, DWORD value2, StringView text) {
-  Report({.notify_class = notify_class, .value1 = memory_value_, .value2 = value2, .text = text});
+void UserFileRun::ReportStep(Notice notice) {
+  notice.value1 = memory_value_;
+  Report(notice);
 }
 
 void UserFileRun::BeginFile(String path) {
   SetCurrentFile(std::move(path));
-  ReportFile(DE_NOTIFY_BEGIN);
+  ReportFile({.notify_class = DE_NOTIFY_BEGIN});
 }
 
 void UserFileRun::SetCurrentFile(String path) {
@@ -75,16 +76,16 @@ String UserFileRun::current_file() const {
   return current_file_;
 }
 
-void UserFileRun::ReportFile(DWORD notify_class, DWORD value2) {
-  Report({.notify_class = notify_class,
-          .value1 = memory_value_ | DE_VALUE_FILE,
-          .value2 = value2,
-          .text = current_file()});
+void UserFileRun::ReportFile(Notice notice) {
+  const String file = current_file();
+  notice.value1 = memory_value_ | DE_VALUE_FILE;
+  notice.text = file;
+  Report(notice);
 }
 
 void UserFileRun::EndFile(QVRESULT result, DWORD percent) {
-  if (Failed(result)) ReportFile(DE_NOTIFY_FAILURE, result);
-  ReportFile(DE_NOTIFY_END, percent);
+  if (Failed(result)) ReportFile({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
+  ReportFile({.notify_class = DE_NOTIFY_END, .value2 = percent});
   SetCurrentFile({});
 }
 
@@ -95,15 +96,15 @@ DWORD UserFileRun::OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) 
   Guard([&] {
     const String file = current_file();
     if (file.empty() || !(is_listing || is_transfer)) return;
+    // The file as read above: the operation's thread may end it meanwhile.
+    const DWORD file_value = memory_value_ | DE_VALUE_FILE;
     if (percent == VEXU_PROGRESS_DONE) {
-      Report({.notify_class = DE_NOTIFY_TRANSFER_DONE,
-              .value1 = memory_value_ | DE_VALUE_FILE,
-              .text = file});
+      Report({.notify_class = DE_NOTIFY_TRANSFER_DONE, .value1 = file_value, .text = file});
     } else if (is_listing) {
-      ReportStep(DE_NOTIFY_PHONE_BUSY, percent, file);
+      ReportStep({.notify_class = DE_NOTIFY_PHONE_BUSY, .value2 = percent, .text = file});
     } else if (percent <= 100) {
       Report({.notify_class = DE_NOTIFY_PROGRESS,
-              .value1 = memory_value_ | DE_VALUE_FILE,
+              .value1 = file_value,
               .value2 = percent,
               .text = file});
     }
@@ -112,7 +113,7 @@ DWORD UserFileRun::OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) 
 }
 
 DWORD UserFileRun::OnFileEvent(DWORD) {
-  ReportStep(DE_NOTIFY_FILE_SYSTEM_EVENT);
+  Guard([&] { ReportStep({.notify_class = DE_NOTIFY_FILE_SYSTEM_EVENT}); });
   return QV_OK;
 }
 

@@ -46,7 +46,8 @@ class UserFileRun final : public CVEXUFSNotify {
   PhoneFileSystem& files() { return files_; }
   bool is_content_restore() const { return (options_ & DE_CONTENT_RESTORE) != 0; }
 
-  // Announces the opening, and leaves announcing its end to the caller.
+  // Announces the opening, and leaves announcing its end to the caller. Answers the failure, which
+  // the caller reports as it needs.
   QVRESULT OpenPhone();
 
   // Closes the phone, reports a failure, announces the end, and answers `result`.
@@ -67,19 +68,21 @@ class UserFileRun final : public CVEXUFSNotify {
   void BeginStep(DWORD memory_value);
   DWORD memory_value() const { return memory_value_; }
 
-  // Every notice of the run is of the user files.
+  // Every notice of the run is of the user files. One of the step has the step's memory bit as
+  // value 1; one of a file has that bit with DE_VALUE_FILE, and the current file as its text.
   void Report(Notice notice);
-  void ReportStep(DWORD notify_class, DWORD value2 = 0, StringView text = {});
+  void ReportStep(Notice notice);
+  void ReportFile(Notice notice);
 
-  // The current file is the text of ReportFile. Transfers are reported while there is one.
+  // Transfers are reported while there is a current file.
   void BeginFile(String path);
   void SetCurrentFile(String path);
   String current_file() const;
-  void ReportFile(DWORD notify_class, DWORD value2 = 0);
 
   // Reports a failure, announces the end, and clears the current file.
   void EndFile(QVRESULT result, DWORD percent = 0);
 
+  // The connectivity library calls these; nothing of ours goes back to it but QV_OK.
   DWORD OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) override;
   DWORD OnFileEvent(DWORD status) override;
 

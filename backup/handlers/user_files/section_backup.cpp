@@ -43,7 +43,7 @@ void SectionBackup::AddListedFile(StringView folder, const VEXUAPI_FILE_INFO& fi
   const QVRESULT result =
       StoreFile({String(folder), String(name), file.attributes, file.modified, file.size}, true);
   if (EndsSection(result)) ThrowError(result);
-  run_.ReportStep(DE_NOTIFY_PROGRESS, progress_.percent());
+  run_.ReportStep({.notify_class = DE_NOTIFY_PROGRESS, .value2 = progress_.percent()});
 }
 
 void SectionBackup::AddFile(const ChosenFile& file) {
@@ -60,8 +60,9 @@ void SectionBackup::AddFile(const ChosenFile& file) {
       kStoreAgainOnce, [&] { return StoreFile(entry, false); }, &run_.handler());
   progress_.done += file.size;
   if (Succeeded(result))
-    return run_.ReportStep(DE_NOTIFY_PROGRESS, progress_.percent(), entry.name);
-  run_.ReportStep(DE_NOTIFY_FAILURE, result, entry.name);
+    return run_.ReportStep(
+        {.notify_class = DE_NOTIFY_PROGRESS, .value2 = progress_.percent(), .text = entry.name});
+  run_.ReportStep({.notify_class = DE_NOTIFY_FAILURE, .value2 = result, .text = entry.name});
   ThrowIfFailed(CDEHandlerBase::FilterResult(result));
 }
 

@@ -49,9 +49,7 @@ void SectionRestore::Restore(const Memory& memory, UFFileList& entries, TargetLi
         present.contains({entry.folder, StampOf(entry.name, entry.size, entry.time)})) {
       continue;
     }
-    // That one file is refused says nothing about the next.
-    const QVRESULT result = RestoreFile(entry);
-    if (result != QV_ERR_ACCESS_DENIED) ThrowIfFailed(CDEHandlerBase::FilterResult(result));
+    ThrowIfFailed(FilterResult(ResultFilter::kFileOfStep, RestoreFile(entry)));
   }
 }
 
@@ -74,7 +72,8 @@ QVRESULT SectionRestore::RestoreFile(UFFileEntry& entry) {
   }
   const String path = run_.current_file();
   run_.EndFile(result, progress_.percent());
-  run_.ReportStep(DE_NOTIFY_PROGRESS, progress_.percent(), path);
+  run_.ReportStep(
+      {.notify_class = DE_NOTIFY_PROGRESS, .value2 = progress_.percent(), .text = path});
   return result;
 }
 
