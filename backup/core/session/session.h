@@ -17,9 +17,11 @@ class CDEHandler final : public CHandleBaseDE, public SessionNotifier {
   QVRESULT Close() override;
   void Interrupt() override;
 
-  // Runs one of the four functions of an Operation.
-  QVRESULT Run(DWORD options, const DE_BACKUP_OPTIONS& what, StringView path,
-               const std::function<void(Operation&)>& body);
+  // Runs one of the four functions of an Operation and waits a while for its notifications to be
+  // delivered, however it ends. Throws the operation's failure, and QV_ERR_CANCELLED for one that
+  // was cancelled but ended well.
+  void Run(DWORD options, const DE_BACKUP_OPTIONS& what, StringView path,
+           const std::function<void(Operation&)>& body);
   QVRESULT Cancel() { return control_.Cancel(); }
 
   void GetDeviceInfo(DE_DEVICE_INFO& record);
