@@ -179,10 +179,10 @@ TEST_F(FileAccessTest, TheDeviceImageCountsOnlyAfterSomethingElse) {
   EXPECT_EQ(platform(), 0u);
   AddSection(kPlatformContactsSection, Mode::kCreate);
   AddSection(kDeviceImageSection);
-  EXPECT_EQ(platform(), 0x1000001u);
+  EXPECT_EQ(platform(), DE_CONTENT_DEVICE_IMAGE | DE_CONTENT_CONTACTS);
   AddSection(kPhoneMemory.section, Mode::kCreate);
   AddSection(kDeviceImageSection);
-  EXPECT_EQ(platform(), 0x100101Fu);
+  EXPECT_EQ(platform(), DE_CONTENT_DEVICE_IMAGE | DE_CONTENT_USER_FILES | kPlatformContents);
   EXPECT_TRUE(FileSummary(path_, 40).info.ct.sub & DE_MEMORY_ALL_PHONE);
 }
 
