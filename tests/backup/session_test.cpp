@@ -321,7 +321,8 @@ TEST_F(SessionTest, DescribesAndChecksAStoredFile) {
   EXPECT_EQ(ViewOf(info.language), QVTEXT("en"));
   EXPECT_EQ(info.time, SampleTime());
   EXPECT_EQ((std::vector{info.platform_content, info.platform_sub, info.ct_content, info.ct_sub}),
-            (std::vector<DWORD>{0x1000, 0x200000, 0x1000, 0x200000}));
+            (std::vector<DWORD>{DE_CONTENT_USER_FILES, DE_MEMORY_CARD, DE_CONTENT_USER_FILES,
+                                DE_MEMORY_CARD}));
   ASSERT_EQ(info.section_count, 1u);
   EXPECT_EQ(info.sections->kind, DE_KIND_USER_FILES);
   EXPECT_EQ(info.sections->total_bytes, 115u);
