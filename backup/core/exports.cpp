@@ -73,8 +73,7 @@ QVRESULT QVCALL QVOpenDE(const WCHAR* device_id, DWORD* media, const void* reser
     RequireUnset(reserved);
     if (Deref(handle)) ThrowError(QV_ERR_INVALID_PARAMETER);
     const auto session = std::make_shared<CDEHandler>(BackupFamily().client_version());
-    return CDEHandler::Registry().Open(session, *handle,
-                                       [&] { return session->Open(id, media_word); });
+    return CDEHandler::Registry().Open(session, *handle, [&] { session->Open(id, media_word); });
   });
 }
 

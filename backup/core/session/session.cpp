@@ -11,11 +11,11 @@ constexpr DWORD kDrainLimitMs = 1000;
 
 }  // namespace
 
-QVRESULT CDEHandler::Open(StringView device_id, DWORD& media) {
+void CDEHandler::Open(StringView device_id, DWORD& media) {
   device_management_.emplace();
   message_library_.emplace(RuqAPI(), kRuqApiVersion);
   device_ = BackupDevice::Open(device_id, media);
-  return Start(shared_from_this());
+  ThrowIfFailed(Start(shared_from_this()));
 }
 
 QVRESULT CDEHandler::Close() {

@@ -8,12 +8,15 @@
 
 namespace qvapi {
 
-// The object behind a DEHANDLE. Any thread may call it, and one operation runs at a time.
+// The object behind a DEHANDLE. Any thread may call it, and one operation runs at a time. Its
+// functions throw their failures, but for Cancel, which answers QV_ERR_NO_OPERATION when none runs.
 class CDEHandler final : public CHandleBaseDE, public SessionNotifier {
  public:
   explicit CDEHandler(DWORD client_version) : client_version_(client_version) {}
 
-  QVRESULT Open(StringView device_id, DWORD& media);
+  // Throws what BackupDevice::Open does, and QV_ERR_FAILED when the thread of its notifications
+  // cannot be started.
+  void Open(StringView device_id, DWORD& media);
   QVRESULT Close() override;
   void Interrupt() override;
 
