@@ -102,9 +102,7 @@ Converted ReadSource(CKpxFile& file, CHandlerNotify& sink) {
   bool special_seen = false;
   KPXElement element;
   for (size_t read = 1;; ++read) {
-    const QVRESULT result = file.ReadNextElement(element);
-    if (result == QV_ERR_NO_MORE_ITEMS) break;
-    ThrowIfFailed(result);
+    if (file.ReadNextElement(element) == QV_ERR_NO_MORE_ITEMS) break;
     Post(sink, DE_NOTIFY_CONVERSION_PROGRESS, Percent(read, file.element_count()));
     if (element.kind == KPXElement::Kind::kFolder) {
       folder = element.name;
