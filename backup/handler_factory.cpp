@@ -46,12 +46,8 @@ std::unique_ptr<UserFilesHandler> CreateUserFilesHandler(const HandlerContext& c
   return std::make_unique<CDEHandlerUF>(context);
 }
 
-std::optional<String> ConvertOlderFile(const String& path, const HandlerContext& context) {
-  String converted;
-  if (Failed(CodeOfFailure([&] { converted = ConvertBeforeRestore(path, context.sink); }))) {
-    return std::nullopt;
-  }
-  return converted;
+String ConvertOlderFile(const String& path, const HandlerContext& context) {
+  return ConvertBeforeRestore(path, context.sink);
 }
 
 }  // namespace qvapi

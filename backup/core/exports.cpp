@@ -34,7 +34,7 @@ QVRESULT RunWhole(DEHANDLE handle, DWORD options, const DE_BACKUP_OPTIONS* recor
                   const WCHAR* path, void (Operation::*run)()) {
   return BackupFamily().Call(handle, [&](CDEHandler& session) {
     const DE_BACKUP_OPTIONS what = ReadOptions(record);
-    return session.Run(options, what, DerefText(path), run);
+    session.Run(options, what, DerefText(path), run);
   });
 }
 
@@ -47,7 +47,7 @@ QVRESULT RunByExtension(DEHANDLE handle, DWORD options, const DE_BACKUP_OPTIONS*
                         void (Operation::*run)(const ExtensionTexts&)) {
   return BackupFamily().Call(handle, [&](CDEHandler& session) {
     if (DerefSized(record).size < DE_BACKUP_OPTIONS_SIZE) ThrowError(QV_ERR_INVALID_PARAMETER);
-    return session.Run(options, *record, DerefText(path), [&](Operation& operation) {
+    session.Run(options, *record, DerefText(path), [&](Operation& operation) {
       (operation.*run)({OptionalText(extensions), OptionalText(excluded)});
     });
   });
@@ -73,8 +73,7 @@ QVRESULT QVCALL QVOpenDE(const WCHAR* device_id, DWORD* media, const void* reser
     RequireUnset(reserved);
     if (Deref(handle)) ThrowError(QV_ERR_INVALID_PARAMETER);
     const auto session = std::make_shared<CDEHandler>(BackupFamily().client_version());
-    return CDEHandler::Registry().Open(session, *handle,
-                                       [&] { return session->Open(id, media_word); });
+    return CDEHandler::Registry().Open(session, *handle, [&] { session->Open(id, media_word); });
   });
 }
 

@@ -89,10 +89,11 @@ class StepProgress {
 };
 
 // A handler lives for one pass: the session opens the handler's file() on the backup file, calls
-// Backup or Restore once, and closes the file. Both answer the pass's result, and a failure that
-// ends the pass midway is thrown: the session runs them through CodeOfFailure, which takes the two
-// alike, and filters the result (FilterResult). Only Cancel, Notify and NotifyProgress may be
-// called from other threads.
+// Backup or Restore once, and closes the file. The pass's result is one code, which the session
+// filters (Operation's RunPass, with a ResultFilter) to decide whether the operation goes on: the
+// code that Backup or Restore answers when the pass runs to its end, or the code of the Failure
+// with which a step ends it midway. Memory running out and faults end the whole operation. Only
+// Cancel, Notify and NotifyProgress may be called from other threads.
 class CDEHandlerBase : public Cancellable {
  public:
   explicit CDEHandlerBase(const HandlerContext& context)

@@ -22,9 +22,9 @@ std::unique_ptr<CDEHandlerBase> CreateHandler(HandlerKind kind, const HandlerCon
 
 std::unique_ptr<UserFilesHandler> CreateUserFilesHandler(const HandlerContext& context);
 
-// Makes a backup file of an older content file and answers its path, or nothing when the file
-// cannot be converted. Throws QV_ERR_NOT_SUPPORTED when there is no converter.
-std::optional<String> ConvertOlderFile(const String& path, const HandlerContext& context);
+// Makes a backup file of an older content file and answers its path. Throws the failure that
+// stopped the conversion.
+String ConvertOlderFile(const String& path, const HandlerContext& context);
 
 // Opens the file and lists its items of the DE_CONTENT_ `kind`. Throws the failure to open, and
 // QV_ERR_NOT_FOUND when it holds none.

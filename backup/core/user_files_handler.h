@@ -42,6 +42,7 @@ class UserFilesHandler : public CDEHandlerBase, public CFileManager {
  public:
   using CDEHandlerBase::CDEHandlerBase;
 
+  // These two end as Backup and Restore do.
   virtual QVRESULT BackupByExtension(const PassRequest& request,
                                      std::span<const ChosenFile> files) = 0;
 

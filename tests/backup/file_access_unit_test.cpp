@@ -53,7 +53,6 @@ TEST_F(FileAccessTest, ValuesAndRecordsComeBack) {
   const FileRecord record = {QVTEXT("\\\\C:\\"), QVTEXT("a"), 0x700, {1, 2},
                              QVTEXT("a/b"),      {1, 2, 3}};
   ASSERT_EQ(file_.Open(path_, Mode::kCreate), QV_OK);
-  EXPECT_EQ(file_.GetSectionSize(), QV_ERR_FAILED);  // Without an open section.
   file_.BeginSection(kPlatformMessagesSection);
   EXPECT_EQ(file_.GetSectionSize(), 0u);
   file_.MarkServerSection();
@@ -113,6 +112,7 @@ TEST_F(FileAccessTest, WithoutASectionNothingIsReadOrWritten) {
   } answers[] = {
       {"ReadBytes", file_.ReadBytes(buffer), QV_ERR_FILE_READ},
       {"ReadAt", file_.ReadAt(0, buffer), QV_ERR_NOT_INITIALIZED},
+      {"WriteAt", file_.WriteAt(0, buffer), QV_ERR_FILE_READ},
       {"ReadFileRecord", file_.ReadFileRecord(record), QV_ERR_FILE_READ},
       {"Skip", file_.Skip(4), QV_OK},
       {"EndSection", file_.EndSection(), QV_ERR_FILE_READ},
@@ -121,6 +121,7 @@ TEST_F(FileAccessTest, WithoutASectionNothingIsReadOrWritten) {
       {"EndSubSection", file_.EndSubSection(), QV_ERR_FAILED},
       {"AbortSubSection", file_.AbortSubSection(), QV_ERR_FAILED},
       {"Fields", Guard([&] { file_.Fields(); }), QV_ERR_FILE_READ},
+      {"GetSectionSize", Guard([&] { file_.GetSectionSize(); }), QV_ERR_FAILED},
   };
   for (const auto& [call, answer, expected] : answers) EXPECT_EQ(answer, expected) << call;
   EXPECT_EQ(file_.ReadDWord(), 0u);
@@ -178,10 +179,10 @@ TEST_F(FileAccessTest, TheDeviceImageCountsOnlyAfterSomethingElse) {
   EXPECT_EQ(platform(), 0u);
   AddSection(kPlatformContactsSection, Mode::kCreate);
   AddSection(kDeviceImageSection);
-  EXPECT_EQ(platform(), 0x1000001u);
+  EXPECT_EQ(platform(), DE_CONTENT_DEVICE_IMAGE | DE_CONTENT_CONTACTS);
   AddSection(kPhoneMemory.section, Mode::kCreate);
   AddSection(kDeviceImageSection);
-  EXPECT_EQ(platform(), 0x100101Fu);
+  EXPECT_EQ(platform(), DE_CONTENT_DEVICE_IMAGE | DE_CONTENT_USER_FILES | kPlatformContents);
   EXPECT_TRUE(FileSummary(path_, 40).info.ct.sub & DE_MEMORY_ALL_PHONE);
 }
 

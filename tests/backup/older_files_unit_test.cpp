@@ -1,6 +1,7 @@
 // The reader of older content files: its elements, names and info index.
 #include <gtest/gtest.h>
 
+#include "backup/handlers/older_files/converter.h"
 #include "backup/handlers/older_files/kpx_file.h"
 #include "frame/pc_file.h"
 
@@ -77,6 +78,55 @@ TEST_F(KpxReaderTest, RefusesCountsBeyondTheFile) {
   EXPECT_EQ(ReadFirst(File(1, Word(3)), element), QV_ERR_FAILED);
   EXPECT_EQ(ReadFirst(Word(2) + Word(0) + Word(1) + "b" + Word(0), element),
             QV_ERR_INVALID_PARAMETER);
+}
+
+// However a conversion fails, its end is told, and only a target that it began to write is removed.
+TEST(KpxConversion, EndsAndCleansUpOnEveryWayOut) {
+  struct Sink final : CHandlerNotify {
+    void Notify(DWORD code, DWORD, DWORD, DWORD, StringView) override {
+      classes.push_back(DE_NOTIFY_CLASS(code));
+      const bool writing = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+      if (code == DE_NOTIFY_CONVERSION_PROGRESS + DE_CONTENT_RESTORE && writing && fail_writing) {
+        throw std::bad_alloc();
+      }
+    }
+    String target;
+    bool fail_writing = false;
+    std::vector<DWORD> classes;
+  };
+  const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ann\r\nEND:VCARD\r\n";
+  const std::string readable =
+      File(2, Word(2) + WideText("Contacts") + Word(1) + WideText("C:\\x\\1.vcf") +
+                  Word(card.size()) + card + Word(0));
+  const struct {
+    std::string source;
+    bool target_exists;  // Before the conversion.
+    bool fail_writing;
+    QVRESULT result;
+  } cases[] = {
+      {readable, false, true, QV_ERR_OUT_OF_MEMORY},  // Memory runs out while it writes.
+      {File(1, Word(2) + Word(0x80000001)), true, false, QV_ERR_FILE_READ},  // It cannot read.
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.result);
+    TemporaryFile source, folder;
+    ASSERT_EQ(source.Create(QVTEXT("kpx"), QVTEXT(".kpx")), QV_OK);
+    ASSERT_EQ(folder.Create(QVTEXT("qvk"), QVTEXT(".qvk")), QV_OK);
+    PcFile writer;
+    ASSERT_EQ(writer.Open(source.path(), PcFile::Mode::kCreate), QV_OK);
+    ASSERT_EQ(writer.Write(AsBytes(each.source)), QV_OK);
+    writer.Close();
+
+    Sink sink;
+    sink.target = each.target_exists ? folder.path() : folder.path() + QVTEXT("x");
+    sink.fail_writing = each.fail_writing;
+    EXPECT_EQ(Guard([&] { ConvertKpxFile(source.path(), sink.target, sink); }), each.result);
+    ASSERT_FALSE(sink.classes.empty());
+    EXPECT_EQ(sink.classes.back(), DE_NOTIFY_CONVERSION_END);
+    EXPECT_EQ(GetFileAttributesW(sink.target.c_str()) != INVALID_FILE_ATTRIBUTES,
+              each.target_exists);
+    DeleteFileW((folder.path() + QVTEXT("x")).c_str());
+  }
 }
 
 TEST(KpxNames, ArePrefixesInTheirCase) {

@@ -29,7 +29,7 @@ TEST_F(SessionOpenTest, APhoneThatStaysUnreadyIsAskedAFewTimesWithPauses) {
   } cases[] = {
       {"kel-server", kDeviceId, DE_CONTENT_CONTACTS, 3, 2000, 3},
       {"mav-list", kOtherDeviceId, DE_CONTENT_CONTACTS, 4, 2000, 3},
-      {"mav-secure", QVTEXT("111111111111111"), 0x1F, 3, 5000, 2},
+      {"mav-secure", QVTEXT("111111111111111"), kAllPlatformContents, 3, 5000, 2},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.profile);

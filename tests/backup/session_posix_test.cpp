@@ -28,7 +28,9 @@ TEST_F(SessionFaultTest, AFailedWriteLosesNoFileThatWasStoredBefore) {
   qvapi::posix::FailFileCall(qvapi::posix::Call::kWriteFile, u"Phone.qvk", ERROR_WRITE_FAULT,
                              {.after = 1, .times = 1});
   EXPECT_EQ(BackUp(), QV_OK);
-  EXPECT_EQ(log_.failures(), (Notices{{kContentBackupFailure, 0x200004, QV_ERR_REQUEST_FAILED}}));
+  EXPECT_EQ(
+      log_.failures(),
+      (Notices{{kContentBackupFailure, DE_MEMORY_CARD | DE_VALUE_FILE, QV_ERR_REQUEST_FAILED}}));
   OpenNewPhone("mav-secure", {}, kOtherDeviceId);
   EXPECT_EQ(Restore(), QV_OK);
   EXPECT_EQ(PhoneTree("E:", kOtherDeviceId), (FileTree{{"a.txt", "small"}, {"c.txt", "last"}}));

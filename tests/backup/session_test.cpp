@@ -79,10 +79,11 @@ TEST_F(SessionTest, ACallbackIsRegisteredInEitherFormAndAnUnknownStateIsIgnored)
 
 TEST_F(SessionTest, TakesTheOptionSizesOfItsClientVersion) {
   MakePhone("mav-secure");
-  for (const auto& [client, size, expected] : {std::tuple<DWORD, DWORD, QVRESULT>{42, 20, QV_OK},
-                                               {42, 22, QV_ERR_INVALID_PARAMETER},
-                                               {42, 0, QV_ERR_INVALID_PARAMETER},
-                                               {20, 0, QV_OK}}) {
+  for (const auto& [client, size, expected] :
+       {std::tuple<DWORD, DWORD, QVRESULT>{42, DE_BACKUP_OPTIONS_SIZE_V1, QV_OK},
+        {42, DE_BACKUP_OPTIONS_SIZE_V1 + 2, QV_ERR_INVALID_PARAMETER},
+        {42, 0, QV_ERR_INVALID_PARAMETER},
+        {20, 0, QV_OK}}) {
     Open(kDeviceId, client);
     const DE_BACKUP_OPTIONS nothing = {size};
     EXPECT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &nothing, path_.c_str()), expected) << size;
@@ -108,18 +109,51 @@ struct Offer {
 };
 
 TEST_F(SessionTest, TellsWhatEachPhoneOffers) {
+  // What the contents by type can hold.
+  constexpr DWORD kStored =
+      DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
+  constexpr DWORD kFiles = DE_CONTENT_USER_FILES;
+  constexpr DWORD kImage = DE_CONTENT_DEVICE_IMAGE;
+  constexpr DWORD kMessages = DE_SUB_SMS | DE_SUB_MMS;
+  constexpr DWORD kDiary = DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES;
+  constexpr DWORD kOlderPhoneAndCard = DE_MEMORY_ALL_PHONE | DE_MEMORY_CARD;  // Before client 41.
+  // Without contacts, notes and settings.
+  constexpr DWORD kFewer = DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
   const Offer offers[] = {
-      {"kel-files", {}, 42, {0x101F, 0xA00180, 0x101B, 0xA00D80, 2}},
-      {"kel-files", {}, 40, {0x101F, 0x300180, 0x101B, 0x300D80, 2}},
+      {"kel-files",
+       {},
+       42,
+       {kAllPlatformContents | kFiles, kPhoneAndCard | kMessages, kStored | kFiles,
+        kPhoneAndCard | kDiary | kMessages, 2}},
+      {"kel-files",
+       {},
+       40,
+       {kAllPlatformContents | kFiles, kOlderPhoneAndCard | kMessages, kStored | kFiles,
+        kOlderPhoneAndCard | kDiary | kMessages, 2}},
       {"kel-files",
        {{"messages.unsupported", "0x300, 0x1300, 0x2200, 0x3E00, 0x3900"}},
        42,
-       {0x101A, 0xA00180, 0x101A, 0xA00980, 2}},
-      {"mav-secure", {}, 42, {0x100101F, 0xA00000, 0x101B, 0xA00D80, 2}},
-      {"mav-secure", {{"features", 0}}, 42, {0x100001F, 0, 0x1B, 0xD80, 0}},
+       {kFewer | kFiles, kPhoneAndCard | kMessages, kFewer | kFiles,
+        kPhoneAndCard | DE_SUB_CALENDAR_ENTRIES | kMessages, 2}},
+      {"mav-secure",
+       {},
+       42,
+       {kImage | kAllPlatformContents | kFiles, kPhoneAndCard, kStored | kFiles,
+        kPhoneAndCard | kDiary | kMessages, 2}},
+      {"mav-secure",
+       {{"features", 0}},
+       42,
+       {kImage | kAllPlatformContents, 0, kStored, kDiary | kMessages, 0}},
       // The oldest platform has no backup of its own; the next ones have one, and no card.
-      {"mav-list", {{"platform_value", 10}}, 42, {0x1000, 0xA00000, 0x101B, 0xA00C80, 2}},
-      {"mav-list", {{"platform_value", 17}}, 42, {0x101F, 0x800080, 0x101B, 0x800C80, 1}},
+      {"mav-list",
+       {{"platform_value", 10}},
+       42,
+       {kFiles, kPhoneAndCard, kStored | kFiles, kPhoneAndCard | kDiary | DE_SUB_SMS, 2}},
+      {"mav-list",
+       {{"platform_value", 17}},
+       42,
+       {kAllPlatformContents | kFiles, DE_MEMORY_PHONE | DE_SUB_SMS, kStored | kFiles,
+        DE_MEMORY_PHONE | kDiary | DE_SUB_SMS, 1}},
   };
   int number = 0;
   for (const Offer& offer : offers) {
@@ -287,7 +321,8 @@ TEST_F(SessionTest, DescribesAndChecksAStoredFile) {
   EXPECT_EQ(ViewOf(info.language), QVTEXT("en"));
   EXPECT_EQ(info.time, SampleTime());
   EXPECT_EQ((std::vector{info.platform_content, info.platform_sub, info.ct_content, info.ct_sub}),
-            (std::vector<DWORD>{0x1000, 0x200000, 0x1000, 0x200000}));
+            (std::vector<DWORD>{DE_CONTENT_USER_FILES, DE_MEMORY_CARD, DE_CONTENT_USER_FILES,
+                                DE_MEMORY_CARD}));
   ASSERT_EQ(info.section_count, 1u);
   EXPECT_EQ(info.sections->kind, DE_KIND_USER_FILES);
   EXPECT_EQ(info.sections->total_bytes, 115u);

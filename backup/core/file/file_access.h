@@ -27,15 +27,19 @@ struct FileRecord {
 // One open backup file, with at most one open section and one sub-section in it. One thread at a
 // time. A writer that is destroyed without Close leaves a file without a valid info block.
 //
-// What returns a result code answers its failures and throws only when memory runs out; what
-// returns a value or nothing throws them (a Failure). A failed write is QV_ERR_OUT_OF_MEMORY for a
-// full disk and QV_ERR_REQUEST_FAILED otherwise, and may show only at EndSection.
+// Each function has one way to fail. Those that return a QVRESULT answer their failures as codes,
+// which their callers branch on, and throw only when memory runs out. Those that return nothing,
+// and Fields and GetSectionSize, throw them as a Failure. The readers of values (ReadByte to
+// ReadString) and the other queries cannot fail: a read that fails gives 0 or the empty text.
+// A failed write is QV_ERR_OUT_OF_MEMORY for a full disk and QV_ERR_REQUEST_FAILED otherwise, and
+// may show only at EndSection.
 //
-// Reading or writing needs an open section. Without one, since callers and stored files rely on
-// each of these answers: the readers of values answer 0 or the empty text, Skip does nothing and
-// answers QV_OK, ReadAt answers QV_ERR_NOT_INITIALIZED, the other readers and EndSection
-// QV_ERR_FILE_READ, AbortSection and the sub-section calls QV_ERR_FAILED; the writers throw
-// QV_ERR_FILE_READ, and the setters of the section QV_ERR_FAILED.
+// Reading or writing needs an open section. Without one, as callers and stored files expect, each
+// function fails in its own way: ReadBytes, ReadFileRecord, EndSection and WriteAt answer
+// QV_ERR_FILE_READ, ReadAt QV_ERR_NOT_INITIALIZED, AbortSection and the sub-section calls
+// QV_ERR_FAILED, and Skip does nothing and answers QV_OK; Fields and the writers throw
+// QV_ERR_FILE_READ, BeginSubSection, GetSectionSize and the setters of the section QV_ERR_FAILED;
+// the readers of values give 0 or the empty text.
 class CFileAccess {
  public:
   enum class Mode { kRead = 1, kCreate = 2, kAppend = 3 };
@@ -88,9 +92,12 @@ class CFileAccess {
   // Cuts a new section off the file, and closes a found one. QV_ERR_FAILED when none is open.
   QVRESULT AbortSection();
 
-  // A new section has size 0 until it ends; with no open section the size is QV_ERR_FAILED, and
+  // A new section has size 0 until it ends. With no open section there is no size to give, and
   // flags and format are 0.
-  uint64_t GetSectionSize() const { return section_ ? section_->entry.size : QV_ERR_FAILED; }
+  uint64_t GetSectionSize() const {
+    if (!section_) ThrowError(QV_ERR_FAILED);
+    return section_->entry.size;
+  }
   DWORD GetSectionFlags() const { return section_ ? section_->entry.flags : 0; }
   DWORD GetSectionFormat() const { return section_ ? section_->format : 0; }
 
@@ -216,7 +223,7 @@ class SectionWriter {
   SectionWriter(const SectionWriter&) = delete;
   SectionWriter& operator=(const SectionWriter&) = delete;
   ~SectionWriter() {
-    if (open_) file_.AbortSection();
+    if (open_) CleanUp([&] { file_.AbortSection(); });
   }
 
   void Commit() {
@@ -237,7 +244,9 @@ class SectionReader {
   }
   SectionReader(const SectionReader&) = delete;
   SectionReader& operator=(const SectionReader&) = delete;
-  ~SectionReader() { file_.EndSection(); }
+  ~SectionReader() {
+    CleanUp([&] { file_.EndSection(); });
+  }
 
  private:
   CFileAccess& file_;

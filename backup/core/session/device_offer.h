@@ -14,6 +14,8 @@ struct MemorySurvey {
   std::vector<DE_FILE_SECTION_INFO> memories;  // Those that told their size.
 };
 
+// Answers its failure as the survey's result, since a caller may use what was learnt before it;
+// the failure of one memory that the operation's filter only reports does not end the survey.
 MemorySurvey CheckDeviceMemory(const BackupDevice& device, DWORD client_version, bool skip_cards,
                                CVEXUFSNotify& listener);
 

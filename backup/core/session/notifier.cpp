@@ -51,8 +51,10 @@ QVRESULT SessionNotifier::OnTimeout() {
   ++keep_alive_.value2;
   lock.unlock();
 
-  // A receiver that throws must not end the thread.
-  Guard([&] { OnNotify(repetition); });
+  // Queued like any other, so that it reaches the receivers as any other does, and a receiver
+  // that throws cannot end the thread.
+  Notify(repetition.code, repetition.content, repetition.value1, repetition.value2,
+         repetition.text);
   return QV_OK;
 }
 

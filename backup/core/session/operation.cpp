@@ -183,11 +183,12 @@ void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body, Res
 
 void Operation::RunRestorePass(CDEHandlerBase& handler, const PassRequest& request) {
   const auto restore = [&] { return handler.Restore(request); };
-  const QVRESULT result = CodeOfFailure([&] {
+  try {
     RunPass(handler, CFileAccess::Mode::kRead, plan_.source, restore, ResultFilter::kPass);
-  });
-  ThrowIfCancelled();  // Unlike in a backup, a cancel comes before the failure of the pass.
-  ThrowIfFailed(result);
+  } catch (const Failure&) {
+    ThrowIfCancelled();  // Unlike in a backup, a cancel comes before the failure of the pass.
+    throw;
+  }
 }
 
 // The filter is for the handler's own failures. Those of the file always end the operation.
@@ -195,10 +196,12 @@ void Operation::RunPass(CDEHandlerBase& handler, CFileAccess::Mode mode, const S
                         const PassBody& body, ResultFilter filter) {
   ThrowIfCancelled();
   control_.SetRunningHandler(&handler);
-  const ScopeExit done([&] { control_.SetRunningHandler(nullptr); });
+  const ScopeExit done([&] { CleanUp([&] { control_.SetRunningHandler(nullptr); }); });
 
   ThrowIfFailed(handler.file().Open(path, mode));
+  ScopeExit close_on_the_way_out([&] { CleanUp([&] { handler.file().Close(); }); });
   const QVRESULT result = qvapi::FilterResult(filter, CodeOfFailure(body));
+  close_on_the_way_out.Dismiss();
   const QVRESULT closed = handler.file().Close();
   ThrowIfFailed(result);
   ThrowIfFailed(closed);

@@ -38,19 +38,18 @@ void PlanPlatformRestore(const BackupDevice& device, DWORD wanted, const InfoBlo
   }
 }
 
+// An older content file that cannot be converted is one of a bad format, whatever stopped it.
 InfoBlock ReadSource(const HandlerContext& context, bool may_convert, String& path) {
-  InfoBlock info;
-  const auto read = [&] { info = FileSummary(path, context.client_version).info; };
-  const QVRESULT result = CodeOfFailure(read);
-  if (result != QV_ERR_FILE_OLD_FORMAT || !may_convert) {
-    ThrowIfFailed(result);
-    return info;
+  const auto read = [&] { return FileSummary(path, context.client_version).info; };
+  try {
+    return read();
+  } catch (const Failure& failure) {
+    if (failure.code() != QV_ERR_FILE_OLD_FORMAT || !may_convert) throw;
   }
-  const std::optional<String> converted = ConvertOlderFile(path, context);
-  if (!converted) ThrowError(QV_ERR_BAD_FILE_FORMAT);
-  path = *converted;
-  read();
-  return info;
+  if (Failed(CodeOfFailure([&] { path = ConvertOlderFile(path, context); }))) {
+    ThrowError(QV_ERR_BAD_FILE_FORMAT);
+  }
+  return read();
 }
 
 // The first platform section that can be read speaks for all.

@@ -22,8 +22,9 @@ struct Plan {
   String source;            // The file to restore from.
 };
 
-// For a restore it reads the file, and converts an older content file first. Throws the failure of
-// that, and QV_ERR_DEVICE_NOT_SUPPORTED for a platform restore onto another model.
+// For a restore it reads the file, and converts an older content file first. Throws the failure to
+// read it, QV_ERR_BAD_FILE_FORMAT when the conversion fails, and QV_ERR_DEVICE_NOT_SUPPORTED for a
+// platform restore onto another model.
 Plan PrepareOperation(const HandlerContext& context, DWORD options, const DE_BACKUP_OPTIONS& what,
                       const String& path);
 

@@ -11,11 +11,11 @@ constexpr DWORD kDrainLimitMs = 1000;
 
 }  // namespace
 
-QVRESULT CDEHandler::Open(StringView device_id, DWORD& media) {
+void CDEHandler::Open(StringView device_id, DWORD& media) {
   device_management_.emplace();
   message_library_.emplace(RuqAPI(), kRuqApiVersion);
   device_ = BackupDevice::Open(device_id, media);
-  return Start(shared_from_this());
+  ThrowIfFailed(Start(shared_from_this()));
 }
 
 QVRESULT CDEHandler::Close() {
@@ -39,16 +39,18 @@ BackupDevice CDEHandler::device() const {
   return device_;
 }
 
-QVRESULT CDEHandler::Run(DWORD options, const DE_BACKUP_OPTIONS& what, StringView path,
-                         const std::function<void(Operation&)>& body) {
+void CDEHandler::Run(DWORD options, const DE_BACKUP_OPTIONS& what, StringView path,
+                     const std::function<void(Operation&)>& body) {
   control_.Begin();
-  const ScopeExit end([&] { control_.End(); });
+  const ScopeExit end([&] { CleanUp([&] { control_.End(); }); });
   const BackupDevice phone = device();
   Operation operation({phone, *this, results_, client_version_}, *this, control_, options, what,
                       path);
-  const QVRESULT result = CodeOfFailure([&] { body(operation); });
-  WaitUntilDrained(kDrainLimitMs);
-  return Succeeded(result) && control_.cancelled() ? QV_ERR_CANCELLED : result;
+  {
+    const ScopeExit drain([&] { CleanUp([&] { WaitUntilDrained(kDrainLimitMs); }); });
+    body(operation);
+  }
+  if (control_.cancelled()) ThrowError(QV_ERR_CANCELLED);
 }
 
 void CDEHandler::GetDeviceInfo(DE_DEVICE_INFO& record) {

@@ -102,9 +102,7 @@ Converted ReadSource(CKpxFile& file, CHandlerNotify& sink) {
   bool special_seen = false;
   KPXElement element;
   for (size_t read = 1;; ++read) {
-    const QVRESULT result = file.ReadNextElement(element);
-    if (result == QV_ERR_NO_MORE_ITEMS) break;
-    ThrowIfFailed(result);
+    if (file.ReadNextElement(element) == QV_ERR_NO_MORE_ITEMS) break;
     Post(sink, DE_NOTIFY_CONVERSION_PROGRESS, Percent(read, file.element_count()));
     if (element.kind == KPXElement::Kind::kFolder) {
       folder = element.name;
@@ -256,22 +254,19 @@ String TemporaryPath(const String& source) {
 
 void ConvertKpxFile(const String& source, const String& target, CHandlerNotify& sink) {
   Post(sink, DE_NOTIFY_CONVERSION_BEGIN, 0);
-  CKpxFile file;
-  Converted converted;
-  const QVRESULT read = CodeOfFailure([&] {
-    file.Open(source);
-    converted = ReadSource(file, sink);
+  bool writing_begun = false;
+  ScopeExit drop_target([&] {
+    if (writing_begun) CleanUp([&] { DeleteFileW(target.c_str()); });
   });
-  if (Failed(read)) {
-    Post(sink, DE_NOTIFY_CONVERSION_END, 0);
-    ThrowError(read);
+  {
+    const ScopeExit end([&] { CleanUp([&] { Post(sink, DE_NOTIFY_CONVERSION_END, 0); }); });
+    CKpxFile file;
+    file.Open(source);
+    const Converted converted = ReadSource(file, sink);
+    writing_begun = true;
+    WriteBackupFile(converted, file, target, sink);
   }
-  const QVRESULT written = CodeOfFailure([&] { WriteBackupFile(converted, file, target, sink); });
-  Post(sink, DE_NOTIFY_CONVERSION_END, 0);
-  if (Failed(written)) {
-    DeleteFileW(target.c_str());
-    ThrowError(written);
-  }
+  drop_target.Dismiss();
 }
 
 String ConvertBeforeRestore(const String& source, CHandlerNotify& sink) {

@@ -119,7 +119,7 @@ String CKpxFile::ReadText() {
 
 QVRESULT CKpxFile::ReadNextElement(KPXElement& element) {
   if (next_element_ > element_count_) return QV_ERR_NO_MORE_ITEMS;
-  if (version_ < 1 || version_ > kWideTextVersion) return QV_ERR_NOT_SUPPORTED;
+  if (version_ < 1 || version_ > kWideTextVersion) ThrowError(QV_ERR_NOT_SUPPORTED);
   ++next_element_;
   element = {};
   switch (ReadWord()) {
@@ -130,7 +130,7 @@ QVRESULT CKpxFile::ReadNextElement(KPXElement& element) {
     case static_cast<DWORD>(KPXElement::Kind::kFile):
       break;
     default:
-      return QV_ERR_FAILED;
+      ThrowError(QV_ERR_FAILED);
   }
   element.name = StemOfPath(ReadText());
   element.length = ReadWord();

@@ -51,8 +51,9 @@ class CKpxFile {
   DWORD element_count() const { return element_count_; }
   uint64_t size() const { return file_.size(); }
 
-  // QV_ERR_NO_MORE_ITEMS after the last; QV_ERR_NOT_SUPPORTED for an unknown version. Throws
-  // QV_ERR_FILE_CORRUPT, QV_ERR_FILE_READ and QV_ERR_INVALID_PARAMETER for damage.
+  // QV_OK for an element, QV_ERR_NO_MORE_ITEMS after the last. Throws QV_ERR_NOT_SUPPORTED for an
+  // unknown version, and QV_ERR_FAILED, QV_ERR_FILE_CORRUPT, QV_ERR_FILE_READ and
+  // QV_ERR_INVALID_PARAMETER for damage.
   QVRESULT ReadNextElement(KPXElement& element);
 
   // Up to `count` bytes at the offset, zero-filled past the end of the file.
