@@ -118,9 +118,10 @@ CFolderSyncItem& SyncRun::Preferring(bool on_pc) {
 QVRESULT SyncRun::Apply() {
   if (plan_.empty()) return QV_OK;
   ExecuteActions();
-  const QVRESULT result = CodeOfFailure([&] { return WriteListingLog(); });
-  host_.PostNotification(kWritingLog.code, kWritingLog.end());
-  return result;
+  // The band of the log ends however the log fares; a failure to say so has nowhere to go.
+  const ScopeExit written(
+      [&] { CleanUp([&] { host_.PostNotification(kWritingLog.code, kWritingLog.end()); }); });
+  return ThrowIfFailed(WriteListingLog());
 }
 
 void SyncRun::ExecuteActions() {
