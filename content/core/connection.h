@@ -43,11 +43,17 @@ struct WriteOptions {
 // One content of one phone. A connection is made with make_shared, opened once and closed before it
 // is let go; ConnectionOwner sees to that. It has a handle only if QVOpenCA made it.
 //
-// Failures: the Check functions and CheckItemID answer QV_OK or why not, and their callers branch
-// on that answer. Every other operation answers its result, and a Failure thrown by its parts ends
-// it with that result: each is called through the exports' Guard or a CodeOfFailure (the commit's
-// CommitRun, the backup handlers), which take the two alike, and nothing branches on a thrown
-// code. What Disconnect throws is dropped.
+// Failures. The Check functions and CheckItemID answer QV_OK or why not and throw nothing of their
+// own; their callers branch on that answer. Every other operation ends with one result: QV_OK or
+// another success that it answers, or a failure, which it answers where it finds it itself and
+// which arrives as a thrown Failure where one of its parts (the phone, the database, a codec)
+// raises it. So no caller reads an operation's answer alone. The exports read the result through
+// their Guard. A caller that goes on after a failure reads it through CodeOfFailure and branches on
+// the code: each operation of a commit (CommitRun), the combined phonebook's caller groups, the
+// phone's read after a failed stored one (ReadStoredOrFromPhone), a message read from its other
+// files, each item of a mirrored listing. Any other caller passes it on, with ThrowIfFailed or by
+// answering it. Memory running out and faults of ours are no result and go on to the boundary.
+// What Disconnect throws is dropped.
 // Operations come one at a time, and only while the connection is open.
 // The phone's threads may use the notification functions and the tables.
 class CContentConnectionBase : public CHandleBaseCA {
