@@ -60,7 +60,12 @@ TEST(GuardTest, AnswersWhatTheBodyAnsweredOrThrew) {
   };
   for (const auto& [what, body, expected] : cases) {
     EXPECT_EQ(Guard(body), expected) << what;
-    EXPECT_EQ(CodeOfFailure(body), expected) << what;
+    bool ran = false;
+    CleanUp([&] {
+      ran = true;
+      return body();
+    });
+    EXPECT_TRUE(ran) << what;  // And nothing left it.
   }
   EXPECT_EQ(Guard([] {}), QV_OK);
 }
