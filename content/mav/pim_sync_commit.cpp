@@ -78,7 +78,8 @@ QVRESULT CPIMSyncConnBase::CommitChanges(std::span<ItemRef> results) {
 QVRESULT CPIMSyncConnBase::SendPass(std::span<PendingOperation* const> batch) {
   std::vector<const StoreOperation*> operations;
   for (const PendingOperation* pending : batch) operations.push_back(&pending->operation);
-  const QVRESULT result = CodeOfFailure([&] { return StartOperation(PIM_MODE_DEFAULT, operations); });
+  const QVRESULT result =
+      CodeOfFailure([&] { return StartOperation(PIM_MODE_DEFAULT, operations); });
   for (PendingOperation* pending : batch) pending->outcome = pending->operation.GetOutcome();
   return result == PIM_E_DEVICE_GONE ? QV_ERR_DEVICE_DISCONNECTED : result;
 }

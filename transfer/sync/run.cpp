@@ -102,8 +102,8 @@ void SyncRun::LoadPreviousListing() {
         CodeOfFailure([&] { answer = nearer.LoadListingLog(host_.listing_log_name(), handler); });
     return Failed(unreadable) ? unreadable : answer;
   };
-  const QVRESULT result =
-      CodeOfFailure([&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, load, Pairing()); });
+  const QVRESULT result = CodeOfFailure(
+      [&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, load, Pairing()); });
   ThrowIfFailed(unreadable);
   if (result != QV_OK) previous_.reset();
   host_.PostNotification(kReadingLog.code, kReadingLog.end());

@@ -108,7 +108,9 @@ QVRESULT CPhonebookContent::GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) {
 
 QVRESULT CPhonebookContent::GetFolderInfo(Folder& root) {
   const QVRESULT result = ThrowIfFailed(contacts_->GetFolderInfo(root));
-  if (caller_groups_) CodeOfFailure([&] { return caller_groups_->GetFolderInfo(group_folder_ = {}); });
+  if (caller_groups_) {
+    CodeOfFailure([&] { return caller_groups_->GetFolderInfo(group_folder_ = {}); });
+  }
   return result;
 }
 

@@ -12,7 +12,10 @@ class CKelNotesContent final : public CKelCalendarStoreBase {
   QVRESULT GetContentCapability(DWORD target, String& document) override;
 
   // A database that fails, rather than having nothing, ends a listing that asked it first.
-  DatabaseFailureRule database_failure_rule() const override { return {.ends_first_listing = true}; }
+  DatabaseFailureRule database_failure_rule() const override {
+    return {.ends_first_listing = true};
+  }
+
   QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT FreeItemData(ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
