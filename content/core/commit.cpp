@@ -37,8 +37,9 @@ CommitRun::CommitRun(CContentConnectionBase& content, COperationBuffer& buffer, 
 QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitResults* results) {
   CommitResults outcome = BlankResults(operations);
   if (IsPhonebookBatch()) {
-    const QVRESULT begun = CodeOfFailure([&] { return content_.BeginCommit(); });
-    if (Failed(begun)) ThrowError(Abandon({}, begun));
+    ScopeExit abandon([&] { CleanUp([&] { return content_.AfterCommit(); }); });
+    ThrowIfFailed(content_.BeginCommit());
+    abandon.Dismiss();
   }
 
   PerformAll(operations, outcome.entries);
@@ -115,12 +116,12 @@ QVRESULT CommitRun::WriteItem(const BufferedOperation& operation, ItemRef& entry
       !IsTemporaryId(item.item_id)) {
     CodeOfFailure([&] { return content_.PrepareItemWrite(item); });
   }
-  const QVRESULT result = CodeOfFailure([&] {
-    return content_.WriteItem(item, operation.data->data(),
-                              {.options = operation.write_options, .context = write_context_});
+  // The entry gets what identifier the phone gave, whether or not the write then failed.
+  const ScopeExit keep_id([&] {
+    if (feature_phone_) entry.id = item.id;
   });
-  if (feature_phone_) entry.id = item.id;
-  return result;
+  return content_.WriteItem(item, operation.data->data(),
+                            {.options = operation.write_options, .context = write_context_});
 }
 
 QVRESULT CommitRun::DeleteItem(const ItemRef& item, ItemRef& entry) {

@@ -9,13 +9,15 @@ namespace qvapi {
 // A feature phone performs each operation at once, and is reported on operation by operation. A
 // smartphone content only collects them, and sends them all in CommitChanges.
 //
-// What a content's step answers or throws is that step's result (CodeOfFailure), and the commit goes on
-// with the next; a failed BeginCommit, a phone that is full or gone, and a cancel end it.
+// Each operation is one step: its result, answered or thrown by the content (CodeOfFailure), goes
+// into its entry, and the commit goes on with the next. A phone that is full or gone and a cancel
+// end it early; a failed BeginCommit ends it before it begins.
 class CommitRun {
  public:
   CommitRun(CContentConnectionBase& content, COperationBuffer& buffer, DWORD write_context);
 
-  // Answers the commit's result. `results` may be null. Throws when the commit cannot begin.
+  // Answers the commit's result. `results` may be null. Throws the failure of BeginCommit, after
+  // which every operation stays buffered.
   QVRESULT Run(std::span<const BufferedOperation> operations, CommitResults* results);
 
  private:

@@ -214,6 +214,10 @@ bool CContentConnectionBase::UsesDatabase(DWORD options) const {
   return opened_ && (options & (CA_LIST_DATABASE_FIRST | CA_LIST_DATABASE_ONLY)) != 0;
 }
 
+bool CContentConnectionBase::ReadsDatabase(DWORD options) const {
+  return UsesDatabase(options == CA_READ_DEFAULT ? CA_READ_DATABASE_FIRST : options);
+}
+
 void CContentConnectionBase::BeginListing() {
   ClearCancelled();
   item_table_.Clear();
@@ -244,17 +248,20 @@ ItemList CContentConnectionBase::AddListedItems(DWORD folder_id, std::span<const
 bool CContentConnectionBase::ListFromDatabase(DWORD folder_id, Uid folder_uid, DWORD options,
                                               ItemList& items) {
   if (!UsesDatabase(options)) return false;
+  const bool only = (options & CA_LIST_DATABASE_ONLY) != 0;
   std::vector<Uid> uids;
-  database_->GetDatabaseIDList(folder_uid, uids);  // A database that fails has nothing.
+  const QVRESULT listed = database_->GetDatabaseIDList(folder_uid, uids);
+  if (Failed(listed) && listed != QV_ERR_NOT_FOUND && !only &&
+      database_failure_rule().ends_first_listing) {
+    ThrowError(listed);
+  }
   items = AddListedItems(folder_id, uids);
-  return !items.empty() || (options & CA_LIST_DATABASE_ONLY) != 0;
+  return !items.empty() || only;
 }
 
 std::optional<QVRESULT> CContentConnectionBase::ReadFromDatabase(Uid uid, DWORD options,
                                                                  ItemData data) {
-  if (!UsesDatabase(options == CA_READ_DEFAULT ? CA_READ_DATABASE_FIRST : options)) {
-    return std::nullopt;
-  }
+  if (!ReadsDatabase(options)) return std::nullopt;
   if (options & CA_READ_DATABASE_ONLY) return database_->ReadItemFromDatabase(uid, data);
 
   // An MMS is filled in after a failure too, and the phone's read needs the record empty.

@@ -43,11 +43,17 @@ struct WriteOptions {
 // One content of one phone. A connection is made with make_shared, opened once and closed before it
 // is let go; ConnectionOwner sees to that. It has a handle only if QVOpenCA made it.
 //
-// Failures: the Check functions and CheckItemID answer QV_OK or why not, and their callers branch
-// on that answer. Every other operation answers its result, and a Failure thrown by its parts ends
-// it with that result: each is called through the exports' Guard or a CodeOfFailure (the commit's
-// CommitRun, the backup handlers), which take the two alike, and nothing branches on a thrown
-// code. What Disconnect throws is dropped.
+// Failures. The Check functions and CheckItemID answer QV_OK or why not and throw nothing of their
+// own; their callers branch on that answer. Every other operation ends with one result: QV_OK or
+// another success that it answers, or a failure, which it answers where it finds it itself and
+// which arrives as a thrown Failure where one of its parts (the phone, the database, a codec)
+// raises it. So no caller reads an operation's answer alone. The exports read the result through
+// their Guard. A caller that goes on after a failure reads it through CodeOfFailure and branches on
+// the code: each operation of a commit (CommitRun), the combined phonebook's caller groups, the
+// phone's read after a failed stored one (ReadStoredOrFromPhone), a message read from its other
+// files, each item of a mirrored listing. Any other caller passes it on, with ThrowIfFailed or by
+// answering it. Memory running out and faults of ours are no result and go on to the boundary.
+// What Disconnect throws is dropped.
 // Operations come one at a time, and only while the connection is open.
 // The phone's threads may use the notification functions and the tables.
 class CContentConnectionBase : public CHandleBaseCA {
@@ -273,9 +279,11 @@ class CContentConnectionBase : public CHandleBaseCA {
   enum class FolderDepth { kRootOnly, kTree };
 
   // The database's part of GetFolderInfo2, which clears the folder table: true when it has dealt
-  // with the request, and false when the phone is to be asked.
+  // with the request, and false when the phone is to be asked. `renumber`, when given, sets the
+  // ids of the stored tree before the table gets it.
   bool FolderInfoFromDatabase(DWORD options, FolderDepth depth, Folder& root,
-                              DWORD root_attributes = kItemFolderAttributes);
+                              DWORD root_attributes = kItemFolderAttributes,
+                              void (*renumber)(Folder&) = nullptr);
 
   // Makes the database's folders those of the tree. Does nothing unless opened(). Answers the
   // database's last failure.
@@ -288,6 +296,24 @@ class CContentConnectionBase : public CHandleBaseCA {
 
   // Whether the options of a listing ask for the database, and the content uses it.
   bool UsesDatabase(DWORD options) const;
+
+  // The same for the options of a read, where CA_READ_DEFAULT asks for the database first.
+  bool ReadsDatabase(DWORD options) const;
+
+  // What a content makes of its database when it fails where the options asked for it. A listing
+  // that finds nothing stored (QV_ERR_NOT_FOUND) has an empty database, never a failed one.
+  struct DatabaseFailureRule {
+    // Under CA_READ_DATABASE_ONLY: the failure is the read's answer. Else the phone is read after
+    // it, and only a failure of the phone too tells it.
+    bool final_for_read = true;
+    // Under CA_LIST_DATABASE_ONLY, of GetFolderInfo2: the root left as it was is the answer.
+    // Else the phone is asked.
+    bool final_for_folders = true;
+    // Under CA_LIST_DATABASE_FIRST, of GetIDList: the failure ends the listing. Else the phone is
+    // asked, as for an empty database.
+    bool ends_first_listing = false;
+  };
+  virtual DatabaseFailureRule database_failure_rule() const { return {}; }
 
   // Clears the item table and forgets an earlier cancel.
   void BeginListing();
@@ -305,27 +331,24 @@ class CContentConnectionBase : public CHandleBaseCA {
   ItemList AddListedItems(DWORD folder_id, std::span<const Uid> uids);
 
   // The database's part of GetIDList: true when it has dealt with the request, and false when the
-  // phone is to be asked.
+  // phone is to be asked. Throws the database's failure where the content's rule says that it ends
+  // the listing.
   bool ListFromDatabase(DWORD folder_id, Uid folder_uid, DWORD options, ItemList& items);
 
   // Reads an item from the database when the options let it, and else through `read_phone`. A
   // stored item is given what the database does not keep (FinishStoredRead). Under
-  // CA_READ_DATABASE_ONLY a failure of the database is the answer, unless the content looks on the
-  // phone after it: then only a failure of the phone too tells it.
+  // CA_READ_DATABASE_ONLY a failure of the database is the answer, unless the content's rule looks
+  // on the phone after it: then only a failure of the phone too tells it.
   template <class PhoneRead>
   QVRESULT ReadStoredOrFromPhone(const ItemRef& item, Uid uid, DWORD options, ItemData data,
                                  PhoneRead&& read_phone) {
     const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data);
     if (!stored) return read_phone();
-    if (Failed(*stored) && !DatabaseFailureIsFinal()) {
+    if (Failed(*stored) && !database_failure_rule().final_for_read) {
       return Succeeded(CodeOfFailure(read_phone)) ? QV_OK : *stored;
     }
     return FinishStoredRead(item, data, *stored);
   }
-
-  // Whether a database that fails under CA_READ_DATABASE_ONLY or CA_LIST_DATABASE_ONLY has the last
-  // word, or the phone is asked after it.
-  virtual bool DatabaseFailureIsFinal() const { return true; }
 
   // Drops from the database's folder what the phone no longer has. Does nothing unless opened().
   void PurgeDeletedItems(Uid folder_uid, std::span<const Uid> present);

@@ -147,14 +147,16 @@ QVRESULT CContentConnectionBase::ReadDatabaseFolderTree(Folder& root) {
 }
 
 bool CContentConnectionBase::FolderInfoFromDatabase(DWORD options, FolderDepth depth, Folder& root,
-                                                    DWORD root_attributes) {
+                                                    DWORD root_attributes,
+                                                    void (*renumber)(Folder&)) {
   folder_table_.Clear();
   if (!UsesDatabase(options)) return false;
   Folder stored = MakeRootFolder(root_attributes);
   if (Failed(database_->CheckDatabaseFolder()) ||
       (depth == FolderDepth::kTree && Failed(ReadDatabaseFolderTree(stored)))) {
-    return (options & CA_LIST_DATABASE_ONLY) != 0;
+    return (options & CA_LIST_DATABASE_ONLY) != 0 && database_failure_rule().final_for_folders;
   }
+  if (renumber) renumber(stored);
   RegisterFolderInfoTree(stored);
   root = std::move(stored);
   return true;

@@ -16,6 +16,12 @@ struct Notification {
   std::optional<ItemRef> item = {};
 };
 
+// How the content family's registration exports read their state: CA_REGISTER_WITH_DETAILS enters
+// a listener as CA_REGISTER does.
+inline constexpr RegisterStates::Alias kWithDetailsRegisters[] = {
+    {CA_REGISTER_WITH_DETAILS, CA_REGISTER}};
+inline constexpr RegisterStates kContentRegisterStates = {.aliases = kWithDetailsRegisters};
+
 // Delivers a connection's notifications on a thread of its own, so that whoever posts never waits
 // for a listener. It holds one notification, and a newer one replaces it; only the loss of the
 // connection is never replaced or refused, and nothing follows it.
@@ -38,6 +44,14 @@ class CNotifyMailbox final : private CRuqThread,
   void RemoveCallback(CANotifyCallback callback);
   void RemoveInterface(ICANotify* listener);
   bool HasListeners() const;
+
+  // The body of the registration exports (ListenerSet::Register, kContentRegisterStates).
+  QVRESULT RegisterCallback(DWORD state, CANotifyCallback callback) {
+    return callbacks_.Register(state, callback, kContentRegisterStates);
+  }
+  QVRESULT RegisterInterface(DWORD state, ICANotify* listener) {
+    return interfaces_.Register(state, listener, kContentRegisterStates);
+  }
 
   // QV_ERR_CANCELLED, and nothing is posted, from when a listener has answered that until
   // ClearCancelled.

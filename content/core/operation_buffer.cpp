@@ -67,7 +67,9 @@ QVRESULT COperationBuffer::ReadItem(const ItemRef& item, DWORD options, ItemData
         IsUnreadMessage(content_type_, data)) {
       CodeOfFailure([&] { return connection_->UpdateMessageStatus(item); });
     }
-    if (options == CA_READ_MARK_ONLY) CodeOfFailure([&] { return connection_->FreeItemData(data); });
+    if (options == CA_READ_MARK_ONLY) {
+      CodeOfFailure([&] { return connection_->FreeItemData(data); });
+    }
   });
 }
 

@@ -12,7 +12,8 @@ class CMavCallerGroupContent final : public CPIMSyncConnBase {
   QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
   QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
-  bool DatabaseFailureIsFinal() const override { return true; }
+  // A group that the database fails to give is not looked for on the phone.
+  DatabaseFailureRule database_failure_rule() const override { return {}; }
 };
 
 }  // namespace qvapi

@@ -149,7 +149,9 @@ void CPIMSyncConnBase::RequireKnownFolder(const ItemRef& item) {
 
 String CPIMSyncConnBase::FindDeviceInfoFile() {
   std::optional<DataStore> store;
-  if (Failed(CodeOfFailure([&] { store = GetDataStoreHandler(); }))) ThrowError(QV_ERR_REQUEST_FAILED);
+  if (Failed(CodeOfFailure([&] { store = GetDataStoreHandler(); }))) {
+    ThrowError(QV_ERR_REQUEST_FAILED);
+  }
 
   String path;
   store->GetDeviceInfoPath(path);

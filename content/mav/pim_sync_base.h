@@ -19,7 +19,8 @@ class CPIMSyncConnBase : public CContentConnectionBase,
  public:
   StoreFormat GetStoreFormat() const final { return StoreFormat::kSmartphone; }
   QVRESULT CheckIDListSupport() override { return QV_OK; }
-  bool DatabaseFailureIsFinal() const override { return false; }
+  // The phone's own copy is read after a stored item that fails.
+  DatabaseFailureRule database_failure_rule() const override { return {.final_for_read = false}; }
 
   // `mode` is 0 or the options of a listing.
   QVRESULT RefreshContent(DWORD mode) override;

@@ -78,12 +78,16 @@ QVRESULT CPIMSyncConnBase::CommitChanges(std::span<ItemRef> results) {
 QVRESULT CPIMSyncConnBase::SendPass(std::span<PendingOperation* const> batch) {
   std::vector<const StoreOperation*> operations;
   for (const PendingOperation* pending : batch) operations.push_back(&pending->operation);
-  const QVRESULT result = CodeOfFailure([&] { return StartOperation(PIM_MODE_DEFAULT, operations); });
+  const QVRESULT result =
+      CodeOfFailure([&] { return StartOperation(PIM_MODE_DEFAULT, operations); });
   for (PendingOperation* pending : batch) pending->outcome = pending->operation.GetOutcome();
   return result == PIM_E_DEVICE_GONE ? QV_ERR_DEVICE_DISCONNECTED : result;
 }
 
-// Retries go on for as long as each pass settles something. Answers the last pass's result.
+// Retries go on for as long as each pass settles something, up to kMaxRetryPasses, and at once:
+// the store has answered each operation of a pass when the pass returns, so there is nothing to
+// wait for. A cancel reaches the store through its progress reports (OnStoreProgress), and the
+// pass that it ends ends the retries. Answers the last pass's result.
 QVRESULT CPIMSyncConnBase::SendWithRetries() {
   std::vector<PendingOperation*> batch;
   for (PendingOperation& pending : pending_) batch.push_back(&pending);

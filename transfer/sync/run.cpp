@@ -102,8 +102,8 @@ void SyncRun::LoadPreviousListing() {
         CodeOfFailure([&] { answer = nearer.LoadListingLog(host_.listing_log_name(), handler); });
     return Failed(unreadable) ? unreadable : answer;
   };
-  const QVRESULT result =
-      CodeOfFailure([&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, load, Pairing()); });
+  const QVRESULT result = CodeOfFailure(
+      [&] { previous_.emplace().ScanFolderTree(host_, kReadingLog, load, Pairing()); });
   ThrowIfFailed(unreadable);
   if (result != QV_OK) previous_.reset();
   host_.PostNotification(kReadingLog.code, kReadingLog.end());
@@ -118,9 +118,10 @@ CFolderSyncItem& SyncRun::Preferring(bool on_pc) {
 QVRESULT SyncRun::Apply() {
   if (plan_.empty()) return QV_OK;
   ExecuteActions();
-  const QVRESULT result = CodeOfFailure([&] { return WriteListingLog(); });
-  host_.PostNotification(kWritingLog.code, kWritingLog.end());
-  return result;
+  // The band of the log ends however the log fares; a failure to say so has nowhere to go.
+  const ScopeExit written(
+      [&] { CleanUp([&] { host_.PostNotification(kWritingLog.code, kWritingLog.end()); }); });
+  return ThrowIfFailed(WriteListingLog());
 }
 
 void SyncRun::ExecuteActions() {

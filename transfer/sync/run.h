@@ -17,7 +17,8 @@ class SyncRun {
   // Lists and plans, and changes nothing.
   const SyncPlan& Compare();
 
-  // Carries the plan out, and answers the result of storing the new listing log.
+  // Carries the plan out and stores the new listing log. Answers QV_OK or another success, and
+  // throws a failure, of the log as of the plan.
   QVRESULT Apply();
 
  private:

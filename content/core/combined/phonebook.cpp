@@ -108,7 +108,9 @@ QVRESULT CPhonebookContent::GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) {
 
 QVRESULT CPhonebookContent::GetFolderInfo(Folder& root) {
   const QVRESULT result = ThrowIfFailed(contacts_->GetFolderInfo(root));
-  if (caller_groups_) CodeOfFailure([&] { return caller_groups_->GetFolderInfo(group_folder_ = {}); });
+  if (caller_groups_) {
+    CodeOfFailure([&] { return caller_groups_->GetFolderInfo(group_folder_ = {}); });
+  }
   return result;
 }
 
@@ -257,7 +259,7 @@ QVRESULT CPhonebookContent::RemoveCollectedItems(std::span<const Uid> uids) {
 // ---- Committing
 
 QVRESULT CPhonebookContent::CommitChanges(std::span<ItemRef> results) {
-  const ScopeExit end([&] { EndGroupChanges(); });
+  const ScopeExit end([&] { CleanUp([&] { EndGroupChanges(); }); });
   const QVRESULT result = CommitInner(*contacts_, results);
   SettlePending(results);
   return Failed(result) || groups_.ChangedGroups().empty() ? result : CommitGroups();
@@ -276,7 +278,7 @@ QVRESULT CPhonebookContent::CommitInner(CContentConnectionBase& inner, std::span
     for (const auto& buffer : buffers) inner.RemoveOperationBuffer(*buffer);
   });
   for (const auto& buffer : buffers) inner.AddOperationBuffer(*buffer);
-  return CodeOfFailure([&] { return inner.CommitChanges(results); });
+  return inner.CommitChanges(results);
 }
 
 void CPhonebookContent::SettlePending(std::span<const ItemRef> results) {
@@ -312,7 +314,8 @@ QVRESULT CPhonebookContent::CommitGroups() {
     caller_groups_->SetResultIndex(entries.size());
     entries.push_back(WriteGroup(*group));
   }
-  QVRESULT result = CommitInner(*caller_groups_, entries);
+  // A refused commit still settles each group: one that is not stored gets its members back.
+  QVRESULT result = CodeOfFailure([&] { return CommitInner(*caller_groups_, entries); });
   for (size_t i = 0; i < changed.size(); ++i) {
     if (Succeeded(entries[i].result)) {
       PhonebookGroups::MarkStored(*changed[i], entries[i]);

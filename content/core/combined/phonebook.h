@@ -66,6 +66,7 @@ class CPhonebookContent final : public CContentConnectionBase {
   void MergeGroups(const ItemRef& item, ItemData data);
   void PrepareForPhone(const ItemRef& item, CA_DATA_CONTACT& contact);
 
+  // Answers what the inner commit answers, and lets what it throws pass.
   QVRESULT CommitInner(CContentConnectionBase& inner, std::span<ItemRef> results);
   void SettlePending(std::span<const ItemRef> results);
   ItemRef WriteGroup(const PhonebookGroupEntry& group);

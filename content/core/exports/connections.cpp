@@ -6,9 +6,8 @@ using namespace qvapi;
 
 namespace {
 
-// Only a smartphone's messages come with details.
-DWORD EffectiveState(const CContentConnectionBase& connection, DWORD state) {
-  RequireOneOf(state, {CA_REGISTER, CA_REGISTER_WITH_DETAILS, CA_UNREGISTER});
+// What the phone is asked to report: only a smartphone's messages come with details.
+DWORD ReportState(const CContentConnectionBase& connection, DWORD state) {
   const bool has_details =
       !connection.device().IsFeaturePhone() && IsMessageContent(connection.GetContentType());
   return state == CA_REGISTER_WITH_DETAILS && !has_details ? CA_REGISTER : state;
@@ -21,20 +20,18 @@ QVRESULT UpdatePhoneReports(CContentConnectionBase& connection, DWORD state) {
 }
 
 template <class Listener>
-using MailboxChange = void (CNotifyMailbox::*)(Listener);
+using MailboxRegister = QVRESULT (CNotifyMailbox::*)(DWORD, Listener);
 
 // An interface that asks for details is told when the phone cannot give them, and stays
 // registered all the same. A callback is never told.
 template <class Listener>
 QVRESULT RegisterListener(CAHANDLE handle, DWORD state, Listener listener,
-                          MailboxChange<Listener> enter, MailboxChange<Listener> leave,
-                          bool answers_reports) {
+                          MailboxRegister<Listener> change, bool answers_reports) {
   return ContentFamily().Call(handle, [&](CContentConnectionBase& connection) {
-    RequireReadable(listener);
-    const DWORD effective = EffectiveState(connection, state);
-    (connection.mailbox().*(effective == CA_UNREGISTER ? leave : enter))(listener);
-    const QVRESULT reports = UpdatePhoneReports(connection, effective);
-    return answers_reports && effective == CA_REGISTER_WITH_DETAILS ? reports : QV_OK;
+    ThrowIfFailed((connection.mailbox().*change)(state, listener));
+    const DWORD reported = ReportState(connection, state);
+    const QVRESULT reports = UpdatePhoneReports(connection, reported);
+    return answers_reports && reported == CA_REGISTER_WITH_DETAILS ? reports : QV_OK;
   });
 }
 
@@ -63,11 +60,11 @@ QVRESULT QVCALL QVCloseCA(CAHANDLE handle) {
 }
 
 QVRESULT QVCALL CARegisterNotifyCallback(CAHANDLE handle, DWORD state, CANotifyCallback callback) {
-  return RegisterListener(handle, state, callback, &CNotifyMailbox::AddCallback,
-                          &CNotifyMailbox::RemoveCallback, /*answers_reports=*/false);
+  return RegisterListener(handle, state, callback, &CNotifyMailbox::RegisterCallback,
+                          /*answers_reports=*/false);
 }
 
 QVRESULT QVCALL CARegisterNotifyIF(CAHANDLE handle, DWORD state, ICANotify* listener) {
-  return RegisterListener(handle, state, listener, &CNotifyMailbox::AddInterface,
-                          &CNotifyMailbox::RemoveInterface, /*answers_reports=*/true);
+  return RegisterListener(handle, state, listener, &CNotifyMailbox::RegisterInterface,
+                          /*answers_reports=*/true);
 }

@@ -81,8 +81,7 @@ QVRESULT QVCALL CARegisterOperationCallback(CAOPERATIONHANDLE handle, DWORD stat
 QVRESULT QVCALL CARegisterOperationNotifyIF(CAOPERATIONHANDLE handle, DWORD state,
                                             ICAOperationNotify* listener) {
   return ContentFamily().Call(handle, [&](COperationBuffer& buffer) {
-    static constexpr RegisterStates::Alias kDetails[] = {{CA_REGISTER_WITH_DETAILS, CA_REGISTER}};
-    return buffer.interfaces().Register(state, listener, {.aliases = kDetails});
+    return buffer.interfaces().Register(state, listener, kContentRegisterStates);
   });
 }
 

@@ -70,7 +70,9 @@ QVRESULT CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
     const DWORD number = FolderNumberOfUid(uid);
     std::optional<Owned<CA_DATA_MMS>> message;
     for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {
-      if (!message && files) CodeOfFailure([&] { message = ReadFile(number, files->front(), true); });
+      if (!message && files) {
+        CodeOfFailure([&] { message = ReadFile(number, files->front(), true); });
+      }
     }
     if (!message) {
       if (uid == 0) return QV_ERR_NOT_FOUND;

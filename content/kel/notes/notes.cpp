@@ -29,17 +29,6 @@ QVRESULT CheckNoteRecord(const CA_DATA_NOTE& note) {
 
 // ---- Listing.
 
-QVRESULT CKelNotesContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
-  // A database that fails, rather than having nothing, ends the listing unless it alone was asked.
-  if (UsesDatabase(options) && (options & CA_LIST_DATABASE_ONLY) == 0) {
-    std::vector<Uid> stored;
-    const QVRESULT listed =
-        database().GetDatabaseIDList(folder_table().Get(folder_id).uid(), stored);
-    if (Failed(listed) && listed != QV_ERR_NOT_FOUND) return listed;
-  }
-  return CKelCalendarStoreBase::GetIDList(folder_id, options, items);
-}
-
 QVRESULT CKelNotesContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
   std::vector<Uid> uids;
   ThrowIfFailed(MapCalendarResult(ListStore(RUQ_CAL_STORE_NOTES, uids)));

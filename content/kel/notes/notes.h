@@ -11,7 +11,11 @@ class CKelNotesContent final : public CKelCalendarStoreBase {
   ContentType GetContentType() const override { return ContentType::kNotes; }
   QVRESULT GetContentCapability(DWORD target, String& document) override;
 
-  QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
+  // A database that fails, rather than having nothing, ends a listing that asked it first.
+  DatabaseFailureRule database_failure_rule() const override {
+    return {.ends_first_listing = true};
+  }
+
   QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT FreeItemData(ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;

@@ -54,11 +54,13 @@ void CMavCalendarContent::AdjustReadItem(ItemData data) {
       !MapTodoPriorityFromPhone(**entry)) {
     return;
   }
-  std::optional<Owned<CA_DATA_VERSIT>> mapped;
-  const QVRESULT encoded = CodeOfFailure([&] { mapped = EncodeEntry(**entry); });
-  ReleaseRecord(versit);
-  ThrowIfFailed(encoded);
-  mapped->MoveInto(versit);
+  Owned<CA_DATA_VERSIT> mapped;
+  {
+    // The text read is let go whether or not the mapped one can be made.
+    const ScopeExit release([&] { ReleaseRecord(versit); });
+    mapped = EncodeEntry(**entry);
+  }
+  mapped.MoveInto(versit);
 }
 
 // ---- Writing

@@ -29,16 +29,9 @@ QVRESULT CMavMessageContent::GetFolderInfo(Folder& root) {
 }
 
 QVRESULT CMavMessageContent::GetFolderInfo2(DWORD options, Folder& root) {
-  folder_table().Clear();
-  if (UsesDatabase(options)) {
-    Folder stored = MakeRootFolder();
-    if (Succeeded(database().CheckDatabaseFolder()) && Succeeded(ReadDatabaseFolderTree(stored))) {
-      NumberUserFolders(stored);
-      RegisterFolderInfoTree(stored);
-      root = std::move(stored);
-      return QV_OK;
-    }
-    if ((options & CA_LIST_DATABASE_ONLY) && DatabaseFailureIsFinal()) return QV_OK;
+  if (FolderInfoFromDatabase(options, FolderDepth::kTree, root, kItemFolderAttributes,
+                             NumberUserFolders)) {
+    return QV_OK;
   }
   ThrowIfFailed(RefreshContent(options));
   return GetFolderInfo(root);

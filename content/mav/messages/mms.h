@@ -17,8 +17,9 @@ class CMavMmsContent final : public CMavMessageContent {
   // Reaches the phone at once, and leaves the message where it is.
   QVRESULT UpdateMessageStatus(const ItemRef& item) override;
 
-  // Unlike an SMS, a message that the database fails to give is not looked for on the phone.
-  bool DatabaseFailureIsFinal() const override { return true; }
+  // Unlike an SMS, a message or a folder tree that the database fails to give is not looked for on
+  // the phone.
+  DatabaseFailureRule database_failure_rule() const override { return {}; }
 
  private:
   QVRESULT ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& message) const;

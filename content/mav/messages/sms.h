@@ -17,6 +17,11 @@ class CMavSmsContent final : public CMavMessageContent {
   // Reaches the phone at once.
   QVRESULT UpdateMessageStatus(const ItemRef& item) override;
 
+  // What the database fails to give, a message or the folder tree, is looked for on the phone.
+  DatabaseFailureRule database_failure_rule() const override {
+    return {.final_for_read = false, .final_for_folders = false};
+  }
+
  private:
   enum class Partial { kRefused, kAccepted };  // What becomes of a conversion that answers > 0.
 

@@ -77,9 +77,7 @@ String DecodeNote(ByteView bytes) {
 QVRESULT CMavNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   CheckNoteReadFormat(data);
   const Uid uid = ResolveUid(item);
-  if (!UsesDatabase(options == CA_READ_DEFAULT ? CA_READ_DATABASE_FIRST : options)) {
-    RequireKnownFolder(item);
-  }
+  if (!ReadsDatabase(options)) RequireKnownFolder(item);
   CA_DATA_NOTE& note = data.As<CA_DATA_NOTE>();
   ThrowIfFailed(ReadStoredOrFromPhone(item, uid, options, data,
                                       [&] { return ReadNoteFromHandler(uid, note); }));

@@ -107,7 +107,9 @@ TEST_F(CommitTest, ACommitThatCannotBeginKeepsItsOperations) {
   Open();
   Write(Contact(QVTEXT("Ann")));
   content_->FailNth("BeginCommit", 1, QV_ERR_DEVICE_BLOCKED);
+  content_->calls.clear();
   EXPECT_EQ(Commit(), QV_ERR_DEVICE_BLOCKED);
+  EXPECT_THAT(content_->calls, ElementsAre("BeginCommit", "AfterCommit"));
   EXPECT_EQ(Commit(), QV_OK);
   EXPECT_EQ(content_->items.size(), 1u);
 }

@@ -325,6 +325,16 @@ TEST_F(ListenerTest, AFailureToGetMessageDetailsLeavesTheListenerRegistered) {
   EXPECT_TRUE(content_->mailbox().HasListeners());
 }
 
+TEST_F(ListenerTest, AStateThatNeitherExportKnowsIsRefusedAndChangesNothing) {
+  Open(ContentType::kSms, StoreFormat::kSmartphone);
+  constexpr DWORD kUnknownState = CA_REGISTER | CA_UNREGISTER;
+  EXPECT_EQ(CARegisterNotifyIF(connection_, kUnknownState, &listener_), QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(CARegisterNotifyCallback(connection_, kUnknownState, IgnoreNotice),
+            QV_ERR_INVALID_PARAMETER);
+  EXPECT_FALSE(content_->mailbox().HasListeners());
+  EXPECT_THAT(content_->calls, testing::Not(testing::Contains(testing::HasSubstr("Enable"))));
+}
+
 TEST_F(ListenerTest, MayCloseItsConnection) {
   Open();
   listener_.answer = [&] {
