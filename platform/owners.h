@@ -155,7 +155,8 @@ class ComApartment {
   const bool entered_;
 };
 
-// Runs a function when the scope ends, however it ends.
+// Runs a function when the scope ends, however it ends. What the function throws is dropped, since
+// nothing may leave a destructor, least of all while a failure unwinds past it.
 template <class Function>
 class ScopeExit {
  public:
@@ -163,7 +164,11 @@ class ScopeExit {
   ScopeExit(const ScopeExit&) = delete;
   ScopeExit& operator=(const ScopeExit&) = delete;
   ~ScopeExit() {
-    if (armed_) function_();
+    if (!armed_) return;
+    try {
+      function_();
+    } catch (...) {
+    }
   }
   void Dismiss() { armed_ = false; }
 

@@ -37,7 +37,7 @@ CommitRun::CommitRun(CContentConnectionBase& content, COperationBuffer& buffer, 
 QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitResults* results) {
   CommitResults outcome = BlankResults(operations);
   if (IsPhonebookBatch()) {
-    ScopeExit abandon([&] { CleanUp([&] { return content_.AfterCommit(); }); });
+    ScopeExit abandon([&] { return content_.AfterCommit(); });
     ThrowIfFailed(content_.BeginCommit());
     abandon.Dismiss();
   }

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "platform/guid.h"
@@ -184,6 +185,35 @@ TEST(Variants, OwnTheStringsAndInterfacesInTheirArrays) {
   EXPECT_EQ(VariantClear(&copy), S_OK);
   EXPECT_EQ(copy.vt, VT_EMPTY);
   EXPECT_EQ(object.references, 0u);
+}
+
+// A scope's end runs its function on every way out but a dismissal, and what the function throws
+// stays inside: a failure on its way out is the one that arrives.
+TEST(ScopeExits, RunOnEveryWayOutAndKeepWhatTheyThrow) {
+  int runs = 0;
+  {
+    const qvapi::ScopeExit counted([&] { ++runs; });
+  }
+  EXPECT_EQ(runs, 1);
+  {
+    qvapi::ScopeExit dismissed([&] { ++runs; });
+    dismissed.Dismiss();
+  }
+  EXPECT_EQ(runs, 1);
+  try {
+    const qvapi::ScopeExit throwing([&] {
+      ++runs;
+      throw std::logic_error("the clean-up's");
+    });
+    throw std::runtime_error("the work's");
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "the work's");
+  }
+  EXPECT_EQ(runs, 2);
+  const auto throws_alone = [&] {
+    const qvapi::ScopeExit throwing([] { throw std::logic_error("the clean-up's"); });
+  };
+  EXPECT_NO_THROW(throws_alone());
 }
 
 }  // namespace

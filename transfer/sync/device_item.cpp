@@ -45,7 +45,7 @@ CFolderSyncItem::ScannedFolder CDeviceSyncItem::Convert(const VEXUAPI_FOLDER_CON
 void CDeviceSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band, bool,
                                      const std::optional<RootId>&) {
   host.ThrowIfCancelled();
-  const ScopeExit finish([&] { CleanUp([&] { host.PostNotification(band.code, band.end()); }); });
+  const ScopeExit finish([&] { host.PostNotification(band.code, band.end()); });
 
   // A session of its own, which remembers nothing of the folder.
   ThrowIfFailed(files_.Open(device_id_));

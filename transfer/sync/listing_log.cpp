@@ -181,7 +181,7 @@ void CLogSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band,
   Contents contents;
   ThrowIfFailed(load(contents));
   host.PostNotification(band.code, band.start);
-  const ScopeExit finish([&] { CleanUp([&] { host.PostNotification(band.code, band.end()); }); });
+  const ScopeExit finish([&] { host.PostNotification(band.code, band.end()); });
 
   if (!contents.has_listings) ThrowError(QV_ERR_INVALID_PARAMETER);
   if (!contents.is_older_form() && !pairing.IsRecordedAs(contents.root_1.value_or(String()),

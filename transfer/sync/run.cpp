@@ -119,8 +119,7 @@ QVRESULT SyncRun::Apply() {
   if (plan_.empty()) return QV_OK;
   ExecuteActions();
   // The band of the log ends however the log fares; a failure to say so has nowhere to go.
-  const ScopeExit written(
-      [&] { CleanUp([&] { host_.PostNotification(kWritingLog.code, kWritingLog.end()); }); });
+  const ScopeExit written([&] { host_.PostNotification(kWritingLog.code, kWritingLog.end()); });
   return ThrowIfFailed(WriteListingLog());
 }
 

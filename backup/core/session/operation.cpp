@@ -196,10 +196,10 @@ void Operation::RunPass(CDEHandlerBase& handler, CFileAccess::Mode mode, const S
                         const PassBody& body, ResultFilter filter) {
   ThrowIfCancelled();
   control_.SetRunningHandler(&handler);
-  const ScopeExit done([&] { CleanUp([&] { control_.SetRunningHandler(nullptr); }); });
+  const ScopeExit done([&] { control_.SetRunningHandler(nullptr); });
 
   ThrowIfFailed(handler.file().Open(path, mode));
-  ScopeExit close_on_the_way_out([&] { CleanUp([&] { handler.file().Close(); }); });
+  ScopeExit close_on_the_way_out([&] { handler.file().Close(); });
   const QVRESULT result = qvapi::FilterResult(filter, CodeOfFailure(body));
   close_on_the_way_out.Dismiss();
   const QVRESULT closed = handler.file().Close();

@@ -42,12 +42,12 @@ BackupDevice CDEHandler::device() const {
 void CDEHandler::Run(DWORD options, const DE_BACKUP_OPTIONS& what, StringView path,
                      const std::function<void(Operation&)>& body) {
   control_.Begin();
-  const ScopeExit end([&] { CleanUp([&] { control_.End(); }); });
+  const ScopeExit end([&] { control_.End(); });
   const BackupDevice phone = device();
   Operation operation({phone, *this, results_, client_version_}, *this, control_, options, what,
                       path);
   {
-    const ScopeExit drain([&] { CleanUp([&] { WaitUntilDrained(kDrainLimitMs); }); });
+    const ScopeExit drain([&] { WaitUntilDrained(kDrainLimitMs); });
     body(operation);
   }
   if (control_.cancelled()) ThrowError(QV_ERR_CANCELLED);

@@ -75,7 +75,7 @@ class ContactsBackup {
     }
     {
       // On a failure's way out the session still ends, and the failure goes on.
-      ScopeExit end([&] { CleanUp([&] { EndSession(pass_); }); });
+      ScopeExit end([&] { EndSession(pass_); });
       ReadEntries();
       end.Dismiss();
     }
@@ -340,7 +340,7 @@ class ContactsRestore {
     if (!stored_.entries || stored_.entries->empty()) return QV_ERR_NOT_FOUND;
     if (Failed(BeginSession(pass_))) return QV_ERR_UNKNOWN;
     // On a failure's way out the session still ends, and the failure goes on.
-    ScopeExit end([&] { CleanUp([&] { EndSession(pass_); }); });
+    ScopeExit end([&] { EndSession(pass_); });
     pass_.progress().InitProgressStep(static_cast<DWORD>(stored_.entries->size()));
     QVRESULT written = QV_OK;
     for (StoredEntry& entry : *stored_.entries) {

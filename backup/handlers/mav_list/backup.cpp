@@ -55,7 +55,7 @@ class ListBackup : ListPass {
     contents = (contents & kPlatformContents) | (with_image_ ? DE_CONTENT_DEVICE_IMAGE : 0);
     ThrowIfFailed(ReportFailure(list_.Load(handler_.device().device_id)));
     OpenSession();
-    const ScopeExit close([&] { CleanUp([&] { CloseSession(); }); });
+    const ScopeExit close([&] { CloseSession(); });
     for (const PlatformContent& content : kPlatformContentTable) {
       if ((contents & content.bit) && !handler_.cancelled()) RunStep(content);
     }

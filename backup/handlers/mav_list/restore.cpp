@@ -17,10 +17,8 @@ class ListRestore : ListPass {
   void Run(DWORD contents) {
     OpenSession();
     const ScopeExit close([&] {
-      CleanUp([&] {
-        CloseSession();
-        Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
-      });
+      CloseSession();
+      Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
     });
     for (const PlatformContent& content : kPlatformContentTable) {
       if (!(contents & content.bit) || handler_.cancelled()) continue;
@@ -51,8 +49,7 @@ class ListRestore : ListPass {
     for (const DWORD part : {kPlainPart, kAtomicPart}) {
       if (handler_.cancelled() || Failed(file_.FindSubSection(part))) continue;
       Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = part});
-      const ScopeExit end(
-          [&] { CleanUp([&] { Report({.notify_class = DE_NOTIFY_END, .value1 = part}); }); });
+      const ScopeExit end([&] { Report({.notify_class = DE_NOTIFY_END, .value1 = part}); });
       RestorePart(part, (content & kContentsThatCreateFolders) != 0);
     }
   }

@@ -73,7 +73,7 @@ class SecureRestore {
   }
 
   void SwitchModeOn() {
-    ScopeExit refused([&] { CleanUp([&] { pass_.SetProgress(100); }); });
+    ScopeExit refused([&] { pass_.SetProgress(100); });
     service().SetRestoreMode(true);
     refused.Dismiss();
     mode_switched_on_ = true;

@@ -256,10 +256,10 @@ void ConvertKpxFile(const String& source, const String& target, CHandlerNotify& 
   Post(sink, DE_NOTIFY_CONVERSION_BEGIN, 0);
   bool writing_begun = false;
   ScopeExit drop_target([&] {
-    if (writing_begun) CleanUp([&] { DeleteFileW(target.c_str()); });
+    if (writing_begun) DeleteFileW(target.c_str());
   });
   {
-    const ScopeExit end([&] { CleanUp([&] { Post(sink, DE_NOTIFY_CONVERSION_END, 0); }); });
+    const ScopeExit end([&] { Post(sink, DE_NOTIFY_CONVERSION_END, 0); });
     CKpxFile file;
     file.Open(source);
     const Converted converted = ReadSource(file, sink);

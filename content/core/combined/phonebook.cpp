@@ -168,7 +168,7 @@ QVRESULT CPhonebookContent::ReadItem(const ItemRef& item, DWORD options, ItemDat
   RequireContactFormat(data);
   const QVRESULT result = ThrowIfFailed(contacts_->ReadItem(item, options, data));
   if (has_group_field() || !item.id) return result;
-  ScopeExit take_back([&] { CleanUp([&] { return FreeItemData(data); }); });
+  ScopeExit take_back([&] { return FreeItemData(data); });
   MergeGroups(item, data);
   take_back.Dismiss();
   return result;
@@ -259,7 +259,7 @@ QVRESULT CPhonebookContent::RemoveCollectedItems(std::span<const Uid> uids) {
 // ---- Committing
 
 QVRESULT CPhonebookContent::CommitChanges(std::span<ItemRef> results) {
-  const ScopeExit end([&] { CleanUp([&] { EndGroupChanges(); }); });
+  const ScopeExit end([&] { EndGroupChanges(); });
   const QVRESULT result = CommitInner(*contacts_, results);
   SettlePending(results);
   return Failed(result) || groups_.ChangedGroups().empty() ? result : CommitGroups();
