@@ -1,5 +1,7 @@
 #include "content/core/commit.h"
 
+#include <utility>
+
 namespace qvapi {
 namespace {
 
@@ -40,10 +42,18 @@ QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitRes
     ScopeExit abandon([&] { return content_.AfterCommit(); });
     ThrowIfFailed(content_.BeginCommit());
     abandon.Dismiss();
+    session_open_ = true;
   }
 
+  // What passes an operation's CodeOfFailure (memory running out, a fault of ours) ends the commit
+  // on its way up: the phone's session still ends, and what was collected is dropped.
+  ScopeExit unwound([&] {
+    EndSession();
+    content_.AfterCommit();
+  });
   PerformAll(operations, outcome.entries);
   const QVRESULT result = Conclude(outcome.entries);
+  unwound.Dismiss();
   RemoveDeletedFromDatabase();
   if (feature_phone_ && content_.GetContentType() == ContentType::kBookmarks) {
     CodeOfFailure([&] { return content_.FinishCommit(); });
@@ -136,10 +146,14 @@ QVRESULT CommitRun::DeleteItem(const ItemRef& item, ItemRef& entry) {
   return result;
 }
 
+// Once only, and not when the phone cannot hear it.
+void CommitRun::EndSession() {
+  if (!std::exchange(session_open_, false) || IsPhoneUnreachable(last_result_)) return;
+  CodeOfFailure([&] { return content_.EndCommit(); });
+}
+
 QVRESULT CommitRun::Conclude(std::span<ItemRef> entries) {
-  if (IsPhonebookBatch() && !IsPhoneUnreachable(last_result_)) {
-    CodeOfFailure([&] { return content_.EndCommit(); });
-  }
+  EndSession();
   if (IsPhoneFullOrGone(last_result_)) return Abandon(entries, last_result_);
   if (Failed(buffer_.CheckCancelled())) return Abandon(entries, QV_ERR_CANCELLED);
   const QVRESULT result = CodeOfFailure([&] { return content_.CommitChanges(entries); });

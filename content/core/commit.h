@@ -11,7 +11,9 @@ namespace qvapi {
 //
 // Each operation is one step: its result, answered or thrown by the content (CodeOfFailure), goes
 // into its entry, and the commit goes on with the next. A phone that is full or gone and a cancel
-// end it early; a failed BeginCommit ends it before it begins.
+// end it early; a failed BeginCommit ends it before it begins. Memory running out and faults of
+// ours end it too, and go on up: the phone's session is ended (EndCommit) and the content drops
+// what it collected (AfterCommit) on the way.
 class CommitRun {
  public:
   CommitRun(CContentConnectionBase& content, COperationBuffer& buffer, DWORD write_context);
@@ -26,6 +28,7 @@ class CommitRun {
   QVRESULT Perform(const BufferedOperation& operation, ItemRef& entry);
   QVRESULT WriteItem(const BufferedOperation& operation, ItemRef& entry);
   QVRESULT DeleteItem(const ItemRef& item, ItemRef& entry);
+  void EndSession();
   QVRESULT Conclude(std::span<ItemRef> entries);
   QVRESULT Abandon(std::span<ItemRef> entries, QVRESULT reason);
   void RemoveDeletedFromDatabase();
@@ -36,6 +39,7 @@ class CommitRun {
   const bool feature_phone_;
 
   QVRESULT last_result_ = QV_OK;  // Of the last operation that was performed.
+  bool session_open_ = false;     // BeginCommit has succeeded, and EndCommit is still to come.
   bool any_succeeded_ = false;
   bool changes_failed_ = false;  // As when a caller group is refused, which no entry shows.
   std::vector<Uid> deleted_;     // Gone from the phone, and still in the database.

@@ -6,6 +6,7 @@
 #include "frame/byte_array.h"
 #include "frame/device/com_holder.h"
 #include "peers/services.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {
@@ -231,10 +232,15 @@ QVRESULT ContentDatabase::GetDatabaseSubfolders(Uid parent,
   return WhileOpen([&] {
     session_->Send(DBCMD_FOLDER_ENUM_BEGIN, UidRequest(parent));
     std::vector<CDBCmdFolderItemData> found;
-    const QVRESULT stop = CodeOfFailure([&] {
-      for (;;) found.push_back(session_->Ask(&CommandReader::ReadFolder, DBCMD_FOLDER_ENUM_NEXT));
-    });
-    const QVRESULT ended = CodeOfFailure([&] { session_->Send(DBCMD_FOLDER_ENUM_END); });
+    QVRESULT stop = QV_OK, ended = QV_OK;
+    {
+      // On every way out, memory running out too, so that the session serves the next command.
+      const ScopeExit end(
+          [&] { ended = CodeOfFailure([&] { session_->Send(DBCMD_FOLDER_ENUM_END); }); });
+      stop = CodeOfFailure([&] {
+        for (;;) found.push_back(session_->Ask(&CommandReader::ReadFolder, DBCMD_FOLDER_ENUM_NEXT));
+      });
+    }
     ThrowIfFailed(stop == QV_ERR_NO_MORE_ITEMS ? ended : stop);
     std::erase_if(found, [](const auto& folder) { return folder.uid == kRootFolder; });
     folders = std::move(found);

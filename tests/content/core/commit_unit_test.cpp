@@ -103,6 +103,17 @@ TEST_F(CommitTest, AFullPhoneSkipsTheRestAndStillEndsItsSession) {
               ElementsAre("BeginCommit", "WriteItem", "WriteItem", "EndCommit", "AfterCommit"));
 }
 
+TEST_F(CommitTest, MemoryRunningOutStillEndsTheSessionAndDropsWhatWasCollected) {
+  Open();
+  for (int i = 0; i < 2; ++i) Write(Contact(QVTEXT("Ann")));
+  content_->on_call = [](const std::string& call) -> QVRESULT {
+    if (call == "WriteItem") throw std::bad_alloc();
+    return QV_OK;
+  };
+  EXPECT_EQ(Commit(), QV_ERR_OUT_OF_MEMORY);
+  EXPECT_THAT(content_->calls, ElementsAre("BeginCommit", "WriteItem", "EndCommit", "AfterCommit"));
+}
+
 TEST_F(CommitTest, ACommitThatCannotBeginKeepsItsOperations) {
   Open();
   Write(Contact(QVTEXT("Ann")));
