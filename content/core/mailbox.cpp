@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/owners.h"
+
 namespace qvapi {
 void CNotifyMailbox::Start() {
   const bool started = Succeeded(CRuqThread::Start(shared_from_this()));
@@ -65,11 +67,18 @@ void CNotifyMailbox::OnEvent1() {
   delivering_ = true;
   lock.unlock();
 
+  // Whatever way the delivery ends, a waiter learns of it at once.
+  const ScopeExit delivered([&] {
+    lock.lock();
+    delivering_ = false;
+    idle_.notify_all();
+  });
   Deliver(notification);
+}
 
-  lock.lock();
-  delivering_ = false;
-  idle_.notify_all();
+void CNotifyMailbox::MarkCancelled() {
+  const std::lock_guard lock(mutex_);
+  cancelled_ = true;
 }
 
 // A listener's cancel holds from its answer on, so the poster hears of it while the listeners after
@@ -88,21 +97,22 @@ void CNotifyMailbox::Deliver(Notification& notification) {
   }
   CA_ID_LIST_ENTRY* const record = item ? &entry : nullptr;
 
-  const auto call = [&](auto&& listener) {
-    if (Guard(listener) != QV_ERR_CANCELLED) return;
-    const std::lock_guard lock(mutex_);
-    cancelled_ = true;
+  const auto noted = [&](QVRESULT answer) {
+    if (answer == QV_ERR_CANCELLED) MarkCancelled();
+    return answer;
   };
   // Both lists are taken before the first call, so that a listener that registers another does
   // not hear this notification twice.
   const auto interfaces = interfaces_.Snapshot<ICANotify*>();
   const auto callbacks = callbacks_.Snapshot<CANotifyCallback>();
-  for (ICANotify* listener : interfaces) {
-    call([&] { return listener->Notify(type, value, record); });
-  }
-  for (const CANotifyCallback callback : callbacks) {
-    call([&] { return callback(nullptr, type, value, record); });
-  }
+  const bool cancelled =
+      ListenerSet::DeliverTo<ICANotify*>(
+          interfaces,
+          [&](ICANotify* listener) { return noted(listener->Notify(type, value, record)); }) |
+      ListenerSet::DeliverTo<CANotifyCallback>(callbacks, [&](CANotifyCallback callback) {
+        return noted(callback(nullptr, type, value, record));
+      });
+  if (cancelled) MarkCancelled();  // Also when a listener threw it.
 }
 
 }  // namespace qvapi

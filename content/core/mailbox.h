@@ -67,6 +67,7 @@ class CNotifyMailbox final : private CRuqThread,
 
   void OnEvent1() override;
   void Deliver(Notification& notification);
+  void MarkCancelled();
 
   ListenerSet interfaces_{kListenerRules};
   ListenerSet callbacks_{kListenerRules};

@@ -203,15 +203,13 @@ void COperationBuffer::Deliver(const NOTIFY_DATA_STRUCT& report) {
   if (removed_ || !committing_) return;
   const auto kind = static_cast<DWORD>(report.kind);
   const DWORD percent = highest_percent_ = std::max<DWORD>(highest_percent_, report.percent);
-  const auto take = [&](QVRESULT answer) {
-    if (answer == QV_ERR_CANCELLED && committing_) cancelled_ = true;
-  };
-  callbacks().ForEach<CAOperationCallback>([&](CAOperationCallback callback) {
-    take(callback(handle(), kind, report.position, report.count, percent, 0));
+  const bool by_callback = callbacks().Deliver<CAOperationCallback>([&](auto callback) {
+    return callback(handle(), kind, report.position, report.count, percent, 0);
   });
-  interfaces().ForEach<ICAOperationNotify*>([&](ICAOperationNotify* listener) {
-    take(listener->OperationState(kind, report.position, report.count, percent, 0));
+  const bool by_interface = interfaces().Deliver<ICAOperationNotify*>([&](auto* listener) {
+    return listener->OperationState(kind, report.position, report.count, percent, 0);
   });
+  if ((by_callback || by_interface) && committing_) cancelled_ = true;
 }
 
 void COperationBuffer::DeviceRemoved(const WCHAR* device_id, DWORD /*status*/) {

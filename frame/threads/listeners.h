@@ -1,6 +1,7 @@
 // Where callers' callbacks and listener objects are registered. They stay the callers' own.
 #pragma once
 
+#include <algorithm>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -19,6 +20,13 @@ struct RegisterStates {
   };
   std::span<const Alias> aliases = {};
   QVRESULT unknown = QV_ERR_INVALID_PARAMETER;
+};
+
+// What differs in how owners deliver to a set. The rest of the rule is the same for all: see
+// ListenerSet::Deliver.
+struct Delivery {
+  // A listener that answers QV_ERR_CANCELLED passes over those after it in the set.
+  bool cancel_ends_set = false;
 };
 
 // Addresses of functions or objects, each once. Any thread may call it.
@@ -96,6 +104,27 @@ class ListenerSet {
     });
   }
 
+  // Has each entry, as the `Pointer` it was added as, hear a notification through `call`, which
+  // answers the listener's answer (or nothing). A listener is a caller's, so the call is a
+  // boundary: what it throws is dropped and is its answer as Guard gives it, and the listeners
+  // after it hear all the same. Answers whether one answered QV_ERR_CANCELLED. The walk is
+  // ForEach's.
+  template <class Pointer, class Call>
+  bool Deliver(Call&& call, Delivery delivery = {}) const {
+    bool cancelled = false;
+    AnyOf<Pointer>([&](Pointer entry) { return Hear(call, entry, delivery, cancelled); });
+    return cancelled;
+  }
+
+  // The same over entries taken before (Snapshot), for an owner that takes several sets at once.
+  template <class Pointer, class Call>
+  static bool DeliverTo(std::span<const Pointer> entries, Call&& call, Delivery delivery = {}) {
+    bool cancelled = false;
+    std::ranges::any_of(entries,
+                        [&](Pointer entry) { return Hear(call, entry, delivery, cancelled); });
+    return cancelled;
+  }
+
   // The same, up to the first entry for which `test` answers true.
   template <class Pointer, class Test>
   bool AnyOf(Test&& test) const {
@@ -106,6 +135,14 @@ class ListenerSet {
   }
 
  private:
+  // One listener's turn in a delivery. Whether the walk of its set ends there.
+  template <class Call, class Pointer>
+  static bool Hear(Call& call, Pointer entry, Delivery delivery, bool& cancelled) {
+    const bool cancels = Guard([&] { return call(entry); }) == QV_ERR_CANCELLED;
+    cancelled |= cancels;
+    return cancels && delivery.cancel_ends_set;
+  }
+
   QVRESULT Change(void* entry, bool present);
   void Enter(void* entry);
 

@@ -233,5 +233,34 @@ TEST(ListenersTest, RegisterReadsTheStatesAsItsFamilyDoes) {
             QV_ERR_INVALID_POINTER);
 }
 
+// Each listener is an int whose value says what it does: 0 answers QV_OK, 1 cancels, 2 runs out of
+// memory, 3 throws a fault of ours.
+TEST(ListenersTest, EveryListenerHearsUnlessACancelEndsItsSet) {
+  int entries[4] = {3, 2, 1, 0};  // Walked in this order, as their addresses ascend.
+  ListenerSet set;
+  for (int& entry : entries) set.Add(&entry);
+  const auto deliver = [&](Delivery delivery) {
+    std::vector<int> heard;
+    const auto call = [&](int* entry) -> QVRESULT {
+      heard.push_back(*entry);
+      if (*entry == 2) throw std::bad_alloc();
+      if (*entry == 3) throw std::logic_error("a fault");
+      return *entry == 1 ? QV_ERR_CANCELLED : QV_OK;
+    };
+    const bool cancelled = set.Deliver<int*>(call, delivery);
+    const auto taken = set.Snapshot<int*>();
+    EXPECT_EQ(ListenerSet::DeliverTo<int*>(taken, call, delivery), cancelled);
+    return std::pair{cancelled, std::vector(heard.begin(), heard.begin() + heard.size() / 2)};
+  };
+  EXPECT_EQ(deliver({}), std::pair(true, std::vector{3, 2, 1, 0}));
+  EXPECT_EQ(deliver({.cancel_ends_set = true}), std::pair(true, std::vector{3, 2, 1}));
+
+  entries[2] = 0;
+  EXPECT_EQ(deliver({.cancel_ends_set = true}), std::pair(false, std::vector{3, 2, 0, 0}));
+  int heard = 0;
+  EXPECT_FALSE(set.Deliver<int*>([&](int*) { ++heard; }));  // One that answers nothing.
+  EXPECT_EQ(heard, 4);
+}
+
 }  // namespace
 }  // namespace qvapi

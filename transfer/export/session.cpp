@@ -98,16 +98,19 @@ void CIEHandler::OnNotify(CIENtfData& notification) {
   const DWORD value = notification.value;
   const WCHAR* text = notification.text ? notification.text->c_str() : nullptr;
   const auto call_function = [&](IENotificationCallback callback) {
-    return callback(notification.find, state, value, text) == QV_ERR_CANCELLED;
+    return callback(notification.find, state, value, text);
   };
   const auto call_object = [&](auto* listener) {
-    return listener->OperationState(state, value, text) == QV_ERR_CANCELLED;
+    return listener->OperationState(state, value, text);
   };
+  constexpr Delivery kDelivery = {.cancel_ends_set = true};
 
   const CAutoLock lock(delivery_lock());
-  if (callbacks().AnyOf<IENotificationCallback>(call_function)) CancelFind(notification);
-  if (listeners().AnyOf<CIENotify*>(call_object)) CancelFind(notification);
-  if (interfaces().AnyOf<IIENotify*>(call_object)) CancelFind(notification);
+  if (callbacks().Deliver<IENotificationCallback>(call_function, kDelivery)) {
+    CancelFind(notification);
+  }
+  if (listeners().Deliver<CIENotify*>(call_object, kDelivery)) CancelFind(notification);
+  if (interfaces().Deliver<IIENotify*>(call_object, kDelivery)) CancelFind(notification);
 }
 
 }  // namespace qvapi

@@ -24,14 +24,6 @@ bool CallbacksKeep(const CSetBase& filters, void* holder, void* entry) {
          }) == FOLDERSYNC_KEEP;
 }
 
-// A listener that throws has not asked for anything, and does not keep the others from hearing.
-template <class Call>
-bool AsksToCancel(Call call) {
-  DWORD answer = 0;
-  Guard([&] { answer = call(); });
-  return answer == QV_ERR_CANCELLED;
-}
-
 }  // namespace
 
 void CFolderSync::Open() {
@@ -153,11 +145,11 @@ void CFolderSync::OnNotify(CFSyncNotifyData& notification) {
 
 // Whether a listener asked to cancel, which ends the delivery.
 bool CFolderSync::DeliverNotification(DWORD code, DWORD value, void* data) {
-  return listeners_.functions.AnyOf<FolderSyncNotifyCallback>([&](auto callback) {
-    return AsksToCancel([&] { return callback(handle(), code, value, data); });
-  }) || listeners_.objects.AnyOf<IFolderSyncNotify*>([&](auto* listener) {
-    return AsksToCancel([&] { return listener->OnNotify(code, value, data); });
-  });
+  constexpr Delivery kDelivery = {.cancel_ends_set = true};
+  return listeners_.functions.Deliver<FolderSyncNotifyCallback>(
+             [&](auto callback) { return callback(handle(), code, value, data); }, kDelivery) ||
+         listeners_.objects.Deliver<IFolderSyncNotify*>(
+             [&](auto* listener) { return listener->OnNotify(code, value, data); }, kDelivery);
 }
 
 }  // namespace qvapi

@@ -35,14 +35,15 @@ void SessionNotifier::TrackKeepAlive(const CNotifyItem& item) {
 void SessionNotifier::OnNotify(CNotifyItem& item) {
   TrackKeepAlive(item);
   WCHAR* const text = item.text.empty() ? nullptr : item.text.data();
+  // What receivers answer is ignored.
   const auto tell = [&](auto* receiver) {
     receiver->DENotify(item.code, item.content, item.value1, item.value2, text);
   };
-  callbacks().ForEach<DENotifyCallback>([&](DENotifyCallback callback) {
+  callbacks().Deliver<DENotifyCallback>([&](DENotifyCallback callback) {
     callback(session_handle(), item.code, item.content, item.value1, item.value2, text);
   });
-  listeners().ForEach<CDENotify*>(tell);
-  interfaces().ForEach<IDENotify*>(tell);
+  listeners().Deliver<CDENotify*>(tell);
+  interfaces().Deliver<IDENotify*>(tell);
 }
 
 QVRESULT SessionNotifier::OnTimeout() {
