@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "content/core/item_ref.h"
+#include "content/core/register_states.h"
 #include "frame/threads/listeners.h"
 #include "frame/threads/thread.h"
 
@@ -15,12 +16,6 @@ struct Notification {
   DWORD value = 0;
   std::optional<ItemRef> item = {};
 };
-
-// How the content family's registration exports read their state: CA_REGISTER_WITH_DETAILS enters
-// a listener as CA_REGISTER does.
-inline constexpr RegisterStates::Alias kWithDetailsRegisters[] = {
-    {CA_REGISTER_WITH_DETAILS, CA_REGISTER}};
-inline constexpr RegisterStates kContentRegisterStates = {.aliases = kWithDetailsRegisters};
 
 // Delivers a connection's notifications on a thread of its own, so that whoever posts never waits
 // for a listener. It holds one notification, and a newer one replaces it; only the loss of the

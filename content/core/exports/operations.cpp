@@ -1,6 +1,7 @@
 // Operations: reading, buffering and committing.
 #include "content/core/exports/arguments.h"
 #include "content/core/operation_buffer.h"
+#include "content/core/register_states.h"
 #include "frame/device/device_block.h"
 
 using namespace qvapi;
@@ -74,7 +75,7 @@ QVRESULT QVCALL CAEndOperation(CAOPERATIONHANDLE handle) {
 QVRESULT QVCALL CARegisterOperationCallback(CAOPERATIONHANDLE handle, DWORD state,
                                             CAOperationCallback callback) {
   return ContentFamily().Call(handle, [&](COperationBuffer& buffer) {
-    return buffer.callbacks().Register(state, callback);
+    return buffer.callbacks().Register(state, callback);  // Without kContentRegisterStates.
   });
 }
 

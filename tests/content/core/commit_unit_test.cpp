@@ -135,6 +135,19 @@ TEST_F(CommitTest, WithoutResultsATotalFailureIsTheAnswer) {
   EXPECT_THAT(Codes(), ElementsAre(QV_ERR_NOT_FOUND));
 }
 
+TEST_F(CommitTest, OnlyTheOperationInterfaceTakesTheStateWithDetails) {
+  struct Ignoring {
+    static QVRESULT QVCALL Report(CAOPERATIONHANDLE, DWORD, DWORD, DWORD, DWORD, DWORD) {
+      return QV_OK;
+    }
+  };
+  Open();
+  EXPECT_EQ(CARegisterOperationCallback(operation_, CA_REGISTER_WITH_DETAILS, Ignoring::Report),
+            QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(CARegisterOperationNotifyIF(operation_, CA_REGISTER_WITH_DETAILS, this), QV_OK);
+  EXPECT_EQ(CARegisterOperationNotifyIF(operation_, CA_UNREGISTER, this), QV_OK);
+}
+
 TEST_F(CommitTest, AFeaturePhoneReportsEachOperation) {
   Open();
   Listen([&] {
