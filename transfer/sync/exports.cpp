@@ -54,15 +54,16 @@ QVRESULT RegisterPreDelete(FOLDERSYNC_ITEM handle, std::atomic<Entry*> CallOuts:
                            Entry* entry) {
   return CallItem(handle, [&](CFolderSyncItem& item) {
     RequireReadable(entry);
+    // The export refuses a state outside the range of the two; a phone's item, which has no slots,
+    // refuses every state within it, and a computer's item those between the two.
+    const bool stores = state == FOLDERSYNC_REGISTER, clears = state == FOLDERSYNC_UNREGISTER;
     if (state < FOLDERSYNC_REGISTER || state > FOLDERSYNC_UNREGISTER) {
       return QV_ERR_INVALID_PARAMETER;
     }
     auto* computer = dynamic_cast<CComputerSyncItem*>(&item);
     if (!computer) return QV_ERR_DEVICE_NOT_SUPPORTED;
-    if (state != FOLDERSYNC_REGISTER && state != FOLDERSYNC_UNREGISTER) {
-      return QV_ERR_INVALID_PARAMETER;
-    }
-    computer->pre_delete().*slot = state == FOLDERSYNC_REGISTER ? entry : nullptr;
+    if (!stores && !clears) return QV_ERR_INVALID_PARAMETER;
+    computer->pre_delete().*slot = stores ? entry : nullptr;
     return QV_OK;
   });
 }
