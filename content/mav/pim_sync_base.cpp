@@ -205,8 +205,11 @@ void CPIMSyncConnBase::OnStoreChange(DWORD type, DWORD value, const WCHAR* id,
   if (!IsDisconnected()) PostNotification(type, value, MakeChangeRecord(id, folder));
 }
 
+// The connectivity library calls in here, so nothing may leave.
 void CPIMSyncConnBase::DeviceRemoved(const WCHAR* removed_id, DWORD) {
-  if (ViewOf(removed_id) == device_id()) MarkDisconnected();
+  Guard([&] {
+    if (ViewOf(removed_id) == device_id()) MarkDisconnected();
+  });
 }
 
 }  // namespace qvapi

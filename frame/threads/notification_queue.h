@@ -50,6 +50,8 @@ class CRuqNotification : public CRuqThread {
   void OnEvent1() final {
     std::optional<T> item = TakeFront();
     if (!item) return;
+    // A boundary of the thread's work, and more: whatever OnNotify throws, FinishItem must run, or
+    // the item would count as still being handled and WaitUntilDrained would wait its full time.
     Guard([&] { OnNotify(*item); });
     item.reset();
     if (FinishItem()) Wake();

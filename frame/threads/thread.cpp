@@ -100,8 +100,12 @@ DWORD QVCALL CRuqThread::RuqThreadProc(void* parameter) {
   started.unlock();
 
   Guard([&] { run.task->OnThreadStart(); });
-  run.Raise(&Run::ready);
-  run.task->ThreadLoop(run);
+  // The loop's own waits and locks may throw too (a lock that cannot be taken): that ends the loop
+  // here, at the thread's entry, and OnThreadEnd still runs.
+  Guard([&] {
+    run.Raise(&Run::ready);
+    run.task->ThreadLoop(run);
+  });
   Guard([&] { run.task->OnThreadEnd(); });
   return 0;
 }
