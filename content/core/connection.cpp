@@ -1,8 +1,6 @@
 #include "content/core/connection.h"
 
 #include "content/core/item_id.h"
-#include "content/core/items/dates.h"
-#include "content/core/items/records.h"
 #include "content/core/operation_buffer.h"
 
 namespace qvapi {
@@ -263,36 +261,12 @@ std::optional<QVRESULT> CContentConnectionBase::ReadFromDatabase(Uid uid, DWORD 
                                                                  ItemData data) {
   if (!ReadsDatabase(options)) return std::nullopt;
   if (options & CA_READ_DATABASE_ONLY) return database_->ReadItemFromDatabase(uid, data);
-
-  // An MMS is filled in after a failure too, and the phone's read needs the record empty.
-  if (GetContentType() == ContentType::kMms && data.IsRecord()) {
-    Owned<CA_DATA_MMS> message;
-    if (database_->ReadItemFromDatabase(uid, message) != QV_OK) return std::nullopt;
-    message.MoveInto(data.As<CA_DATA_MMS>());
-    return QV_OK;
-  }
-  if (database_->ReadItemFromDatabase(uid, data) != QV_OK) return std::nullopt;
+  if (ReadStoredItem(uid, data) != QV_OK) return std::nullopt;
   return QV_OK;
 }
 
-QVRESULT CContentConnectionBase::FinishStoredRead(const ItemRef& item, ItemData data,
-                                                  QVRESULT result) const {
-  if (!data.IsRecord()) return result;
-  if (GetContentType() == ContentType::kCallerGroups && Succeeded(result)) {
-    StampGroupMemberIds(data.As<CA_DATA_CALLER_GROUP>(), device_id());
-  }
-  if (GetContentType() == ContentType::kMms) {
-    // A stored message whose header does not parse is filled in all the same.
-    CA_DATA_MMS& message = data.As<CA_DATA_MMS>();
-    if (Failed(result)) {
-      ReleaseRecord(message);
-      message.date = kEmptyDate;
-    } else {
-      message.status |= MessageTypeOf(item.folder_id);
-      UpdateDateTimeStamp(message.date);
-    }
-  }
-  return result;
+QVRESULT CContentConnectionBase::ReadStoredItem(Uid uid, ItemData data) {
+  return database_->ReadItemFromDatabase(uid, data);
 }
 
 void CContentConnectionBase::PurgeDeletedItems(Uid folder_uid, std::span<const Uid> present) {

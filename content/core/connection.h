@@ -336,7 +336,7 @@ class CContentConnectionBase : public CHandleBaseCA {
   bool ListFromDatabase(DWORD folder_id, Uid folder_uid, DWORD options, ItemList& items);
 
   // Reads an item from the database when the options let it, and else through `read_phone`. A
-  // stored item is given what the database does not keep (FinishStoredRead). Under
+  // stored item is given what the database does not keep (FinishStoredRecord). Under
   // CA_READ_DATABASE_ONLY a failure of the database is the answer, unless the content's rule looks
   // on the phone after it: then only a failure of the phone too tells it.
   template <class PhoneRead>
@@ -347,7 +347,17 @@ class CContentConnectionBase : public CHandleBaseCA {
     if (Failed(*stored) && !database_failure_rule().final_for_read) {
       return Succeeded(CodeOfFailure(read_phone)) ? QV_OK : *stored;
     }
-    return FinishStoredRead(item, data, *stored);
+    return data.IsRecord() ? FinishStoredRecord(item, data, *stored) : *stored;
+  }
+
+  // The parts of ReadStoredOrFromPhone that differ by content (content/core/stored_records.h).
+  // ReadStoredItem reads a stored item before the phone may be asked, and answers the database's
+  // code; by default the database reads into `data` itself. FinishStoredRecord gives a stored
+  // record what the database does not keep, and answers `result`; by default nothing.
+  virtual QVRESULT ReadStoredItem(Uid uid, ItemData data);
+  virtual QVRESULT FinishStoredRecord(const ItemRef& /*item*/, ItemData /*data*/,
+                                      QVRESULT result) const {
+    return result;
   }
 
   // Drops from the database's folder what the phone no longer has. Does nothing unless opened().
@@ -356,10 +366,6 @@ class CContentConnectionBase : public CHandleBaseCA {
  private:
   // The database's part of a read: the result, or nothing when the phone is to be asked.
   std::optional<QVRESULT> ReadFromDatabase(Uid uid, DWORD options, ItemData data);
-
-  // A stored caller group gets this device's member identifiers, and a stored multimedia message
-  // its type and date; a failed read of one hands out nothing. Answers `result`.
-  QVRESULT FinishStoredRead(const ItemRef& item, ItemData data, QVRESULT result) const;
 
   CHLVXDeviceInfo device_;
   ConnectionSettings settings_;

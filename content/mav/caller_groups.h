@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/core/stored_records.h"
 #include "content/mav/pim_sync_base.h"
 
 namespace qvapi {
@@ -14,6 +15,11 @@ class CMavCallerGroupContent final : public CPIMSyncConnBase {
   QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
   // A group that the database fails to give is not looked for on the phone.
   DatabaseFailureRule database_failure_rule() const override { return {}; }
+
+ private:
+  QVRESULT FinishStoredRecord(const ItemRef&, ItemData data, QVRESULT result) const override {
+    return FinishStoredGroup(data.As<CA_DATA_CALLER_GROUP>(), device_id(), result);
+  }
 };
 
 }  // namespace qvapi

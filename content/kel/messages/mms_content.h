@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/core/stored_records.h"
 #include "content/kel/messages/file_messages.h"
 
 namespace qvapi {
@@ -22,6 +23,12 @@ class CKelFtMMSContent final : public CKelFtCommon {
   FindPlan PlanFind(DWORD folder_number) const override;
   std::vector<ListedMessage> ListMessages(DWORD folder_number, bool report_progress) override;
   DataFormat MirrorFormat() const override { return DataFormat::kRecord; }
+  QVRESULT ReadStoredItem(Uid uid, ItemData data) override {
+    return ReadStoredMms(database(), uid, data);
+  }
+  QVRESULT FinishStoredRecord(const ItemRef& item, ItemData data, QVRESULT result) const override {
+    return FinishStoredMms(item, data.As<CA_DATA_MMS>(), result);
+  }
   QVRESULT ReadListed(DWORD folder_number, const ListedMessage& message, ItemData data) override;
 
   // With `check_header`, a PDU whose header does not decode is refused.

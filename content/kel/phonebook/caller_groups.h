@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/core/stored_records.h"
 #include "content/kel/phonebook/phonebook_base.h"
 
 namespace qvapi {
@@ -28,6 +29,10 @@ class CKelCallerGroupContent final : public CKelPhonebookBase {
   QVRESULT DeleteItem(const ItemRef& item) override;
 
  private:
+  QVRESULT FinishStoredRecord(const ItemRef&, ItemData data, QVRESULT result) const override {
+    return FinishStoredGroup(data.As<CA_DATA_CALLER_GROUP>(), device_id(), result);
+  }
+
   struct StoredMember {
     DWORD key;      // The low word of the uid by which callers know the contact.
     BYTE position;  // Of its field for this group.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/core/stored_records.h"
 #include "content/mav/messages/message_content.h"
 
 namespace qvapi {
@@ -22,6 +23,12 @@ class CMavMmsContent final : public CMavMessageContent {
   DatabaseFailureRule database_failure_rule() const override { return {}; }
 
  private:
+  QVRESULT ReadStoredItem(Uid uid, ItemData data) override {
+    return ReadStoredMms(database(), uid, data);
+  }
+  QVRESULT FinishStoredRecord(const ItemRef& item, ItemData data, QVRESULT result) const override {
+    return FinishStoredMms(item, data.As<CA_DATA_MMS>(), result);
+  }
   QVRESULT ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& message) const;
 };
 
