@@ -19,7 +19,7 @@ class CommitRun {
   CommitRun(CContentConnectionBase& content, COperationBuffer& buffer, DWORD write_context);
 
   // Answers the commit's result. `results` may be null. Throws the failure of BeginCommit, after
-  // which every operation stays buffered.
+  // which every operation stays buffered, and memory running out or a fault of ours.
   QVRESULT Run(std::span<const BufferedOperation> operations, CommitResults* results);
 
  private:
