@@ -94,21 +94,11 @@ class ListenerSet {
     return entries;
   }
 
-  // Calls `visit` with each entry as the `Pointer` it was added as. No lock is held meanwhile, so
-  // an entry may add and remove entries.
-  template <class Pointer, class Visitor>
-  void ForEach(Visitor&& visit) const {
-    AnyOf<Pointer>([&](Pointer entry) {
-      visit(entry);
-      return false;
-    });
-  }
-
   // Has each entry, as the `Pointer` it was added as, hear a notification through `call`, which
   // answers the listener's answer (or nothing). A listener is a caller's, so the call is a
   // boundary: what it throws is dropped and is its answer as Guard gives it, and the listeners
-  // after it hear all the same. Answers whether one answered QV_ERR_CANCELLED. The walk is
-  // ForEach's.
+  // after it hear all the same. Answers whether one answered QV_ERR_CANCELLED. No lock is held
+  // meanwhile, so a listener may add and remove entries.
   template <class Pointer, class Call>
   bool Deliver(Call&& call, Delivery delivery = {}) const {
     bool cancelled = false;

@@ -175,7 +175,7 @@ TEST(ListenersTest, WalkIsAscendingAndSurvivesRemovals) {
   EXPECT_EQ(set.Add<int>(nullptr), QV_ERR_INVALID_PARAMETER);
 
   std::vector<int> visited;
-  set.ForEach<int*>([&](int* entry) {
+  set.Deliver<int*>([&](int* entry) {
     visited.push_back(*entry);
     set.Remove(entry);
     EXPECT_EQ(set.Remove(&entries[2]), QV_OK);
