@@ -36,10 +36,10 @@ struct FileRecord {
 //
 // Reading or writing needs an open section. Without one, as callers and stored files expect, each
 // function fails in its own way: ReadBytes, ReadFileRecord, EndSection and WriteAt answer
-// QV_ERR_FILE_READ, ReadAt QV_ERR_NOT_INITIALIZED, AbortSection and the sub-section calls
-// QV_ERR_FAILED, and Skip does nothing and answers QV_OK; Fields and the writers throw
-// QV_ERR_FILE_READ, BeginSubSection, GetSectionSize and the setters of the section QV_ERR_FAILED;
-// the readers of values give 0 or the empty text.
+// QV_ERR_FILE_READ, ReadAt QV_ERR_NOT_INITIALIZED, AbortSection and FindSubSection QV_ERR_FAILED,
+// and Skip does nothing and answers QV_OK; Fields and the writers throw QV_ERR_FILE_READ, the other
+// sub-section calls, GetSectionSize and the setters of the section QV_ERR_FAILED; the readers of
+// values give 0 or the empty text.
 class CFileAccess {
  public:
   enum class Mode { kRead = 1, kCreate = 2, kAppend = 3 };
@@ -118,17 +118,20 @@ class CFileAccess {
   // QV_ERR_FILE_CORRUPT beyond the end of the section; QV_OK, and nothing moves, without one.
   QVRESULT Skip(uint64_t count);
 
-  // ---- Sub-sections. Each needs an open section: QV_ERR_FAILED otherwise.
+  // ---- Sub-sections. Each needs an open section: without one, FindSubSection answers
+  // QV_ERR_FAILED and the others throw it.
 
   // QV_ERR_ALREADY_EXISTS when the section has that id.
   void BeginSubSection(DWORD id);
 
   // Moves behind its id, or answers QV_ERR_NOT_FOUND.
   QVRESULT FindSubSection(DWORD id);
-  QVRESULT EndSubSection();
+
+  // Lists a new sub-section in its section. A found one needs no end, and nothing happens.
+  void EndSubSection();
 
   // Moves back to the start of a new sub-section, so that what follows overwrites it.
-  QVRESULT AbortSubSection();
+  void AbortSubSection();
 
   // ---- Reading.
 
@@ -136,14 +139,15 @@ class CFileAccess {
   // the way to read whatever has a stored length or count.
   FieldReader Fields();
 
-  // These answer 0 or the empty text when they fail.
+  // These answer 0 or the empty text when they fail, and a value that does not end within the
+  // section fails.
   BYTE ReadByte() { return ReadOrZero(&FieldReader::U8); }
   WORD ReadWord() { return ReadOrZero(&FieldReader::U16); }
   DWORD ReadDWord() { return ReadOrZero(&FieldReader::U32); }
   String ReadString() { return ReadOrZero(&FieldReader::Text); }
 
-  // QV_ERR_FAILED unless the buffer was filled. Neither takes an empty one. ReadAt leaves the
-  // position alone.
+  // QV_ERR_FAILED unless the buffer was filled. Neither takes an empty one: ReadBytes answers
+  // QV_ERR_INVALID_PARAMETER for it, ReadAt QV_ERR_FILE_READ. ReadAt leaves the position alone.
   QVRESULT ReadBytes(std::span<uint8_t> buffer);
   QVRESULT ReadAt(uint64_t offset, std::span<uint8_t> buffer);
 
@@ -166,7 +170,10 @@ class CFileAccess {
   QVRESULT WriteAt(uint64_t offset, ByteView bytes);
 
   // The same, with the failures of the other writes.
-  void RewriteAt(uint64_t offset, ByteView bytes) { Store(offset, bytes); }
+  void RewriteAt(uint64_t offset, ByteView bytes) {
+    RequireSection(QV_ERR_FILE_READ);
+    Store(offset, bytes);
+  }
 
   // Moves back to an earlier position: in a new section, so that what follows overwrites the rest;
   // in a found one, so that it is read again.
@@ -188,7 +195,7 @@ class CFileAccess {
   template <class Value>
   Value ReadOrZero(Value (FieldReader::*read)()) {
     Value value{};
-    FieldReader reader(file_, position_, section_ ? file_.size() : 0, QV_ERR_FAILED);
+    FieldReader reader(file_, position_, SectionEnd(), QV_ERR_FAILED);
     CodeOfFailure([&] { value = (reader.*read)(); });
     return value;
   }
@@ -223,7 +230,8 @@ class SectionWriter {
   SectionWriter(const SectionWriter&) = delete;
   SectionWriter& operator=(const SectionWriter&) = delete;
   ~SectionWriter() {
-    if (open_) CleanUp([&] { file_.AbortSection(); });
+    // Its only failure is a section that is no longer open, which leaves nothing to drop.
+    if (open_) CleanUp([&] { static_cast<void>(file_.AbortSection()); });
   }
 
   void Commit() {
@@ -245,7 +253,8 @@ class SectionReader {
   SectionReader(const SectionReader&) = delete;
   SectionReader& operator=(const SectionReader&) = delete;
   ~SectionReader() {
-    CleanUp([&] { file_.EndSection(); });
+    // A found section ends well; it fails only when it is no longer open, and then it is closed.
+    CleanUp([&] { static_cast<void>(file_.EndSection()); });
   }
 
  private:

@@ -166,7 +166,7 @@ void WriteUserFiles(CFileAccess& out, CKpxFile& source, const Section& section) 
       done += piece;
     }
   }
-  ThrowIfFailed(out.EndSubSection());
+  out.EndSubSection();
   out.BeginSubSection(kUserFileIndexId);
   ByteWriter index;
   index.U32(kFileIndexVersion).U32(static_cast<DWORD>(section.items.size()));
@@ -180,7 +180,7 @@ void WriteUserFiles(CFileAccess& out, CKpxFile& source, const Section& section) 
     index.U32(heads[i]);
   }
   out.WriteBytes(index.view());
-  ThrowIfFailed(out.EndSubSection());
+  out.EndSubSection();
 }
 
 void WriteItems(CFileAccess& out, CKpxFile& source, const Section& section) {
@@ -199,7 +199,7 @@ void WriteItems(CFileAccess& out, CKpxFile& source, const Section& section) {
         out, kConvertedItemKind,
         item.made.empty() ? source.ReadData(item.data_offset, item.length) : item.made);
   }
-  if (messages) ThrowIfFailed(out.EndSubSection());
+  if (messages) out.EndSubSection();
 }
 
 void WriteBackupFile(const Converted& converted, CKpxFile& source, const String& target,
