@@ -54,17 +54,17 @@ class CFileAccess {
   virtual ~CFileAccess() = default;
 
   // Whether the path names a file, existing or not, with a usable name in an existing folder.
-  static QVRESULT CheckPath(StringView path);
-  static QVRESULT CheckFileName(StringView name);
+  [[nodiscard]] static QVRESULT CheckPath(StringView path);
+  [[nodiscard]] static QVRESULT CheckFileName(StringView name);
 
   // ---- The file.
 
-  QVRESULT Open(const String& path, Mode mode);
+  [[nodiscard]] QVRESULT Open(const String& path, Mode mode);
 
   // Ends an open section. A writer completes the file. It is closed whatever the result.
-  QVRESULT Close();
+  [[nodiscard]] QVRESULT Close();
 
-  QVRESULT CheckIntegrity();
+  [[nodiscard]] QVRESULT CheckIntegrity();
 
   const String& path() const { return path_; }
   DWORD client_version() const { return client_version_; }
@@ -83,14 +83,14 @@ class CFileAccess {
   void BeginSection(const GUID& section);
 
   // QV_ERR_FILE_READ when it is missing or damaged, QV_ERR_ALREADY_EXISTS while one is open.
-  QVRESULT FindSection(const GUID& section);
+  [[nodiscard]] QVRESULT FindSection(const GUID& section);
 
   // A new section ends at the position, and is dropped when it cannot be completed.
   // QV_ERR_FILE_READ when none is open.
-  QVRESULT EndSection();
+  [[nodiscard]] QVRESULT EndSection();
 
   // Cuts a new section off the file, and closes a found one. QV_ERR_FAILED when none is open.
-  QVRESULT AbortSection();
+  [[nodiscard]] QVRESULT AbortSection();
 
   // A new section has size 0 until it ends. With no open section there is no size to give, and
   // flags and format are 0.
@@ -116,7 +116,7 @@ class CFileAccess {
   bool SectionHolds(uint64_t offset, uint64_t count) const;
 
   // QV_ERR_FILE_CORRUPT beyond the end of the section; QV_OK, and nothing moves, without one.
-  QVRESULT Skip(uint64_t count);
+  [[nodiscard]] QVRESULT Skip(uint64_t count);
 
   // ---- Sub-sections. Each needs an open section: without one, FindSubSection answers
   // QV_ERR_FAILED and the others throw it.
@@ -125,7 +125,7 @@ class CFileAccess {
   void BeginSubSection(DWORD id);
 
   // Moves behind its id, or answers QV_ERR_NOT_FOUND.
-  QVRESULT FindSubSection(DWORD id);
+  [[nodiscard]] QVRESULT FindSubSection(DWORD id);
 
   // Lists a new sub-section in its section. A found one needs no end, and nothing happens.
   void EndSubSection();
@@ -148,12 +148,12 @@ class CFileAccess {
 
   // QV_ERR_FAILED unless the buffer was filled. Neither takes an empty one: ReadBytes answers
   // QV_ERR_INVALID_PARAMETER for it, ReadAt QV_ERR_FILE_READ. ReadAt leaves the position alone.
-  QVRESULT ReadBytes(std::span<uint8_t> buffer);
-  QVRESULT ReadAt(uint64_t offset, std::span<uint8_t> buffer);
+  [[nodiscard]] QVRESULT ReadBytes(std::span<uint8_t> buffer);
+  [[nodiscard]] QVRESULT ReadAt(uint64_t offset, std::span<uint8_t> buffer);
 
   // QV_ERR_FILE_CORRUPT for a record that leaves the section. With QV_ERR_OUT_OF_MEMORY, the record
   // lacks only its data and the next one can be read.
-  QVRESULT ReadFileRecord(FileRecord& record);
+  [[nodiscard]] QVRESULT ReadFileRecord(FileRecord& record);
 
   // ---- Writing.
 
@@ -167,7 +167,7 @@ class CFileAccess {
   void WriteFileRecord(const FileRecord& record);
 
   // Leaves the position alone, and answers the system's own result.
-  QVRESULT WriteAt(uint64_t offset, ByteView bytes);
+  [[nodiscard]] QVRESULT WriteAt(uint64_t offset, ByteView bytes);
 
   // The same, with the failures of the other writes.
   void RewriteAt(uint64_t offset, ByteView bytes) {
