@@ -97,7 +97,7 @@ class StepProgress {
 class CDEHandlerBase : public Cancellable {
  public:
   explicit CDEHandlerBase(const HandlerContext& context)
-      : context_(context), file_(context.client_version) {}
+      : context_(context), file_(context.client_version, this) {}
   virtual ~CDEHandlerBase() = default;
 
   virtual QVRESULT Backup(const PassRequest& request) = 0;

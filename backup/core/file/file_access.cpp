@@ -1,7 +1,6 @@
 #include "backup/core/file/file_access.h"
 
 #include "backup/core/file/checksum.h"
-#include "frame/retry.h"
 #include "platform/clock.h"
 
 namespace qvapi {
@@ -345,9 +344,9 @@ QVRESULT CFileAccess::ReadFileRecord(FileRecord& record) {
     fields.Require(length);
     if (length == 0) return QV_OK;
 
-    const QVRESULT allocated = Retry(kAllocateAgainOnce, [&] {
-      return TryResize(record.data, length) ? QV_OK : QV_ERR_OUT_OF_MEMORY;
-    });
+    const QVRESULT allocated = Retry(
+        kAllocateAgainOnce,
+        [&] { return TryResize(record.data, length) ? QV_OK : QV_ERR_OUT_OF_MEMORY; }, cancel_);
     if (Succeeded(allocated)) return ReadBytes(record.data);
     position_ += length;
     return allocated;

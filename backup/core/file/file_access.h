@@ -7,6 +7,7 @@
 
 #include "backup/core/file/info_block.h"
 #include "backup/core/file/sections.h"
+#include "frame/retry.h"
 
 namespace qvapi {
 
@@ -47,8 +48,10 @@ class CFileAccess {
   // The format word of a section that came from the phone's backup server.
   static constexpr DWORD kServerFormat = 2;
 
-  // The client version decides the bits of the phone memories.
-  explicit CFileAccess(DWORD client_version = 0) : client_version_(client_version) {}
+  // The client version decides the bits of the phone memories. A cancel of `cancel` ends the pause
+  // before a second try to make room for a record's data; without one the pause runs its course.
+  explicit CFileAccess(DWORD client_version = 0, const Cancellable* cancel = nullptr)
+      : client_version_(client_version), cancel_(cancel) {}
   CFileAccess(const CFileAccess&) = delete;
   CFileAccess& operator=(const CFileAccess&) = delete;
   virtual ~CFileAccess() = default;
@@ -152,7 +155,8 @@ class CFileAccess {
   [[nodiscard]] QVRESULT ReadAt(uint64_t offset, std::span<uint8_t> buffer);
 
   // QV_ERR_FILE_CORRUPT for a record that leaves the section. With QV_ERR_OUT_OF_MEMORY, the record
-  // lacks only its data and the next one can be read.
+  // lacks only its data and the next one can be read: room for the data is asked for again once,
+  // after a pause in which other work may give memory back.
   [[nodiscard]] QVRESULT ReadFileRecord(FileRecord& record);
 
   // ---- Writing.
@@ -211,6 +215,7 @@ class CFileAccess {
   uint64_t SectionEnd() const;
 
   const DWORD client_version_;
+  const Cancellable* const cancel_;
   BufferedFile file_;
   String path_;
   bool writing_ = false;
