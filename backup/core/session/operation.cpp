@@ -81,7 +81,7 @@ DWORD Operation::Prepare() {
 }
 
 void Operation::AnnounceStart(DWORD steps) {
-  notifier_.Notify(options_ | DE_NOTIFY_START, 0, 0, steps, {});
+  notifier_.Send(options_, {.notify_class = DE_NOTIFY_START, .value2 = steps});
 }
 
 void Operation::ClaimDevice() {
@@ -127,7 +127,9 @@ void Operation::BackUpChosenFiles(const FileSelection& selection) {
     ThrowIfCancelled();
   });
   if (Failed(result)) {
-    notifier_.Notify(options_ | DE_NOTIFY_FAILURE, DE_CONTENT_USER_FILES, 0, result, {});
+    notifier_.Send(
+        options_,
+        {.notify_class = DE_NOTIFY_FAILURE, .content = DE_CONTENT_USER_FILES, .value2 = result});
     ThrowIfFailed(FilterResult(result));
     return;
   }
