@@ -142,8 +142,8 @@ class CFileAccess {
   // the way to read whatever has a stored length or count.
   FieldReader Fields();
 
-  // These answer 0 or the empty text when they fail, and a value that does not end within the
-  // section fails.
+  // These answer 0 or the empty text when they fail, as they do for a value that would end beyond
+  // the open section.
   BYTE ReadByte() { return ReadOrZero(&FieldReader::U8); }
   WORD ReadWord() { return ReadOrZero(&FieldReader::U16); }
   DWORD ReadDWord() { return ReadOrZero(&FieldReader::U32); }
