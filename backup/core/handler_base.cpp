@@ -49,8 +49,9 @@ void CDEHandlerBase::Notify(DWORD code, DWORD content, DWORD value1, DWORD value
 
 void CDEHandlerBase::NotifyProgress(DWORD operation, const Notice& notice) {
   if (notice.content != 0) current_content_ = notice.content;
-  Notify(notice.notify_class | operation, current_content_, notice.value1, notice.value2,
-         notice.text);
+  Notice named = notice;
+  named.content = current_content_;
+  context_.sink.Send(operation, named);
 }
 
 DWORD CDEHandlerBase::GetSubSectionIds(DWORD content) const {

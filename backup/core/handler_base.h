@@ -14,11 +14,26 @@ namespace qvapi {
 
 class UserFilesHandler;
 
+// One notification of <qvapi/backup.h>, without the operation's bits of its code.
+struct Notice {
+  DWORD notify_class = 0;
+  DWORD content = 0;  // In a pass's NotifyProgress, 0 stands for the one named last.
+  DWORD value1 = 0;
+  DWORD value2 = 0;
+  StringView text = {};
+};
+
 // Takes the notifications of <qvapi/backup.h>, on any thread, and never blocks. An empty text
 // reaches the receivers as null.
 class CHandlerNotify {
  public:
   virtual void Notify(DWORD code, DWORD content, DWORD value1, DWORD value2, StringView text) = 0;
+
+  // The code is the notice's class with the operation's bits.
+  void Send(DWORD operation, const Notice& notice) {
+    Notify(notice.notify_class | operation, notice.content, notice.value1, notice.value2,
+           notice.text);
+  }
 
  protected:
   ~CHandlerNotify() = default;
@@ -65,15 +80,6 @@ struct PassRequest {
   DWORD clear_first = 0;
 };
 
-// One notification of a pass, sent with NotifyProgress.
-struct Notice {
-  DWORD notify_class = 0;
-  DWORD content = 0;  // 0 stands for the one named last.
-  DWORD value1 = 0;
-  DWORD value2 = 0;
-  StringView text = {};
-};
-
 // The percent of a run of equal steps.
 class StepProgress {
  public:
@@ -97,7 +103,7 @@ class StepProgress {
 class CDEHandlerBase : public Cancellable {
  public:
   explicit CDEHandlerBase(const HandlerContext& context)
-      : context_(context), file_(context.client_version) {}
+      : context_(context), file_(context.client_version, this) {}
   virtual ~CDEHandlerBase() = default;
 
   virtual QVRESULT Backup(const PassRequest& request) = 0;

@@ -91,7 +91,7 @@ TEST_F(FileAccessTest, ARecordMayNotLeaveItsSection) {
   ASSERT_EQ(file_.Open(path_, Mode::kCreate), QV_OK);
   file_.BeginSection(kSmsSection);
   file_.WriteFileRecord({QVTEXT("f")});
-  file_.WriteAt(file_.GetPosition() - 6, Bytes(4, 0xFF));
+  ASSERT_EQ(file_.WriteAt(file_.GetPosition() - 6, Bytes(4, 0xFF)), QV_OK);
   Reopen();
   FileRecord record;
   ASSERT_EQ(file_.FindSection(kSmsSection), QV_OK);
@@ -118,8 +118,8 @@ TEST_F(FileAccessTest, WithoutASectionNothingIsReadOrWritten) {
       {"EndSection", file_.EndSection(), QV_ERR_FILE_READ},
       {"AbortSection", file_.AbortSection(), QV_ERR_FAILED},
       {"FindSubSection", file_.FindSubSection(1), QV_ERR_FAILED},
-      {"EndSubSection", file_.EndSubSection(), QV_ERR_FAILED},
-      {"AbortSubSection", file_.AbortSubSection(), QV_ERR_FAILED},
+      {"EndSubSection", Guard([&] { file_.EndSubSection(); }), QV_ERR_FAILED},
+      {"AbortSubSection", Guard([&] { file_.AbortSubSection(); }), QV_ERR_FAILED},
       {"Fields", Guard([&] { file_.Fields(); }), QV_ERR_FILE_READ},
       {"GetSectionSize", Guard([&] { file_.GetSectionSize(); }), QV_ERR_FAILED},
   };
@@ -140,6 +140,7 @@ TEST_F(FileAccessTest, WithoutASectionNothingIsReadOrWritten) {
       {"WriteDWord", [&] { file_.WriteDWord(1); }, QV_ERR_FILE_READ},
       {"WriteString", [&] { file_.WriteString(QVTEXT("a")); }, QV_ERR_FILE_READ},
       {"WriteFileRecord", [&] { file_.WriteFileRecord({QVTEXT("f")}); }, QV_ERR_FILE_READ},
+      {"RewriteAt", [&] { file_.RewriteAt(0, Bytes{1}); }, QV_ERR_FILE_READ},
       {"SetSectionFlags", [&] { file_.SetSectionFlags(1); }, QV_ERR_FAILED},
       {"AddContentFlags", [&] { file_.AddContentFlags(1); }, QV_ERR_FAILED},
       {"BeginSubSection", [&] { file_.BeginSubSection(1); }, QV_ERR_FAILED},
@@ -150,6 +151,26 @@ TEST_F(FileAccessTest, WithoutASectionNothingIsReadOrWritten) {
   ASSERT_EQ(file_.FindSection(kContactsSection), QV_OK);
   EXPECT_EQ(file_.ReadDWord(), kContactsSection.Data1);
   EXPECT_EQ(file_.GetRemaining(), 0u);
+}
+
+// What follows a section in the file (the next section, or the info block) is not its data.
+TEST_F(FileAccessTest, AValueMustEndWithinItsSection) {
+  ASSERT_EQ(file_.Open(path_, Mode::kCreate), QV_OK);
+  file_.BeginSection(kContactsSection);
+  file_.WriteByte(7);
+  ASSERT_EQ(file_.Close(), QV_OK);
+  AddSection(kSmsSection);
+  ASSERT_EQ(file_.Open(path_, Mode::kRead), QV_OK);
+  for (const GUID* section : {&kContactsSection, &kSmsSection}) {
+    ASSERT_EQ(file_.FindSection(*section), QV_OK);
+    const uint64_t start = file_.GetPosition();
+    EXPECT_EQ(file_.ReadDWord(), section == &kSmsSection ? kSmsSection.Data1 : 0u);
+    EXPECT_EQ(file_.ReadString(), String());
+    EXPECT_EQ(file_.GetRemaining(), section == &kSmsSection ? 0u : 1u);
+    file_.TakeBackTo(start);
+    EXPECT_EQ(file_.ReadByte(), section == &kSmsSection ? kSmsSection.Data1 & 0xFF : 7u);
+    ASSERT_EQ(file_.EndSection(), QV_OK);
+  }
 }
 
 TEST_F(FileAccessTest, WhatIsAbortedLeavesNoTrace) {

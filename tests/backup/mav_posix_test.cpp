@@ -34,6 +34,36 @@ TEST_F(MavFaultTest, AFailedWriteEndsTheSecureBackupAndItsMode) {
   }
 }
 
+// A secure restore opens the file more than once, among them to find what its backup left to the
+// user files. Whichever opening fails, the restore fails or restores everything: it never answers
+// QV_OK without the files that were left to the user files.
+TEST_F(MavFaultTest, NoOpeningOfTheFileFailsUnnoticed) {
+  const qvsim::Settings on_card = {{"owner.2000aaaa.drives", "C, E"}};
+  OpenSecurePhone(on_card);
+  PutPhoneFile(R"(E:\App\song.mp3)", "la la la");
+  ASSERT_EQ(BackUpPlatform(kAll | DE_CONTENT_USER_FILES, DE_MEMORY_CARD), QV_OK);
+  OpenEmptyPhone(on_card);
+  unsigned openings = 0;
+  posix::RunBeforeFileCall(posix::Call::kOpenFile, u"Phone.qvk", [&](auto, auto) { ++openings; },
+                           {.times = posix::kAlways});
+  ASSERT_EQ(RestorePlatform(kAll), QV_OK);
+  posix::ClearFaults();
+  ASSERT_GE(openings, 3u);
+
+  for (unsigned failing = 0; failing < openings; ++failing) {
+    const String target = qvapi::ToDecimal(failing + 1);
+    OpenSecurePhone(on_card, target.c_str());
+    posix::FailFileCall(posix::Call::kOpenFile, u"Phone.qvk", ERROR_ACCESS_DENIED,
+                        {.after = failing, .times = 1});
+    const QVRESULT result = RestorePlatform(kAll);
+    posix::ClearFaults();
+    if (qvapi::Succeeded(result)) {
+      EXPECT_EQ(PhoneFile(R"(E:\App\song.mp3)", target.c_str()), "la la la")
+          << "opening " << failing;
+    }
+  }
+}
+
 TEST_F(MavFaultTest, ASectionThatCannotBeCompletedAddsNoContents) {
   OpenSecurePhone();
   PutData(kContactsOwner, 3, "small enough to stay in the buffer");

@@ -11,7 +11,8 @@ void ReadRecords(CFileAccess& file, const GUID& guid) {
   const SectionReader section(file, guid);
   for (const DWORD id : file.ListSubSectionIds(guid)) {
     FileRecord record;
-    if (Succeeded(file.FindSubSection(id))) file.ReadFileRecord(record);
+    // Any answer will do: only a fault of the reader is a finding.
+    if (Succeeded(file.FindSubSection(id))) static_cast<void>(file.ReadFileRecord(record));
   }
 }
 
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CFileAccess file;
   if (Failed(file.Open(input.path(), CFileAccess::Mode::kRead))) return 0;
   const FileSummary summary(input.path(), DEAPI_VERSION);
-  file.CheckIntegrity();
+  static_cast<void>(file.CheckIntegrity());  // Damaged files are read all the same.
   for (const GUID& guid : file.ListSections()) Guard([&] { ReadRecords(file, guid); });
   for (const UFFileEntry& entry : ReadAllFileIndexes(file)) Guard([&] { ReadData(file, entry); });
   return 0;

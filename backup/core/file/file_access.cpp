@@ -1,7 +1,6 @@
 #include "backup/core/file/file_access.h"
 
 #include "backup/core/file/checksum.h"
-#include "frame/retry.h"
 #include "platform/clock.h"
 
 namespace qvapi {
@@ -209,7 +208,8 @@ QVRESULT CFileAccess::FindSection(const GUID& section) {
 
 QVRESULT CFileAccess::EndSection() {
   if (!section_) return QV_ERR_FILE_READ;
-  const ScopeExit close([&] { AbortSection(); });  // Drops a new section left incomplete.
+  // Drops a new section left incomplete. One that ended is closed, and AbortSection only says so.
+  const ScopeExit close([&] { static_cast<void>(AbortSection()); });
   const QVRESULT result = section_->is_new ? CodeOfFailure([&] { CompleteSection(); }) : QV_OK;
   if (Succeeded(result)) section_.reset();
   return result;
@@ -293,21 +293,19 @@ QVRESULT CFileAccess::FindSubSection(DWORD id) {
   return QV_ERR_NOT_FOUND;
 }
 
-QVRESULT CFileAccess::EndSubSection() {
-  if (!section_) return QV_ERR_FAILED;
-  if (const auto ended = std::exchange(section_->new_sub_section, std::nullopt)) {
-    section_->entry.sub_sections.push_back(*ended);
-    section_->offset_of_id.emplace(ended->id, ended->offset);
+void CFileAccess::EndSubSection() {
+  OpenSection& section = RequireSection(QV_ERR_FAILED);
+  if (const auto ended = std::exchange(section.new_sub_section, std::nullopt)) {
+    section.entry.sub_sections.push_back(*ended);
+    section.offset_of_id.emplace(ended->id, ended->offset);
   }
-  return QV_OK;
 }
 
-QVRESULT CFileAccess::AbortSubSection() {
-  if (!section_) return QV_ERR_FAILED;
-  if (const auto dropped = std::exchange(section_->new_sub_section, std::nullopt)) {
+void CFileAccess::AbortSubSection() {
+  OpenSection& section = RequireSection(QV_ERR_FAILED);
+  if (const auto dropped = std::exchange(section.new_sub_section, std::nullopt)) {
     position_ = dropped->offset;
   }
-  return QV_OK;
 }
 
 // ---- Reading.
@@ -346,9 +344,9 @@ QVRESULT CFileAccess::ReadFileRecord(FileRecord& record) {
     fields.Require(length);
     if (length == 0) return QV_OK;
 
-    const QVRESULT allocated = Retry(kAllocateAgainOnce, [&] {
-      return TryResize(record.data, length) ? QV_OK : QV_ERR_OUT_OF_MEMORY;
-    });
+    const QVRESULT allocated = Retry(
+        kAllocateAgainOnce,
+        [&] { return TryResize(record.data, length) ? QV_OK : QV_ERR_OUT_OF_MEMORY; }, cancel_);
     if (Succeeded(allocated)) return ReadBytes(record.data);
     position_ += length;
     return allocated;

@@ -7,6 +7,7 @@
 
 #include "backup/core/file/info_block.h"
 #include "backup/core/file/sections.h"
+#include "frame/retry.h"
 
 namespace qvapi {
 
@@ -36,10 +37,10 @@ struct FileRecord {
 //
 // Reading or writing needs an open section. Without one, as callers and stored files expect, each
 // function fails in its own way: ReadBytes, ReadFileRecord, EndSection and WriteAt answer
-// QV_ERR_FILE_READ, ReadAt QV_ERR_NOT_INITIALIZED, AbortSection and the sub-section calls
-// QV_ERR_FAILED, and Skip does nothing and answers QV_OK; Fields and the writers throw
-// QV_ERR_FILE_READ, BeginSubSection, GetSectionSize and the setters of the section QV_ERR_FAILED;
-// the readers of values give 0 or the empty text.
+// QV_ERR_FILE_READ, ReadAt QV_ERR_NOT_INITIALIZED, AbortSection and FindSubSection QV_ERR_FAILED,
+// and Skip does nothing and answers QV_OK; Fields and the writers throw QV_ERR_FILE_READ, the other
+// sub-section calls, GetSectionSize and the setters of the section QV_ERR_FAILED; the readers of
+// values give 0 or the empty text.
 class CFileAccess {
  public:
   enum class Mode { kRead = 1, kCreate = 2, kAppend = 3 };
@@ -47,24 +48,26 @@ class CFileAccess {
   // The format word of a section that came from the phone's backup server.
   static constexpr DWORD kServerFormat = 2;
 
-  // The client version decides the bits of the phone memories.
-  explicit CFileAccess(DWORD client_version = 0) : client_version_(client_version) {}
+  // The client version decides the bits of the phone memories. A cancel of `cancel` ends the pause
+  // before a second try to make room for a record's data; without one the pause runs its course.
+  explicit CFileAccess(DWORD client_version = 0, const Cancellable* cancel = nullptr)
+      : client_version_(client_version), cancel_(cancel) {}
   CFileAccess(const CFileAccess&) = delete;
   CFileAccess& operator=(const CFileAccess&) = delete;
   virtual ~CFileAccess() = default;
 
   // Whether the path names a file, existing or not, with a usable name in an existing folder.
-  static QVRESULT CheckPath(StringView path);
-  static QVRESULT CheckFileName(StringView name);
+  [[nodiscard]] static QVRESULT CheckPath(StringView path);
+  [[nodiscard]] static QVRESULT CheckFileName(StringView name);
 
   // ---- The file.
 
-  QVRESULT Open(const String& path, Mode mode);
+  [[nodiscard]] QVRESULT Open(const String& path, Mode mode);
 
   // Ends an open section. A writer completes the file. It is closed whatever the result.
-  QVRESULT Close();
+  [[nodiscard]] QVRESULT Close();
 
-  QVRESULT CheckIntegrity();
+  [[nodiscard]] QVRESULT CheckIntegrity();
 
   const String& path() const { return path_; }
   DWORD client_version() const { return client_version_; }
@@ -83,14 +86,14 @@ class CFileAccess {
   void BeginSection(const GUID& section);
 
   // QV_ERR_FILE_READ when it is missing or damaged, QV_ERR_ALREADY_EXISTS while one is open.
-  QVRESULT FindSection(const GUID& section);
+  [[nodiscard]] QVRESULT FindSection(const GUID& section);
 
   // A new section ends at the position, and is dropped when it cannot be completed.
   // QV_ERR_FILE_READ when none is open.
-  QVRESULT EndSection();
+  [[nodiscard]] QVRESULT EndSection();
 
   // Cuts a new section off the file, and closes a found one. QV_ERR_FAILED when none is open.
-  QVRESULT AbortSection();
+  [[nodiscard]] QVRESULT AbortSection();
 
   // A new section has size 0 until it ends. With no open section there is no size to give, and
   // flags and format are 0.
@@ -116,19 +119,22 @@ class CFileAccess {
   bool SectionHolds(uint64_t offset, uint64_t count) const;
 
   // QV_ERR_FILE_CORRUPT beyond the end of the section; QV_OK, and nothing moves, without one.
-  QVRESULT Skip(uint64_t count);
+  [[nodiscard]] QVRESULT Skip(uint64_t count);
 
-  // ---- Sub-sections. Each needs an open section: QV_ERR_FAILED otherwise.
+  // ---- Sub-sections. Each needs an open section: without one, FindSubSection answers
+  // QV_ERR_FAILED and the others throw it.
 
   // QV_ERR_ALREADY_EXISTS when the section has that id.
   void BeginSubSection(DWORD id);
 
   // Moves behind its id, or answers QV_ERR_NOT_FOUND.
-  QVRESULT FindSubSection(DWORD id);
-  QVRESULT EndSubSection();
+  [[nodiscard]] QVRESULT FindSubSection(DWORD id);
+
+  // Lists a new sub-section in its section. A found one needs no end, and nothing happens.
+  void EndSubSection();
 
   // Moves back to the start of a new sub-section, so that what follows overwrites it.
-  QVRESULT AbortSubSection();
+  void AbortSubSection();
 
   // ---- Reading.
 
@@ -136,20 +142,22 @@ class CFileAccess {
   // the way to read whatever has a stored length or count.
   FieldReader Fields();
 
-  // These answer 0 or the empty text when they fail.
+  // These answer 0 or the empty text when they fail, as they do for a value that would end beyond
+  // the open section.
   BYTE ReadByte() { return ReadOrZero(&FieldReader::U8); }
   WORD ReadWord() { return ReadOrZero(&FieldReader::U16); }
   DWORD ReadDWord() { return ReadOrZero(&FieldReader::U32); }
   String ReadString() { return ReadOrZero(&FieldReader::Text); }
 
-  // QV_ERR_FAILED unless the buffer was filled. Neither takes an empty one. ReadAt leaves the
-  // position alone.
-  QVRESULT ReadBytes(std::span<uint8_t> buffer);
-  QVRESULT ReadAt(uint64_t offset, std::span<uint8_t> buffer);
+  // QV_ERR_FAILED unless the buffer was filled. Neither takes an empty one: ReadBytes answers
+  // QV_ERR_INVALID_PARAMETER for it, ReadAt QV_ERR_FILE_READ. ReadAt leaves the position alone.
+  [[nodiscard]] QVRESULT ReadBytes(std::span<uint8_t> buffer);
+  [[nodiscard]] QVRESULT ReadAt(uint64_t offset, std::span<uint8_t> buffer);
 
   // QV_ERR_FILE_CORRUPT for a record that leaves the section. With QV_ERR_OUT_OF_MEMORY, the record
-  // lacks only its data and the next one can be read.
-  QVRESULT ReadFileRecord(FileRecord& record);
+  // lacks only its data and the next one can be read: room for the data is asked for again once,
+  // after a pause in which other work may give memory back.
+  [[nodiscard]] QVRESULT ReadFileRecord(FileRecord& record);
 
   // ---- Writing.
 
@@ -163,10 +171,13 @@ class CFileAccess {
   void WriteFileRecord(const FileRecord& record);
 
   // Leaves the position alone, and answers the system's own result.
-  QVRESULT WriteAt(uint64_t offset, ByteView bytes);
+  [[nodiscard]] QVRESULT WriteAt(uint64_t offset, ByteView bytes);
 
   // The same, with the failures of the other writes.
-  void RewriteAt(uint64_t offset, ByteView bytes) { Store(offset, bytes); }
+  void RewriteAt(uint64_t offset, ByteView bytes) {
+    RequireSection(QV_ERR_FILE_READ);
+    Store(offset, bytes);
+  }
 
   // Moves back to an earlier position: in a new section, so that what follows overwrites the rest;
   // in a found one, so that it is read again.
@@ -188,7 +199,7 @@ class CFileAccess {
   template <class Value>
   Value ReadOrZero(Value (FieldReader::*read)()) {
     Value value{};
-    FieldReader reader(file_, position_, section_ ? file_.size() : 0, QV_ERR_FAILED);
+    FieldReader reader(file_, position_, SectionEnd(), QV_ERR_FAILED);
     CodeOfFailure([&] { value = (reader.*read)(); });
     return value;
   }
@@ -204,6 +215,7 @@ class CFileAccess {
   uint64_t SectionEnd() const;
 
   const DWORD client_version_;
+  const Cancellable* const cancel_;
   BufferedFile file_;
   String path_;
   bool writing_ = false;
@@ -223,7 +235,8 @@ class SectionWriter {
   SectionWriter(const SectionWriter&) = delete;
   SectionWriter& operator=(const SectionWriter&) = delete;
   ~SectionWriter() {
-    if (open_) CleanUp([&] { file_.AbortSection(); });
+    // Its only failure is a section that is no longer open, which leaves nothing to drop.
+    if (open_) CleanUp([&] { static_cast<void>(file_.AbortSection()); });
   }
 
   void Commit() {
@@ -245,7 +258,8 @@ class SectionReader {
   SectionReader(const SectionReader&) = delete;
   SectionReader& operator=(const SectionReader&) = delete;
   ~SectionReader() {
-    CleanUp([&] { file_.EndSection(); });
+    // A found section ends well; it fails only when it is no longer open, and then it is closed.
+    CleanUp([&] { static_cast<void>(file_.EndSection()); });
   }
 
  private:

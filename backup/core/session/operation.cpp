@@ -81,7 +81,7 @@ DWORD Operation::Prepare() {
 }
 
 void Operation::AnnounceStart(DWORD steps) {
-  notifier_.Notify(options_ | DE_NOTIFY_START, 0, 0, steps, {});
+  notifier_.Send(options_, {.notify_class = DE_NOTIFY_START, .value2 = steps});
 }
 
 void Operation::ClaimDevice() {
@@ -127,7 +127,9 @@ void Operation::BackUpChosenFiles(const FileSelection& selection) {
     ThrowIfCancelled();
   });
   if (Failed(result)) {
-    notifier_.Notify(options_ | DE_NOTIFY_FAILURE, DE_CONTENT_USER_FILES, 0, result, {});
+    notifier_.Send(
+        options_,
+        {.notify_class = DE_NOTIFY_FAILURE, .content = DE_CONTENT_USER_FILES, .value2 = result});
     ThrowIfFailed(FilterResult(result));
     return;
   }
@@ -159,8 +161,12 @@ void Operation::RunRestorePasses() {
   context_.results.Clear();
   if (WantsUserFiles(what_)) RunRestorePass(*user_files_, UserFilesRequest());
   if ((options_ & DE_PLATFORM_RESTORE) && (PlatformRequest().content & kPlatformPassBits)) {
-    // A secure restore finds among the user files what its backup left out.
-    user_files_->file().Open(plan_.source, CFileAccess::Mode::kRead);
+    // A secure restore finds among the user files what its backup left out, and reads them
+    // through the user files' own opening of the file, which lasts as long as the pass.
+    CFileAccess& stored_files = user_files_->file();
+    ThrowIfFailed(stored_files.Open(plan_.source, CFileAccess::Mode::kRead));
+    // A file that was only read closes without fail.
+    const ScopeExit close([&] { static_cast<void>(stored_files.Close()); });
     user_files_->ReadFileIndexes();
     const HandlerKind kind = PlatformRestoreHandlerFor(context_.device, plan_.source);
     RunRestorePass(*CreateHandler(kind, context_), PlatformRequest());
@@ -199,7 +205,8 @@ void Operation::RunPass(CDEHandlerBase& handler, CFileAccess::Mode mode, const S
   const ScopeExit done([&] { control_.SetRunningHandler(nullptr); });
 
   ThrowIfFailed(handler.file().Open(path, mode));
-  ScopeExit close_on_the_way_out([&] { handler.file().Close(); });
+  // On a throw the operation ends with what was thrown, and the file's own failure adds nothing.
+  ScopeExit close_on_the_way_out([&] { static_cast<void>(handler.file().Close()); });
   const QVRESULT result = qvapi::FilterResult(filter, CodeOfFailure(body));
   close_on_the_way_out.Dismiss();
   const QVRESULT closed = handler.file().Close();

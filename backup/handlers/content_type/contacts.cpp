@@ -183,7 +183,7 @@ QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
     }
     file.BeginSubSection(static_cast<DWORD>(i + 1));
     WriteGroupRecord(file, ViewOf(group->name), members);
-    ThrowIfFailed(file.EndSubSection());
+    file.EndSubSection();
     ++stored;
   }
   file.SetSectionFlags(stored);

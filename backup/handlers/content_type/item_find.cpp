@@ -252,7 +252,7 @@ QVRESULT ItemFind::GetItem(DWORD number, DE_ITEM_DATA& data) {
 
 void ItemFind::OpenSection(const GUID& section) {
   if (open_section_ == section) return;
-  if (open_section_) file_.EndSection();
+  if (open_section_) static_cast<void>(file_.EndSection());  // A found section ends well.
   open_section_.reset();
   ThrowIfFailed(file_.FindSection(section));
   open_section_ = section;

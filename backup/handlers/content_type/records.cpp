@@ -70,7 +70,7 @@ uint64_t WriteFolderHead(CFileAccess& file, StringView name, DWORD count) {
 
 void EndFolder(CFileAccess& file, uint64_t count_at, size_t listed, DWORD stored) {
   if (stored < listed) file.RewriteAt(count_at, ByteWriter().U32(stored).view());
-  ThrowIfFailed(file.EndSubSection());
+  file.EndSubSection();
 }
 
 VersitRecord ReadVersitRecord(CFileAccess& file, RecordData mode) {

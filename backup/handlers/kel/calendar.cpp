@@ -106,7 +106,7 @@ bool BackUpStore(KelPass& pass, const CalendarStore& store) {
     return QV_OK;
   });
   if (Succeeded(result) && written > 0) {
-    ThrowIfFailed(file.EndSubSection());
+    file.EndSubSection();
   } else {
     file.AbortSubSection();
   }

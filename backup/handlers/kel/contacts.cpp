@@ -47,7 +47,7 @@ class ContactsBackup {
     file_.BeginSubSection(kContactEntriesPart);
     const QVRESULT result = CodeOfFailure([&] { return BackUpEntries(); });
     if (Succeeded(result)) {
-      ThrowIfFailed(file_.EndSubSection());
+      file_.EndSubSection();
     } else {
       file_.AbortSubSection();
       pass_.ReportFailure(result, kEntriesBit);
@@ -245,7 +245,7 @@ class ContactsBackup {
     });
     if (Succeeded(result) && written > 0) {
       file_.RewriteAt(*count_at, ByteWriter().U16(written).view());
-      ThrowIfFailed(file_.EndSubSection());
+      file_.EndSubSection();
     } else if (count_at) {
       file_.AbortSubSection();
     }

@@ -54,7 +54,7 @@ void BackUpMessageSettings(KelPass& pass) {
         StoreFolderFiles(pass, MessageSettingsFolder(pass), {}, kMessageSettingsPart, count, true));
     if (count == 0) ThrowError(QV_ERR_NOT_FOUND);  // The settings are needed.
     file.RewriteAt(count_at, ByteWriter().U32(count).view());
-    ThrowIfFailed(file.EndSubSection());
+    file.EndSubSection();
   });
   if (Failed(result)) {
     file.AbortSubSection();
@@ -87,7 +87,7 @@ QVRESULT BackUpMessageFolders(KelPass& pass) {
     }
     if (count == 0) ThrowError(QV_ERR_NOT_FOUND);
     file.RewriteAt(count_at, ByteWriter().U32(count).view());
-    ThrowIfFailed(file.EndSubSection());
+    file.EndSubSection();
   });
   if (Failed(result)) file.AbortSubSection();
   pass.ReportFailure(result, kMessageFilesPart);

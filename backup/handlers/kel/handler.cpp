@@ -173,7 +173,7 @@ class KelRun {
     result = CodeOfFailure([&] { return content.restore(pass_); });
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
     if (Succeeded(result)) ++restored_;
-    handler().file().EndSection();
+    static_cast<void>(handler().file().EndSection());  // A found section ends well.
     pass_.ReportFailure(result);
     pass_.Report({.notify_class = DE_NOTIFY_END});
     return CDEHandlerBase::FilterResult(result);

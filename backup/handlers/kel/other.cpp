@@ -135,7 +135,8 @@ QVRESULT BackUpFolder(KelPass& pass, const PredefinedFolder& row) {
     pass.handler().ThrowIfCancelled();
     if (count == 0) return QV_ERR_NOT_FOUND;
     file.RewriteAt(count_at, ByteWriter().U32(count).view());
-    return file.EndSubSection();
+    file.EndSubSection();
+    return QV_OK;
   });
   if (Failed(result)) file.AbortSubSection();
   pass.ReportFailure(result, kFolderPart);
@@ -209,7 +210,8 @@ QVRESULT BackUpSettings(KelPass& pass, DWORD id, SettingPart part, DWORD& stored
     const QVRESULT written = BackUpSettingPart(pass, part);
     if (Failed(written)) return written;
     pass.handler().ThrowIfCancelled();
-    return file.EndSubSection();
+    file.EndSubSection();
+    return QV_OK;
   });
   if (Succeeded(result)) {
     ++stored;

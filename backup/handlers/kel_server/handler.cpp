@@ -226,7 +226,7 @@ class ServerPass {
     QVRESULT result = file_.FindSection(object.section);
     if (Failed(result)) return result;
     if (handler_.cancelled()) {
-      file_.EndSection();
+      static_cast<void>(file_.EndSection());  // A found section ends well.
       return QV_ERR_CANCELLED;
     }
     DWORD count = 0;
@@ -241,7 +241,7 @@ class ServerPass {
       result = ReadObjectRecords(object, count, stored);
     }
     Report({.notify_class = DE_NOTIFY_PROGRESS, .value1 = object.part});
-    file_.EndSection();
+    static_cast<void>(file_.EndSection());  // A found section ends well.
     return result;
   }
 

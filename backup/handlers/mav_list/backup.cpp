@@ -133,7 +133,7 @@ class ListBackup : ListPass {
     const QVRESULT result = CodeOfFailure([&] {
       file_.BeginSubSection(part);
       CopyFiles(part, paths);
-      return file_.EndSubSection();
+      file_.EndSubSection();
     });
     if (Failed(result)) file_.AbortSubSection();
     ThrowIfFailed(EndStep(result, part));

@@ -40,7 +40,7 @@ class ListRestore : ListPass {
                              .value2 = handler_.GetSubSectionIds(content.bit)});
     const QVRESULT result = CodeOfFailure([&] { RestoreContent(content.bit); });
     if (Succeeded(result)) RefreshDataStores(handler_, content);
-    file_.EndSection();
+    static_cast<void>(file_.EndSection());  // A found section ends well.
     return EndStep(result);
   }
 

@@ -166,7 +166,11 @@ void StorePublicFiles(SecurePass& pass, std::vector<CSPPublicFile> files) {
     pass.Tick(kStoring);
     ThrowIfFailed(FilterResult(ResultFilter::kFileOfStep, status));
   }
-  stored_any ? handler.file().EndSubSection() : handler.file().AbortSubSection();
+  if (stored_any) {
+    handler.file().EndSubSection();
+  } else {
+    handler.file().AbortSubSection();
+  }
 }
 
 }  // namespace qvapi

@@ -71,10 +71,6 @@ DWORD NumberOf(StringView stem) {
   return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 0));
 }
 
-void Post(CHandlerNotify& sink, DWORD stage, DWORD percent) {
-  sink.Notify(stage + kOperation, 0, 0, percent, {});
-}
-
 DWORD Percent(size_t done, size_t total) {
   return total ? static_cast<DWORD>(done * 100 / total) : 0;
 }
@@ -103,7 +99,8 @@ Converted ReadSource(CKpxFile& file, CHandlerNotify& sink) {
   KPXElement element;
   for (size_t read = 1;; ++read) {
     if (file.ReadNextElement(element) == QV_ERR_NO_MORE_ITEMS) break;
-    Post(sink, DE_NOTIFY_CONVERSION_PROGRESS, Percent(read, file.element_count()));
+    sink.Send(kOperation, {.notify_class = DE_NOTIFY_CONVERSION_PROGRESS,
+                           .value2 = Percent(read, file.element_count())});
     if (element.kind == KPXElement::Kind::kFolder) {
       folder = element.name;
       continue;
@@ -166,7 +163,7 @@ void WriteUserFiles(CFileAccess& out, CKpxFile& source, const Section& section) 
       done += piece;
     }
   }
-  ThrowIfFailed(out.EndSubSection());
+  out.EndSubSection();
   out.BeginSubSection(kUserFileIndexId);
   ByteWriter index;
   index.U32(kFileIndexVersion).U32(static_cast<DWORD>(section.items.size()));
@@ -180,7 +177,7 @@ void WriteUserFiles(CFileAccess& out, CKpxFile& source, const Section& section) 
     index.U32(heads[i]);
   }
   out.WriteBytes(index.view());
-  ThrowIfFailed(out.EndSubSection());
+  out.EndSubSection();
 }
 
 void WriteItems(CFileAccess& out, CKpxFile& source, const Section& section) {
@@ -199,7 +196,7 @@ void WriteItems(CFileAccess& out, CKpxFile& source, const Section& section) {
         out, kConvertedItemKind,
         item.made.empty() ? source.ReadData(item.data_offset, item.length) : item.made);
   }
-  if (messages) ThrowIfFailed(out.EndSubSection());
+  if (messages) out.EndSubSection();
 }
 
 void WriteBackupFile(const Converted& converted, CKpxFile& source, const String& target,
@@ -218,7 +215,8 @@ void WriteBackupFile(const Converted& converted, CKpxFile& source, const String&
       WriteItems(out, source, section);
     }
     writer.Commit();
-    Post(sink, DE_NOTIFY_CONVERSION_PROGRESS, Percent(i, converted.sections.size()));
+    sink.Send(kOperation, {.notify_class = DE_NOTIFY_CONVERSION_PROGRESS,
+                           .value2 = Percent(i, converted.sections.size())});
   }
   ThrowIfFailed(out.Close());
 }
@@ -253,13 +251,13 @@ String TemporaryPath(const String& source) {
 }  // namespace
 
 void ConvertKpxFile(const String& source, const String& target, CHandlerNotify& sink) {
-  Post(sink, DE_NOTIFY_CONVERSION_BEGIN, 0);
+  sink.Send(kOperation, {.notify_class = DE_NOTIFY_CONVERSION_BEGIN});
   bool writing_begun = false;
   ScopeExit drop_target([&] {
     if (writing_begun) DeleteFileW(target.c_str());
   });
   {
-    const ScopeExit end([&] { Post(sink, DE_NOTIFY_CONVERSION_END, 0); });
+    const ScopeExit end([&] { sink.Send(kOperation, {.notify_class = DE_NOTIFY_CONVERSION_END}); });
     CKpxFile file;
     file.Open(source);
     const Converted converted = ReadSource(file, sink);
