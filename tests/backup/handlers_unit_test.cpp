@@ -7,7 +7,9 @@
 #include "backup/handlers/content_type/workers.h"
 #include "backup/handlers/user_files/file_write.h"
 #include "frame/device/device_block.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "tests/backup/backup_fixture.h"
+#include "tests/backup/mav_list_fixture.h"
 
 namespace qvtest {
 namespace {
@@ -19,6 +21,7 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
   void Notify(DWORD code, DWORD content, DWORD value1, DWORD value2, StringView) override {
     log_.DENotify(code, content, value1, value2, nullptr);
     contents_.push_back(content);
+    if (hear_) hear_(DE_NOTIFY_CLASS(code));
   }
 
   void UsePhone(std::string_view profile, const qvsim::Settings& overrides = {}) {
@@ -34,7 +37,8 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
     return handler;
   }
 
-  std::vector<DWORD> contents_;  // Of each notification, which `log_` leaves out.
+  std::vector<DWORD> contents_;                   // Of each notification, which `log_` leaves out.
+  std::function<void(DWORD notify_class)> hear_;  // Runs on the pass's thread, as it notifies.
   int phones_ = 0;
   BackupDevice device_;
   ResultList results_;
@@ -151,6 +155,73 @@ TEST_F(HandlersTest, AContentSectionIsKeptOnlyWhenItsWorkerSucceeds) {
 
 // As secure backups are, which store the whole phone as its image. A restore of all five
 // contents gives the image back, also from a file in which one of them stored nothing.
+// Memory running out inside a content passes every step, yet what the pass began ends: the
+// content's end is told, its section closed, the phone let go, and a restore's end told.
+TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
+  const struct {
+    const char* profile;
+    HandlerKind kind;
+    std::function<void(qvsim::Phone&)> fill;
+    std::vector<DWORD> after_backup;  // The classes told after the failing progress.
+    std::vector<DWORD> after_restore;
+  } cases[] = {
+      {"kel-messages",
+       HandlerKind::kKel,
+       [](qvsim::Phone& phone) {
+         qvsim::PhonebookOf(phone).Put({.fields = {{.code = RUQ_PB_FIELD_NAME, .text = u"Ann"}}});
+       },
+       {DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_CLOSED},
+       {DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_CLOSED, DE_NOTIFY_RESTORE_SETTLED}},
+      {"mav-list",
+       HandlerKind::kMavList,
+       FillListPhone,
+       // The phone works on the end request while the pass closes.
+       {DE_NOTIFY_END, DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_PHONE_WAITING, DE_NOTIFY_CLOSED},
+       {DE_NOTIFY_END, DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_PHONE_WAITING, DE_NOTIFY_CLOSED,
+        DE_NOTIFY_RESTORE_NOTICE}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.profile);
+    UsePhone(each.profile,
+             each.profile == std::string_view("mav-list") ? kListTarget : qvsim::Settings{});
+    each.fill(phone(device_.device_id));
+    const auto run = [&](DWORD operation, bool fail) {
+      const auto handler = CreateHandler(each.kind, context_);
+      const bool backup = operation == DE_PLATFORM_BACKUP;
+      EXPECT_EQ(handler->file().Open(
+                    path_, backup ? CFileAccess::Mode::kCreate : CFileAccess::Mode::kRead),
+                QV_OK);
+      bool thrown = false;
+      std::vector<DWORD> after;
+      hear_ = [&](DWORD notify_class) {
+        if (thrown) after.push_back(notify_class);
+        if (fail && !thrown && notify_class == DE_NOTIFY_PROGRESS) {
+          thrown = true;
+          throw std::bad_alloc();
+        }
+      };
+      const PassRequest request = {.options = operation, .content = DE_CONTENT_CONTACTS};
+      const auto pass = [&] {
+        return backup ? handler->Backup(request) : handler->Restore(request);
+      };
+      if (fail) {
+        EXPECT_THROW(pass(), std::bad_alloc);
+        if (!backup) {
+          EXPECT_EQ(handler->file().EndSection(), QV_ERR_FILE_READ);  // None is open.
+        }
+      } else {
+        EXPECT_EQ(pass(), QV_OK);
+      }
+      hear_ = nullptr;
+      EXPECT_EQ(handler->file().Close(), QV_OK);
+      return after;
+    };
+    EXPECT_EQ(run(DE_PLATFORM_BACKUP, true), each.after_backup);
+    run(DE_PLATFORM_BACKUP, false);
+    EXPECT_EQ(run(DE_PLATFORM_RESTORE, true), each.after_restore);
+  }
+}
+
 TEST_F(HandlersTest, ADeviceImageAloneStandsForEveryPlatformContent) {
   UsePhone("mav-secure");
   struct Case {

@@ -38,10 +38,4 @@ QVRESULT ListPass::ReportFailure(QVRESULT result, DWORD part) {
   return result;
 }
 
-QVRESULT ListPass::EndStep(QVRESULT result, DWORD part) {
-  ReportFailure(result, part);
-  Report({.notify_class = DE_NOTIFY_END, .value1 = part});
-  return result;
-}
-
 }  // namespace qvapi
