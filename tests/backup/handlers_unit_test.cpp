@@ -464,6 +464,71 @@ TEST(ResultFilterTest, AFilteredResultPassesItsFilterUnchanged) {
   }
 }
 
+// A tolerated step throws what its filter ends the work with, and answers the rest for its caller
+// to report, positive statuses too; memory running out passes it.
+TEST(ResultFilterTest, ATolerableStepThrowsOnlyWhatEndsTheWork) {
+  const struct {
+    const char* step;
+    std::function<QVRESULT()> body;
+    ResultFilter filter;
+    QVRESULT answered;  // When nothing is thrown.
+    std::optional<QVRESULT> thrown;
+  } cases[] = {
+      {"a success", [] { return QV_OK; }, ResultFilter::kStep, QV_OK, std::nullopt},
+      {"a positive status", [] { return QVRESULT{1}; }, ResultFilter::kStep, 1, std::nullopt},
+      {"an answered failure", [] { return QV_ERR_DEVICE_MEMORY_LOW; }, ResultFilter::kStep,
+       QV_ERR_DEVICE_MEMORY_LOW, std::nullopt},
+      {"a thrown failure", []() -> QVRESULT { ThrowError(QV_ERR_FILE_NOT_FOUND); },
+       ResultFilter::kStep, QV_ERR_FILE_NOT_FOUND, std::nullopt},
+      {"a lost phone", []() -> QVRESULT { ThrowError(QV_ERR_CONNECTION_FAILED); },
+       ResultFilter::kStep, QV_OK, QV_ERR_DEVICE_DISCONNECTED},
+      {"a refused file", [] { return QV_ERR_ACCESS_DENIED; }, ResultFilter::kStep, QV_OK,
+       QV_ERR_ACCESS_DENIED},
+      {"a refused file among many", [] { return QV_ERR_ACCESS_DENIED; }, ResultFilter::kFileOfStep,
+       QV_ERR_ACCESS_DENIED, std::nullopt},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.step);
+    if (!each.thrown) {
+      EXPECT_EQ(Tolerate(each.body, each.filter), each.answered);
+      continue;
+    }
+    try {
+      Tolerate(each.body, each.filter);
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code(), *each.thrown);
+    }
+  }
+  EXPECT_THROW(Tolerate([]() -> QVRESULT { throw std::bad_alloc(); }), std::bad_alloc);
+}
+
+// Once the handler is cancelled, a content-type step ends as cancelled, but for a code that ends
+// the pass as itself: a blocked or lost phone still tells what happened.
+TEST_F(HandlersTest, AContentTypeStepEndsAsCancelledUnlessItsCodeEndsThePass) {
+  UsePhone("kel-messages");
+  const struct {
+    QVRESULT result;
+    QVRESULT running;  // What is left of it.
+    QVRESULT cancelled;
+  } cases[] = {
+      {QV_OK, QV_OK, QV_ERR_CANCELLED},
+      {QV_ERR_NOT_FOUND, QV_OK, QV_ERR_CANCELLED},
+      {QV_ERR_DEVICE_BLOCKED, QV_ERR_DEVICE_BLOCKED, QV_ERR_DEVICE_BLOCKED},
+      {QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_DISCONNECTED},
+      // Ends the pass, but as a lost phone, not as itself.
+      {QV_ERR_INVALID_HANDLE, QV_ERR_DEVICE_DISCONNECTED, QV_ERR_CANCELLED},
+  };
+  CDECTHandler handler(context_, kFeaturePhoneContentTypes);
+  for (const auto& each : cases) {
+    EXPECT_EQ(handler.CheckStepResult(each.result), each.running) << std::hex << each.result;
+  }
+  handler.Cancel();
+  for (const auto& each : cases) {
+    EXPECT_EQ(handler.CheckStepResult(each.result), each.cancelled) << std::hex << each.result;
+  }
+}
+
 TEST(StepProgressTest, StopsAt99AndIs50WithoutSteps) {
   StepProgress progress;
   EXPECT_TRUE(progress.InitProgressStep(3));

@@ -442,6 +442,35 @@ TEST_F(KelHandlerTest, ALostPhoneKeepsTheContentsBeforeIt) {
   EXPECT_EQ(StoredPlatformContents(), DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR);
 }
 
+// Once a content is back, the restore succeeds although a later content ends it, unless the phone
+// went away; with none back, that content's failure is the restore's.
+TEST_F(KelHandlerTest, ARestoreWithAContentBackSucceedsUnlessThePhoneWentAway) {
+  FillWholePhone(phone());
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR), QV_OK);
+  const struct {
+    DWORD contents;
+    bool unplugged;
+    QVRESULT result;
+  } cases[] = {
+      {DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR, false, QV_OK},
+      {DE_CONTENT_CALENDAR, false, QV_ERR_ACCESS_DENIED},
+      {DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR, true, QV_ERR_DEVICE_DISCONNECTED},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(&each - cases);
+    const String target = qvapi::ToDecimal(&each - cases + 1);
+    OpenNewPhone("kel-messages", kPhonebook, target.c_str());
+    if (each.unplugged) {
+      On("RUQ_MSG_CAL_WRITE_ENTRY").Nth(1).Unplug();
+    } else {
+      On("RUQ_MSG_CAL_WRITE_ENTRY").Nth(1).Fail(QV_ERR_ACCESS_DENIED);
+    }
+    EXPECT_EQ(RestorePlatform(each.contents), each.result);
+    const QVRESULT ended = each.unplugged ? QV_ERR_DEVICE_DISCONNECTED : QV_ERR_ACCESS_DENIED;
+    EXPECT_THAT(log_.failures(), Contains(Notice{kPlatformRestoreFailure, 0, ended}));
+  }
+}
+
 // The phone's own status drops the messages section, and the contents after it are stored.
 TEST_F(KelHandlerTest, AFolderThatCannotBeListedDropsOnlyTheMessages) {
   FillWholePhone(phone());

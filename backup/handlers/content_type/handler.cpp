@@ -35,7 +35,8 @@ const ContentTypePlatform kSmartphoneContentTypes = {.feature_phone = false,
 CDECTHandler::CDECTHandler(const HandlerContext& context, const ContentTypePlatform& platform)
     : CDEHandlerBase(context), platform_(platform), bridge_(*this) {}
 
-// A cancel comes after the codes that end the pass as themselves, and before the others.
+// A cancel comes after the codes that end the pass as themselves, and before the others. That is
+// no column of the result table, which knows codes alone: it hangs on the handler's cancel.
 QVRESULT CDECTHandler::CheckStepResult(QVRESULT result) const {
   if (FateOf(platform_.filter, result) == Fate::kEnds) return result;
   if (cancelled()) return QV_ERR_CANCELLED;
@@ -104,7 +105,9 @@ QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD par
     Report(
         {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = refused});
   }
-  // A feature phone's commit succeeds once one operation has; a lost phone must still tell.
+  // A feature phone's commit succeeds once one operation has; a lost phone must still tell. This
+  // chooses the content's code from its items and does not filter it: what that code ends is
+  // CheckStepResult's to say.
   for (const ItemRef& entry : results.entries) {
     if (entry.result == QV_ERR_DEVICE_DISCONNECTED || entry.result == QV_ERR_DEVICE_MEMORY_LOW) {
       return entry.result;

@@ -59,6 +59,9 @@ QVRESULT RestoreMessageContent(KelPass& pass) {
     case kRequestForm:
       return RestoreMessages(pass);
     case kFileForm: {
+      // Not a filter: whatever the files answered, the content answers QV_ERR_UNKNOWN, the code
+      // by which callers know a failed restore of message files. What it ends is then the pass's
+      // filter's to say, as for any content's result.
       if (Failed(RestoreMessageFiles(pass))) return QV_ERR_UNKNOWN;
       pass.Send(RUQ_MSG_FT_RELOAD_STORE);
       return QV_OK;
@@ -120,9 +123,7 @@ class KelRun {
     QVRESULT result = RunContents(
         with_files, contents, [&](const KelContent& content) { return RestoreContent(content); });
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
-    if (restored_ > 0 && result != QV_ERR_CANCELLED && result != QV_ERR_DEVICE_DISCONNECTED) {
-      result = QV_OK;
-    }
+    if (restored_ > 0) result = FilterResult(ResultFilter::kFeaturePhoneRestored, result);
     return result;
   }
 
