@@ -52,12 +52,12 @@ class ServerPass {
     DWORD contents = 0;
     QVRESULT result = ChooseContents(asked, contents);
     if (Succeeded(result)) result = OpenSession();
-    if (Failed(result)) return ReportFailure(0, result);
+    if (Failed(result)) return ReportFailure(result);
 
     result = SendRequest(&BackupServerDescription::backup_start,
                          &BackupServerDescription::restore_start, &SessionRequests::Start);
     if (Failed(result)) {
-      ReportFailure(0, result);
+      ReportFailure(result);
     } else {
       result = CopyContents(contents);
       const QVRESULT stopped =
@@ -132,7 +132,7 @@ class ServerPass {
         stopped = QV_ERR_DEVICE_MEMORY_LOW;
       }
     }
-    return ReportFailure(0, stopped);
+    return ReportFailure(stopped);
   }
 
   QVRESULT CopyContents(DWORD contents) {
@@ -149,7 +149,9 @@ class ServerPass {
           RefreshDataStores(handler_, kPlatformContentTable[0]);
         }
       }
-      ReportFailure(content, copied);
+      if (Failed(copied)) {
+        Report({.notify_class = DE_NOTIFY_FAILURE, .content = content, .value2 = copied});
+      }
       Report({.notify_class = DE_NOTIFY_END, .content = content});
       result = CDEHandlerBase::FilterResult(copied);
     }
@@ -206,7 +208,7 @@ class ServerPass {
       file_.WriteFileRecord(record);
       section.Commit();
     });
-    ReportFailure(0, result, object.part);
+    ReportFailure(result, object.part);
     Report({.notify_class = DE_NOTIFY_PROGRESS, .value1 = object.part});
     return result;
   }
@@ -236,7 +238,7 @@ class ServerPass {
       count = fields.U32();
     });
     if (Failed(result)) {
-      ReportFailure(0, result, object.part);
+      ReportFailure(result, object.part);
     } else {
       result = ReadObjectRecords(object, count, stored);
     }
@@ -252,7 +254,7 @@ class ServerPass {
       FileRecord record;
       const QVRESULT read = file_.ReadFileRecord(record);
       if (Succeeded(read) && record.folder.empty()) break;  // The end of the list.
-      result = ReportFailure(0, read, object.part);
+      result = ReportFailure(read, object.part);
       if (Succeeded(read)) stored = std::move(record);
       if (read == QV_ERR_FILE_CORRUPT) break;  // Nothing further can be found.
     }
@@ -261,12 +263,10 @@ class ServerPass {
 
   void Report(const Notice& notice) { handler_.NotifyProgress(operation_, notice); }
 
-  QVRESULT ReportFailure(DWORD content, QVRESULT result, DWORD part = 0) {
+  // Answers `result`, which is reported as a failure of `part` when it is one, as on a list pass.
+  QVRESULT ReportFailure(QVRESULT result, DWORD part = 0) {
     if (Failed(result))
-      Report({.notify_class = DE_NOTIFY_FAILURE,
-              .content = content,
-              .value1 = part,
-              .value2 = result});
+      Report({.notify_class = DE_NOTIFY_FAILURE, .value1 = part, .value2 = result});
     return result;
   }
 
