@@ -192,7 +192,7 @@ TEST_F(KelHandlerTest, StatusesMapByTheTable) {
   book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
   const std::pair<QVRESULT, QVRESULT> cases[] = {{RUQ_PB_STATUS_NO_ENTRY, QV_ERR_NOT_FOUND},
                                                  {RUQ_PB_STATUS_BAD_FIELD, QV_ERR_UNKNOWN},
-                                                 {0x130D, QV_ERR_UNKNOWN},
+                                                 {0x130D, QV_ERR_UNKNOWN},  // Listed nowhere.
                                                  {RUQ_PB_STATUS_BUSY, QV_ERR_DEVICE_BLOCKED},
                                                  {QV_ERR_FILE_READ, QV_ERR_FILE_READ}};
   for (const auto& [status, result] : cases) {
@@ -232,9 +232,9 @@ TEST_F(KelHandlerTest, EveryCalendarStoreComesBack) {
 TEST_F(KelHandlerTest, AnUnlistedCalendarStoreIsReported) {
   qvsim::CalendarOf(phone()).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
   const std::pair<QVRESULT, Notices> cases[] = {
-      {0x1307, {}},
-      {0x1306, {}},
-      {0x1405, {Notice{kPlatformBackupFailure, 1, QV_ERR_INVALID_PARAMETER}}}};
+      {RUQ_CAL_STATUS_EMPTY, {}},
+      {RUQ_CAL_STATUS_NO_ENTRY, {}},
+      {RUQ_SMS_STATUS_NO_LOCATION, {Notice{kPlatformBackupFailure, 1, QV_ERR_INVALID_PARAMETER}}}};
   for (const auto& [status, reported] : cases) {
     SCOPED_TRACE(status);
     On("RUQ_MSG_CAL_LIST_IDS").Nth(1).Fail(status);
@@ -383,7 +383,7 @@ TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
   for (WORD location = 1; location <= 5; ++location) {
     store.Put(Template(location, QVTEXT("template")));
   }
-  On("RUQ_MSG_SMS_READ").Nth(4).Fail(0x1405);
+  On("RUQ_MSG_SMS_READ").Nth(4).Fail(RUQ_SMS_STATUS_NO_LOCATION);
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
   EXPECT_THAT(log_.failures(),
               ElementsAre(Notice{kPlatformBackupFailure, 1, QV_ERR_INVALID_PARAMETER}));
@@ -596,10 +596,11 @@ TEST_F(KelFilesTest, AFolderWithAFileThatCouldNotBeWrittenDeletesNothing) {
   for (const char* path : {"a.txt", "b.txt"}) Put(path);
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
   Put("new.txt");
-  qvsim::On("VEXUWriteFile").Path(QVTEXT("b.txt")).Fail(0x80400006);
+  qvsim::On("VEXUWriteFile").Path(QVTEXT("b.txt")).Fail(QV_ERR_FILE_PROTECTED);
   log_.Clear();
   ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
-  EXPECT_THAT(log_.failures(), testing::Contains(testing::Field(&Notice::value2, 0x80400006u)));
+  EXPECT_THAT(log_.failures(),
+              testing::Contains(testing::Field(&Notice::value2, QV_ERR_FILE_PROTECTED)));
   FileTree expected = {{"a.txt", "a.txt"}, {"b.txt", "b.txt"}, {"new.txt", "new.txt"}};
   EXPECT_EQ(PhoneTree(kFolder), expected);
 }
