@@ -17,6 +17,34 @@ constexpr StringView kMarkedSources[] = {QVTEXT("QK-61"), QVTEXT("QK-62"), QVTEX
                                          QVTEXT("QK-64"), QVTEXT("QK-65")};
 constexpr DWORD kMarkedSourceBit = 0x80000000;
 
+// Keeps the bridge among the listeners of an open content, where that content reports a commit,
+// for as long as it lives.
+class BridgeListening {
+ public:
+  BridgeListening(OpenContent& open, CDEOperNotify& bridge) : open_(open), bridge_(bridge) {
+    if (open_.reports_through_connection) {
+      open_.connection->mailbox().AddInterface(&bridge_);
+    } else {
+      open_.buffer->interfaces().Add(static_cast<ICAOperationNotify*>(&bridge_));
+    }
+  }
+  BridgeListening(const BridgeListening&) = delete;
+  BridgeListening& operator=(const BridgeListening&) = delete;
+  ~BridgeListening() {
+    CleanUp([&] {
+      if (open_.reports_through_connection) {
+        open_.connection->mailbox().RemoveInterface(&bridge_);
+      } else {
+        open_.buffer->interfaces().Remove(static_cast<ICAOperationNotify*>(&bridge_));
+      }
+    });
+  }
+
+ private:
+  OpenContent& open_;
+  CDEOperNotify& bridge_;
+};
+
 }  // namespace
 
 const ContentTypePlatform kFeaturePhoneContentTypes = {
@@ -87,16 +115,11 @@ OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
 QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD part,
                                      CommitResults& results, bool quiet) {
   bridge_.SetOperation(content, part, operation_);
-  COperationBuffer& buffer = *open.buffer;
-  CContentConnectionBase& connection = *open.connection;
-  const bool by_connection = open.reports_through_connection;
-  if (!quiet && by_connection) connection.mailbox().AddInterface(&bridge_);
-  if (!quiet && !by_connection) buffer.interfaces().Add(static_cast<ICAOperationNotify*>(&bridge_));
-  const QVRESULT result = buffer.Commit(&results, source_device_);
-  if (!quiet && by_connection) connection.mailbox().RemoveInterface(&bridge_);
-  if (!quiet && !by_connection) {
-    buffer.interfaces().Remove(static_cast<ICAOperationNotify*>(&bridge_));
-  }
+  const QVRESULT result = [&] {
+    std::optional<BridgeListening> listening;
+    if (!quiet) listening.emplace(open, bridge_);
+    return open.buffer->Commit(&results, source_device_);
+  }();
   if (Failed(result)) return result;
   RecordContentResult(content, part, CountWrites(results));
   // A deletion of the clearing that the phone refused leaves its item there, and the caller is

@@ -21,7 +21,7 @@ void ListPass::OpenSession() {
 void ListPass::CloseSession() {
   Report({.notify_class = DE_NOTIFY_CLOSING});
   // Until it hears the end, the phone stays in its backup mode with its stores laid out as files.
-  ReportFailure(CodeOfFailure([&] { return requests_->End(BACKUP_LIST_MIME_TYPE); }));
+  ReportFailure(requests_->End(BACKUP_LIST_MIME_TYPE));
   Disconnect();
   Report({.notify_class = DE_NOTIFY_CLOSED});
 }
