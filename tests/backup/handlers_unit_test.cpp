@@ -9,6 +9,7 @@
 #include "frame/device/device_block.h"
 #include "simulator/core/phonebook/phonebook.h"
 #include "tests/backup/backup_fixture.h"
+#include "tests/backup/kel_fixture.h"
 #include "tests/backup/mav_list_fixture.h"
 
 namespace qvtest {
@@ -158,36 +159,63 @@ TEST_F(HandlersTest, AContentSectionIsKeptOnlyWhenItsWorkerSucceeds) {
 // Memory running out inside a content passes every step, yet what the pass began ends: the
 // content's end is told, its section closed, the phone let go, and a restore's end told.
 TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
+  const auto contact = [](qvsim::Phone& phone) {
+    qvsim::PhonebookOf(phone).Put({.fields = {{.code = RUQ_PB_FIELD_NAME, .text = u"Ann"}}});
+  };
   const struct {
     const char* profile;
     HandlerKind kind;
+    bool platform;
+    DWORD content;
     std::function<void(qvsim::Phone&)> fill;
-    std::vector<DWORD> after_backup;  // The classes told after the failing progress.
+    DWORD fails_at;                   // The class of the notification that runs out of memory.
+    std::vector<DWORD> after_backup;  // The classes told after it.
     std::vector<DWORD> after_restore;
   } cases[] = {
       {"kel-messages",
        HandlerKind::kKel,
-       [](qvsim::Phone& phone) {
-         qvsim::PhonebookOf(phone).Put({.fields = {{.code = RUQ_PB_FIELD_NAME, .text = u"Ann"}}});
-       },
+       true,
+       DE_CONTENT_CONTACTS,
+       contact,
+       DE_NOTIFY_PROGRESS,
        {DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_CLOSED},
        {DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_CLOSED, DE_NOTIFY_RESTORE_SETTLED}},
       {"mav-list",
        HandlerKind::kMavList,
+       true,
+       DE_CONTENT_CONTACTS,
        FillListPhone,
+       DE_NOTIFY_PROGRESS,
        // The phone works on the end request while the pass closes.
        {DE_NOTIFY_END, DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_PHONE_WAITING, DE_NOTIFY_CLOSED},
        {DE_NOTIFY_END, DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_PHONE_WAITING, DE_NOTIFY_CLOSED,
         DE_NOTIFY_RESTORE_NOTICE}},
+      {"kel-messages",
+       HandlerKind::kContentKel,
+       false,
+       DE_CONTENT_CONTACTS,
+       contact,
+       DE_NOTIFY_OPENED,
+       {DE_NOTIFY_END},
+       {DE_NOTIFY_END}},
+      // A content of two parts ends the part at hand and then itself.
+      {"kel-messages",
+       HandlerKind::kContentKel,
+       false,
+       DE_CONTENT_CALENDAR,
+       [](qvsim::Phone& phone) {
+         qvsim::CalendarOf(phone).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
+       },
+       DE_NOTIFY_OPENED,
+       {DE_NOTIFY_END, DE_NOTIFY_END},
+       {DE_NOTIFY_END, DE_NOTIFY_END}},
   };
   for (const auto& each : cases) {
-    SCOPED_TRACE(each.profile);
-    UsePhone(each.profile,
-             each.profile == std::string_view("mav-list") ? kListTarget : qvsim::Settings{});
+    SCOPED_TRACE(&each - cases);
+    UsePhone(each.profile, each.kind == HandlerKind::kMavList ? kListTarget : kPhonebook);
     each.fill(phone(device_.device_id));
-    const auto run = [&](DWORD operation, bool fail) {
+    const auto run = [&](bool backup, bool fail) {
       const auto handler = CreateHandler(each.kind, context_);
-      const bool backup = operation == DE_PLATFORM_BACKUP;
       EXPECT_EQ(handler->file().Open(
                     path_, backup ? CFileAccess::Mode::kCreate : CFileAccess::Mode::kRead),
                 QV_OK);
@@ -195,12 +223,15 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
       std::vector<DWORD> after;
       hear_ = [&](DWORD notify_class) {
         if (thrown) after.push_back(notify_class);
-        if (fail && !thrown && notify_class == DE_NOTIFY_PROGRESS) {
+        if (fail && !thrown && notify_class == each.fails_at) {
           thrown = true;
           throw std::bad_alloc();
         }
       };
-      const PassRequest request = {.options = operation, .content = DE_CONTENT_CONTACTS};
+      const DWORD operation = each.platform ? (backup ? DE_PLATFORM_BACKUP : DE_PLATFORM_RESTORE)
+                                            : (backup ? DE_CONTENT_BACKUP : DE_CONTENT_RESTORE);
+      const PassRequest request = {
+          .options = operation, .content = each.content, .sub = DE_SUB_CALENDAR_ENTRIES};
       const auto pass = [&] {
         return backup ? handler->Backup(request) : handler->Restore(request);
       };
@@ -216,9 +247,9 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
       EXPECT_EQ(handler->file().Close(), QV_OK);
       return after;
     };
-    EXPECT_EQ(run(DE_PLATFORM_BACKUP, true), each.after_backup);
-    run(DE_PLATFORM_BACKUP, false);
-    EXPECT_EQ(run(DE_PLATFORM_RESTORE, true), each.after_restore);
+    EXPECT_EQ(run(true, true), each.after_backup);
+    run(true, false);
+    EXPECT_EQ(run(false, true), each.after_restore);
   }
 }
 

@@ -26,7 +26,7 @@ struct PartRules {
 // Runs the requested parts in order, each between its begin and end notifications, the second
 // only while the first has not ended the pass. A fatal result of either part is the content's;
 // otherwise the rules say whose failure is. Answers what of that result ends the pass, as
-// CheckStepResult leaves it; what a part throws passes through.
+// CheckStepResult leaves it; what a part throws passes through, with the ends told.
 QVRESULT RunParts(CDECTHandler& handler, DWORD content, DWORD requested,
                   const std::array<ContentPart, 2>& parts, PartRules rules);
 
