@@ -450,19 +450,6 @@ TEST(ResultFilterTest, AFileThePhoneRefusesIsOnlyReported) {
   ExpectEndings(ResultFilter::kFileOfWholeSet, file_of_whole_set);
 }
 
-// A feature phone's own backup gets past a refused file and a busy server, and ends where its
-// link fails.
-TEST(ResultFilterTest, AFeaturePhoneBackupEndsWhereItsLinkFails) {
-  Endings endings = {{QV_ERR_INVALID_HANDLE, QV_ERR_INVALID_HANDLE},
-                     {QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY},
-                     {QV_ERR_CANCELLED, QV_ERR_CANCELLED},
-                     {QV_ERR_UNKNOWN, QV_ERR_UNKNOWN},
-                     {QV_ERR_CONNECTION_REFUSED, QV_ERR_CONNECTION_REFUSED},
-                     {QV_ERR_FILE_READ, QV_ERR_FILE_READ}};
-  for (const QVRESULT lost : kLostCodes) endings[lost] = kLost;
-  ExpectEndings(ResultFilter::kFeaturePhoneBackup, endings);
-}
-
 // A content-type step ends at a blocked phone. On a feature phone a lost phone ends it as it was
 // lost, and a handle that is no longer valid as a lost phone; a smartphone's ends only once the
 // phone is gone, and at a text that it cannot take.

@@ -442,6 +442,32 @@ TEST_F(KelHandlerTest, ALostPhoneKeepsTheContentsBeforeIt) {
   EXPECT_EQ(StoredPlatformContents(), DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR);
 }
 
+// A content's failure that the phone itself gives is reported, and the backup goes on with the
+// next content; one that tells of a broken link or a phone it does not understand ends the pass.
+TEST_F(KelHandlerTest, AFeaturePhoneBackupEndsWhereItsLinkFails) {
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
+  qvsim::CalendarOf(phone()).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
+  const struct {
+    QVRESULT failure;
+    bool goes_on;
+    QVRESULT result;  // Of the operation, which ends at less than the pass.
+  } cases[] = {{QV_ERR_ACCESS_DENIED, true, QV_OK},
+               {QV_ERR_INVALID_STRING, true, QV_OK},
+               {QV_ERR_BACKUP_SERVER_REFUSED, true, QV_OK},
+               {RUQ_PB_STATUS_BAD_FIELD, false, QV_OK},  // Unknown to the pass.
+               {QV_ERR_CONNECTION_REFUSED, false, QV_OK},
+               {QV_ERR_FILE_READ, false, QV_OK},
+               {QV_ERR_INVALID_HANDLE, false, QV_ERR_INVALID_HANDLE},
+               {QV_ERR_OUT_OF_MEMORY, false, QV_ERR_OUT_OF_MEMORY}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.failure);
+    On("RUQ_MSG_PB_GET_ENTRY_COUNT").Fail(each.failure);
+    EXPECT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR), each.result);
+    if (QV_FAILED(each.result)) continue;
+    EXPECT_EQ(StoredPlatformContents(), each.goes_on ? DWORD{DE_CONTENT_CALENDAR} : 0u);
+  }
+}
+
 // Once a content is back, the restore succeeds although a later content ends it, unless the phone
 // went away; with none back, that content's failure is the restore's.
 TEST_F(KelHandlerTest, ARestoreWithAContentBackSucceedsUnlessThePhoneWentAway) {
