@@ -4,6 +4,7 @@
 #include "backup/handlers/common/platform_contents.h"
 #include "backup/handlers/common/session_requests.h"
 #include "peers/backup_requests.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {
@@ -53,6 +54,10 @@ class ServerPass {
     QVRESULT result = ChooseContents(asked, contents);
     if (Succeeded(result)) result = OpenSession();
     if (Failed(result)) return ReportFailure(result);
+    const ScopeExit close([&] {
+      CloseSession();
+      if (ends_restore_) Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
+    });
 
     result = SendRequest(&BackupServerDescription::backup_start,
                          &BackupServerDescription::restore_start, &SessionRequests::Start);
@@ -65,9 +70,7 @@ class ServerPass {
                       &SessionRequests::End);
       if (is_restore()) result = SettleRestore(stopped);
     }
-    CloseSession();
     if (handler_.cancelled()) result = QV_ERR_CANCELLED;
-    if (ends_restore_) Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
     return result;
   }
 
@@ -141,6 +144,7 @@ class ServerPass {
       if (!(contents & content)) continue;
       if (Failed(result) || handler_.cancelled()) break;
       Report({.notify_class = DE_NOTIFY_BEGIN, .content = content});
+      const ScopeExit end([&] { Report({.notify_class = DE_NOTIFY_END, .content = content}); });
       if (is_restore() && content != DE_CONTENT_BOOKMARKS) ends_restore_ = true;
       const QVRESULT copied = CopyContent(content);
       if (Succeeded(copied)) {
@@ -152,7 +156,6 @@ class ServerPass {
       if (Failed(copied)) {
         Report({.notify_class = DE_NOTIFY_FAILURE, .content = content, .value2 = copied});
       }
-      Report({.notify_class = DE_NOTIFY_END, .content = content});
       result = CDEHandlerBase::FilterResult(copied);
     }
     if (!is_restore() && Succeeded(result) && stored_ == 0) return QV_ERR_NOT_FOUND;
@@ -227,10 +230,8 @@ class ServerPass {
   QVRESULT LoadObject(const ServerObject& object, FileRecord& stored) {
     QVRESULT result = file_.FindSection(object.section);
     if (Failed(result)) return result;
-    if (handler_.cancelled()) {
-      file_.EndSection();
-      return QV_ERR_CANCELLED;
-    }
+    const ScopeExit end([&] { file_.EndSection(); });
+    if (handler_.cancelled()) return QV_ERR_CANCELLED;
     DWORD count = 0;
     result = CodeOfFailure([&] {
       FieldReader fields = file_.Fields();
@@ -243,7 +244,6 @@ class ServerPass {
       result = ReadObjectRecords(object, count, stored);
     }
     Report({.notify_class = DE_NOTIFY_PROGRESS, .value1 = object.part});
-    file_.EndSection();
     return result;
   }
 
