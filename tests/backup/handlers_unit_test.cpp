@@ -11,6 +11,7 @@
 #include "tests/backup/backup_fixture.h"
 #include "tests/backup/kel_fixture.h"
 #include "tests/backup/mav_list_fixture.h"
+#include "tests/backup/mav_secure_fixture.h"
 
 namespace qvtest {
 namespace {
@@ -171,6 +172,7 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
     DWORD fails_at;                   // The class of the notification that runs out of memory.
     std::vector<DWORD> after_backup;  // The classes told after it.
     std::vector<DWORD> after_restore;
+    int fails_at_count = 1;  // Of the notifications of that class.
   } cases[] = {
       {"kel-messages",
        HandlerKind::kKel,
@@ -198,6 +200,16 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
        DE_NOTIFY_PROGRESS,
        {DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_CLOSED},
        {DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_CLOSED, DE_NOTIFY_RESTORE_NOTICE}},
+      // The phone leaves its backup mode too, which the test below asks.
+      {"mav-secure",
+       HandlerKind::kMavSecure,
+       true,
+       kPlatformContents,
+       [](qvsim::Phone&) {},
+       DE_NOTIFY_PROGRESS,
+       {DE_NOTIFY_END},
+       {},
+       4},  // The first while it fills the section.
       {"kel-messages",
        HandlerKind::kContentKel,
        false,
@@ -220,7 +232,9 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(&each - cases);
-    UsePhone(each.profile, each.kind == HandlerKind::kMavList ? kListTarget : kPhonebook);
+    UsePhone(each.profile, each.kind == HandlerKind::kMavList     ? kListTarget
+                           : each.kind == HandlerKind::kMavSecure ? kSecureOwners
+                                                                  : kPhonebook);
     each.fill(phone(device_.device_id));
     const auto run = [&](bool backup, bool fail) {
       const auto handler = CreateHandler(each.kind, context_);
@@ -228,10 +242,12 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
                     path_, backup ? CFileAccess::Mode::kCreate : CFileAccess::Mode::kRead),
                 QV_OK);
       bool thrown = false;
+      int heard = 0;
       std::vector<DWORD> after;
       hear_ = [&](DWORD notify_class) {
         if (thrown) after.push_back(notify_class);
-        if (fail && !thrown && notify_class == each.fails_at) {
+        if (notify_class == each.fails_at) ++heard;
+        if (fail && !thrown && heard == each.fails_at_count) {
           thrown = true;
           throw std::bad_alloc();
         }
@@ -255,7 +271,16 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
       EXPECT_EQ(handler->file().Close(), QV_OK);
       return after;
     };
+    qvsim::ClearJournal();
     EXPECT_EQ(run(true, true), each.after_backup);
+    if (each.kind == HandlerKind::kMavSecure) {
+      std::vector<std::string> modes;
+      for (const qvsim::Call& call : qvsim::Journal("SetBURMode")) {
+        if (call.Number("task_id") == 0) modes.push_back(ToUtf8(call.Text("mode")));
+      }
+      EXPECT_EQ(modes, (std::vector<std::string>{"2/100", "1/0"}));
+      continue;  // Its restore ends on every way out as its backup does.
+    }
     run(true, false);
     EXPECT_EQ(run(false, true), each.after_restore);
   }
