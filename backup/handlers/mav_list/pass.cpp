@@ -21,7 +21,8 @@ void ListPass::OpenSession() {
 void ListPass::CloseSession() {
   Report({.notify_class = DE_NOTIFY_CLOSING});
   // Until it hears the end, the phone stays in its backup mode with its stores laid out as files.
-  ReportFailure(requests_->End(BACKUP_LIST_MIME_TYPE));
+  // Building the request takes strings of the library's, and a failure to get one is thrown.
+  ReportFailure(CodeOfFailure([&] { return requests_->End(BACKUP_LIST_MIME_TYPE); }));
   Disconnect();
   Report({.notify_class = DE_NOTIFY_CLOSED});
 }
