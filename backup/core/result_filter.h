@@ -11,11 +11,14 @@ namespace qvapi {
 
 // The places that decide. Each is a column of one table (result_filter.cpp).
 enum class ResultFilter : uint8_t {
-  kStep,                     // A handler's step: CDEHandlerBase::FilterResult.
-  kOperation,                // The session's: Operation::FilterResult.
-  kPass,                     // A whole pass, which also ends at a missing file or path.
-  kPlatformBackup,           // A platform backup pass, which also ends at a name refused.
-  kFeaturePhoneBackup,       // A content of a feature phone's own backup.
+  kStep,                // A handler's step: CDEHandlerBase::FilterResult.
+  kOperation,           // The session's: Operation::FilterResult.
+  kPass,                // A whole pass, which also ends at a missing file or path.
+  kPlatformBackup,      // A platform backup pass, which also ends at a name refused.
+  kFeaturePhoneBackup,  // A content of a feature phone's own backup.
+  // A feature phone's own restore once one of its contents is restored: the pass then succeeds
+  // unless it was cancelled or the phone went away.
+  kFeaturePhoneRestored,
   kContentTypeFeaturePhone,  // A content-type step on a feature phone.
   kContentTypeSmartphone,    // A content-type step on a smartphone.
   // One file among many that a step sends to or takes from the phone. The phone keeps some of its
@@ -26,7 +29,8 @@ enum class ResultFilter : uint8_t {
   // phone refuses.
   kFileOfWholeSet,
 };
-inline constexpr size_t kResultFilterCount = 9;
+inline constexpr size_t kResultFilterCount = 10;
+static_assert(kResultFilterCount == static_cast<size_t>(ResultFilter::kFileOfWholeSet) + 1);
 
 // What a filter does with a code.
 enum class Fate : uint8_t {

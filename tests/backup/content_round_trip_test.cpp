@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "backup/handlers/common/content_parts.h"
 #include "simulator/core/messages/file_messages.h"
 #include "simulator/core/pim/messages.h"
 #include "simulator/core/samples.h"
@@ -21,7 +22,7 @@ using testing::Not;
 constexpr DWORD kAllContents =
     DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
 constexpr DWORD kAllParts = DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS | DE_SUB_MMS;
-constexpr DWORD kClearAll = 0x10000;
+constexpr DWORD kClearAll = qvapi::kClearBit;
 
 class ContentRoundTripTest : public BackupTest {
  protected:
@@ -161,7 +162,7 @@ constexpr const char* kEveryProfile[] = {"kel-messages", "kel-files", "kel-serve
 Notices ContactNotices(const std::vector<Fields>& contacts, bool onto_requests,
                        size_t source_groups, bool target_has_groups) {
   Notices notices;
-  constexpr DWORD kContactsPart = 0x1000;
+  using qvapi::kContactsPart;
   constexpr DWORD kCallerGroupsPart = 8;
   for (const Fields& fields : contacts) {
     for (const Field& field : fields) {
@@ -834,7 +835,7 @@ TEST_F(ContentRoundTripTest, ACalendarInFoldersGoesIntoASingleCalendar) {
     const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
                                     .ct_content = DE_CONTENT_CALENDAR,
                                     .ct_sub = DE_SUB_CALENDAR_ENTRIES,
-                                    .clear_first = 0x10000};
+                                    .clear_first = kClearAll};
     ASSERT_EQ(DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str()), QV_OK);
     const std::vector<std::string> entries = StoredEntries(path_);
     ASSERT_GE(entries.size(), 5u);

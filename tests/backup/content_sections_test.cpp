@@ -2,6 +2,7 @@
 // the restore.
 #include <qvapi/content.h>
 
+#include "backup/handlers/common/content_parts.h"
 #include "tests/backup/backup_fixture.h"
 #include "tests/backup/qvk_builder.h"
 #include "tests/support/content_client.h"
@@ -69,7 +70,8 @@ QvkBuilder ShortContacts() {
 
 TEST_F(ContentSectionsTest, AFindStopsAtTheEndOfASection) {
   Put(ShortContacts());
-  EXPECT_THAT(Find(DE_CONTENT_CONTACTS), ElementsAre(Listed{0x1000, "", 0}, Listed{0x1000, "", 0}));
+  EXPECT_THAT(Find(DE_CONTENT_CONTACTS), ElementsAre(Listed{qvapi::kContactsPart, "", 0},
+                                                     Listed{qvapi::kContactsPart, "", 0}));
   EXPECT_THAT(Find(DE_CONTENT_CALENDAR), ElementsAre(Listed{DE_SUB_CALENDAR_ENTRIES, "", 0}));
 }
 
@@ -81,8 +83,9 @@ TEST_F(ContentSectionsTest, ARestoreOfADamagedSectionLeavesThePhoneAlone) {
     ASSERT_EQ(client.Commit().result, QV_OK);
   }
   Put(ShortContacts());
-  const DE_BACKUP_OPTIONS what = {
-      .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = DE_CONTENT_CONTACTS, .clear_first = 0x10000};
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = DE_CONTENT_CONTACTS,
+                                  .clear_first = qvapi::kClearBit};
   EXPECT_EQ(DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str()), QV_OK);
   EXPECT_THAT(log_.failures(), ElementsAre(Notice{kContentRestoreFailure, 0, QV_ERR_FILE_CORRUPT}));
   EXPECT_THAT(ContactNames(), ElementsAre("Old"));

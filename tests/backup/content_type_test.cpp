@@ -3,6 +3,8 @@
 
 #include <future>
 
+#include "backup/handlers/common/content_parts.h"
+#include "peers/ruq_sms.h"
 #include "simulator/core/octets.h"
 #include "simulator/core/phonebook/phonebook.h"
 #include "simulator/core/pim/contacts.h"
@@ -16,9 +18,9 @@ namespace {
 
 using testing::UnorderedElementsAre;
 
-constexpr DWORD kContactsPart = 0x1000;
+using qvapi::kContactsPart;
 constexpr DWORD kGroupsPart = 8;
-constexpr DWORD kClearAll = 0x10000;
+constexpr DWORD kClearAll = qvapi::kClearBit;
 
 struct ResultItem {
   DWORD content, sub, handled, restored;
@@ -241,7 +243,7 @@ TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {
 TEST_F(ContentTypeTest, AFeaturePhoneCountsAnUnreadableMessageInItsProgress) {
   OpenNewPhone("kel-messages");
   qvsim::AddSamples(phone(), 3, "messages/sms");
-  On("RUQ_MSG_SMS_READ").Nth(2).Fail(0x1405);
+  On("RUQ_MSG_SMS_READ").Nth(2).Fail(RUQ_SMS_STATUS_NO_LOCATION);
   ASSERT_EQ(BackUpContents(DE_CONTENT_MESSAGES, DE_SUB_SMS), QV_OK);
   EXPECT_THAT(log_.Get(DE_NOTIFY_PROGRESS),
               ElementsAre(Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_SUB_SMS, 33},

@@ -7,7 +7,11 @@
 #include "backup/handlers/content_type/workers.h"
 #include "backup/handlers/user_files/file_write.h"
 #include "frame/device/device_block.h"
+#include "simulator/core/phonebook/phonebook.h"
 #include "tests/backup/backup_fixture.h"
+#include "tests/backup/kel_fixture.h"
+#include "tests/backup/mav_list_fixture.h"
+#include "tests/backup/mav_secure_fixture.h"
 
 namespace qvtest {
 namespace {
@@ -19,6 +23,7 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
   void Notify(DWORD code, DWORD content, DWORD value1, DWORD value2, StringView) override {
     log_.DENotify(code, content, value1, value2, nullptr);
     contents_.push_back(content);
+    if (hear_) hear_(DE_NOTIFY_CLASS(code));
   }
 
   void UsePhone(std::string_view profile, const qvsim::Settings& overrides = {}) {
@@ -34,7 +39,8 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
     return handler;
   }
 
-  std::vector<DWORD> contents_;  // Of each notification, which `log_` leaves out.
+  std::vector<DWORD> contents_;                   // Of each notification, which `log_` leaves out.
+  std::function<void(DWORD notify_class)> hear_;  // Runs on the pass's thread, as it notifies.
   int phones_ = 0;
   BackupDevice device_;
   ResultList results_;
@@ -151,6 +157,135 @@ TEST_F(HandlersTest, AContentSectionIsKeptOnlyWhenItsWorkerSucceeds) {
 
 // As secure backups are, which store the whole phone as its image. A restore of all five
 // contents gives the image back, also from a file in which one of them stored nothing.
+// Memory running out inside a content passes every step, yet what the pass began ends: the
+// content's end is told, its section closed, the phone let go, and a restore's end told.
+TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
+  const auto contact = [](qvsim::Phone& phone) {
+    qvsim::PhonebookOf(phone).Put({.fields = {{.code = RUQ_PB_FIELD_NAME, .text = u"Ann"}}});
+  };
+  const struct {
+    const char* profile;
+    HandlerKind kind;
+    bool platform;
+    DWORD content;
+    std::function<void(qvsim::Phone&)> fill;
+    DWORD fails_at;                   // The class of the notification that runs out of memory.
+    std::vector<DWORD> after_backup;  // The classes told after it.
+    std::vector<DWORD> after_restore;
+    int fails_at_count = 1;  // Of the notifications of that class.
+  } cases[] = {
+      {"kel-messages",
+       HandlerKind::kKel,
+       true,
+       DE_CONTENT_CONTACTS,
+       contact,
+       DE_NOTIFY_PROGRESS,
+       {DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_CLOSED},
+       {DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_CLOSED, DE_NOTIFY_RESTORE_SETTLED}},
+      {"mav-list",
+       HandlerKind::kMavList,
+       true,
+       DE_CONTENT_CONTACTS,
+       FillListPhone,
+       DE_NOTIFY_PROGRESS,
+       // The phone works on the end request while the pass closes.
+       {DE_NOTIFY_END, DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_PHONE_WAITING, DE_NOTIFY_CLOSED},
+       {DE_NOTIFY_END, DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_PHONE_WAITING, DE_NOTIFY_CLOSED,
+        DE_NOTIFY_RESTORE_NOTICE}},
+      {"kel-server",
+       HandlerKind::kBackupServer,
+       true,
+       DE_CONTENT_CONTACTS,
+       FillServerPhone,
+       DE_NOTIFY_PROGRESS,
+       {DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_CLOSED},
+       {DE_NOTIFY_END, DE_NOTIFY_CLOSING, DE_NOTIFY_CLOSED, DE_NOTIFY_RESTORE_NOTICE}},
+      // The phone leaves its backup mode too, which the test below asks.
+      {"mav-secure",
+       HandlerKind::kMavSecure,
+       true,
+       kPlatformContents,
+       [](qvsim::Phone&) {},
+       DE_NOTIFY_PROGRESS,
+       {DE_NOTIFY_END},
+       {},
+       4},  // The first while it fills the section.
+      {"kel-messages",
+       HandlerKind::kContentKel,
+       false,
+       DE_CONTENT_CONTACTS,
+       contact,
+       DE_NOTIFY_OPENED,
+       {DE_NOTIFY_END},
+       {DE_NOTIFY_END}},
+      // A content of two parts ends the part at hand and then itself.
+      {"kel-messages",
+       HandlerKind::kContentKel,
+       false,
+       DE_CONTENT_CALENDAR,
+       [](qvsim::Phone& phone) {
+         qvsim::CalendarOf(phone).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
+       },
+       DE_NOTIFY_OPENED,
+       {DE_NOTIFY_END, DE_NOTIFY_END},
+       {DE_NOTIFY_END, DE_NOTIFY_END}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(&each - cases);
+    UsePhone(each.profile, each.kind == HandlerKind::kMavList     ? kListTarget
+                           : each.kind == HandlerKind::kMavSecure ? kSecureOwners
+                                                                  : kPhonebook);
+    each.fill(phone(device_.device_id));
+    const auto run = [&](bool backup, bool fail) {
+      const auto handler = CreateHandler(each.kind, context_);
+      EXPECT_EQ(handler->file().Open(
+                    path_, backup ? CFileAccess::Mode::kCreate : CFileAccess::Mode::kRead),
+                QV_OK);
+      bool thrown = false;
+      int heard = 0;
+      std::vector<DWORD> after;
+      hear_ = [&](DWORD notify_class) {
+        if (thrown) after.push_back(notify_class);
+        if (notify_class == each.fails_at) ++heard;
+        if (fail && !thrown && heard == each.fails_at_count) {
+          thrown = true;
+          throw std::bad_alloc();
+        }
+      };
+      const DWORD operation = each.platform ? (backup ? DE_PLATFORM_BACKUP : DE_PLATFORM_RESTORE)
+                                            : (backup ? DE_CONTENT_BACKUP : DE_CONTENT_RESTORE);
+      const PassRequest request = {
+          .options = operation, .content = each.content, .sub = DE_SUB_CALENDAR_ENTRIES};
+      const auto pass = [&] {
+        return backup ? handler->Backup(request) : handler->Restore(request);
+      };
+      if (fail) {
+        EXPECT_THROW(pass(), std::bad_alloc);
+        if (!backup) {
+          EXPECT_EQ(handler->file().EndSection(), QV_ERR_FILE_READ);  // None is open.
+        }
+      } else {
+        EXPECT_EQ(pass(), QV_OK);
+      }
+      hear_ = nullptr;
+      EXPECT_EQ(handler->file().Close(), QV_OK);
+      return after;
+    };
+    qvsim::ClearJournal();
+    EXPECT_EQ(run(true, true), each.after_backup);
+    if (each.kind == HandlerKind::kMavSecure) {
+      std::vector<std::string> modes;
+      for (const qvsim::Call& call : qvsim::Journal("SetBURMode")) {
+        if (call.Number("task_id") == 0) modes.push_back(ToUtf8(call.Text("mode")));
+      }
+      EXPECT_EQ(modes, (std::vector<std::string>{"2/100", "1/0"}));
+      continue;  // Its restore ends on every way out as its backup does.
+    }
+    run(true, false);
+    EXPECT_EQ(run(false, true), each.after_restore);
+  }
+}
+
 TEST_F(HandlersTest, ADeviceImageAloneStandsForEveryPlatformContent) {
   UsePhone("mav-secure");
   struct Case {
@@ -348,19 +483,6 @@ TEST(ResultFilterTest, AFileThePhoneRefusesIsOnlyReported) {
   ExpectEndings(ResultFilter::kFileOfWholeSet, file_of_whole_set);
 }
 
-// A feature phone's own backup gets past a refused file and a busy server, and ends where its
-// link fails.
-TEST(ResultFilterTest, AFeaturePhoneBackupEndsWhereItsLinkFails) {
-  Endings endings = {{QV_ERR_INVALID_HANDLE, QV_ERR_INVALID_HANDLE},
-                     {QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY},
-                     {QV_ERR_CANCELLED, QV_ERR_CANCELLED},
-                     {QV_ERR_UNKNOWN, QV_ERR_UNKNOWN},
-                     {QV_ERR_CONNECTION_REFUSED, QV_ERR_CONNECTION_REFUSED},
-                     {QV_ERR_FILE_READ, QV_ERR_FILE_READ}};
-  for (const QVRESULT lost : kLostCodes) endings[lost] = kLost;
-  ExpectEndings(ResultFilter::kFeaturePhoneBackup, endings);
-}
-
 // A content-type step ends at a blocked phone. On a feature phone a lost phone ends it as it was
 // lost, and a handle that is no longer valid as a lost phone; a smartphone's ends only once the
 // phone is gone, and at a text that it cannot take.
@@ -390,6 +512,71 @@ TEST(ResultFilterTest, AFilteredResultPassesItsFilterUnchanged) {
       const QVRESULT once = FilterResult(filter, code);
       EXPECT_EQ(FilterResult(filter, once), once) << std::hex << code << " filter " << column;
     }
+  }
+}
+
+// A tolerated step throws what its filter ends the work with, and answers the rest for its caller
+// to report, positive statuses too; memory running out passes it.
+TEST(ResultFilterTest, ATolerableStepThrowsOnlyWhatEndsTheWork) {
+  const struct {
+    const char* step;
+    std::function<QVRESULT()> body;
+    ResultFilter filter;
+    QVRESULT answered;  // When nothing is thrown.
+    std::optional<QVRESULT> thrown;
+  } cases[] = {
+      {"a success", [] { return QV_OK; }, ResultFilter::kStep, QV_OK, std::nullopt},
+      {"a positive status", [] { return QVRESULT{1}; }, ResultFilter::kStep, 1, std::nullopt},
+      {"an answered failure", [] { return QV_ERR_DEVICE_MEMORY_LOW; }, ResultFilter::kStep,
+       QV_ERR_DEVICE_MEMORY_LOW, std::nullopt},
+      {"a thrown failure", []() -> QVRESULT { ThrowError(QV_ERR_FILE_NOT_FOUND); },
+       ResultFilter::kStep, QV_ERR_FILE_NOT_FOUND, std::nullopt},
+      {"a lost phone", []() -> QVRESULT { ThrowError(QV_ERR_CONNECTION_FAILED); },
+       ResultFilter::kStep, QV_OK, QV_ERR_DEVICE_DISCONNECTED},
+      {"a refused file", [] { return QV_ERR_ACCESS_DENIED; }, ResultFilter::kStep, QV_OK,
+       QV_ERR_ACCESS_DENIED},
+      {"a refused file among many", [] { return QV_ERR_ACCESS_DENIED; }, ResultFilter::kFileOfStep,
+       QV_ERR_ACCESS_DENIED, std::nullopt},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.step);
+    if (!each.thrown) {
+      EXPECT_EQ(Tolerate(each.body, each.filter), each.answered);
+      continue;
+    }
+    try {
+      Tolerate(each.body, each.filter);
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code(), *each.thrown);
+    }
+  }
+  EXPECT_THROW(Tolerate([]() -> QVRESULT { throw std::bad_alloc(); }), std::bad_alloc);
+}
+
+// Once the handler is cancelled, a content-type step ends as cancelled, but for a code that ends
+// the pass as itself: a blocked or lost phone still tells what happened.
+TEST_F(HandlersTest, AContentTypeStepEndsAsCancelledUnlessItsCodeEndsThePass) {
+  UsePhone("kel-messages");
+  const struct {
+    QVRESULT result;
+    QVRESULT running;  // What is left of it.
+    QVRESULT cancelled;
+  } cases[] = {
+      {QV_OK, QV_OK, QV_ERR_CANCELLED},
+      {QV_ERR_NOT_FOUND, QV_OK, QV_ERR_CANCELLED},
+      {QV_ERR_DEVICE_BLOCKED, QV_ERR_DEVICE_BLOCKED, QV_ERR_DEVICE_BLOCKED},
+      {QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_DISCONNECTED, QV_ERR_DEVICE_DISCONNECTED},
+      // Ends the pass, but as a lost phone, not as itself.
+      {QV_ERR_INVALID_HANDLE, QV_ERR_DEVICE_DISCONNECTED, QV_ERR_CANCELLED},
+  };
+  CDECTHandler handler(context_, kFeaturePhoneContentTypes);
+  for (const auto& each : cases) {
+    EXPECT_EQ(handler.CheckStepResult(each.result), each.running) << std::hex << each.result;
+  }
+  handler.Cancel();
+  for (const auto& each : cases) {
+    EXPECT_EQ(handler.CheckStepResult(each.result), each.cancelled) << std::hex << each.result;
   }
 }
 

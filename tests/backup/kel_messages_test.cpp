@@ -192,7 +192,7 @@ TEST_F(KelHandlerTest, StatusesMapByTheTable) {
   book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
   const std::pair<QVRESULT, QVRESULT> cases[] = {{RUQ_PB_STATUS_NO_ENTRY, QV_ERR_NOT_FOUND},
                                                  {RUQ_PB_STATUS_BAD_FIELD, QV_ERR_UNKNOWN},
-                                                 {0x130D, QV_ERR_UNKNOWN},
+                                                 {0x130D, QV_ERR_UNKNOWN},  // Listed nowhere.
                                                  {RUQ_PB_STATUS_BUSY, QV_ERR_DEVICE_BLOCKED},
                                                  {QV_ERR_FILE_READ, QV_ERR_FILE_READ}};
   for (const auto& [status, result] : cases) {
@@ -232,9 +232,9 @@ TEST_F(KelHandlerTest, EveryCalendarStoreComesBack) {
 TEST_F(KelHandlerTest, AnUnlistedCalendarStoreIsReported) {
   qvsim::CalendarOf(phone()).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
   const std::pair<QVRESULT, Notices> cases[] = {
-      {0x1307, {}},
-      {0x1306, {}},
-      {0x1405, {Notice{kPlatformBackupFailure, 1, QV_ERR_INVALID_PARAMETER}}}};
+      {RUQ_CAL_STATUS_EMPTY, {}},
+      {RUQ_CAL_STATUS_NO_ENTRY, {}},
+      {RUQ_SMS_STATUS_NO_LOCATION, {Notice{kPlatformBackupFailure, 1, QV_ERR_INVALID_PARAMETER}}}};
   for (const auto& [status, reported] : cases) {
     SCOPED_TRACE(status);
     On("RUQ_MSG_CAL_LIST_IDS").Nth(1).Fail(status);
@@ -383,7 +383,7 @@ TEST_F(KelHandlerTest, AnUnreadableMessageIsReportedAndSkipped) {
   for (WORD location = 1; location <= 5; ++location) {
     store.Put(Template(location, QVTEXT("template")));
   }
-  On("RUQ_MSG_SMS_READ").Nth(4).Fail(0x1405);
+  On("RUQ_MSG_SMS_READ").Nth(4).Fail(RUQ_SMS_STATUS_NO_LOCATION);
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
   EXPECT_THAT(log_.failures(),
               ElementsAre(Notice{kPlatformBackupFailure, 1, QV_ERR_INVALID_PARAMETER}));
@@ -440,6 +440,61 @@ TEST_F(KelHandlerTest, ALostPhoneKeepsTheContentsBeforeIt) {
   On("RUQ_MSG_SMS_READ").Nth(3).Unplug();
   EXPECT_EQ(BackUpPlatform(0x1F), QV_ERR_DEVICE_DISCONNECTED);
   EXPECT_EQ(StoredPlatformContents(), DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR);
+}
+
+// A content's failure that the phone itself gives is reported, and the backup goes on with the
+// next content; one that tells of a broken link or a phone it does not understand ends the pass.
+TEST_F(KelHandlerTest, AFeaturePhoneBackupEndsWhereItsLinkFails) {
+  book().Put({.fields = {Text(RUQ_PB_FIELD_NAME, QVTEXT("Ann"))}});
+  qvsim::CalendarOf(phone()).Put(CalendarEntry(RUQ_CAL_STORE_TODOS, QVTEXT("to do")));
+  const struct {
+    QVRESULT failure;
+    bool goes_on;
+    QVRESULT result;  // Of the operation, which ends at less than the pass.
+  } cases[] = {{QV_ERR_ACCESS_DENIED, true, QV_OK},
+               {QV_ERR_INVALID_STRING, true, QV_OK},
+               {QV_ERR_BACKUP_SERVER_REFUSED, true, QV_OK},
+               {RUQ_PB_STATUS_BAD_FIELD, false, QV_OK},  // Unknown to the pass.
+               {QV_ERR_CONNECTION_REFUSED, false, QV_OK},
+               {QV_ERR_FILE_READ, false, QV_OK},
+               {QV_ERR_INVALID_HANDLE, false, QV_ERR_INVALID_HANDLE},
+               {QV_ERR_OUT_OF_MEMORY, false, QV_ERR_OUT_OF_MEMORY}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.failure);
+    On("RUQ_MSG_PB_GET_ENTRY_COUNT").Fail(each.failure);
+    EXPECT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR), each.result);
+    if (QV_FAILED(each.result)) continue;
+    EXPECT_EQ(StoredPlatformContents(), each.goes_on ? DWORD{DE_CONTENT_CALENDAR} : 0u);
+  }
+}
+
+// Once a content is back, the restore succeeds although a later content ends it, unless the phone
+// went away; with none back, that content's failure is the restore's.
+TEST_F(KelHandlerTest, ARestoreWithAContentBackSucceedsUnlessThePhoneWentAway) {
+  FillWholePhone(phone());
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR), QV_OK);
+  const struct {
+    DWORD contents;
+    bool unplugged;
+    QVRESULT result;
+  } cases[] = {
+      {DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR, false, QV_OK},
+      {DE_CONTENT_CALENDAR, false, QV_ERR_ACCESS_DENIED},
+      {DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR, true, QV_ERR_DEVICE_DISCONNECTED},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(&each - cases);
+    const String target = qvapi::ToDecimal(&each - cases + 1);
+    OpenNewPhone("kel-messages", kPhonebook, target.c_str());
+    if (each.unplugged) {
+      On("RUQ_MSG_CAL_WRITE_ENTRY").Nth(1).Unplug();
+    } else {
+      On("RUQ_MSG_CAL_WRITE_ENTRY").Nth(1).Fail(QV_ERR_ACCESS_DENIED);
+    }
+    EXPECT_EQ(RestorePlatform(each.contents), each.result);
+    const QVRESULT ended = each.unplugged ? QV_ERR_DEVICE_DISCONNECTED : QV_ERR_ACCESS_DENIED;
+    EXPECT_THAT(log_.failures(), Contains(Notice{kPlatformRestoreFailure, 0, ended}));
+  }
 }
 
 // The phone's own status drops the messages section, and the contents after it are stored.
@@ -567,10 +622,11 @@ TEST_F(KelFilesTest, AFolderWithAFileThatCouldNotBeWrittenDeletesNothing) {
   for (const char* path : {"a.txt", "b.txt"}) Put(path);
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
   Put("new.txt");
-  qvsim::On("VEXUWriteFile").Path(QVTEXT("b.txt")).Fail(0x80400006);
+  qvsim::On("VEXUWriteFile").Path(QVTEXT("b.txt")).Fail(QV_ERR_FILE_PROTECTED);
   log_.Clear();
   ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
-  EXPECT_THAT(log_.failures(), testing::Contains(testing::Field(&Notice::value2, 0x80400006u)));
+  EXPECT_THAT(log_.failures(),
+              testing::Contains(testing::Field(&Notice::value2, QV_ERR_FILE_PROTECTED)));
   FileTree expected = {{"a.txt", "a.txt"}, {"b.txt", "b.txt"}, {"new.txt", "new.txt"}};
   EXPECT_EQ(PhoneTree(kFolder), expected);
 }

@@ -93,7 +93,7 @@ TEST_P(OwnBackupMirroringTest, AFileThePhoneRefusesStaysOnIt) {
   const auto [before, after] = RoundTrip(GetParam().name, kOwnContents, on_source, [&] {
     PutMirroredFile(target_, "b.txt");
     PutMirroredFile(target_, "new.txt");
-    qvsim::On("VEXUWriteFile").Device(target_).Path(QVTEXT("b.txt")).Fail(0x80400006);
+    qvsim::On("VEXUWriteFile").Device(target_).Path(QVTEXT("b.txt")).Fail(QV_ERR_FILE_PROTECTED);
   });
   size_t pictured = 0;
   const PhoneContents kept = GetParam().loses_pictures ? WithoutPictures(before, pictured) : before;
@@ -104,7 +104,7 @@ TEST_P(OwnBackupMirroringTest, AFileThePhoneRefusesStaysOnIt) {
   const std::vector<DWORD> contents = log_.Contents(DE_NOTIFY_FAILURE);
   size_t told = 0;
   for (size_t i = 0; i < failures.size(); ++i) {
-    told += failures[i].value2 == 0x80400006u && contents[i] == DE_CONTENT_SETTINGS;
+    told += failures[i].value2 == QV_ERR_FILE_PROTECTED && contents[i] == DE_CONTENT_SETTINGS;
   }
   EXPECT_EQ(told, 1u) << testing::PrintToString(failures);
 }

@@ -17,7 +17,9 @@ class SessionRequests {
                   bool stops_on_cancel = false);
 
   // Each writes an empty file to the service of that MIME type. A service that knows its requests
-  // by name gets the name alone; otherwise the attribute word tells the request.
+  // by name gets the name alone; otherwise the attribute word tells the request. Both answer the
+  // phone's result of the write for the caller to branch on; QV_ERR_OUT_OF_MEMORY, when the
+  // request's strings cannot be had from the connectivity library, is thrown.
   QVRESULT Start(StringView mime_type, StringView name = {}) {
     return Send(kStart, mime_type, name);
   }

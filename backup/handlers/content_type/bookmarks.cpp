@@ -205,10 +205,10 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
 }
 
 QVRESULT RunBookmarks(CDECTHandler& handler, const std::function<QVRESULT()>& body) {
-  handler.Report({.notify_class = DE_NOTIFY_BEGIN, .content = DE_CONTENT_BOOKMARKS});
+  ContentNotices notices(handler, DE_CONTENT_BOOKMARKS);
   QVRESULT result = body();
   if (result == QV_ERR_STORE_NOT_SUPPORTED) result = QV_ERR_DEVICE_NOT_SUPPORTED;
-  return EndContent(handler, DE_CONTENT_BOOKMARKS, result, 0);
+  return notices.End(result);
 }
 
 }  // namespace

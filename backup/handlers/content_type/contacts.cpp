@@ -419,7 +419,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
 // ---- The content.
 
 QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
-  handler.Report({.notify_class = DE_NOTIFY_BEGIN, .content = DE_CONTENT_CONTACTS});
+  ContentNotices notices(handler, DE_CONTENT_CONTACTS);
   QVRESULT result = InSection(handler, kContactsSection, [&] {
     return BackUpItemList(handler, DE_CONTENT_CONTACTS, kContactsPart);
   });
@@ -442,11 +442,11 @@ QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
     }
   }
   handler.contact_index().clear();
-  return EndContent(handler, DE_CONTENT_CONTACTS, result, 0);
+  return notices.End(result);
 }
 
 QVRESULT RestoreContacts(CDECTHandler& handler, DWORD) {
-  handler.Report({.notify_class = DE_NOTIFY_BEGIN, .content = DE_CONTENT_CONTACTS});
+  ContentNotices notices(handler, DE_CONTENT_CONTACTS);
   QVRESULT result = QV_OK;
   if (handler.file().info().ct.content & DE_CONTENT_CONTACTS) {
     result = FromSection(handler, kContactsSection, [&] {
@@ -470,7 +470,7 @@ QVRESULT RestoreContacts(CDECTHandler& handler, DWORD) {
     }
   }
   handler.contact_index().clear();
-  return EndContent(handler, DE_CONTENT_CONTACTS, result, 0);
+  return notices.End(result);
 }
 
 }  // namespace qvapi

@@ -17,6 +17,34 @@ constexpr StringView kMarkedSources[] = {QVTEXT("QK-61"), QVTEXT("QK-62"), QVTEX
                                          QVTEXT("QK-64"), QVTEXT("QK-65")};
 constexpr DWORD kMarkedSourceBit = 0x80000000;
 
+// Keeps the bridge among the listeners of an open content, where that content reports a commit,
+// for as long as it lives.
+class BridgeListening {
+ public:
+  BridgeListening(OpenContent& open, CDEOperNotify& bridge) : open_(open), bridge_(bridge) {
+    if (open_.reports_through_connection) {
+      open_.connection->mailbox().AddInterface(&bridge_);
+    } else {
+      open_.buffer->interfaces().Add(static_cast<ICAOperationNotify*>(&bridge_));
+    }
+  }
+  BridgeListening(const BridgeListening&) = delete;
+  BridgeListening& operator=(const BridgeListening&) = delete;
+  ~BridgeListening() {
+    CleanUp([&] {
+      if (open_.reports_through_connection) {
+        open_.connection->mailbox().RemoveInterface(&bridge_);
+      } else {
+        open_.buffer->interfaces().Remove(static_cast<ICAOperationNotify*>(&bridge_));
+      }
+    });
+  }
+
+ private:
+  OpenContent& open_;
+  CDEOperNotify& bridge_;
+};
+
 }  // namespace
 
 const ContentTypePlatform kFeaturePhoneContentTypes = {
@@ -35,7 +63,8 @@ const ContentTypePlatform kSmartphoneContentTypes = {.feature_phone = false,
 CDECTHandler::CDECTHandler(const HandlerContext& context, const ContentTypePlatform& platform)
     : CDEHandlerBase(context), platform_(platform), bridge_(*this) {}
 
-// A cancel comes after the codes that end the pass as themselves, and before the others.
+// A cancel comes after the codes that end the pass as themselves, and before the others. That is
+// no column of the result table, which knows codes alone: it hangs on the handler's cancel.
 QVRESULT CDECTHandler::CheckStepResult(QVRESULT result) const {
   if (FateOf(platform_.filter, result) == Fate::kEnds) return result;
   if (cancelled()) return QV_ERR_CANCELLED;
@@ -86,16 +115,11 @@ OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
 QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD part,
                                      CommitResults& results, bool quiet) {
   bridge_.SetOperation(content, part, operation_);
-  COperationBuffer& buffer = *open.buffer;
-  CContentConnectionBase& connection = *open.connection;
-  const bool by_connection = open.reports_through_connection;
-  if (!quiet && by_connection) connection.mailbox().AddInterface(&bridge_);
-  if (!quiet && !by_connection) buffer.interfaces().Add(static_cast<ICAOperationNotify*>(&bridge_));
-  const QVRESULT result = buffer.Commit(&results, source_device_);
-  if (!quiet && by_connection) connection.mailbox().RemoveInterface(&bridge_);
-  if (!quiet && !by_connection) {
-    buffer.interfaces().Remove(static_cast<ICAOperationNotify*>(&bridge_));
-  }
+  const QVRESULT result = [&] {
+    std::optional<BridgeListening> listening;
+    if (!quiet) listening.emplace(open, bridge_);
+    return open.buffer->Commit(&results, source_device_);
+  }();
   if (Failed(result)) return result;
   RecordContentResult(content, part, CountWrites(results));
   // A deletion of the clearing that the phone refused leaves its item there, and the caller is
@@ -104,7 +128,9 @@ QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD par
     Report(
         {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = refused});
   }
-  // A feature phone's commit succeeds once one operation has; a lost phone must still tell.
+  // A feature phone's commit succeeds once one operation has; a lost phone must still tell. This
+  // chooses the content's code from its items and does not filter it: what that code ends is
+  // CheckStepResult's to say.
   for (const ItemRef& entry : results.entries) {
     if (entry.result == QV_ERR_DEVICE_DISCONNECTED || entry.result == QV_ERR_DEVICE_MEMORY_LOW) {
       return entry.result;
@@ -188,17 +214,32 @@ QVRESULT RunContents(CDECTHandler& handler, const PassRequest& request,
 
 }  // namespace
 
-// Ends a content: reports its failure and answers what of it ends the pass.
-QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part,
-                    bool tells_result) {
-  if (Failed(result))
-    handler.Report(
-        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = result});
-  handler.Report({.notify_class = DE_NOTIFY_END,
-                  .content = content,
-                  .value1 = part,
-                  .value2 = tells_result ? result : 0});
-  return handler.CheckStepResult(result);
+ContentNotices::ContentNotices(CDECTHandler& handler, DWORD content, DWORD part, DWORD steps)
+    : handler_(handler), content_(content), part_(part) {
+  handler_.Report(
+      {.notify_class = DE_NOTIFY_BEGIN, .content = content, .value1 = part, .value2 = steps});
+}
+
+ContentNotices::~ContentNotices() {
+  if (ended_) return;
+  CleanUp([&] {
+    handler_.Report({.notify_class = DE_NOTIFY_END, .content = content_, .value1 = part_});
+  });
+}
+
+QVRESULT ContentNotices::End(QVRESULT result, bool tells_result) {
+  ended_ = true;
+  if (Failed(result)) {
+    handler_.Report({.notify_class = DE_NOTIFY_FAILURE,
+                     .content = content_,
+                     .value1 = part_,
+                     .value2 = result});
+  }
+  handler_.Report({.notify_class = DE_NOTIFY_END,
+                   .content = content_,
+                   .value1 = part_,
+                   .value2 = tells_result ? result : 0});
+  return handler_.CheckStepResult(result);
 }
 
 QVRESULT CDECTHandler::Backup(const PassRequest& request) {

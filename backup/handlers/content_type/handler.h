@@ -6,18 +6,15 @@
 #include <map>
 
 #include "backup/core/handler_base.h"
+#include "backup/handlers/common/content_parts.h"
 #include "backup/handlers/content_type/bridge.h"
 #include "content/core/operation_buffer.h"
 
 namespace qvapi {
 
-// The parts of the contacts, as results and notifications name them.
-inline constexpr DWORD kContactsPart = 0x1000;
+// The caller groups of the contacts content, as results and notifications name them; its contacts
+// are kContactsPart.
 inline constexpr DWORD kCallerGroupsPart = 8;
-
-// The bit of the clearing word that most smartphone contents, and a calendar kept in folders on
-// either family, need to be cleared.
-inline constexpr DWORD kClearBit = 0x10000;
 
 // Where the two families differ. Everything else is common.
 struct ContentTypePlatform {

@@ -94,7 +94,9 @@ void ItemFind::Begin(const String& path) {
   if (items_.empty()) ThrowError(QV_ERR_NOT_FOUND);
 }
 
-// The contents' sections fail one by one; the others end the find.
+// A damaged section of contacts or of the calendar is dropped as a step's failure is, and the find
+// goes on with the next; of any other kind, whatever fails ends the find. This picks the filter by
+// the kind listed, so it is no column of the table.
 void ItemFind::CollectSection(const GUID& section, DWORD part, Reader read) {
   if (!file_.HasSection(section)) return;
   const QVRESULT result = CodeOfFailure([&] {

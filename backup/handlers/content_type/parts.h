@@ -25,11 +25,14 @@ struct PartRules {
 
 // Runs the requested parts in order, each between its begin and end notifications, the second
 // only while the first has not ended the pass. A fatal result of either part is the content's;
-// otherwise the rules say whose failure is.
+// otherwise the rules say whose failure is. Answers what of that result ends the pass, as
+// CheckStepResult leaves it; what a part throws passes through, with the ends told.
 QVRESULT RunParts(CDECTHandler& handler, DWORD content, DWORD requested,
                   const std::array<ContentPart, 2>& parts, PartRules rules);
 
-// The restore calendar in folder form.
+// Restores a calendar section in folder form, folder by folder by name. Answers the content's
+// result, what ends the pass and a failure to reach the phone's calendar included; only a damaged
+// section is thrown, which FromSection answers.
 QVRESULT RestoreCalendarFolders(CDECTHandler& handler, std::span<const DWORD> folders);
 
 }  // namespace qvapi

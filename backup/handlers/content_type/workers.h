@@ -20,10 +20,25 @@ QVRESULT InSection(CDECTHandler& handler, const GUID& section,
 QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
                      const std::function<QVRESULT()>& body);
 
-// Reports the end of a content or part: its failure and the end, which carries the result when
-// `tells_result`, and answers CheckStepResult.
-QVRESULT EndContent(CDECTHandler& handler, DWORD content, QVRESULT result, DWORD part,
-                    bool tells_result = false);
+// Stands between the begin and the end notification of a content or part, and tells the begin.
+// End tells the failure and the end, which carries the result when `tells_result`, and answers
+// CheckStepResult. When what runs the content throws past it instead (memory running out, a fault
+// of ours), the end is told all the same, without a result.
+class ContentNotices {
+ public:
+  ContentNotices(CDECTHandler& handler, DWORD content, DWORD part = 0, DWORD steps = 0);
+  ContentNotices(const ContentNotices&) = delete;
+  ContentNotices& operator=(const ContentNotices&) = delete;
+  ~ContentNotices();
+
+  QVRESULT End(QVRESULT result, bool tells_result = false);
+
+ private:
+  CDECTHandler& handler_;
+  const DWORD content_;
+  const DWORD part_;
+  bool ended_ = false;
+};
 
 // Opens a content; a failure is answered. Without a part, without notifications.
 QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::optional<DWORD> part,

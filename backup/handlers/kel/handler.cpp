@@ -4,6 +4,7 @@
 
 #include "backup/handlers/kel/pass.h"
 #include "peers/ruq_backup.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {
@@ -58,6 +59,9 @@ QVRESULT RestoreMessageContent(KelPass& pass) {
     case kRequestForm:
       return RestoreMessages(pass);
     case kFileForm: {
+      // Not a filter: whatever the files answered, the content answers QV_ERR_UNKNOWN, the code
+      // by which callers know a failed restore of message files. What it ends is then the pass's
+      // filter's to say, as for any content's result.
       if (Failed(RestoreMessageFiles(pass))) return QV_ERR_UNKNOWN;
       pass.Send(RUQ_MSG_FT_RELOAD_STORE);
       return QV_OK;
@@ -105,40 +109,55 @@ class KelRun {
   KelRun(CDEHandlerBase& handler, DWORD operation) : pass_(handler, operation) {}
 
   QVRESULT Backup(DWORD contents) {
-    QVRESULT result = pass_.Connect(pass_.KeepsMessagesAsFiles());
-    for (const KelContent& content : kKelContents) {
-      if (Failed(result) || pass_.cancelled()) break;
-      if (contents & content.bit) result = EndBackup(content, BackUpContent(content));
-    }
-    pass_.Disconnect();
+    const QVRESULT result =
+        RunContents(pass_.KeepsMessagesAsFiles(), contents,
+                    [&](const KelContent& content) { return BackUpContent(content); });
     if (pass_.cancelled()) return QV_ERR_CANCELLED;
     return Succeeded(result) && stored_ == 0 ? QV_ERR_NOT_FOUND : result;
   }
 
   // Of the sub-mask only the message bits count: they ask for the messages kept as files.
   QVRESULT Restore(DWORD contents, DWORD sub) {
+    const ScopeExit settled([&] { pass_.Report({.notify_class = DE_NOTIFY_RESTORE_SETTLED}); });
     const bool with_files = (sub & (DE_SUB_SMS | DE_SUB_MMS)) && pass_.KeepsMessagesAsFiles();
-    QVRESULT result = pass_.Connect(with_files);
-    for (const KelContent& content : kKelContents) {
-      if (Failed(result) || pass_.cancelled()) break;
-      if (contents & content.bit) result = RestoreContent(content);
-    }
-    pass_.Disconnect();
+    QVRESULT result = RunContents(
+        with_files, contents, [&](const KelContent& content) { return RestoreContent(content); });
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
-    if (restored_ > 0 && result != QV_ERR_CANCELLED && result != QV_ERR_DEVICE_DISCONNECTED) {
-      result = QV_OK;
-    }
-    pass_.Report({.notify_class = DE_NOTIFY_RESTORE_SETTLED});
+    if (restored_ > 0) result = FilterResult(ResultFilter::kFeaturePhoneRestored, result);
     return result;
   }
 
  private:
   CDEHandlerBase& handler() { return pass_.handler(); }
 
+  // Connects, runs `step` on each content of `contents` until one ends the pass or a cancel comes,
+  // and disconnects on every way out. Answers the failure to connect or the last step's result.
+  template <class Step>
+  QVRESULT RunContents(bool with_files, DWORD contents, Step step) {
+    const ScopeExit disconnect([&] { pass_.Disconnect(); });
+    QVRESULT result = pass_.Connect(with_files);
+    for (const KelContent& content : kKelContents) {
+      if (Failed(result) || pass_.cancelled()) break;
+      if (contents & content.bit) result = step(content);
+    }
+    return result;
+  }
+
+  // Only a failure that ResultFilter::kFeaturePhoneBackup keeps ends the pass.
   QVRESULT BackUpContent(const KelContent& content) {
     pass_.Report({.notify_class = DE_NOTIFY_BEGIN,
                   .content = content.bit,
                   .value2 = BackupSteps(pass_, content)});
+    const ScopeExit end(
+        [&] { pass_.Report({.notify_class = DE_NOTIFY_END, .content = content.bit}); });
+    QVRESULT result = WriteSection(content);
+    if (pass_.cancelled()) result = QV_ERR_CANCELLED;
+    if (IsLostPhone(result)) result = QV_ERR_DEVICE_DISCONNECTED;
+    pass_.ReportFailure(result);
+    return FilterResult(ResultFilter::kFeaturePhoneBackup, result);
+  }
+
+  QVRESULT WriteSection(const KelContent& content) {
     if (const auto refused = RefusedBackup(pass_, content.bit)) return *refused;
     return CodeOfFailure([&] {
       SectionWriter section(handler().file(), *PlatformSectionOf(content.bit));
@@ -151,15 +170,6 @@ class KelRun {
     });
   }
 
-  // Only a failure that ResultFilter::kFeaturePhoneBackup keeps ends the pass.
-  QVRESULT EndBackup(const KelContent& content, QVRESULT result) {
-    if (pass_.cancelled()) result = QV_ERR_CANCELLED;
-    if (IsLostPhone(result)) result = QV_ERR_DEVICE_DISCONNECTED;
-    pass_.ReportFailure(result);
-    pass_.Report({.notify_class = DE_NOTIFY_END, .content = content.bit});
-    return FilterResult(ResultFilter::kFeaturePhoneBackup, result);
-  }
-
   QVRESULT RestoreContent(const KelContent& content) {
     const GUID& section = *PlatformSectionOf(content.bit);
     QVRESULT result = handler().file().FindSection(section);
@@ -170,12 +180,14 @@ class KelRun {
     DWORD steps = handler().GetSubSectionIds(content.bit);
     if (content.bit == DE_CONTENT_MESSAGES) steps = std::max<DWORD>(steps, 1);  // Form 1 has none.
     pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .content = content.bit, .value2 = steps});
+    const ScopeExit end([&] {
+      static_cast<void>(handler().file().EndSection());  // A found section ends well.
+      pass_.Report({.notify_class = DE_NOTIFY_END});
+    });
     result = CodeOfFailure([&] { return content.restore(pass_); });
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
     if (Succeeded(result)) ++restored_;
-    static_cast<void>(handler().file().EndSection());  // A found section ends well.
     pass_.ReportFailure(result);
-    pass_.Report({.notify_class = DE_NOTIFY_END});
     return CDEHandlerBase::FilterResult(result);
   }
 

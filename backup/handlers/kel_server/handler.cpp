@@ -4,6 +4,7 @@
 #include "backup/handlers/common/platform_contents.h"
 #include "backup/handlers/common/session_requests.h"
 #include "peers/backup_requests.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {
@@ -52,12 +53,16 @@ class ServerPass {
     DWORD contents = 0;
     QVRESULT result = ChooseContents(asked, contents);
     if (Succeeded(result)) result = OpenSession();
-    if (Failed(result)) return ReportFailure(0, result);
+    if (Failed(result)) return ReportFailure(result);
+    const ScopeExit close([&] {
+      CloseSession();
+      if (ends_restore_) Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
+    });
 
     result = SendRequest(&BackupServerDescription::backup_start,
                          &BackupServerDescription::restore_start, &SessionRequests::Start);
     if (Failed(result)) {
-      ReportFailure(0, result);
+      ReportFailure(result);
     } else {
       result = CopyContents(contents);
       const QVRESULT stopped =
@@ -65,9 +70,7 @@ class ServerPass {
                       &SessionRequests::End);
       if (is_restore()) result = SettleRestore(stopped);
     }
-    CloseSession();
     if (handler_.cancelled()) result = QV_ERR_CANCELLED;
-    if (ends_restore_) Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
     return result;
   }
 
@@ -132,7 +135,7 @@ class ServerPass {
         stopped = QV_ERR_DEVICE_MEMORY_LOW;
       }
     }
-    return ReportFailure(0, stopped);
+    return ReportFailure(stopped);
   }
 
   QVRESULT CopyContents(DWORD contents) {
@@ -141,6 +144,7 @@ class ServerPass {
       if (!(contents & content)) continue;
       if (Failed(result) || handler_.cancelled()) break;
       Report({.notify_class = DE_NOTIFY_BEGIN, .content = content});
+      const ScopeExit end([&] { Report({.notify_class = DE_NOTIFY_END, .content = content}); });
       if (is_restore() && content != DE_CONTENT_BOOKMARKS) ends_restore_ = true;
       const QVRESULT copied = CopyContent(content);
       if (Succeeded(copied)) {
@@ -149,8 +153,9 @@ class ServerPass {
           RefreshDataStores(handler_, kPlatformContentTable[0]);
         }
       }
-      ReportFailure(content, copied);
-      Report({.notify_class = DE_NOTIFY_END, .content = content});
+      if (Failed(copied)) {
+        Report({.notify_class = DE_NOTIFY_FAILURE, .content = content, .value2 = copied});
+      }
       result = CDEHandlerBase::FilterResult(copied);
     }
     if (!is_restore() && Succeeded(result) && stored_ == 0) return QV_ERR_NOT_FOUND;
@@ -206,7 +211,7 @@ class ServerPass {
       file_.WriteFileRecord(record);
       section.Commit();
     });
-    ReportFailure(0, result, object.part);
+    ReportFailure(result, object.part);
     Report({.notify_class = DE_NOTIFY_PROGRESS, .value1 = object.part});
     return result;
   }
@@ -225,10 +230,9 @@ class ServerPass {
   QVRESULT LoadObject(const ServerObject& object, FileRecord& stored) {
     QVRESULT result = file_.FindSection(object.section);
     if (Failed(result)) return result;
-    if (handler_.cancelled()) {
-      static_cast<void>(file_.EndSection());  // A found section ends well.
-      return QV_ERR_CANCELLED;
-    }
+    // A found section ends well.
+    const ScopeExit end([&] { static_cast<void>(file_.EndSection()); });
+    if (handler_.cancelled()) return QV_ERR_CANCELLED;
     DWORD count = 0;
     result = CodeOfFailure([&] {
       FieldReader fields = file_.Fields();
@@ -236,12 +240,11 @@ class ServerPass {
       count = fields.U32();
     });
     if (Failed(result)) {
-      ReportFailure(0, result, object.part);
+      ReportFailure(result, object.part);
     } else {
       result = ReadObjectRecords(object, count, stored);
     }
     Report({.notify_class = DE_NOTIFY_PROGRESS, .value1 = object.part});
-    static_cast<void>(file_.EndSection());  // A found section ends well.
     return result;
   }
 
@@ -252,7 +255,7 @@ class ServerPass {
       FileRecord record;
       const QVRESULT read = file_.ReadFileRecord(record);
       if (Succeeded(read) && record.folder.empty()) break;  // The end of the list.
-      result = ReportFailure(0, read, object.part);
+      result = ReportFailure(read, object.part);
       if (Succeeded(read)) stored = std::move(record);
       if (read == QV_ERR_FILE_CORRUPT) break;  // Nothing further can be found.
     }
@@ -261,12 +264,10 @@ class ServerPass {
 
   void Report(const Notice& notice) { handler_.NotifyProgress(operation_, notice); }
 
-  QVRESULT ReportFailure(DWORD content, QVRESULT result, DWORD part = 0) {
+  // Answers `result`, which is reported as a failure of `part` when it is one, as on a list pass.
+  QVRESULT ReportFailure(QVRESULT result, DWORD part = 0) {
     if (Failed(result))
-      Report({.notify_class = DE_NOTIFY_FAILURE,
-              .content = content,
-              .value1 = part,
-              .value2 = result});
+      Report({.notify_class = DE_NOTIFY_FAILURE, .value1 = part, .value2 = result});
     return result;
   }
 

@@ -66,11 +66,10 @@ class ListBackup : ListPass {
     content_ = std::ranges::find(kListedContents, content.bit, &ListedContent::bit);
     lists_ = ReadLists();
     const DWORD parts = !lists_.include.empty() + !lists_.atomic.empty();
-    handler_.NotifyProgress(
-        DE_PLATFORM_BACKUP,
-        {.notify_class = DE_NOTIFY_BEGIN, .content = content.bit, .value2 = parts});
+    Report({.notify_class = DE_NOTIFY_BEGIN, .content = content.bit, .value2 = parts});
+    const ScopeExit end([&] { Report({.notify_class = DE_NOTIFY_END}); });
     const QVRESULT result =
-        EndStep(CodeOfFailure([&] { return BackupContent(content.section()); }));
+        ReportFailure(CodeOfFailure([&] { return BackupContent(content.section()); }));
     ThrowIfFailed(CDEHandlerBase::FilterResult(result));
   }
 
@@ -130,13 +129,14 @@ class ListBackup : ListPass {
     }
     if (paths.empty()) return false;
 
+    const ScopeExit end([&] { Report({.notify_class = DE_NOTIFY_END, .value1 = part}); });
     const QVRESULT result = CodeOfFailure([&] {
       file_.BeginSubSection(part);
       CopyFiles(part, paths);
       file_.EndSubSection();
     });
     if (Failed(result)) file_.AbortSubSection();
-    ThrowIfFailed(EndStep(result, part));
+    ThrowIfFailed(ReportFailure(result, part));
     return true;
   }
 

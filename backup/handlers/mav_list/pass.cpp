@@ -21,6 +21,7 @@ void ListPass::OpenSession() {
 void ListPass::CloseSession() {
   Report({.notify_class = DE_NOTIFY_CLOSING});
   // Until it hears the end, the phone stays in its backup mode with its stores laid out as files.
+  // Building the request takes strings of the library's, and a failure to get one is thrown.
   ReportFailure(CodeOfFailure([&] { return requests_->End(BACKUP_LIST_MIME_TYPE); }));
   Disconnect();
   Report({.notify_class = DE_NOTIFY_CLOSED});
@@ -35,12 +36,6 @@ void ListPass::Report(const Notice& notice) { handler_.NotifyProgress(operation_
 
 QVRESULT ListPass::ReportFailure(QVRESULT result, DWORD part) {
   if (Failed(result)) Report({.notify_class = DE_NOTIFY_FAILURE, .value1 = part, .value2 = result});
-  return result;
-}
-
-QVRESULT ListPass::EndStep(QVRESULT result, DWORD part) {
-  ReportFailure(result, part);
-  Report({.notify_class = DE_NOTIFY_END, .value1 = part});
   return result;
 }
 

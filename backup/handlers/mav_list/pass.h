@@ -28,11 +28,10 @@ class ListPass {
 
   void Report(const Notice& notice);
 
-  // Both answer `result`, which is reported if it is a failure. A success is never reported, a
+  // Answers `result`, which is reported if it is a failure. A success is never reported, a
   // positive one included; a feature phone's pass reports anything but QV_OK, since there a step
   // may answer the phone's own status, and so keeps a rule of its own.
   QVRESULT ReportFailure(QVRESULT result, DWORD part = 0);
-  QVRESULT EndStep(QVRESULT result, DWORD part = 0);
 
   CDEHandlerBase& handler_;
   CFileAccess& file_;  // The handler's.

@@ -29,19 +29,19 @@ class ListRestore : ListPass {
  private:
   QVRESULT RunStep(const PlatformContent& content) {
     if (const QVRESULT found = file_.FindSection(content.section()); Failed(found)) {
-      handler_.NotifyProgress(
-          DE_PLATFORM_RESTORE,
-          {.notify_class = DE_NOTIFY_FAILURE, .content = content.bit, .value2 = found});
+      Report({.notify_class = DE_NOTIFY_FAILURE, .content = content.bit, .value2 = found});
       return found;
     }
-    handler_.NotifyProgress(DE_PLATFORM_RESTORE,
-                            {.notify_class = DE_NOTIFY_BEGIN,
-                             .content = content.bit,
-                             .value2 = handler_.GetSubSectionIds(content.bit)});
+    Report({.notify_class = DE_NOTIFY_BEGIN,
+            .content = content.bit,
+            .value2 = handler_.GetSubSectionIds(content.bit)});
+    const ScopeExit end([&] {
+      static_cast<void>(file_.EndSection());  // A found section ends well.
+      Report({.notify_class = DE_NOTIFY_END});
+    });
     const QVRESULT result = CodeOfFailure([&] { RestoreContent(content.bit); });
     if (Succeeded(result)) RefreshDataStores(handler_, content);
-    static_cast<void>(file_.EndSection());  // A found section ends well.
-    return EndStep(result);
+    return ReportFailure(result);
   }
 
   void RestoreContent(DWORD content) {

@@ -1,5 +1,6 @@
 #include "backup/handlers/mav_secure/backup_steps.h"
 #include "backup/handlers/mav_secure/handler.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {
@@ -50,12 +51,15 @@ void BackUp(SecurePass& pass) {
   SelectDataOwners(pass);
 
   pass.service().SetBackupMode(true);
+  // Should memory run out or a fault of ours end the filling, the phone still leaves its mode.
+  ScopeExit leave([&] { pass.service().SetBackupMode(false); });
   std::optional<SectionWriter> section;
   const QVRESULT filled = CodeOfFailure([&] {
     section.emplace(pass.file(), kDeviceImageSection);
     pass.Advance(kPreparation);
     FillSection(pass);
   });
+  leave.Dismiss();
   // The phone leaves its backup mode whatever the filling came to, and failing to leave it fails a
   // backup that has otherwise gone well: a clean-up, then, whose failure still counts.
   const QVRESULT switched_off = CodeOfFailure([&] { pass.service().SetBackupMode(false); });

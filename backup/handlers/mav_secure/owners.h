@@ -5,6 +5,7 @@
 #include <map>
 
 #include "backup/core/handler_base.h"
+#include "backup/handlers/common/content_parts.h"
 #include "peers/dubrex.h"
 
 namespace qvapi {
@@ -16,9 +17,9 @@ inline constexpr DWORD kHasSystemFiles = 0x04;
 inline constexpr DWORD kSupportsIncrements = 0x08;
 inline constexpr DWORD kDelaysToPrepareData = 0x10;
 
-// What an owner's failure names as its part, besides the sub-bits of <qvapi/backup.h>.
+// What an owner's failure names as its part, besides the sub-bits of <qvapi/backup.h> and
+// kContactsPart.
 inline constexpr DWORD kSubOtherMessages = 0x200;
-inline constexpr DWORD kSubContacts = 0x1000;
 
 // No owner type and no transfer-data type is higher.
 inline constexpr int kHighestType = 9;

@@ -35,7 +35,12 @@ void SecurePass::ReadPhoneDrives() {
   drives_.ReadPhoneDrives(files_, memories_, handler_.context().client_version);
 }
 
+SecurePass::~SecurePass() {
+  if (!finished_) CleanUp([&] { Report({.notify_class = DE_NOTIFY_END}); });
+}
+
 QVRESULT SecurePass::Finish(QVRESULT result) {
+  finished_ = true;
   if (Failed(result)) Report({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
   Report({.notify_class = DE_NOTIFY_END});
   return result;

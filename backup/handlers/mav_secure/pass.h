@@ -9,6 +9,10 @@ namespace qvapi {
 class SecurePass {
  public:
   SecurePass(CDEHandlerBase& handler, DWORD operation, const PassRequest& request);
+  SecurePass(const SecurePass&) = delete;
+  SecurePass& operator=(const SecurePass&) = delete;
+  // Announces the end unless Finish has: memory running out or a fault of ours ended the pass.
+  ~SecurePass();
 
   // Creates the codec, opens the phone and announces the begin. Throws its failure.
   void Connect();
@@ -54,6 +58,7 @@ class SecurePass {
   std::optional<BackupService> service_;
   double progress_ = 0;
   uint64_t last_tick_ms_;
+  bool finished_ = false;
 };
 
 }  // namespace qvapi

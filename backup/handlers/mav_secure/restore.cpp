@@ -26,15 +26,19 @@ class SecureRestore {
     if (request_.options != DE_PLATFORM_RESTORE || request_.content == 0) {
       return pass_.Finish(QV_ERR_INVALID_PARAMETER);
     }
-    const QVRESULT result = CodeOfFailure([&] {
-      pass_.Connect();
-      const SectionReader section(pass_.file(), kDeviceImageSection);
-      LearnOwners();
-      SwitchModeOn();
-      SupplyEverything();
-      Complete();
-    });
-    if (mode_switched_on_) pass_.Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
+    const QVRESULT result = [&] {
+      const ScopeExit notice([&] {
+        if (mode_switched_on_) pass_.Report({.notify_class = DE_NOTIFY_RESTORE_NOTICE});
+      });
+      return CodeOfFailure([&] {
+        pass_.Connect();
+        const SectionReader section(pass_.file(), kDeviceImageSection);
+        LearnOwners();
+        SwitchModeOn();
+        SupplyEverything();
+        Complete();
+      });
+    }();
     return pass_.Finish(result);
   }
 

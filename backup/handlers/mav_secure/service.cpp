@@ -109,6 +109,8 @@ void BackupService::SetMode(int mode, const std::vector<String>& drives) {
     task.Add(QVTEXT("IncType"), on ? DUBREX_INCREMENT_BASE : DUBREX_INCREMENT_NONE);
     return transport_.RunTask(task.xml()).status == DUBREX_STATUS_DONE ? QV_OK : QV_ERR_UNKNOWN;
   });
+  // The pass needs the phone in its backup or restore mode, so any failure to enter it ends the
+  // pass. Leaving it is part of ending the pass, and fails only as a step's failure would.
   ThrowIfFailed(on ? result : CDEHandlerBase::FilterResult(result));
 }
 
