@@ -155,13 +155,11 @@ TEST_F(HandlersTest, AContentSectionIsKeptOnlyWhenItsWorkerSucceeds) {
   }
 }
 
-// As secure backups are, which store the whole phone as its image. A restore of all five
-// contents gives the image back, also from a file in which one of them stored nothing.
 // Memory running out inside a content passes every step, yet what the pass began ends: the
 // content's end is told, its section closed, the phone let go, and a restore's end told.
 TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
   const auto contact = [](qvsim::Phone& phone) {
-    qvsim::PhonebookOf(phone).Put({.fields = {{.code = RUQ_PB_FIELD_NAME, .text = u"Ann"}}});
+    qvsim::PhonebookOf(phone).Put({.fields = {{.code = RUQ_PB_FIELD_NAME, .text = QVTEXT("Ann")}}});
   };
   const struct {
     const char* profile;
@@ -286,6 +284,8 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
   }
 }
 
+// As secure backups are, which store the whole phone as its image. A restore of all five
+// contents gives the image back, also from a file in which one of them stored nothing.
 TEST_F(HandlersTest, ADeviceImageAloneStandsForEveryPlatformContent) {
   UsePhone("mav-secure");
   struct Case {
