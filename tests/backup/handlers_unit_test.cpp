@@ -156,21 +156,32 @@ TEST_F(HandlersTest, AContentSectionIsKeptOnlyWhenItsWorkerSucceeds) {
 }
 
 // Memory running out inside a content passes every step, yet what the pass began ends: the
-// content's end is told, its section closed, the phone let go, and a restore's end told.
+// content's end is told, its section closed, the phone let go, and a restore's end told. The
+// user files end their file, their memory's step and the pass.
 TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
   const auto contact = [](qvsim::Phone& phone) {
     qvsim::PhonebookOf(phone).Put({.fields = {{.code = RUQ_PB_FIELD_NAME, .text = QVTEXT("Ann")}}});
   };
+  const auto card_files = [](qvsim::Phone& phone) {
+    for (const WCHAR* path : {QVTEXT("E:\\Images\\a.jpg"), QVTEXT("E:\\b.txt")}) {
+      phone.files().Put(path, qvsim::ToBytes("x"));
+    }
+  };
+  // The phone refuses to give it, as only its own memory does: its failure is the first one told.
+  const auto protected_file = [](qvsim::Phone& phone) {
+    phone.Set({{"memory.E.file_system", "phone"}});
+    phone.files().Put(QVTEXT("E:\\a"), qvsim::ToBytes("x"), {.attributes = VEXU_ATTRIBUTE_DELETE});
+  };
   const struct {
     const char* profile;
-    HandlerKind kind;
+    std::optional<HandlerKind> kind;  // None for the user files, which every platform pass shares.
     bool platform;
     DWORD content;
     std::function<void(qvsim::Phone&)> fill;
-    DWORD fails_at;                   // The class of the notification that runs out of memory.
-    std::vector<DWORD> after_backup;  // The classes told after it.
-    std::vector<DWORD> after_restore;
-    int fails_at_count = 1;  // Of the notifications of that class.
+    DWORD fails_at;                    // The class of the notification that runs out of memory.
+    std::vector<DWORD> after_backup;   // The classes told after it.
+    std::vector<DWORD> after_restore;  // None where no restore is run.
+    int fails_at_count = 1;            // Of the notifications of that class.
   } cases[] = {
       {"kel-messages",
        HandlerKind::kKel,
@@ -206,7 +217,7 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
        [](qvsim::Phone&) {},
        DE_NOTIFY_PROGRESS,
        {DE_NOTIFY_END},
-       {},
+       {},  // Its restore ends on every way out as its backup does.
        4},  // The first while it fills the section.
       {"kel-messages",
        HandlerKind::kContentKel,
@@ -227,6 +238,24 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
        DE_NOTIFY_OPENED,
        {DE_NOTIFY_END, DE_NOTIFY_END},
        {DE_NOTIFY_END, DE_NOTIFY_END}},
+      // A memory's step ends, then the pass.
+      {"mav-secure",
+       std::nullopt,
+       false,
+       DE_CONTENT_USER_FILES,
+       card_files,
+       DE_NOTIFY_PROGRESS,
+       {DE_NOTIFY_END, DE_NOTIFY_END},
+       {DE_NOTIFY_END, DE_NOTIFY_END}},
+      // A file's end comes first. The file is not stored, so nothing fails in its restore.
+      {"mav-secure",
+       std::nullopt,
+       false,
+       DE_CONTENT_USER_FILES,
+       protected_file,
+       DE_NOTIFY_FAILURE,
+       {DE_NOTIFY_END, DE_NOTIFY_END, DE_NOTIFY_END},
+       {}},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(&each - cases);
@@ -235,7 +264,8 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
                                                                   : kPhonebook);
     each.fill(phone(device_.device_id));
     const auto run = [&](bool backup, bool fail) {
-      const auto handler = CreateHandler(each.kind, context_);
+      const std::unique_ptr<CDEHandlerBase> handler =
+          each.kind ? CreateHandler(*each.kind, context_) : CreateUserFilesHandler(context_);
       EXPECT_EQ(handler->file().Open(
                     path_, backup ? CFileAccess::Mode::kCreate : CFileAccess::Mode::kRead),
                 QV_OK);
@@ -252,8 +282,8 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
       };
       const DWORD operation = each.platform ? (backup ? DE_PLATFORM_BACKUP : DE_PLATFORM_RESTORE)
                                             : (backup ? DE_CONTENT_BACKUP : DE_CONTENT_RESTORE);
-      const PassRequest request = {
-          .options = operation, .content = each.content, .sub = DE_SUB_CALENDAR_ENTRIES};
+      const DWORD sub = each.kind ? DE_SUB_CALENDAR_ENTRIES : DE_MEMORY_CARD;
+      const PassRequest request = {.options = operation, .content = each.content, .sub = sub};
       const auto pass = [&] {
         return backup ? handler->Backup(request) : handler->Restore(request);
       };
@@ -277,8 +307,8 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
         if (call.Number("task_id") == 0) modes.push_back(ToUtf8(call.Text("mode")));
       }
       EXPECT_EQ(modes, (std::vector<std::string>{"2/100", "1/0"}));
-      continue;  // Its restore ends on every way out as its backup does.
     }
+    if (each.after_restore.empty()) continue;
     run(true, false);
     EXPECT_EQ(run(false, true), each.after_restore);
   }

@@ -1,6 +1,7 @@
 #include "backup/handlers/user_files/restore.h"
 
 #include "backup/handlers/user_files/section_restore.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {
@@ -29,10 +30,10 @@ class MemoryRestore {
     QVRESULT result = QV_OK;
     for (const DWORD group : groups) {
       run_.BeginStep(group);
+      const ScopeExit end([&] { run_.ReportStep({.notify_class = DE_NOTIFY_END}); });
       for (const Memory& memory : kMemories) {
         if (Succeeded(result) && (memory.bit & ChosenMemories(group))) result = Restore(memory);
       }
-      run_.ReportStep({.notify_class = DE_NOTIFY_END});
     }
     ThrowIfFailed(SettleRestore(result, restored_any_));
   }

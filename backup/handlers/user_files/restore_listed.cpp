@@ -87,13 +87,11 @@ class ListedRestore {
     for (UFFileEntry& entry : entries) {
       run_.handler().ThrowIfCancelled();
       const auto pair = listed.find(entry.path());
-      run_.BeginFile(entry.path());
-      const QVRESULT result = CodeOfFailure([&] {
+      const QVRESULT result = run_.TryFile(entry.path(), [&] {
         RequireSafeEntry(entry);
         RequireIntactData(run_.file(), entry);
         pair == listed.end() ? WriteBelow(entry, root) : WriteInto(entry, pair->second, false);
       });
-      run_.EndFile(result);
       if (IsInterruption(result)) ThrowError(result);
       progress.done += entry.size;
       run_.ReportStep({.notify_class = DE_NOTIFY_PROGRESS, .value2 = progress.percent()});

@@ -1,8 +1,16 @@
 #include "backup/handlers/user_files/run.h"
 
 #include "backup/core/user_file_rules.h"
+#include "platform/owners.h"
 
 namespace qvapi {
+
+UserFileRun::~UserFileRun() {
+  CleanUp([&] {
+    ClosePhone();
+    AnnounceEnd();
+  });
+}
 
 QVRESULT UserFileRun::OpenPhone() {
   Report({.notify_class = DE_NOTIFY_OPENING});
@@ -20,8 +28,12 @@ void UserFileRun::ClosePhone() {
 QVRESULT UserFileRun::Finish(QVRESULT result) {
   ClosePhone();
   if (Failed(result)) Report({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
-  Report({.notify_class = DE_NOTIFY_END});
+  AnnounceEnd();
   return result;
+}
+
+void UserFileRun::AnnounceEnd() {
+  if (!std::exchange(ended_, true)) Report({.notify_class = DE_NOTIFY_END});
 }
 
 PhoneListing UserFileRun::List(DWORD options, StringView folder) {
@@ -39,10 +51,13 @@ String UserFileRun::UserRootOf(const VEXUAPI_FOLDER_CONTENT& top) {
 }
 
 void UserFileRun::Step(DWORD memory_value, const std::function<void()>& body) {
-  BeginStep(memory_value);
-  const QVRESULT result = CodeOfFailure(body);
-  if (Failed(result)) ReportStep({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
-  ReportStep({.notify_class = DE_NOTIFY_END});
+  QVRESULT result = QV_OK;
+  {
+    BeginStep(memory_value);
+    const ScopeExit end([&] { ReportStep({.notify_class = DE_NOTIFY_END}); });
+    result = CodeOfFailure(body);
+    if (Failed(result)) ReportStep({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
+  }
   ThrowIfFailed(CDEHandlerBase::FilterResult(result));
 }
 
@@ -84,9 +99,17 @@ void UserFileRun::ReportFile(Notice notice) {
 }
 
 void UserFileRun::EndFile(QVRESULT result, DWORD percent) {
+  const ScopeExit clear([&] { SetCurrentFile({}); });
+  const ScopeExit end([&] { ReportFile({.notify_class = DE_NOTIFY_END, .value2 = percent}); });
   if (Failed(result)) ReportFile({.notify_class = DE_NOTIFY_FAILURE, .value2 = result});
-  ReportFile({.notify_class = DE_NOTIFY_END, .value2 = percent});
-  SetCurrentFile({});
+}
+
+QVRESULT UserFileRun::TryFile(String path, const std::function<void()>& body) {
+  BeginFile(std::move(path));
+  QVRESULT result = QV_OK;  // Nothing is reported for what passes CodeOfFailure.
+  const ScopeExit end([&] { EndFile(result); });
+  result = CodeOfFailure(body);
+  return result;
 }
 
 DWORD UserFileRun::OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) {

@@ -34,11 +34,13 @@ struct ByteProgress {
 
 // One operation of the user-files handler: its way to the phone, and its notifications. The
 // connectivity library's thread reports transfers through it; all else is for the operation's own.
+// However the operation ends, its run closes the phone and announces the end: one that memory
+// running out or a fault of ours leaves unfinished does so as it goes.
 class UserFileRun final : public CVEXUFSNotify {
  public:
   UserFileRun(CDEHandlerBase& handler, PhoneFileSystem& files, DWORD options)
       : handler_(handler), files_(files), options_(options) {}
-  ~UserFileRun() { ClosePhone(); }
+  ~UserFileRun();
 
   CDEHandlerBase& handler() { return handler_; }
   CFileAccess& file() { return handler_.file(); }
@@ -60,8 +62,9 @@ class UserFileRun final : public CVEXUFSNotify {
   // memory and has one.
   String UserRootOf(const VEXUAPI_FOLDER_CONTENT& top);
 
-  // Runs `body` between the begin and the end of the step for a memory bit. What it throws is
-  // reported, and thrown on if it ends the operation.
+  // Runs `body` between the begin and the end of the step for a memory bit. A failure that it
+  // throws is reported, and thrown on if it ends the operation; what else it throws passes, and the
+  // step ends all the same.
   void Step(DWORD memory_value, const std::function<void()>& body);
 
   // Announces the begin of a step, and makes its bit value 1 of what follows.
@@ -79,8 +82,13 @@ class UserFileRun final : public CVEXUFSNotify {
   void SetCurrentFile(String path);
   String current_file() const;
 
-  // Reports a failure, announces the end, and clears the current file.
+  // Reports a failure, announces the end, and clears the current file. The end is announced even
+  // when the failure's notification throws.
   void EndFile(QVRESULT result, DWORD percent = 0);
+
+  // Runs `body` between the begin and the end of a file, and answers the failure that it threw,
+  // which is reported. What else it throws passes, and the file ends all the same.
+  QVRESULT TryFile(String path, const std::function<void()>& body);
 
   // The connectivity library calls these; nothing of ours goes back to it but QV_OK.
   DWORD OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) override;
@@ -88,12 +96,14 @@ class UserFileRun final : public CVEXUFSNotify {
 
  private:
   void ClosePhone();
+  void AnnounceEnd();
 
   CDEHandlerBase& handler_;
   PhoneFileSystem& files_;
   const DWORD options_;
   std::optional<ProgressListening> listening_;
   std::atomic<DWORD> memory_value_ = 0;
+  bool ended_ = false;  // The operation's end has been announced.
 
   mutable std::mutex file_mutex_;
   String current_file_;

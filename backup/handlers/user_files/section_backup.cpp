@@ -68,8 +68,7 @@ void SectionBackup::AddFile(const ChosenFile& file) {
 
 // The entry that is listed describes what was copied, which need not be what the listing said.
 QVRESULT SectionBackup::StoreFile(UFFileEntry entry, bool wait_if_busy) {
-  run_.BeginFile(entry.path());
-  const QVRESULT result = CodeOfFailure([&] {
+  return run_.TryFile(entry.path(), [&] {
     entry.offset = run_.file().GetPosition();
     if (entry.size < kLargeFileSize) {
       CopyThroughMemory(entry, wait_if_busy);
@@ -78,8 +77,6 @@ QVRESULT SectionBackup::StoreFile(UFFileEntry entry, bool wait_if_busy) {
     }
     section_.Add(std::move(entry));
   });
-  run_.EndFile(result);
-  return result;
 }
 
 void SectionBackup::CopyThroughMemory(UFFileEntry& entry, bool wait_if_busy) {

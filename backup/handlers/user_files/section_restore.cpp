@@ -2,6 +2,7 @@
 
 #include "backup/core/phone_path.h"
 #include "backup/handlers/user_files/phone_writer.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 namespace {
@@ -64,13 +65,17 @@ SectionRestore::PresentFiles SectionRestore::ListPresentFiles(StringView folder)
 
 QVRESULT SectionRestore::RestoreFile(UFFileEntry& entry) {
   run_.BeginFile(entry.path());
+  // Memory running out or a fault of ours ends the file where it stands.
+  ScopeExit unfinished([&] { run_.EndFile(QV_OK, progress_.percent()); });
   const ByteProgress before = progress_;
   const QVRESULT result = CodeOfFailure([&] { RestoreToPhone(entry); });
   if (SendsFileToPc(result)) {
+    unfinished.Dismiss();  // The PC's copy ends it.
     progress_ = before;
     return RestoreToPc(entry);
   }
   const String path = run_.current_file();
+  unfinished.Dismiss();
   run_.EndFile(result, progress_.percent());
   run_.ReportStep(
       {.notify_class = DE_NOTIFY_PROGRESS, .value2 = progress_.percent(), .text = path});
@@ -143,28 +148,39 @@ String SectionRestore::EnsurePhoneFolder(StringView path, StringView extra_name,
 
 // ---- To the PC.
 
+// Until the copy has its path, the file ends as it began, on every way out; then the copy ends it,
+// and the PC file is closed on every way out.
 QVRESULT SectionRestore::RestoreToPc(const UFFileEntry& entry) {
+  ScopeExit unplaced([&] { run_.EndFile(QV_OK); });
   if (!pc_writer_.has_base_folder()) pc_writer_.SetBaseFolder(run_.file().path());
   String folder;
   if (Failed(pc_writer_.BuildTargetPath(entry.folder, entry.memory->name, folder))) {
+    unplaced.Dismiss();
     run_.EndFile(QV_ERR_DEVICE_MEMORY_LOW);
     return QV_ERR_DEVICE_MEMORY_LOW;
   }
-  run_.SetCurrentFile({});
-
   const bool knows_pc_bit = KnowsSecondPhoneMemory(run_.handler().context().client_version);
   const DWORD value1 = run_.memory_value() | (knows_pc_bit ? DE_VALUE_FILE_TO_PC : DE_VALUE_FILE);
   const String path = JoinPcPath(folder, entry.name);
-  const bool opened = Succeeded(pc_writer_.Open(folder, entry.name));
-  const QVRESULT result = opened ? CopyToPc(entry, value1, path) : QV_ERR_INVALID_PARAMETER;
-  pc_writer_.Close();
+  run_.SetCurrentFile({});
+  unplaced.Dismiss();
+
+  bool opened = false;
+  QVRESULT result = QV_OK;
+  const ScopeExit end([&] {
+    run_.Report({.notify_class = DE_NOTIFY_END,
+                 .value1 = value1,
+                 .value2 = opened ? 0 : result,
+                 .text = path});
+  });
+  {
+    const ScopeExit close([&] { pc_writer_.Close(); });
+    opened = Succeeded(pc_writer_.Open(folder, entry.name));
+    result = opened ? CopyToPc(entry, value1, path) : QV_ERR_INVALID_PARAMETER;
+  }
   if (Failed(result))
     run_.Report(
         {.notify_class = DE_NOTIFY_FAILURE, .value1 = value1, .value2 = result, .text = path});
-  run_.Report({.notify_class = DE_NOTIFY_END,
-               .value1 = value1,
-               .value2 = opened ? 0 : result,
-               .text = path});
   return result;
 }
 
