@@ -105,14 +105,15 @@ void CNotifyMailbox::Deliver(Notification& notification) {
   // not hear this notification twice.
   const auto interfaces = interfaces_.Snapshot<ICANotify*>();
   const auto callbacks = callbacks_.Snapshot<CANotifyCallback>();
-  const bool cancelled =
-      ListenerSet::DeliverTo<ICANotify*>(
-          interfaces,
-          [&](ICANotify* listener) { return noted(listener->Notify(type, value, record)); }) |
-      ListenerSet::DeliverTo<CANotifyCallback>(callbacks, [&](CANotifyCallback callback) {
-        return noted(callback(nullptr, type, value, record));
-      });
-  if (cancelled) MarkCancelled();  // Also when a listener threw it.
+  // Every listener hears it, whichever answers the cancel.
+  const bool cancelled_by_interface = ListenerSet::DeliverTo<ICANotify*>(
+      interfaces,
+      [&](ICANotify* listener) { return noted(listener->Notify(type, value, record)); });
+  const bool cancelled_by_callback = ListenerSet::DeliverTo<CANotifyCallback>(
+      callbacks,
+      [&](CANotifyCallback callback) { return noted(callback(nullptr, type, value, record)); });
+  // Also when a listener threw it.
+  if (cancelled_by_interface || cancelled_by_callback) MarkCancelled();
 }
 
 }  // namespace qvapi
