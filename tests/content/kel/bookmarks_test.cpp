@@ -342,7 +342,7 @@ TEST_F(KelBookmarksTest, ACancelledListingLeavesTheDatabaseAlone) {
 TEST_F(KelBookmarksTest, AReferenceNamesTheFileOfItsIdentifier) {
   phone_files(kId).CreateFolders(qvapi::FromUtf8(Path("Work")));
   PutBookmark("bm.bmk", "Root", "http://root/");
-  PutBookmark(R"(Work\bm.bmk)", "Work", "http://work/");
+  PutBookmark(R"(Work\bm.bmk)", "Work", "http://office/");
   Connect();
   const DWORD work_folder = FolderId("Work");
   const Item work = client().List(work_folder).items.at(0);
