@@ -77,7 +77,7 @@ ConnectionOwner OpenConnection(StringView device_id, DWORD& media, DWORD options
   ThrowIfFailed(result);
 
   // The combined phonebook leaves the databases to its inner connections.
-  if (target != CA_CONTENT_PHONEBOOK) ThrowIfFailed(connection->OpenContentDatabase());
+  if (target != CA_CONTENT_PHONEBOOK) connection->OpenContentDatabase();
   connection->MarkOpened();
   return connection;
 }
