@@ -16,7 +16,7 @@ class SplittingContent final : public CPIMSyncConnBase {
   using CPIMSyncConnBase::RunOperation;
 
   ContentType GetContentType() const override { return ContentType::kContacts; }
-  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { return QV_ERR_NOT_SUPPORTED; }
+  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { ThrowError(QV_ERR_NOT_SUPPORTED); }
   QVRESULT CheckItemData(const ItemRef&, ItemData) override { return QV_OK; }
   QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions&) override {
     for (DWORD i = 0; i < item.folder_id; ++i) {
@@ -48,7 +48,8 @@ class SmartphoneBase : public qvtest::SmartphoneTest {
     return content;
   }
 
-  // Has the content write a card for each folder id, and answers the entries.
+  // Has the content write a card for each folder id, and answers the entries, which tell how the
+  // commit went whether or not it failed.
   static ItemList Commit(CContentConnectionBase& content, std::vector<DWORD> folders,
                          const Bytes& card = Card(), DWORD context = 0) {
     ItemList entries;
@@ -58,7 +59,7 @@ class SmartphoneBase : public qvtest::SmartphoneTest {
       entries.push_back({folder, 0xFFFF0001, {}, QV_ERR_STORE_PENDING});
       EXPECT_EQ(content.WriteItem(entries.back(), versit, {.context = context}), QV_OK);
     }
-    content.CommitChanges(entries);
+    CodeOfFailure([&] { return content.CommitChanges(entries); });
     return entries;
   }
 };
