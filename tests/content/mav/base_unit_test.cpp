@@ -1,7 +1,13 @@
 // The parts of the smartphone base that callers of contacts cannot reach or time.
 #include "content/core/operation_buffer.h"
+#include "content/mav/bookmarks/bookmarks.h"
+#include "content/mav/calendar/calendar.h"
+#include "content/mav/caller_groups.h"
 #include "content/mav/contacts/contacts.h"
+#include "content/mav/file_sync/file_sync.h"
 #include "content/mav/message_folders.h"
+#include "content/mav/messages/mms.h"
+#include "content/mav/messages/sms.h"
 #include "tests/content/mav/smartphone_fixture.h"
 
 namespace qvapi {
@@ -127,6 +133,43 @@ TEST_F(SmartphoneBase, ARestoredCardIsReencodedBySource) {
     EXPECT_EQ(Commit(*content, {0}, Card(row.note_length), row.context).at(0).result, QV_OK);
     EXPECT_THAT(qvsim::Journal("ConvertToVersit2"), SizeIs(row.conversions)) << row.context;
   }
+}
+
+// What a check answers of a content that is not open. A Failure that it lets out fails the test,
+// for its callers branch on the answer.
+template <class Content, class Check>
+QVRESULT AnswerOf(Check&& check) {
+  const ClosingPtr<Content> content(std::make_shared<Content>());
+  try {
+    return check(*content);
+  } catch (const Failure& failure) {
+    ADD_FAILURE() << typeid(Content).name() << " threw " << std::hex << failure.code();
+    return QV_OK;
+  }
+}
+
+template <class Content>
+QVRESULT CheckItemDataOf(ItemData data) {
+  return AnswerOf<Content>([&](Content& content) { return content.CheckItemData({}, data); });
+}
+
+TEST_F(SmartphoneBase, TheChecksAnswerARecordOfAWrongSize) {
+  alignas(8) BYTE record[256] = {3};
+  const ItemData data(DataFormat::kRecord, record);
+  const QVRESULT answers[] = {
+      CheckItemDataOf<CMavPhoneBookContent>(data), CheckItemDataOf<CMavCallerGroupContent>(data),
+      CheckItemDataOf<CMavCalendarContent>(data),  CheckItemDataOf<CMavBookmarkContent>(data),
+      CheckItemDataOf<CMavSmsContent>(data),       CheckItemDataOf<CMavMmsContent>(data),
+      CheckItemDataOf<CMavFileSyncContent>(data),
+  };
+  for (const QVRESULT answer : answers) EXPECT_EQ(answer, QV_ERR_INVALID_PARAMETER);
+
+  size_t left_out = 1;
+  EXPECT_EQ(AnswerOf<CMavCalendarContent>([&](CMavCalendarContent& calendar) {
+              return calendar.CheckFieldsKept({}, data, left_out);
+            }),
+            QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(left_out, 0u);
 }
 
 TEST(SmartphoneMessageFolders, UserFoldersLieBelowTheirContainer) {
