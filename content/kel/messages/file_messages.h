@@ -83,7 +83,7 @@ class CKelFtCommon : public CKelRuqContent {
 
   // Calls `visit` for each message file of the folder and of its direct sub-folders, with the name
   // that a listing keeps. Progress goes out every `progress_ms` with `report`. Throws
-  // QV_ERR_CANCELLED, and the library's failure.
+  // QV_ERR_DEVICE_NOT_FOUND without a session, QV_ERR_CANCELLED, and the library's failure.
   struct WalkProgress {
     bool report = false;
     uint64_t every_ms = 0;
