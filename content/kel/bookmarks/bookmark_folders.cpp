@@ -38,8 +38,7 @@ QVRESULT CKelBookmarkContent::GetFolderInfo(Folder& root) {
   Folder tree = MakeRootFolder(kBookmarkFolderAttributes);
   ReadFolderTree({}, tree);
   RegisterFolderInfoTree(tree);
-  // The mirror's failure does not fail the listing.
-  CodeOfFailure([&] { return RegisterFolderTree(tree); });
+  RegisterFolderTree(tree);  // The mirror's failure does not fail the listing.
   root = std::move(tree);
   return QV_OK;
 }

@@ -169,7 +169,7 @@ QVRESULT CKelFtCommon::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, FolderDepth::kTree, root)) return QV_OK;
   GetFolderInfo(root);
   // Only for the mirror: the root and the container cannot be listed, so its answer tells nothing.
-  CodeOfFailure([&] { return LoadFolderTreeIDs(root); });
+  LoadFolderTreeIDs(root);
   return QV_OK;
 }
 

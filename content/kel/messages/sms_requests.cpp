@@ -147,7 +147,7 @@ QVRESULT CKelRuqSMSContent::GetFolderInfo(Folder& root) {
 QVRESULT CKelRuqSMSContent::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, FolderDepth::kTree, root)) return QV_OK;
   const QVRESULT result = GetFolderInfo(root);
-  CodeOfFailure([&] { return LoadFolderTreeIDs(root); });
+  LoadFolderTreeIDs(root);
   return result;
 }
 
