@@ -30,12 +30,13 @@ class WrittenRecord {
   const Record* record_ = converted_.get();
 };
 
-// Hands what was read from the phone to an empty record of either format. Answers the converter's
-// result.
+// Hands what was read from the phone to an empty record of either format. Answers QV_OK or the
+// converter's success, and throws its failure.
 template <class Record>
 QVRESULT DeliverRecord(ContentType type, Owned<Record> record, ItemData data) {
   if (data.IsVersit()) {
-    return ConvertToVersit(*VersitKindOf(type), record.get(), &data.As<CA_DATA_VERSIT>());
+    return ThrowIfFailed(
+        ConvertToVersit(*VersitKindOf(type), record.get(), &data.As<CA_DATA_VERSIT>()));
   }
   record.MoveInto(data.As<Record>());
   return QV_OK;

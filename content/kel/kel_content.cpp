@@ -10,23 +10,24 @@ bool IsEmptyText(ItemData data) { return data.IsVersit() && data.As<CA_DATA_VERS
 QVRESULT CKelContentBase::GetFolderInfo(Folder& root) {
   root = MakeRootFolder();
   RegisterFolderInfoTree(root);
-  return opened() && Failed(database().CheckDatabaseFolder()) ? RegisterFolderTree(root) : QV_OK;
+  if (opened() && Failed(database().CheckDatabaseFolder())) ThrowIfFailed(RegisterFolderTree(root));
+  return QV_OK;
 }
 
 QVRESULT CKelContentBase::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, depth_, root)) return QV_OK;
-  ThrowIfFailed(GetFolderInfo(root));
-  return LoadFolderTreeIDs(root);
+  GetFolderInfo(root);
+  return ThrowIfFailed(LoadFolderTreeIDs(root));
 }
 
 QVRESULT CKelContentBase::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
   BeginListing();
   const CFolderIDData folder = folder_table().Get(folder_id);
-  if (!IsListable(folder)) return QV_ERR_NOT_FOUND;
+  if (!IsListable(folder)) ThrowError(QV_ERR_NOT_FOUND);
   if (ListFromDatabase(folder_id, folder.uid(), options, items)) return QV_OK;
   const QVRESULT result = CodeOfFailure([&] { return ListFromPhone(folder, items); });
   WaitForNotifications();
-  return result;
+  return ThrowIfFailed(result);
 }
 
 bool CKelContentBase::IsMirrorCurrent(const ListedItem& item) {
@@ -47,15 +48,12 @@ QVRESULT CKelContentBase::MirrorListing(Uid folder_uid, std::span<const ListedIt
     if (IsMirrorCurrent(item)) continue;
     const ItemData data = records.emplace_back(GetContentType(), source.format).data();
     const QVRESULT read = CodeOfFailure([&] { return source.read(item, data); });
-    if (Failed(read) && source.is_fatal && source.is_fatal(read)) return read;
+    if (Failed(read) && source.is_fatal && source.is_fatal(read)) ThrowError(read);
     if (read == QV_OK && !IsEmptyText(data))
       batch.push_back({item.uid, data, item.stamp, item.name});
   }
 
-  if (!batch.empty()) {
-    const QVRESULT written = database().WriteItemsToDatabase(folder_uid, batch);
-    if (Failed(written)) return written;
-  }
+  if (!batch.empty()) ThrowIfFailed(database().WriteItemsToDatabase(folder_uid, batch));
   PurgeDeletedItems(folder_uid, present);
   return QV_OK;
 }
@@ -68,7 +66,7 @@ QVRESULT CKelContentBase::MirrorListing(Uid folder_uid, std::span<const Uid> lis
 }
 
 QVRESULT CKelContentBase::MirrorItem(Uid folder_uid, const DBItem& item) {
-  return opened() ? database().WriteItemToDatabase(folder_uid, item) : QV_OK;
+  return opened() ? ThrowIfFailed(database().WriteItemToDatabase(folder_uid, item)) : QV_OK;
 }
 
 }  // namespace qvapi

@@ -10,6 +10,10 @@ namespace qvapi {
 // Any content of a feature phone. Such a phone has no copy on the PC but the one that its content
 // makes: folders and listings are asked of the database first when the options say so, and what the
 // phone answers is mirrored there.
+//
+// Failures. The operations fail as connection.h says. The helpers of the feature-phone contents
+// answer QV_OK, or a success that they pass on, and throw every failure as a Failure; one that
+// answers a code instead, for its caller to branch on, says so.
 class CKelContentBase : public CContentConnectionBase {
  public:
   StoreFormat GetStoreFormat() const final { return StoreFormat::kFeaturePhone; }
@@ -52,12 +56,14 @@ class CKelContentBase : public CContentConnectionBase {
   };
 
   // Makes the database's folder that of a listing that is complete. An item is read unless its
-  // stamp is the stored one, and keeps its old record when that fails. Answers QV_OK, the
-  // database's failure to write, or a fatal failure.
+  // stamp is the stored one, and keeps its old record when that fails. Throws the database's
+  // failure to write, and a fatal failure. A listing whose mirror's failure is not its own reads it
+  // through CodeOfFailure.
   QVRESULT MirrorListing(Uid folder_uid, std::span<const ListedItem> listed,
                          const MirrorSource& source);
   QVRESULT MirrorListing(Uid folder_uid, std::span<const Uid> listed, const MirrorSource& source);
 
+  // Throws the database's failure to write.
   QVRESULT MirrorItem(Uid folder_uid, const DBItem& item);
 
   // ---- References.

@@ -3,9 +3,9 @@
 namespace qvapi {
 
 QVRESULT CKelRuqContent::EnableNotifications(DWORD state) {
-  if (!messages_.is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!messages_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   if (state == CA_REGISTER) messages_.StartListening(*this, notifications_);
-  return state == CA_UNREGISTER ? messages_.StopListening() : QV_OK;
+  return state == CA_UNREGISTER ? ThrowIfFailed(messages_.StopListening()) : QV_OK;
 }
 
 QVRESULT CKelRuqContent::ConnectionLost() {

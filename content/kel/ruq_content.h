@@ -15,7 +15,7 @@ class CKelRuqContent : public CKelContentBase, private IRuqNotify {
   explicit CKelRuqContent(FolderDepth depth, std::span<const DWORD> notifications = {})
       : CKelContentBase(depth), notifications_(notifications) {}
 
-  QVRESULT Connect() override { return messages_.Open(device_id(), device().media); }
+  QVRESULT Connect() override { return ThrowIfFailed(messages_.Open(device_id(), device().media)); }
   void Disconnect() override { messages_.Close(); }
 
   // On a thread of the message library, while notifications are enabled. It may throw.

@@ -36,7 +36,7 @@ QVRESULT CKelBookmarkContent::GetFolderInfo(Folder& root) {
   RequireSession();
   folder_table().Clear();
   Folder tree = MakeRootFolder(kBookmarkFolderAttributes);
-  ThrowIfFailed(ReadFolderTree({}, tree));
+  ReadFolderTree({}, tree);
   RegisterFolderInfoTree(tree);
   RegisterFolderTree(tree);  // The mirror's failure does not fail the listing.
   root = std::move(tree);
@@ -47,35 +47,28 @@ QVRESULT CKelBookmarkContent::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, FolderDepth::kTree, root, kBookmarkFolderAttributes)) {
     return QV_OK;
   }
-  ThrowIfFailed(GetFolderInfo(root));
-  return LoadFolderTreeIDs(root);
+  GetFolderInfo(root);
+  return ThrowIfFailed(LoadFolderTreeIDs(root));
 }
 
 // The first failure anywhere below ends the walk, so that no caller takes a cut tree for whole.
-QVRESULT CKelBookmarkContent::ReadFolderTree(StringView relative_path, Folder& parent) {
+void CKelBookmarkContent::ReadFolderTree(StringView relative_path, Folder& parent) {
   {
     files_.Refresh();
     PhoneFind find;
-    if (const QVRESULT begun = files_.Find(FullPath(relative_path), find); Failed(begun)) {
-      return begun;
-    }
+    ThrowIfFailed(files_.Find(FullPath(relative_path), find));
     for (;;) {
       PhoneFolderInfo found;
       const QVRESULT next = find.NextFolder(found);
       if (next == QV_ERR_NO_MORE_ITEMS) break;
-      if (Failed(next)) return next;
+      ThrowIfFailed(next);
       if (!IsPlainName(found.name)) continue;
       parent.subfolders.push_back({.attributes = kBookmarkFolderAttributes,
                                    .name = found.name,
                                    .path = Concat(relative_path, found.name)});
     }
   }
-  for (Folder& child : parent.subfolders) {
-    if (const QVRESULT read = ReadFolderTree(child.path + kSeparator, child); Failed(read)) {
-      return read;
-    }
-  }
-  return QV_OK;
+  for (Folder& child : parent.subfolders) ReadFolderTree(child.path + kSeparator, child);
 }
 
 QVRESULT CKelBookmarkContent::AddPendingFolder(DWORD temporary_id, StringView path) {
@@ -96,26 +89,25 @@ QVRESULT CKelBookmarkContent::AddPendingFolder(DWORD temporary_id, StringView pa
 
 QVRESULT CKelBookmarkContent::CreateFolder(const ItemRef&, const String& path) {
   RequireSession();
-  if (path.empty()) return QV_ERR_INVALID_PARAMETER;
+  if (path.empty()) ThrowError(QV_ERR_INVALID_PARAMETER);
   if (IsBookmarkRootPath(path)) {
-    return folder_table().FindFolderByPath(kRootFolderName) ? QV_OK : QV_ERR_NOT_FOUND;
+    if (!folder_table().FindFolderByPath(kRootFolderName)) ThrowError(QV_ERR_NOT_FOUND);
+    return QV_OK;
   }
 
   const QVRESULT present = files_.SetCurrentFolder(FullPath(path));
   if (present == QV_OK) {
     // The buffer's own record of the folder counts as knowing it.
-    return folder_table().FindFolderByPath(JoinPath(SplitFolderPath(path))) ? QV_ERR_FOLDER_EXISTS
-                                                                            : QV_ERR_NOT_FOUND;
+    const bool known = folder_table().FindFolderByPath(JoinPath(SplitFolderPath(path))).has_value();
+    ThrowError(known ? QV_ERR_FOLDER_EXISTS : QV_ERR_NOT_FOUND);
   }
-  if (present != QV_ERR_PATH_NOT_FOUND) return present;
+  if (present != QV_ERR_PATH_NOT_FOUND) return ThrowIfFailed(present);
   return CreateFolderLevels(path);
 }
 
 // Makes each level that is missing, from the top, and registers it in the database.
 QVRESULT CKelBookmarkContent::CreateFolderLevels(StringView path) {
-  if (const QVRESULT entered = files_.SetCurrentFolder(root_path_); Failed(entered)) {
-    return entered;
-  }
+  ThrowIfFailed(files_.SetCurrentFolder(root_path_));
   const std::vector<String> parts = SplitFolderPath(path);
   String current = root_path_;
   QVRESULT result = QV_OK;
@@ -125,13 +117,14 @@ QVRESULT CKelBookmarkContent::CreateFolderLevels(StringView path) {
     if (result == QV_OK && opened()) {
       database().CreateDatabaseFolder(FolderUid(made), parts[level], FolderUid(made.first(level)));
     } else if (result != QV_OK && result != QV_ERR_FOLDER_EXISTS) {
-      return result;
+      return ThrowIfFailed(result);
     }
     if (level + 1 == parts.size()) break;
     current += parts[level] + kSeparator;
-    if (const QVRESULT entered = files_.SetCurrentFolder(current); Failed(entered)) return entered;
+    ThrowIfFailed(files_.SetCurrentFolder(current));
   }
-  return result;
+  // A last level that was there already is the answer too.
+  return ThrowIfFailed(result);
 }
 
 // ---- Deleting and renaming.
@@ -140,35 +133,28 @@ QVRESULT CKelBookmarkContent::DeleteFolder(const ItemRef& reference) {
   RequireSession();
   const CFolderIDData folder = folder_table().Get(reference.folder_id);
   if (reference.folder_id == 0 || IsBookmarkRootPath(folder.path)) {
-    return QV_ERR_FOLDER_PROTECTED;
+    ThrowError(QV_ERR_FOLDER_PROTECTED);
   }
-  if (const QVRESULT entered = files_.SetCurrentFolder(root_path_); Failed(entered)) {
-    return entered;
-  }
-  if (const QVRESULT refused = DeleteSubfolders(FullPath(folder.path)); Failed(refused)) {
-    return refused;
-  }
+  ThrowIfFailed(files_.SetCurrentFolder(root_path_));
+  DeleteSubfolders(FullPath(folder.path));
 
-  const QVRESULT deleted = files_.DeleteFolder(folder.path, {});
-  if (Succeeded(deleted)) {
-    folder_table().Remove(folder.id);
-    if (opened()) database().DeleteDatabaseFolder(folder.uid());
-  }
+  const QVRESULT deleted = ThrowIfFailed(files_.DeleteFolder(folder.path, {}));
+  folder_table().Remove(folder.id);
+  if (opened()) database().DeleteDatabaseFolder(folder.uid());
   return deleted;
 }
 
-// The phone deletes only folders without sub-folders, so the deepest go first. Answers the phone's
+// The phone deletes only folders without sub-folders, so the deepest go first. Throws the phone's
 // refusal; a failure to find them leaves the refusal to the folder's own deletion.
-QVRESULT CKelBookmarkContent::DeleteSubfolders(StringView location) {
+void CKelBookmarkContent::DeleteSubfolders(StringView location) {
   String previous;
   for (;;) {
     String deepest;
-    if (Failed(FindDeepestFolder(location, deepest)) || deepest.empty()) return QV_OK;
-    if (deepest == previous) return QV_ERR_FOLDER_REFUSED;  // The phone kept it.
+    if (Failed(FindDeepestFolder(location, deepest)) || deepest.empty()) return;
+    if (deepest == previous) ThrowError(QV_ERR_FOLDER_REFUSED);  // The phone kept it.
     const size_t separator = deepest.rfind(kSeparator);
-    const QVRESULT deleted =
-        files_.DeleteFolder(deepest.substr(separator + 1), deepest.substr(0, separator + 1));
-    if (Failed(deleted)) return deleted;
+    ThrowIfFailed(
+        files_.DeleteFolder(deepest.substr(separator + 1), deepest.substr(0, separator + 1)));
     previous = std::move(deepest);
   }
 }
@@ -193,16 +179,16 @@ QVRESULT CKelBookmarkContent::FindDeepestFolder(StringView start, String& deepes
 QVRESULT CKelBookmarkContent::RenameFolder(const ItemRef& reference, const String& name) {
   RequireSession();
   const CFolderIDData folder = folder_table().Get(reference.folder_id);
-  if (IsBookmarkRootPath(folder.path)) return QV_ERR_FOLDER_PROTECTED;
+  if (IsBookmarkRootPath(folder.path)) ThrowError(QV_ERR_FOLDER_PROTECTED);
   std::vector<String> parts = SplitFolderPath(folder.path);
-  if (parts.empty()) return QV_ERR_INVALID_PARAMETER;
+  if (parts.empty()) ThrowError(QV_ERR_INVALID_PARAMETER);
 
   const String old_name = std::move(parts.back());
   parts.pop_back();
   String parent = root_path_;
   for (const String& part : parts) parent += part + kSeparator;
   // The table and the database learn of the new name with the next listing.
-  return files_.RenameFolder(old_name, name, parent);
+  return ThrowIfFailed(files_.RenameFolder(old_name, name, parent));
 }
 
 }  // namespace qvapi

@@ -24,7 +24,7 @@ QVRESULT CKelBookmarkContent::Connect() {
   root_path_ = device().bookmarks_folder;
   if (!root_path_.ends_with('\\')) root_path_ += '\\';
   DWORD media = device().media;
-  return files_.Open(device_id(), media);
+  return ThrowIfFailed(files_.Open(device_id(), media));
 }
 
 void CKelBookmarkContent::Disconnect() {
@@ -67,11 +67,9 @@ QVRESULT CKelBookmarkContent::ReadBookmarkFile(StringView location, StringView n
                                                ItemData data) {
   PhoneFileInfo file{.name = String(name)};
   PhoneBuffer contents;
-  if (const QVRESULT read = files_.Read(file, location, contents); Failed(read)) return read;
+  ThrowIfFailed(files_.Read(file, location, contents));
   Owned<CA_DATA_BOOKMARK> bookmark;
-  if (const QVRESULT decoded = DecodeBookmarkFile(contents.bytes(), bookmark); Failed(decoded)) {
-    return decoded;
-  }
+  ThrowIfFailed(DecodeBookmarkFile(contents.bytes(), bookmark));
   return DeliverRecord(ContentType::kBookmarks, std::move(bookmark), data);
 }
 
@@ -143,14 +141,17 @@ QVRESULT CKelBookmarkContent::ListFromPhone(const CFolderIDData& folder, ItemLis
         listed.emplace_back(ListedItem{*uid, StampOf(file.modified), file.name});
     items.push_back(AddListedItem(folder.id, {item.uid, item.stamp, {item.name}}));
   }
-  if (IsCancelled()) return QV_ERR_CANCELLED;  // A part of the folder tells nothing of the rest.
+  // A part of the folder tells nothing of the rest.
+  if (IsCancelled()) ThrowError(QV_ERR_CANCELLED);
 
   // A file that cannot be read keeps its old record, and the listing succeeds, as it does when
   // the database cannot be written.
-  MirrorListing(folder.uid(), listed,
-                {.format = DataFormat::kVersit, .read = [&](const ListedItem& item, ItemData data) {
-                   return ReadBookmarkFile(location, item.name, data);
-                 }});
+  const auto read = [&](const ListedItem& item, ItemData data) {
+    return ReadBookmarkFile(location, item.name, data);
+  };
+  CodeOfFailure([&] {
+    return MirrorListing(folder.uid(), listed, {.format = DataFormat::kVersit, .read = read});
+  });
   return QV_OK;
 }
 
@@ -183,14 +184,16 @@ QVRESULT CKelBookmarkContent::ReadItem(const ItemRef& item, DWORD options, ItemD
   const Uid uid = ResolveUid(item);
   return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
     const BookmarkFile file = FindBookmarkFile(item, uid);
-    ThrowIfFailed(ReadBookmarkFile(file.location, file.name, data));
-    if (item.id) MirrorItem(file.folder_uid, {uid, data, 0, file.name});
+    ReadBookmarkFile(file.location, file.name, data);
+    if (item.id)
+      CodeOfFailure([&] { return MirrorItem(file.folder_uid, {uid, data, 0, file.name}); });
     return QV_OK;
   });
 }
 
 QVRESULT CKelBookmarkContent::CheckItemData(const ItemRef&, ItemData data) {
-  return ValidateBookmarkData(data, QV_OK);  // The write refuses other formats.
+  // The write refuses other formats.
+  return CodeOfFailure([&] { return ValidateBookmarkData(data, QV_OK); });
 }
 
 // A new bookmark gets a new file even when the reference carries an identifier, as a restore's
@@ -215,7 +218,7 @@ QVRESULT CKelBookmarkContent::WriteItem(ItemRef& item, ItemData data, const Writ
   if (opened()) {
     uint64_t stamp = 0;
     ProbeFile(location, name, &stamp);
-    MirrorItem(folder.uid(), {*uid, data, stamp, name});
+    CodeOfFailure([&] { return MirrorItem(folder.uid(), {*uid, data, stamp, name}); });
   }
   return QV_OK;
 }
@@ -223,7 +226,7 @@ QVRESULT CKelBookmarkContent::WriteItem(ItemRef& item, ItemData data, const Writ
 QVRESULT CKelBookmarkContent::DeleteItem(const ItemRef& item) {
   RequireSession();
   const BookmarkFile file = FindBookmarkFile(item, ResolveUid(item));
-  return files_.Delete(file.name, file.location);
+  return ThrowIfFailed(files_.Delete(file.name, file.location));
 }
 
 }  // namespace qvapi

@@ -61,14 +61,15 @@ class CKelBookmarkContent final : public CKelContentBase, private IFSAPINotify {
   BookmarkFile FindBookmarkFile(const ItemRef& item, Uid uid);
   String KnownFileName(const ItemRef& item, Uid uid);
   QVRESULT ReadBookmarkFile(StringView location, StringView name, ItemData data);
+  // Answers the phone's result, for a caller that branches on it.
   QVRESULT ProbeFile(StringView location, StringView name, uint64_t* stamp = nullptr);
   String MakeNewFileName(StringView location);
   DWORD ConnectionLost(DWORD status) override;
 
   // ---- bookmark_folders.cpp
-  QVRESULT ReadFolderTree(StringView relative_path, Folder& parent);
-  QVRESULT FindDeepestFolder(StringView start, String& deepest);
-  QVRESULT DeleteSubfolders(StringView location);
+  void ReadFolderTree(StringView relative_path, Folder& parent);
+  QVRESULT FindDeepestFolder(StringView start, String& deepest);  // Answers the phone's result.
+  void DeleteSubfolders(StringView location);
   QVRESULT CreateFolderLevels(StringView path);
 
   PhoneFileSystem files_;

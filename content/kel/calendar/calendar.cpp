@@ -46,7 +46,9 @@ QVRESULT CKelCalendarContent::ListFromPhone(const CFolderIDData& folder, ItemLis
     return ReadEntry(item.uid, data);
   };
   // The database's failure to take what was read is not the listing's.
-  MirrorListing(folder.uid(), uids, {.format = DataFormat::kVersit, .read = read});
+  CodeOfFailure([&] {
+    return MirrorListing(folder.uid(), uids, {.format = DataFormat::kVersit, .read = read});
+  });
   return QV_OK;
 }
 
@@ -71,9 +73,11 @@ QVRESULT CKelCalendarContent::ReadEntry(Uid uid, ItemData data) {
 // ---- Writing.
 
 QVRESULT CKelCalendarContent::CheckItemData(const ItemRef&, ItemData data) {
-  if (data.IsRecord()) return CheckCalendarRecord(data.As<CA_DATA_CALENDAR>(), client_version());
-  if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
-  return QV_OK;
+  return CodeOfFailure([&] {
+    if (data.IsRecord()) return CheckCalendarRecord(data.As<CA_DATA_CALENDAR>(), client_version());
+    if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
+    return QV_OK;
+  });
 }
 
 QVRESULT CKelCalendarContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {

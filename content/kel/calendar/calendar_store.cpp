@@ -96,7 +96,7 @@ QVRESULT CKelCalendarStoreBase::DeleteItem(const ItemRef& item) {
   const Uid uid = ResolveUid(item);
   if (!item.id) RequireFolder(item);
   RUQ_CAL_DELETE request{.size = sizeof request, .entry_id = EntryIdOf(uid)};
-  return MapCalendarResult(messages().Send(RUQ_MSG_CAL_DELETE_ENTRY, &request));
+  return ThrowIfFailed(MapCalendarResult(messages().Send(RUQ_MSG_CAL_DELETE_ENTRY, &request)));
 }
 
 QVRESULT CKelCalendarStoreBase::CompleteWrite(ItemRef& item, Uid uid, ItemData data) {

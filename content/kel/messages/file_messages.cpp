@@ -56,29 +56,28 @@ QVRESULT CKelFtCommon::MapFtPhoneResult(QVRESULT status) {
 // ---- The connections.
 
 QVRESULT CKelFtCommon::Connect() {
-  if (const QVRESULT opened = OpenFiles(); opened != QV_OK) return opened;
+  OpenFiles();
   device_model_ = device().type_code;
-  const QVRESULT connected = CKelRuqContent::Connect();
+  const QVRESULT connected = CodeOfFailure([&] { return CKelRuqContent::Connect(); });
   if (connected != QV_OK) files_.Close();
-  return connected;
+  return ThrowIfFailed(connected);
 }
 
-QVRESULT CKelFtCommon::OpenFiles() {
+void CKelFtCommon::OpenFiles() {
   DWORD media = device().media;
-  const QVRESULT opened = files_.Open(device_id(), media);
-  if (Failed(opened)) return opened;
+  ThrowIfFailed(files_.Open(device_id(), media));
 
   messages_folder_ = device().messages_folder;
-  if (Succeeded(files_.SetCurrentFolder(messages_folder_))) return QV_OK;
+  if (Succeeded(files_.SetCurrentFolder(messages_folder_))) return;
   // The phone may have moved its messages since the device was read.
   CHLVXDeviceInfo again;
   if (Succeeded(files_.Refresh()) && Succeeded(again.Read(media, device_id(), false)) &&
       Succeeded(files_.SetCurrentFolder(again.messages_folder))) {
     messages_folder_ = again.messages_folder;
-    return QV_OK;
+    return;
   }
   files_.Close();
-  return QV_ERR_FILE_SYSTEM_UNAVAILABLE;
+  ThrowError(QV_ERR_FILE_SYSTEM_UNAVAILABLE);
 }
 
 void CKelFtCommon::Disconnect() {
@@ -97,17 +96,16 @@ String CKelFtCommon::FolderPath(DWORD folder_number) const {
 
 // ---- The folder tree.
 
-QVRESULT CKelFtCommon::ReadFolderTree(Folder& root) {
+void CKelFtCommon::ReadFolderTree(Folder& root) {
   reports_every_message_ = false;
   std::vector<Folder> predefined;
   std::vector<Folder> user_folders;
   {
     const Exchange listing(messages(), RUQ_MSG_FT_LIST_FOLDERS, RUQ_FT_FOLDER_LIST{});
-    if (listing.status() != QV_OK) {
-      const QVRESULT status = listing.status();
-      return status == QV_ERR_DEVICE_DISCONNECTED || status == QV_ERR_DEVICE_BLOCKED
-                 ? status
-                 : QV_ERR_REQUEST_FAILED;
+    if (const QVRESULT status = listing.status(); status != QV_OK) {
+      ThrowError(status == QV_ERR_DEVICE_DISCONNECTED || status == QV_ERR_DEVICE_BLOCKED
+                     ? status
+                     : QV_ERR_REQUEST_FAILED);
     }
     for (const RUQ_FT_FOLDER_ENTRY& entry : AnsweredSpan(listing->folders, listing->folder_count)) {
       if (entry.code == CA_MESSAGE_FOLDER_TEMPLATES) continue;
@@ -141,7 +139,6 @@ QVRESULT CKelFtCommon::ReadFolderTree(Folder& root) {
                                .subfolders = std::move(user_folders)});
   }
   AskFormat();
-  return QV_OK;
 }
 
 void CKelFtCommon::AskFormat() {
@@ -154,32 +151,32 @@ void CKelFtCommon::AskFormat() {
 }
 
 QVRESULT CKelFtCommon::GetFolderInfo(Folder& root) {
-  if (!files_.is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!files_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   user_folders_.clear();
   Folder tree;
-  ThrowIfFailed(ReadFolderTree(tree));
+  ReadFolderTree(tree);
   RegisterFolderInfoTree(tree);
   ForEachFolder(tree, [&](const Folder& folder) {
     if (IsUserFolderNumber(folder.id)) user_folders_[folder.id] = folder.name;
   });
   root = std::move(tree);
-  return RegisterFolderTree(root);
+  return ThrowIfFailed(RegisterFolderTree(root));
 }
 
 QVRESULT CKelFtCommon::GetFolderInfo2(DWORD options, Folder& root) {
-  if (!files_.is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!files_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   user_folders_.clear();
   if (FolderInfoFromDatabase(options, FolderDepth::kTree, root)) return QV_OK;
-  ThrowIfFailed(GetFolderInfo(root));
+  GetFolderInfo(root);
   // Only for the mirror: the root and the container cannot be listed, so its answer tells nothing.
   LoadFolderTreeIDs(root);
   return QV_OK;
 }
 
 QVRESULT CKelFtCommon::GetFolderPath(DWORD folder_id, String& path) {
-  if (!messages().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!messages().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const std::optional<CFolderIDData> folder = folder_table().Find(folder_id);
-  if (!folder) return QV_ERR_NOT_FOUND;
+  if (!folder) ThrowError(QV_ERR_NOT_FOUND);
   path = folder->path;
   return QV_OK;
 }
@@ -217,15 +214,15 @@ bool CKelFtCommon::UserFolderExists(StringView name) const {
 }
 
 QVRESULT CKelFtCommon::CreateFolder(const ItemRef& folder, const String& path) {
-  if (!messages().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!messages().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const DWORD parent = folder.folder_id;
   if (parent >= CA_MESSAGE_FOLDER_USER_FOLDERS && IsListedModel()) {
-    return QV_ERR_DEVICE_NOT_SUPPORTED;
+    ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   }
-  if (!StringView(path).starts_with(kUserFolderPrefix)) return QV_ERR_INVALID_PARAMETER;
+  if (!StringView(path).starts_with(kUserFolderPrefix)) ThrowError(QV_ERR_INVALID_PARAMETER);
   const String name = path.substr(StringView(kUserFolderPrefix).size());
-  if (name.size() > kLongestFolderName) return QV_ERR_INVALID_PARAMETER;
-  if (UserFolderExists(name)) return QV_ERR_FOLDER_EXISTS;
+  if (name.size() > kLongestFolderName) ThrowError(QV_ERR_INVALID_PARAMETER);
+  if (UserFolderExists(name)) ThrowError(QV_ERR_FOLDER_EXISTS);
 
   const Bstr text(name);
   RUQ_FT_FOLDER request{
@@ -237,16 +234,16 @@ QVRESULT CKelFtCommon::CreateFolder(const ItemRef& folder, const String& path) {
     folder_table().SetFolderPath(folder.item_id, name);
     user_folders_[number] = name;
   }
-  return MapFtPhoneResult(status);
+  return ThrowIfFailed(MapFtPhoneResult(status));
 }
 
 QVRESULT CKelFtCommon::DeleteFolder(const ItemRef& folder) {
-  if (!files_.is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!files_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const std::optional<CFolderIDData> known = folder_table().Find(folder.folder_id);
-  if (!known) return QV_ERR_INVALID_PARAMETER;
+  if (!known) ThrowError(QV_ERR_INVALID_PARAMETER);
   if (known->type_word == CA_MESSAGE_FOLDER_USER_FOLDERS ||
       (known->attributes & CA_FOLDER_DELETABLE) == 0 || known->type_word > 0xFFFF) {
-    return QV_ERR_FOLDER_PROTECTED;
+    ThrowError(QV_ERR_FOLDER_PROTECTED);
   }
   RUQ_FT_FOLDER_DELETION request{
       .size = sizeof request, .code = FolderCodeOf(known->type_word), .with_messages = 1};
@@ -255,15 +252,15 @@ QVRESULT CKelFtCommon::DeleteFolder(const ItemRef& folder) {
     folder_table().Remove(folder.folder_id);
     user_folders_.erase(known->type_word);
   }
-  return MapFtPhoneResult(status);
+  return ThrowIfFailed(MapFtPhoneResult(status));
 }
 
 QVRESULT CKelFtCommon::RenameFolder(const ItemRef& folder, const String& name) {
-  if (!messages().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
-  if (name.size() > kLongestFolderName) return QV_ERR_INVALID_PARAMETER;
+  if (!messages().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
+  if (name.size() > kLongestFolderName) ThrowError(QV_ERR_INVALID_PARAMETER);
   const DWORD number = folder_table().Get(folder.folder_id).type_word;
-  if (number > 0xFFFF) return QV_ERR_INVALID_PARAMETER;
-  if (number <= CA_MESSAGE_FOLDER_USER_FOLDERS) return QV_ERR_DEVICE_NOT_SUPPORTED;
+  if (number > 0xFFFF) ThrowError(QV_ERR_INVALID_PARAMETER);
+  if (number <= CA_MESSAGE_FOLDER_USER_FOLDERS) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
 
   const Bstr text(name);
   RUQ_FT_FOLDER request{.size = sizeof request,
@@ -275,7 +272,7 @@ QVRESULT CKelFtCommon::RenameFolder(const ItemRef& folder, const String& name) {
     folder_table().SetFolderPath(folder.folder_id, name);
     user_folders_[number] = name;
   }
-  return MapFtPhoneResult(status);
+  return ThrowIfFailed(MapFtPhoneResult(status));
 }
 
 // ---- Notifications.

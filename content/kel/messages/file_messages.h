@@ -82,8 +82,8 @@ class CKelFtCommon : public CKelRuqContent {
   virtual FindPlan PlanFind(DWORD folder_number) const = 0;
 
   // Calls `visit` for each message file of the folder and of its direct sub-folders, with the name
-  // that a listing keeps. Progress goes out every `progress_ms` with `report`. Answers QV_OK at the
-  // end of the files, QV_ERR_CANCELLED, or the library's failure.
+  // that a listing keeps. Progress goes out every `progress_ms` with `report`. Throws
+  // QV_ERR_DEVICE_NOT_FOUND without a session, QV_ERR_CANCELLED, and the library's failure.
   struct WalkProgress {
     bool report = false;
     uint64_t every_ms = 0;
@@ -116,7 +116,7 @@ class CKelFtCommon : public CKelRuqContent {
   // The contents of a stored message.
   PhoneBuffer ReadStoredFile(DWORD folder_number, StringView name);
 
-  // Writes one file into the exchange folder.
+  // Writes one file into the exchange folder. Answers the library's result.
   QVRESULT WriteExchangeFile(StringView name, ByteView contents);
 
   // Asks the phone to file what the exchange folder holds. Answers its status.
@@ -136,8 +136,8 @@ class CKelFtCommon : public CKelRuqContent {
   QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) final;
   void OnPhoneNotification(DWORD id, const void* record) override;
 
-  QVRESULT OpenFiles();
-  QVRESULT ReadFolderTree(Folder& root);
+  void OpenFiles();
+  void ReadFolderTree(Folder& root);
   void AskFormat();
   bool IsListedModel() const;
   bool UserFolderExists(StringView name) const;

@@ -19,7 +19,7 @@ constexpr uint64_t kRefreshAge = 1000;  // Milliseconds.
 QVRESULT CKelFtCommon::WalkFolder(
     DWORD folder_number, WalkProgress progress,
     const std::function<void(String name, const PhoneFileInfo& file)>& visit) {
-  if (!files_.is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!files_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const String path = FolderPath(folder_number);
   FindPlan plan;
   if (path != last_listed_) {
@@ -35,7 +35,7 @@ QVRESULT CKelFtCommon::WalkFolder(
 
   PhoneFind folder;
   QVRESULT result = files_.Find(path, folder, plan.options);
-  if (result != QV_OK) return result;
+  if (result != QV_OK) return ThrowIfFailed(result);
   uint64_t last_report = 0;
   WalkFiles(folder, {}, progress, visit, last_report, result);
   // Only the folder's own sub-folders are walked, not theirs.
@@ -47,8 +47,9 @@ QVRESULT CKelFtCommon::WalkFolder(
     if (result == QV_OK)
       WalkFiles(inner, subfolder.name + QVTEXT("\\"), progress, visit, last_report, result);
   }
-  if (IsCancelled()) return QV_ERR_CANCELLED;
-  return result == QV_ERR_NO_MORE_ITEMS || result == QV_ERR_NOT_FOUND ? QV_OK : result;
+  if (IsCancelled()) ThrowError(QV_ERR_CANCELLED);
+  return result == QV_ERR_NO_MORE_ITEMS || result == QV_ERR_NOT_FOUND ? QV_OK
+                                                                      : ThrowIfFailed(result);
 }
 
 void CKelFtCommon::WalkFiles(PhoneFind& find, StringView prefix, const WalkProgress& progress,
@@ -156,25 +157,27 @@ QVRESULT CKelFtCommon::CheckItemID(const ItemRef& item) {
 DWORD CKelFtCommon::MessageIdOf(const ItemRef& item) { return LowWord(ResolveUid(item)); }
 
 QVRESULT CKelFtCommon::DeleteItem(const ItemRef& item) {
-  if (!files_.is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!files_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   Uid uid = 0;
   if (item.id) {
     uid = ResolveUid(item);
   } else {
     const std::optional<CItemIDData> listed = item_table().Find(item.item_id);
-    if (!listed) return QV_ERR_REQUEST_FAILED;
+    if (!listed) ThrowError(QV_ERR_REQUEST_FAILED);
     uid = listed->uid;
   }
   if (uid == 0) return QV_OK;
-  if (!messages().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!messages().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   RUQ_FT_MESSAGE request{.message_id = LowWord(uid)};
   // The phone tells no reason that a caller could act on.
-  return messages().Send(RUQ_MSG_FT_DELETE_MESSAGE, &request) == QV_OK ? QV_OK
-                                                                       : QV_ERR_INVALID_PARAMETER;
+  if (messages().Send(RUQ_MSG_FT_DELETE_MESSAGE, &request) != QV_OK) {
+    ThrowError(QV_ERR_INVALID_PARAMETER);
+  }
+  return QV_OK;
 }
 
 QVRESULT CKelFtCommon::UpdateMessageStatus(const ItemRef& item) {
-  if (!messages().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!messages().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   RUQ_FT_MESSAGE_STATUS request{.size = sizeof request,
                                 .message_id = MessageIdOf(item),
                                 .status = RUQ_FT_MESSAGE_READ,

@@ -40,15 +40,14 @@ CKelFtCommon::FindPlan CKelFtMMSContent::PlanFind(DWORD folder_number) const {
 std::vector<ListedMessage> CKelFtMMSContent::ListMessages(DWORD folder_number,
                                                           bool report_progress) {
   std::vector<ListedMessage> messages;
-  ThrowIfFailed(
-      WalkFolder(folder_number, {report_progress, 0}, [&](String name, const PhoneFileInfo& file) {
-        const StoredName parsed = ParseStoredName(name, MessageKind::kMms);
-        messages.push_back({.message_id = parsed.message_id,
-                            .status = parsed.status,
-                            .modified = file.modified,
-                            .files = {std::move(name)},
-                            .message_ids = {parsed.message_id}});
-      }));
+  WalkFolder(folder_number, {report_progress, 0}, [&](String name, const PhoneFileInfo& file) {
+    const StoredName parsed = ParseStoredName(name, MessageKind::kMms);
+    messages.push_back({.message_id = parsed.message_id,
+                        .status = parsed.status,
+                        .modified = file.modified,
+                        .files = {std::move(name)},
+                        .message_ids = {parsed.message_id}});
+  });
   return messages;
 }
 
@@ -61,7 +60,7 @@ QVRESULT CKelFtMMSContent::ReadListed(DWORD folder_number, const ListedMessage& 
 // ---- Reading.
 
 QVRESULT CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
-  if (!files().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!files().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   CA_DATA_MMS& record = data.As<CA_DATA_MMS>();
   const Uid uid = ResolveUid(item);
   // What the caller left there is not ours to release.
@@ -75,7 +74,7 @@ QVRESULT CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
       }
     }
     if (!message) {
-      if (uid == 0) return QV_ERR_NOT_FOUND;
+      if (uid == 0) ThrowError(QV_ERR_NOT_FOUND);
       // A PDU that the header check refused still reaches a caller who reads it by itself.
       message = ReadFile(number, FindMessageFiles(number, uid).front(), false);
     }
@@ -123,17 +122,19 @@ QVRESULT CKelFtMMSContent::CheckItemData(const ItemRef& item, ItemData data) {
     return QV_ERR_INVALID_PARAMETER;
   }
   if (data.IsVersit()) return QV_ERR_DEVICE_NOT_SUPPORTED;
-  const ByteView pdu = PduOf(data.As<CA_DATA_MMS>());
-  if (pdu.empty()) return QV_ERR_INVALID_PARAMETER;
-  return HasDecodableHeader(pdu) ? QV_OK : QV_ERR_FILE_CORRUPT;
+  return CodeOfFailure([&] {
+    const ByteView pdu = PduOf(data.As<CA_DATA_MMS>());
+    if (pdu.empty()) return QV_ERR_INVALID_PARAMETER;
+    return HasDecodableHeader(pdu) ? QV_OK : QV_ERR_FILE_CORRUPT;
+  });
 }
 
 QVRESULT CKelFtMMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
-  if (!files().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!files().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const DWORD folder = WritableFolder(item);
   const CA_DATA_MMS& message = data.As<CA_DATA_MMS>();
   const ByteView pdu = PduOf(message);
-  if (pdu.empty()) return QV_ERR_INVALID_PARAMETER;
+  if (pdu.empty()) ThrowError(QV_ERR_INVALID_PARAMETER);
 
   const auto entries = ReadableSpan(message.addresses, message.address_count);
   const StringView address = entries.empty() ? StringView() : ReadableText(entries[0].address);
@@ -145,12 +146,11 @@ QVRESULT CKelFtMMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOp
                         .address = ClassifyPhoneNumber(address) == AddressClass::kNumber
                                        ? ExtractPhoneNumber(address)
                                        : String(address)});
-  const QVRESULT written = WriteExchangeFile(name, pdu);
-  if (Failed(written)) return written;
+  ThrowIfFailed(WriteExchangeFile(name, pdu));
 
   const QVRESULT imported = ImportExchange();
   Clock::Get().Pause(kImportPauseMs);
-  const QVRESULT result = MapFtPhoneResult(imported);
+  const QVRESULT result = ThrowIfFailed(MapFtPhoneResult(imported));
   if (result == QV_OK) ReplaceWritten(item);
   return result;
 }

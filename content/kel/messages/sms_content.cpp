@@ -79,7 +79,7 @@ Owned<CA_DATA_MESSAGE> MakeMessage(const std::vector<DecodedSegment>& segments) 
 }  // namespace
 
 QVRESULT CKelFtSMSContent::GetFolderType(DWORD folder_id, DWORD& type) {
-  if (!files().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!files().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   type = folder_table().Get(folder_id).type_word;
   return QV_OK;
 }
@@ -109,12 +109,12 @@ std::vector<ListedMessage> CKelFtSMSContent::ListMessages(DWORD folder_number,
   };
   std::vector<Found> found;
   std::vector<SmsSegmentLabel> labels;
-  ThrowIfFailed(WalkFolder(folder_number, {report_progress, kProgressEveryMs},
-                           [&](String name, const PhoneFileInfo& file) {
-                             StoredName parsed = ParseStoredName(name, MessageKind::kSms);
-                             labels.push_back(parsed.segment);
-                             found.push_back({std::move(name), parsed, file.modified});
-                           }));
+  WalkFolder(folder_number, {report_progress, kProgressEveryMs},
+             [&](String name, const PhoneFileInfo& file) {
+               StoredName parsed = ParseStoredName(name, MessageKind::kSms);
+               labels.push_back(parsed.segment);
+               found.push_back({std::move(name), parsed, file.modified});
+             });
 
   // The drafts keep segments that the phone has given no reference; their times tell them apart.
   SmsSegmentAffinity affinity;
@@ -150,7 +150,7 @@ QVRESULT CKelFtSMSContent::ReadListed(DWORD folder_number, const ListedMessage& 
 // ---- Reading.
 
 QVRESULT CKelFtSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
-  if (!files().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!files().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   RequireEmptySmsRecord(data);
   const Uid uid = ResolveUid(item);
   return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
@@ -160,10 +160,10 @@ QVRESULT CKelFtSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
       if (!message && files) CodeOfFailure([&] { message = ReadFromFiles(number, *files); });
     }
     if (!message) {
-      if (uid == 0) return QV_ERR_NOT_FOUND;
+      if (uid == 0) ThrowError(QV_ERR_NOT_FOUND);
       message = ReadFromFiles(number, FindMessageFiles(number, uid));
     }
-    ThrowIfFailed(DeliverRecord(GetContentType(), std::move(*message), data));
+    DeliverRecord(GetContentType(), std::move(*message), data);
     MirrorRead(uid, data);
     return QV_OK;
   });
@@ -216,10 +216,12 @@ QVRESULT CKelFtSMSContent::CheckItemData(const ItemRef& item, ItemData data) {
   if (!files().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
   const std::optional<CFolderIDData> folder = folder_table().Find(item.folder_id);
   if (!folder && item.folder_id != CA_MESSAGE_FOLDER_OUTBOX) return QV_ERR_INVALID_PARAMETER;
-  if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
-  const CA_DATA_MESSAGE& message = data.As<CA_DATA_MESSAGE>();
-  if (!IsStoredSmsType(message.status)) return QV_ERR_INVALID_PARAMETER;
-  return ValidateSmsData(message, folder ? folder->type_word : CA_MESSAGE_FOLDER_OUTBOX);
+  return CodeOfFailure([&] {
+    if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
+    const CA_DATA_MESSAGE& message = data.As<CA_DATA_MESSAGE>();
+    if (!IsStoredSmsType(message.status)) return QV_ERR_INVALID_PARAMETER;
+    return ValidateSmsData(message, folder ? folder->type_word : CA_MESSAGE_FOLDER_OUTBOX);
+  });
 }
 
 }  // namespace qvapi

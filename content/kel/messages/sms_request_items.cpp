@@ -242,7 +242,7 @@ CKelRuqSMSContent::MessageLocations CKelRuqSMSContent::ResolveMessage(const Item
 // ---- Reading.
 
 QVRESULT CKelRuqSMSContent::ReadSegments(const MessageLocations& message, ItemData data) {
-  if (message.locations.empty()) return QV_ERR_NOT_FOUND;
+  if (message.locations.empty()) ThrowError(QV_ERR_NOT_FOUND);
   Owned<CA_DATA_MESSAGE> read;
   read->date = kEmptyDate;
   String text;
@@ -252,8 +252,8 @@ QVRESULT CKelRuqSMSContent::ReadSegments(const MessageLocations& message, ItemDa
                                           .location = location,
                                           .folder = ToPhoneFolderCode(message.folder_number),
                                           .storage = RUQ_SMS_READ_REQUEST});
-    if (Failed(answer.status())) return QV_ERR_INVALID_PARAMETER;
-    if (answer.status() != QV_OK) return MapSmsPhoneResult(answer.status());
+    if (Failed(answer.status())) ThrowError(QV_ERR_INVALID_PARAMETER);
+    if (answer.status() != QV_OK) return ThrowIfFailed(MapSmsPhoneResult(answer.status()));
     if (location == message.locations.front()) TakeHeading(*answer, *read);
     text += TextOf(*answer);
   }
@@ -264,7 +264,7 @@ QVRESULT CKelRuqSMSContent::ReadSegments(const MessageLocations& message, ItemDa
 QVRESULT CKelRuqSMSContent::ReadMessage(DWORD folder_number, Uid uid, ItemData data) {
   RequireEmptySmsRecord(data);
   const Lookup found = FindMessageLocations(folder_number, uid);
-  if (found.status != QV_OK) return MapSmsPhoneResult(found.status);
+  if (found.status != QV_OK) return ThrowIfFailed(MapSmsPhoneResult(found.status));
   return ReadSegments(found.message, data);
 }
 
@@ -273,10 +273,10 @@ QVRESULT CKelRuqSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemDat
   Uid uid = 0;
   const DWORD folder_number = ResolveMessage(item, uid).folder_number;
   return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
-    ThrowIfFailed(ReadMessage(folder_number, uid, data));
+    ReadMessage(folder_number, uid, data);
     // Under the uid that the listing gives the folder, so that the item stays in it.
     if (const std::optional<CFolderIDData> folder = folder_table().Find(folder_number)) {
-      MirrorItem(folder->uid(), {uid, data});
+      CodeOfFailure([&] { return MirrorItem(folder->uid(), {uid, data}); });
     }
     return QV_OK;
   });
@@ -292,9 +292,11 @@ QVRESULT CKelRuqSMSContent::CheckItemData(const ItemRef& item, ItemData data) {
   const std::optional<CFolderIDData> folder = folder_table().Find(item.folder_id);
   if (!folder && item.folder_id != CA_MESSAGE_FOLDER_OUTBOX) return QV_ERR_INVALID_PARAMETER;
   const DWORD type_word = folder ? folder->type_word : CA_MESSAGE_FOLDER_OUTBOX;
-  if (data.IsRecord()) return ValidateSmsData(data.As<CA_DATA_MESSAGE>(), type_word);
-  if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
-  return QV_OK;
+  return CodeOfFailure([&] {
+    if (data.IsRecord()) return ValidateSmsData(data.As<CA_DATA_MESSAGE>(), type_word);
+    if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
+    return QV_OK;
+  });
 }
 
 // ---- Writing.
@@ -368,7 +370,7 @@ QVRESULT CKelRuqSMSContent::StoreMessage(const PreparedMessage& prepared, DWORD 
     written.user_data = const_cast<BYTE*>(segment.data.data());
     results.Add(messages().Send(RUQ_MSG_SMS_WRITE, &written));
   }
-  return results.result();
+  return ThrowIfFailed(results.result());
 }
 
 QVRESULT CKelRuqSMSContent::SendMessage(const PreparedMessage& prepared, DWORD options) {
@@ -390,7 +392,7 @@ QVRESULT CKelRuqSMSContent::SendMessage(const PreparedMessage& prepared, DWORD o
                          .user_data = const_cast<BYTE*>(segment.data.data())};
     results.Add(messages().Send(RUQ_MSG_SMS_SEND, &request));
   }
-  return results.result();
+  return ThrowIfFailed(results.result());
 }
 
 // A message on the phone is never changed: a write with an identifier does nothing.
@@ -402,16 +404,16 @@ QVRESULT CKelRuqSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteO
   if (!IsTemporaryId(item.item_id) && item.item_id <= 0xFFFF) ThrowIfFailed(CheckItemID(item));
 
   const std::optional<CFolderIDData> folder = folder_table().Find(item.folder_id);
-  if (!folder && item.folder_id != CA_MESSAGE_FOLDER_OUTBOX) return QV_ERR_INVALID_PARAMETER;
+  if (!folder && item.folder_id != CA_MESSAGE_FOLDER_OUTBOX) ThrowError(QV_ERR_INVALID_PARAMETER);
   const DWORD folder_number = folder ? folder->type_word : CA_MESSAGE_FOLDER_OUTBOX;
   // A folder whose creation failed still has its temporary id.
-  if (folder_number > kLastFolderNumber) return QV_ERR_INVALID_PARAMETER;
+  if (folder_number > kLastFolderNumber) ThrowError(QV_ERR_INVALID_PARAMETER);
 
   const WrittenRecord<CA_DATA_MESSAGE> message(GetContentType(), data);
-  if (IsBinaryMessage(message->status)) return QV_ERR_NOT_SUPPORTED;
+  if (IsBinaryMessage(message->status)) ThrowError(QV_ERR_NOT_SUPPORTED);
   const DWORD type = message->status & CA_MESSAGE_TYPE_MASK;
   if (type != CA_MESSAGE_TYPE_DELIVER && type != CA_MESSAGE_TYPE_SUBMIT) {
-    return QV_ERR_INVALID_PARAMETER;
+    ThrowError(QV_ERR_INVALID_PARAMETER);
   }
 
   const PreparedMessage prepared = Prepare(*message, options);
@@ -422,7 +424,7 @@ QVRESULT CKelRuqSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteO
 
   const QVRESULT sent = SendMessage(prepared, options.options);
   // The copy is a courtesy: its failure does not make the message unsent.
-  if (Succeeded(sent)) StoreMessage(prepared, CA_MESSAGE_FOLDER_SENT, false);
+  CodeOfFailure([&] { return StoreMessage(prepared, CA_MESSAGE_FOLDER_SENT, false); });
   return sent;
 }
 
@@ -433,14 +435,14 @@ QVRESULT CKelRuqSMSContent::DeleteItem(const ItemRef& item) {
   const DWORD folder_number = ResolveMessage(item, uid).folder_number;
   if (uid == 0) return QV_OK;
   const Lookup found = FindMessageLocations(folder_number, uid);
-  if (found.status != QV_OK) return MapSmsPhoneResult(found.status);
+  if (found.status != QV_OK) return ThrowIfFailed(MapSmsPhoneResult(found.status));
 
   SegmentResults results;
   for (const WORD location : found.message.locations) {
     RUQ_SMS_DELETE request{.folder = ToPhoneFolderCode(folder_number), .location = location};
     results.Add(messages().Send(RUQ_MSG_SMS_DELETE, &request));
   }
-  return results.result();
+  return ThrowIfFailed(results.result());
 }
 
 }  // namespace qvapi

@@ -139,7 +139,7 @@ Folder CKelRuqSMSContent::ReadFolderTree() {
 QVRESULT CKelRuqSMSContent::GetFolderInfo(Folder& root) {
   root = ReadFolderTree();
   RegisterFolderInfoTree(root);
-  return RegisterFolderTree(root);
+  return ThrowIfFailed(RegisterFolderTree(root));
 }
 
 // Listing every folder only fills the mirror; the container cannot be listed, so that answer does
@@ -147,7 +147,7 @@ QVRESULT CKelRuqSMSContent::GetFolderInfo(Folder& root) {
 QVRESULT CKelRuqSMSContent::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, FolderDepth::kTree, root)) return QV_OK;
   const QVRESULT result = GetFolderInfo(root);
-  if (Succeeded(result)) LoadFolderTreeIDs(root);
+  LoadFolderTreeIDs(root);
   return result;
 }
 
@@ -162,14 +162,14 @@ bool CKelRuqSMSContent::NameIsTaken(StringView name) {
 
 QVRESULT CKelRuqSMSContent::CreateFolder(const ItemRef& folder, const String& path) {
   const StringView full = path;
-  if (!full.starts_with(kUserFolderPrefix)) return QV_ERR_INVALID_PARAMETER;
+  if (!full.starts_with(kUserFolderPrefix)) ThrowError(QV_ERR_INVALID_PARAMETER);
   const StringView name = full.substr(std::size(kUserFolderPrefix) - 1);
-  if (name.empty() || name.size() > kLongestFolderName) return QV_ERR_INVALID_PARAMETER;
+  if (name.empty() || name.size() > kLongestFolderName) ThrowError(QV_ERR_INVALID_PARAMETER);
 
   const std::optional<DWORD> existing = folder_table().FindFolderByPath(full);
   if ((existing && folder_table().Get(*existing).type_word <= kLastFolderNumber) ||
       NameIsTaken(name)) {
-    return QV_ERR_FOLDER_EXISTS;
+    ThrowError(QV_ERR_FOLDER_EXISTS);
   }
 
   const Bstr text(name);
@@ -177,21 +177,21 @@ QVRESULT CKelRuqSMSContent::CreateFolder(const ItemRef& folder, const String& pa
   const QVRESULT status = messages().Send(RUQ_MSG_SMS_CREATE_FOLDER, &request);
   // The table knows the new folder by its user folder number, as a listing will.
   if (status == QV_OK) folder_table().SetTypeWord(folder.item_id, kUserFolderBase + request.code);
-  return MapSmsPhoneResult(status);
+  return ThrowIfFailed(MapSmsPhoneResult(status));
 }
 
 QVRESULT CKelRuqSMSContent::DeleteFolder(const ItemRef& folder) {
   const CFolderIDData listed = folder_table().Get(folder.folder_id);
   if (listed.type_word == CA_MESSAGE_FOLDER_USER_FOLDERS ||
       !(listed.attributes & CA_FOLDER_DELETABLE)) {
-    return QV_ERR_FOLDER_PROTECTED;
+    ThrowError(QV_ERR_FOLDER_PROTECTED);
   }
   RUQ_SMS_DELETE_FOLDER request{.size = sizeof request,
                                 .code = static_cast<BYTE>(listed.type_word)};
   const QVRESULT status = messages().Send(RUQ_MSG_SMS_DELETE_FOLDER, &request);
   if (status == QV_OK) folder_table().Remove(folder.folder_id);
   const QVRESULT result = MapSmsPhoneResult(status);
-  return result == QV_ERR_DEVICE_MEMORY_LOW ? QV_ERR_FOLDER_REFUSED : result;
+  return ThrowIfFailed(result == QV_ERR_DEVICE_MEMORY_LOW ? QV_ERR_FOLDER_REFUSED : result);
 }
 
 // ---- Listings.

@@ -35,11 +35,11 @@ SmsType TypeOf(const CA_DATA_MESSAGE& message) {
 }  // namespace
 
 QVRESULT CKelFtSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
-  if (!files().is_open()) return QV_ERR_DEVICE_NOT_FOUND;
+  if (!files().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const DWORD folder = WritableFolder(item);
   const WrittenRecord<CA_DATA_MESSAGE> message(GetContentType(), data);
-  if (!IsStoredSmsType(message->status)) return QV_ERR_INVALID_PARAMETER;
-  if (IsBinaryMessage(message->status)) return QV_ERR_NOT_SUPPORTED;
+  if (!IsStoredSmsType(message->status)) ThrowError(QV_ERR_INVALID_PARAMETER);
+  if (IsBinaryMessage(message->status)) ThrowError(QV_ERR_NOT_SUPPORTED);
   const EncodedMessage encoded = EncodeSegments(*message, folder, options.options);
 
   ExchangeName name{.kind = MessageKind::kSms,
@@ -60,9 +60,9 @@ QVRESULT CKelFtSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOp
   // What was written is the phone's to file, even when the rest is missing.
   const QVRESULT imported = ImportExchange();
   Clock::Get().Pause(kImportPauseMs * files_written);
-  if (Failed(written)) return written;
+  ThrowIfFailed(written);
 
-  const QVRESULT result = MapFtPhoneResult(imported);
+  const QVRESULT result = ThrowIfFailed(MapFtPhoneResult(imported));
   if (result == QV_OK) ReplaceWritten(item);
   return result;
 }

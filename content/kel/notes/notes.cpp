@@ -36,7 +36,9 @@ QVRESULT CKelNotesContent::ListFromPhone(const CFolderIDData& folder, ItemList& 
 
   const auto read = [&](const ListedItem& item, ItemData data) { return ReadNote(item.uid, data); };
   // The database's failure to take what was read is not the listing's.
-  MirrorListing(folder.uid(), uids, {.format = DataFormat::kRecord, .read = read});
+  CodeOfFailure([&] {
+    return MirrorListing(folder.uid(), uids, {.format = DataFormat::kRecord, .read = read});
+  });
   return QV_OK;
 }
 
@@ -46,7 +48,7 @@ QVRESULT CKelNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData
   CheckNoteReadFormat(data);
   const Uid uid = ResolveUidForRead(item);
   return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
-    ThrowIfFailed(ReadNote(uid, data));
+    ReadNote(uid, data);
     return MirrorItem(0, {uid, data});
   });
 }
@@ -66,14 +68,16 @@ QVRESULT CKelNotesContent::ReadNote(Uid uid, ItemData data) {
 }
 
 QVRESULT CKelNotesContent::FreeItemData(ItemData data) {
-  if (data.IsVersit()) return QV_ERR_INVALID_PARAMETER;
+  if (data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);
   return CKelCalendarStoreBase::FreeItemData(data);
 }
 
 // ---- Writing.
 
 QVRESULT CKelNotesContent::CheckItemData(const ItemRef&, ItemData data) {
-  if (data.IsRecord()) return CheckNoteRecord(data.As<CA_DATA_NOTE>());
+  if (data.IsRecord()) {
+    return CodeOfFailure([&] { return CheckNoteRecord(data.As<CA_DATA_NOTE>()); });
+  }
   return data.IsVersit() ? QV_ERR_INVALID_PARAMETER : QV_OK;
 }
 

@@ -128,8 +128,10 @@ QVRESULT CKelCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, It
 // ---- Writing.
 
 QVRESULT CKelCallerGroupContent::CheckItemData(const ItemRef&, ItemData data) {
-  if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
-  return ValidateCallerGroupRecord(data.As<CA_DATA_CALLER_GROUP>(), device_id());
+  return CodeOfFailure([&] {
+    if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
+    return ValidateCallerGroupRecord(data.As<CA_DATA_CALLER_GROUP>(), device_id());
+  });
 }
 
 QVRESULT CKelCallerGroupContent::WriteItem(ItemRef& item, ItemData data,
@@ -150,7 +152,7 @@ QVRESULT CKelCallerGroupContent::WriteItem(ItemRef& item, ItemData data,
   // The group exists even if a member is refused, and only its identifier lets a caller try again.
   item.id = MakeId(number);
   UpdateMembers(number, stored.members, wanted, restoring);
-  MirrorItem(0, {number, data});
+  CodeOfFailure([&] { return MirrorItem(0, {number, data}); });
   return QV_OK;
 }
 
@@ -251,7 +253,7 @@ QVRESULT CKelCallerGroupContent::DeleteItem(const ItemRef& item) {
                         .location = NumberOf(ResolveUid(item, kUnlisted)),
                         .memory = RUQ_PB_MEMORY_GROUPS};
   RequireFolder(item);
-  return MapStatus(messages().Send(RUQ_MSG_PB_DELETE_ENTRY, &request));
+  return ThrowIfFailed(MapStatus(messages().Send(RUQ_MSG_PB_DELETE_ENTRY, &request)));
 }
 
 }  // namespace qvapi

@@ -32,14 +32,14 @@ QVRESULT CKelPhoneBookContent::Connect() {
   DWORD media = device().media;
   files_.Open(device_id(), media);
   if (const QVRESULT status = AskMemoryStatus(RUQ_PB_MEMORY_PHONE); status != QV_OK) {
-    return Failed(MapStatus(status)) ? MapStatus(status) : QV_ERR_REQUEST_FAILED;
+    ThrowError(Failed(MapStatus(status)) ? MapStatus(status) : QV_ERR_REQUEST_FAILED);
   }
   AskMemoryStatus(RUQ_PB_MEMORY_SIM);
   return QV_OK;
 }
 
 QVRESULT CKelPhoneBookContent::ConnectForCapability() {
-  QVRESULT opened = CKelPhonebookBase::Connect();
+  QVRESULT opened = CodeOfFailure([&] { return CKelPhonebookBase::Connect(); });
   if (opened != QV_OK) opened = CKelPhonebookBase::Connect();
   // Without a status, the request for the capability asks again.
   if (opened == QV_OK && AskMemoryStatus(RUQ_PB_MEMORY_PHONE) == QV_OK) {
@@ -101,7 +101,7 @@ QVRESULT CKelPhoneBookContent::GetFolderInfo(Folder& root) {
                        memory_folder(kSimMemoryFolder, QVTEXT("predefsimmemory"))};
   }
   RegisterFolderInfoTree(root);
-  return RegisterFolderTree(root);
+  return ThrowIfFailed(RegisterFolderTree(root));
 }
 
 QVRESULT CKelPhoneBookContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
@@ -137,7 +137,7 @@ QVRESULT CKelPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, Item
   ThrowIfFailed(CheckContactReadFormat(data));
   const Uid uid = ResolveUidForRead(item, kUnlisted);
   return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
-    if (uid == 0) return QV_ERR_NOT_FOUND;
+    if (uid == 0) ThrowError(QV_ERR_NOT_FOUND);
 
     auto contact = ReadEntry(uid);
     if (!contact) return QV_OK;

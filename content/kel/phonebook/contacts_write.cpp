@@ -53,9 +53,12 @@ QVRESULT SendSessionMessage(const MessageConnection& messages, DWORD message) {
 // ---- Buffering.
 
 QVRESULT CKelPhoneBookContent::CheckItemData(const ItemRef& item, ItemData data) {
-  RequireFolder(item);
-  if (data.IsRecord()) return ValidateContactData(data.As<CA_DATA_CONTACT>(), GetStoreFormat());
-  return data.IsVersit() ? ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>()) : QV_OK;
+  return CodeOfFailure([&] {
+    RequireFolder(item);
+    if (data.IsRecord()) return ValidateContactData(data.As<CA_DATA_CONTACT>(), GetStoreFormat());
+    return data.IsVersit() ? ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>())
+                           : QV_OK;
+  });
 }
 
 // What a new entry in that folder's memory would leave out, as its write would: the fields that
@@ -63,21 +66,23 @@ QVRESULT CKelPhoneBookContent::CheckItemData(const ItemRef& item, ItemData data)
 QVRESULT CKelPhoneBookContent::CheckFieldsKept(const ItemRef& item, ItemData data,
                                                size_t& left_out) {
   left_out = 0;
-  const auto memory = static_cast<BYTE>(RequireFolder(item).type_word);
-  const WrittenRecord<CA_DATA_CONTACT> contact(GetContentType(), data);
-  const EncodedEntry entry(*contact, StatusOf(memory), FieldLimitOf(device()));
-  left_out = entry.left_out();
-  return left_out == 0 ? QV_OK : QV_ERR_DEVICE_NOT_SUPPORTED;
+  return CodeOfFailure([&] {
+    const auto memory = static_cast<BYTE>(RequireFolder(item).type_word);
+    const WrittenRecord<CA_DATA_CONTACT> contact(GetContentType(), data);
+    const EncodedEntry entry(*contact, StatusOf(memory), FieldLimitOf(device()));
+    left_out = entry.left_out();
+    return left_out == 0 ? QV_OK : QV_ERR_DEVICE_NOT_SUPPORTED;
+  });
 }
 
 // ---- Committing.
 
 QVRESULT CKelPhoneBookContent::BeginCommit() {
-  return MapStatus(SendSessionMessage(messages(), RUQ_MSG_PB_SESSION_BEGIN));
+  return ThrowIfFailed(MapStatus(SendSessionMessage(messages(), RUQ_MSG_PB_SESSION_BEGIN)));
 }
 
 QVRESULT CKelPhoneBookContent::EndCommit() {
-  return SendSessionMessage(messages(), RUQ_MSG_PB_SESSION_END);
+  return ThrowIfFailed(SendSessionMessage(messages(), RUQ_MSG_PB_SESSION_END));
 }
 
 // The folder chooses the memory of a new entry only; an existing one is where its uid says.
@@ -109,14 +114,14 @@ QVRESULT CKelPhoneBookContent::WriteItem(ItemRef& item, ItemData data, const Wri
   const WrittenRecord<CA_DATA_CONTACT> contact(GetContentType(), data);
   EncodedEntry entry(*contact, StatusOf(address.memory), FieldLimitOf(device()));
   if (entry.fields().empty()) {
-    return address.by_unique_id ? QV_ERR_DEVICE_NOT_SUPPORTED : QV_ERR_INVALID_PARAMETER;
+    ThrowError(address.by_unique_id ? QV_ERR_DEVICE_NOT_SUPPORTED : QV_ERR_INVALID_PARAMETER);
   }
 
   const Uid uid = SendFields(RUQ_MSG_PB_WRITE_ENTRY, address, entry.fields()).value_or(old_uid);
   if (uid == 0) return QV_OK;
   item.id = MakeId(uid);
   // The contact is on the phone, so nothing that follows may make the caller write it again.
-  MirrorContact(uid, data);
+  CodeOfFailure([&] { return MirrorContact(uid, data); });
   CodeOfFailure([&] { MarkPreferredFields(*contact, uid); });
   return QV_OK;
 }
@@ -149,14 +154,14 @@ QVRESULT CKelPhoneBookContent::SendDeletion(DWORD message, const EntryAddress& a
                         .position = position,
                         .code = code,
                         .unique_id = address.unique_id};
-  return MapStatus(messages().Send(message, &request));
+  return ThrowIfFailed(MapStatus(messages().Send(message, &request)));
 }
 
 QVRESULT CKelPhoneBookContent::DeleteItem(const ItemRef& item) {
   const Uid uid = ResolveUidForWrite(item, kUnlisted);
   if (uid == 0) return QV_OK;
   const EntryAddress address = AddressOf(uid);
-  if (address.unique_id == RUQ_PB_ALL_ENTRIES) return QV_ERR_INVALID_PARAMETER;
+  if (address.unique_id == RUQ_PB_ALL_ENTRIES) ThrowError(QV_ERR_INVALID_PARAMETER);
   return SendDeletion(RUQ_MSG_PB_DELETE_ENTRY, address, RUQ_PB_WHOLE_ENTRY, 0);
 }
 
@@ -172,7 +177,7 @@ QVRESULT CKelPhoneBookContent::WriteField(const ItemRef& item, const CA_FIELD_DA
   const EntryAddress address = AddressForWrite(item, uid);
   RequireFieldSize(field);
   EncodedEntry entry(field, StatusOf(RUQ_PB_MEMORY_PHONE));
-  if (entry.fields().empty()) return QV_ERR_DEVICE_NOT_SUPPORTED;
+  if (entry.fields().empty()) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
 
   const DWORD message = uid == 0 ? RUQ_MSG_PB_WRITE_ENTRY : RUQ_MSG_PB_ADD_FIELD;
   RefreshMirror(SendFields(message, address, entry.fields()).value_or(uid));
@@ -183,8 +188,8 @@ QVRESULT CKelPhoneBookContent::DeleteField(const ItemRef& item, const CA_FIELD_D
   const Uid uid = ResolveUidForField(item);
   const EntryAddress address = AddressForWrite(item, uid);
   RequireFieldSize(key);
-  ThrowIfFailed(SendDeletion(RUQ_MSG_PB_DELETE_FIELD, address, static_cast<BYTE>(key.position),
-                             CodeForDeleting(key, StatusOf(RUQ_PB_MEMORY_PHONE))));
+  SendDeletion(RUQ_MSG_PB_DELETE_FIELD, address, static_cast<BYTE>(key.position),
+               CodeForDeleting(key, StatusOf(RUQ_PB_MEMORY_PHONE)));
   RefreshMirror(uid);
   return QV_OK;
 }

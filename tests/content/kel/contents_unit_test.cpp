@@ -29,11 +29,11 @@ class KelContentTest : public PhonebookTest {
   template <class Content>
   ClosingPtr<Content> Open(Access access_word) {
     ClosingPtr content(std::make_shared<Content>());
-    ThrowIfFailed(content->Open(Device(), {.access_word = access_word}));
-    ThrowIfFailed(content->OpenContentDatabase());
+    content->Open(Device(), {.access_word = access_word});
+    content->OpenContentDatabase();
     content->MarkOpened();
     qvapi::Folder root;
-    ThrowIfFailed(content->GetFolderInfo(root));
+    content->GetFolderInfo(root);
     return content;
   }
 };
@@ -171,7 +171,9 @@ class StampedNotes final : public CKelContentBase {
       return ThrowIfFailed(failures[item.uid]);
     };
     const auto is_fatal = [](QVRESULT failure) { return failure == QV_ERR_DEVICE_DISCONNECTED; };
-    return MirrorListing(0, listed, {DataFormat::kRecord, reader, is_fatal});
+    return CodeOfFailure([&] {
+      return MirrorListing(0, listed, {DataFormat::kRecord, reader, is_fatal});
+    });
   }
 
   std::vector<Uid> Stored() {
@@ -186,11 +188,13 @@ class StampedNotes final : public CKelContentBase {
   ContentType GetContentType() const override { return ContentType::kNotes; }
   QVRESULT Connect() override { return QV_OK; }
   void Disconnect() override {}
-  QVRESULT ListFromPhone(const CFolderIDData&, ItemList&) override { return QV_ERR_FAILED; }
-  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { return QV_ERR_FAILED; }
+  QVRESULT ListFromPhone(const CFolderIDData&, ItemList&) override { ThrowError(QV_ERR_FAILED); }
+  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { ThrowError(QV_ERR_FAILED); }
   QVRESULT CheckItemData(const ItemRef&, ItemData) override { return QV_ERR_FAILED; }
-  QVRESULT WriteItem(ItemRef&, ItemData, const WriteOptions&) override { return QV_ERR_FAILED; }
-  QVRESULT DeleteItem(const ItemRef&) override { return QV_ERR_FAILED; }
+  QVRESULT WriteItem(ItemRef&, ItemData, const WriteOptions&) override {
+    ThrowError(QV_ERR_FAILED);
+  }
+  QVRESULT DeleteItem(const ItemRef&) override { ThrowError(QV_ERR_FAILED); }
 };
 
 TEST_F(KelContentTest, TheMirrorReadsWhatHasChangedAndAFatalFailureChangesNothing) {
