@@ -40,7 +40,7 @@ QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitRes
   CommitResults outcome = BlankResults(operations);
   if (IsPhonebookBatch()) {
     ScopeExit abandon([&] { return content_.AfterCommit(); });
-    ThrowIfFailed(content_.BeginCommit());
+    content_.BeginCommit();
     abandon.Dismiss();
     session_open_ = true;
   }

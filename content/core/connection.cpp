@@ -38,7 +38,7 @@ QVRESULT CContentConnectionBase::Open(const CHLVXDeviceInfo& device,
   parser_.emplace(TUBAPI(), kTubApiVersion);
   mailbox_->Start();
   connected_ = true;
-  return ThrowIfFailed(Connect());
+  return Connect();
 }
 
 QVRESULT CContentConnectionBase::Close() {

@@ -12,11 +12,11 @@ QVRESULT CMavCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, It
   RequireKnownFolder(item);
   const Uid uid = ResolveUid(item);
 
-  return ThrowIfFailed(ReadStoredOrFromPhone(item, uid, options, data, [&] {
+  return ReadStoredOrFromPhone(item, uid, options, data, [&] {
     const QVRESULT result = ReadVersitItem(uid, data);
     if (data.IsRecord()) StampGroupMemberIds(data.As<CA_DATA_CALLER_GROUP>(), device_id());
     return result;
-  }));
+  });
 }
 
 QVRESULT CMavCallerGroupContent::CheckItemData(const ItemRef&, ItemData data) {

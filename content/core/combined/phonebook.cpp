@@ -99,18 +99,17 @@ CContentConnectionBase& CPhonebookContent::ContactsForCapability() {
 }
 
 QVRESULT CPhonebookContent::GetContentCapability(DWORD, String& document) {
-  return ThrowIfFailed(
-      ContactsForCapability().GetContentCapability(CA_CONTENT_PHONEBOOK, document));
+  return ContactsForCapability().GetContentCapability(CA_CONTENT_PHONEBOOK, document);
 }
 
 QVRESULT CPhonebookContent::GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) {
-  return ThrowIfFailed(ContactsForCapability().GetVersitCapability(CA_CONTENT_PHONEBOOK, sample));
+  return ContactsForCapability().GetVersitCapability(CA_CONTENT_PHONEBOOK, sample);
 }
 
 // ---- Listing
 
 QVRESULT CPhonebookContent::GetFolderInfo(Folder& root) {
-  const QVRESULT result = ThrowIfFailed(contacts_->GetFolderInfo(root));
+  const QVRESULT result = contacts_->GetFolderInfo(root);
   if (caller_groups_) {
     CodeOfFailure([&] { return caller_groups_->GetFolderInfo(group_folder_ = {}); });
   }
@@ -118,7 +117,7 @@ QVRESULT CPhonebookContent::GetFolderInfo(Folder& root) {
 }
 
 QVRESULT CPhonebookContent::GetFolderInfo2(DWORD options, Folder& root) {
-  const QVRESULT result = ThrowIfFailed(contacts_->GetFolderInfo2(options, root));
+  const QVRESULT result = contacts_->GetFolderInfo2(options, root);
   if (caller_groups_) {
     CodeOfFailure([&] { return caller_groups_->GetFolderInfo2(options, group_folder_ = {}); });
   }
@@ -134,7 +133,7 @@ QVRESULT CPhonebookContent::LoadCallerGroups(Listing list_groups) {
   groups_.Clear();
   for (const ItemRef& item : items) {
     Owned<CA_DATA_CALLER_GROUP> group;
-    ThrowIfFailed(caller_groups_->ReadItem(item, CA_READ_DEFAULT, group));
+    caller_groups_->ReadItem(item, CA_READ_DEFAULT, group);
     if (!group->name) continue;
     std::vector<Uid> members;
     std::optional<size_t> first_foreign;
@@ -153,13 +152,13 @@ QVRESULT CPhonebookContent::LoadCallerGroups(Listing list_groups) {
 }
 
 QVRESULT CPhonebookContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
-  ThrowIfFailed(contacts_->GetIDList(folder_id, options, items));
+  contacts_->GetIDList(folder_id, options, items);
   return LoadCallerGroups(
       [&](ItemList& found) { return caller_groups_->GetIDList(group_folder_.id, options, found); });
 }
 
 QVRESULT CPhonebookContent::GetIDList2(const CA_ITEM_ID& folder, DWORD options, ItemList& items) {
-  ThrowIfFailed(contacts_->GetIDList2(folder, options, items));
+  contacts_->GetIDList2(folder, options, items);
   return LoadCallerGroups([&](ItemList& found) {
     return caller_groups_->GetIDList2(group_folder_.item_id, options, found);
   });
@@ -169,7 +168,7 @@ QVRESULT CPhonebookContent::GetIDList2(const CA_ITEM_ID& folder, DWORD options, 
 
 QVRESULT CPhonebookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireContactFormat(data);
-  const QVRESULT result = ThrowIfFailed(contacts_->ReadItem(item, options, data));
+  const QVRESULT result = contacts_->ReadItem(item, options, data);
   if (has_group_field() || !item.id) return result;
   ScopeExit take_back([&] { return FreeItemData(data); });
   MergeGroups(item, data);
@@ -206,7 +205,7 @@ void CPhonebookContent::SetResultIndex(size_t index) {
 
 QVRESULT CPhonebookContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
   const WriteOptions passed_on{options.options};
-  if (has_group_field()) return ThrowIfFailed(contacts_->WriteItem(item, data, passed_on));
+  if (has_group_field()) return contacts_->WriteItem(item, data, passed_on);
   RequireContactFormat(data);
 
   Owned<CA_DATA_CONTACT> contact = CopyAsRecord(data);
@@ -215,8 +214,8 @@ QVRESULT CPhonebookContent::WriteItem(ItemRef& item, ItemData data, const WriteO
   PrepareForPhone(item, *contact);
   Owned<CA_DATA_VERSIT> versit;
   if (data.IsVersit()) versit = ToVersit(*contact);
-  const QVRESULT result = ThrowIfFailed(contacts_->WriteItem(
-      item, data.IsVersit() ? ItemData(versit) : ItemData(contact), passed_on));
+  const QVRESULT result =
+      contacts_->WriteItem(item, data.IsVersit() ? ItemData(versit) : ItemData(contact), passed_on);
 
   if (!caller_groups_ || !says_its_groups) return result;
   if (const Uid uid = item.id ? ResolveUid(item) : 0) {
@@ -242,7 +241,7 @@ void CPhonebookContent::PrepareForPhone(const ItemRef& item, CA_DATA_CONTACT& co
 }
 
 QVRESULT CPhonebookContent::DeleteItem(const ItemRef& item) {
-  const QVRESULT result = ThrowIfFailed(contacts_->DeleteItem(item));
+  const QVRESULT result = contacts_->DeleteItem(item);
   CodeOfFailure([&] {
     const Uid contact = contacts_->ResolveUid(item);
     if (HasFeaturePhoneStore()) return groups_.ForgetContact(contact);
@@ -256,7 +255,7 @@ std::optional<Uid> CPhonebookContent::CollectDeletedItemUid(const ItemRef& item)
 }
 
 QVRESULT CPhonebookContent::RemoveCollectedItems(std::span<const Uid> uids) {
-  return ThrowIfFailed(contacts_->RemoveCollectedItems(uids));
+  return contacts_->RemoveCollectedItems(uids);
 }
 
 // ---- Committing
@@ -283,7 +282,7 @@ QVRESULT CPhonebookContent::CommitInner(CContentConnectionBase& inner, std::span
     for (const auto& buffer : buffers) inner.RemoveOperationBuffer(*buffer);
   });
   for (const auto& buffer : buffers) inner.AddOperationBuffer(*buffer);
-  return ThrowIfFailed(inner.CommitChanges(results));
+  return inner.CommitChanges(results);
 }
 
 void CPhonebookContent::SettlePending(std::span<const ItemRef> results) {

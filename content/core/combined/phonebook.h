@@ -29,9 +29,7 @@ class CPhonebookContent final : public CContentConnectionBase {
   QVRESULT GetIDList2(const CA_ITEM_ID& folder, DWORD options, ItemList& items) override;
 
   QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
-  QVRESULT FreeItemData(ItemData data) override {
-    return ThrowIfFailed(contacts_->FreeItemData(data));
-  }
+  QVRESULT FreeItemData(ItemData data) override { return contacts_->FreeItemData(data); }
 
   QVRESULT CheckItemID(const ItemRef& item) override { return contacts_->CheckItemID(item); }
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;

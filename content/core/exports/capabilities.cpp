@@ -29,7 +29,7 @@ String AskOrDefault(DWORD content, const CapabilityDeviceParams& device, Ask&& a
 
 String AskContent(CContentConnectionBase& connection, DWORD target, DWORD kind) {
   String document;
-  ThrowIfFailed(connection.GetContentCapability(target, document));
+  connection.GetContentCapability(target, document);
   if (document.empty() && kind == CA_CAPABILITY_KIND_DOCUMENT) ThrowError(QV_ERR_REQUEST_FAILED);
   return document;
 }

@@ -32,7 +32,7 @@ QVRESULT ListFolders(CContentConnectionBase& connection, DWORD options, CA_FOLDE
   RequireFolderOptions(connection.GetContentType(), options);
   RequireAvailable(connection);
   qvapi::Folder root;
-  const QVRESULT result = ThrowIfFailed(list(root));
+  const QVRESULT result = list(root);
   if (!root.empty()) ExportFolderTree(root, *record);
   return result;
 }
@@ -56,7 +56,7 @@ QVRESULT ListItems(CContentConnectionBase& connection, DWORD options, CA_ID_LIST
 QVRESULT QVCALL CAGetFolderInfo(CAHANDLE handle, CA_FOLDER_INFO* record) {
   return ContentFamily().Call(handle, [&](CContentConnectionBase& connection) {
     return ListFolders(connection, CA_LIST_DEFAULT, record, [&](qvapi::Folder& root) {
-      ThrowIfFailed(connection.PrepareFolderInfo());
+      connection.PrepareFolderInfo();
       return connection.GetFolderInfo(root);
     });
   });
@@ -101,7 +101,7 @@ QVRESULT QVCALL CAGetFolderPath(CAHANDLE handle, DWORD folder_id, BSTR* path) {
   return ContentFamily().Call(handle, [&](CContentConnectionBase& connection) {
     BSTR& place = Deref(path);
     String text;
-    ThrowIfFailed(connection.GetFolderPath(folder_id, text));
+    connection.GetFolderPath(folder_id, text);
     place = NewBstr(text);  // An empty path too is a text.
   });
 }

@@ -34,8 +34,7 @@ QVRESULT CMavBookmarkContent::ReadItem(const ItemRef& item, DWORD options, ItemD
   ThrowIfFailed(CheckBookmarkReadFormat(data));
   RequireKnownFolder(item);
   const Uid uid = ResolveUid(item);
-  return ThrowIfFailed(
-      ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); }));
+  return ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); });
 }
 
 QVRESULT CMavBookmarkContent::CheckItemData(const ItemRef&, ItemData data) {

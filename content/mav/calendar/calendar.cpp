@@ -35,8 +35,7 @@ QVRESULT CMavCalendarContent::GetIDList(DWORD folder_id, DWORD options, ItemList
 QVRESULT CMavCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckCalendarReadFormat(data));
   const Uid uid = ResolveUid(item);
-  ThrowIfFailed(
-      ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); }));
+  ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); });
   AdjustReadItem(data);
   return QV_OK;
 }

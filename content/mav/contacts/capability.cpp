@@ -92,7 +92,7 @@ String CMavPhoneBookContent::BuildCapability() {
 ConnectionOwner CMavPhoneBookContent::OpenFeaturePhoneContacts(DWORD target) const {
   const auto contacts = std::make_shared<CKelPhoneBookContent>();
   ConnectionOwner owner(contacts);
-  ThrowIfFailed(contacts->OpenForCapability(device(), client_version()));
+  contacts->OpenForCapability(device(), client_version());
   if (target == CA_CONTENT_PHONEBOOK) contacts->set_owner_target(target);
   return owner;
 }

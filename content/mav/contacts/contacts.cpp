@@ -82,8 +82,8 @@ QVRESULT CMavPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, Item
   }
 
   const Uid uid = ResolveUid(item);
-  const QVRESULT result = ThrowIfFailed(
-      ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); }));
+  const QVRESULT result =
+      ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); });
   if (data.IsRecord() && device().IsFeaturePhone()) {
     NormalizeContactSubTypes(data.As<CA_DATA_CONTACT>());
   }

@@ -70,8 +70,8 @@ void DescribeFromHeader(ByteView pdu, DWORD folder_id, CA_DATA_MMS& message) {
 QVRESULT CMavMmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   CA_DATA_MMS& message = RequireEmptyRecord(data);
   const Uid uid = ResolveMessageUid(item, Purpose::kRead);
-  return ThrowIfFailed(ReadStoredOrFromPhone(
-      item, uid, options, data, [&] { return ReadFromPhone(item.folder_id, uid, message); }));
+  return ReadStoredOrFromPhone(item, uid, options, data,
+                               [&] { return ReadFromPhone(item.folder_id, uid, message); });
 }
 
 QVRESULT CMavMmsContent::ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& message) const {

@@ -66,8 +66,7 @@ std::optional<Bytes> MoveLongNumber(ByteView vmessage) {
 QVRESULT CMavSmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckReadFormat(data));
   const Uid uid = ResolveMessageUid(item, Purpose::kRead);
-  return ThrowIfFailed(
-      ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadFromPhone(uid, data); }));
+  return ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadFromPhone(uid, data); });
 }
 
 // Uid 0 is the content's root, which the phone is not asked for.

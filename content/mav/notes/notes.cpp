@@ -79,8 +79,7 @@ QVRESULT CMavNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData
   const Uid uid = ResolveUid(item);
   if (!ReadsDatabase(options)) RequireKnownFolder(item);
   CA_DATA_NOTE& note = data.As<CA_DATA_NOTE>();
-  ThrowIfFailed(ReadStoredOrFromPhone(item, uid, options, data,
-                                      [&] { return ReadNoteFromHandler(uid, note); }));
+  ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadNoteFromHandler(uid, note); });
 
   // The database keeps what the phone has, so both are adjusted alike.
   const String text = LineEndsForPc(ReadableText(note.text), LineEndsOf(device()));
