@@ -31,16 +31,14 @@ CContentConnectionBase::~CContentConnectionBase() = default;
 
 QVRESULT CContentConnectionBase::Open(const CHLVXDeviceInfo& device,
                                       const ConnectionSettings& settings) {
-  return CodeOfFailure([&] {
-    device_ = device;
-    settings_ = settings;
-    connectivity_.emplace();
-    converter_.emplace(ZRAPI(), ConversionLevel(settings.client_version));
-    parser_.emplace(TUBAPI(), kTubApiVersion);
-    mailbox_->Start();
-    connected_ = true;
-    return Connect();
-  });
+  device_ = device;
+  settings_ = settings;
+  connectivity_.emplace();
+  converter_.emplace(ZRAPI(), ConversionLevel(settings.client_version));
+  parser_.emplace(TUBAPI(), kTubApiVersion);
+  mailbox_->Start();
+  connected_ = true;
+  return ThrowIfFailed(Connect());
 }
 
 QVRESULT CContentConnectionBase::Close() {
@@ -57,17 +55,18 @@ QVRESULT CContentConnectionBase::Close() {
 }
 
 QVRESULT CContentConnectionBase::OpenContentDatabase() {
-  return database_->OpenContentDatabase(device_id(), GetContentType(), GetStoreFormat());
+  return ThrowIfFailed(
+      database_->OpenContentDatabase(device_id(), GetContentType(), GetStoreFormat()));
 }
 
 // ---- What a content does unless it says otherwise.
 
 QVRESULT CContentConnectionBase::GetContentCapability(DWORD, String&) {
-  return QV_ERR_NOT_SUPPORTED;
+  ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
 QVRESULT CContentConnectionBase::GetVersitCapability(DWORD, CA_DATA_VERSIT&) {
-  return QV_ERR_NOT_SUPPORTED;
+  ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
 QVRESULT CContentConnectionBase::GetFolderDetails(const CA_ITEM_ID&, DWORD, CA_FOLDER_DETAILS&) {
@@ -75,9 +74,9 @@ QVRESULT CContentConnectionBase::GetFolderDetails(const CA_ITEM_ID&, DWORD, CA_F
 }
 
 QVRESULT CContentConnectionBase::GetFolderPath(DWORD folder_id, String& path) {
-  if (const QVRESULT support = CheckFolderOperationSupport(); support != QV_OK) return support;
+  if (const QVRESULT support = CheckFolderOperationSupport(); support != QV_OK) ThrowError(support);
   const std::optional<CFolderIDData> folder = folder_table_.Find(folder_id);
-  if (!folder) return QV_ERR_NOT_FOUND;
+  if (!folder) ThrowError(QV_ERR_NOT_FOUND);
   path = folder->path;
   return QV_OK;
 }
@@ -85,11 +84,13 @@ QVRESULT CContentConnectionBase::GetFolderPath(DWORD folder_id, String& path) {
 QVRESULT CContentConnectionBase::GetIDList2(const CA_ITEM_ID& folder, DWORD options,
                                             ItemList& items) {
   const std::optional<DWORD> folder_id = folder_table_.FindFolderByAttributes(folder);
-  return folder_id ? GetIDList(*folder_id, options, items) : QV_ERR_INVALID_PARAMETER;
+  if (!folder_id) ThrowError(QV_ERR_INVALID_PARAMETER);
+  return GetIDList(*folder_id, options, items);
 }
 
 QVRESULT CContentConnectionBase::FreeItemData(ItemData data) {
-  return CodeOfFailure([&] { ReleaseItemData(GetContentType(), data); });
+  ReleaseItemData(GetContentType(), data);
+  return QV_OK;
 }
 
 QVRESULT CContentConnectionBase::CheckItemID(const ItemRef& item) {
@@ -106,21 +107,21 @@ QVRESULT CContentConnectionBase::AddPendingFolder(DWORD temporary_id, StringView
 }
 
 QVRESULT CContentConnectionBase::WriteField(const ItemRef&, const CA_FIELD_DATA&) {
-  return QV_ERR_NOT_SUPPORTED;
+  ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
 QVRESULT CContentConnectionBase::DeleteField(const ItemRef&, const CA_FIELD_DATA&) {
-  return QV_ERR_NOT_SUPPORTED;
+  ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
 QVRESULT CContentConnectionBase::CreateFolder(const ItemRef&, const String&) {
-  return QV_ERR_NOT_SUPPORTED;
+  ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
-QVRESULT CContentConnectionBase::DeleteFolder(const ItemRef&) { return QV_ERR_NOT_SUPPORTED; }
+QVRESULT CContentConnectionBase::DeleteFolder(const ItemRef&) { ThrowError(QV_ERR_NOT_SUPPORTED); }
 
 QVRESULT CContentConnectionBase::RenameFolder(const ItemRef&, const String&) {
-  return QV_ERR_NOT_SUPPORTED;
+  ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
 std::optional<Uid> CContentConnectionBase::CollectDeletedItemUid(const ItemRef& item) {
@@ -130,7 +131,8 @@ std::optional<Uid> CContentConnectionBase::CollectDeletedItemUid(const ItemRef& 
 }
 
 QVRESULT CContentConnectionBase::RemoveCollectedItems(std::span<const Uid> uids) {
-  return opened_ && device_.IsFeaturePhone() ? database_->DeleteItemsFromDatabase(uids) : QV_OK;
+  if (!opened_ || !device_.IsFeaturePhone()) return QV_OK;
+  return ThrowIfFailed(database_->DeleteItemsFromDatabase(uids));
 }
 
 // ---- Notifications and operation buffers.
@@ -261,7 +263,7 @@ std::optional<QVRESULT> CContentConnectionBase::ReadFromDatabase(Uid uid, DWORD 
                                                                  ItemData data) {
   if (!ReadsDatabase(options)) return std::nullopt;
   if (options & CA_READ_DATABASE_ONLY) return database_->ReadItemFromDatabase(uid, data);
-  if (ReadStoredItem(uid, data) != QV_OK) return std::nullopt;
+  if (CodeOfFailure([&] { return ReadStoredItem(uid, data); }) != QV_OK) return std::nullopt;
   return QV_OK;
 }
 

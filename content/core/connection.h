@@ -43,17 +43,20 @@ struct WriteOptions {
 // One content of one phone. A connection is made with make_shared, opened once and closed before it
 // is let go; ConnectionOwner sees to that. It has a handle only if QVOpenCA made it.
 //
-// Failures. The Check functions and CheckItemID answer QV_OK or why not and throw nothing of their
-// own; their callers branch on that answer. Every other operation ends with one result: QV_OK or
-// another success that it answers, or a failure, which it answers where it finds it itself and
-// which arrives as a thrown Failure where one of its parts (the phone, the database, a codec)
-// raises it. So no caller reads an operation's answer alone. The exports read the result through
-// their Guard. A caller that goes on after a failure reads it through CodeOfFailure and branches on
-// the code: each operation of a commit (CommitRun), the combined phonebook's caller groups, the
-// phone's read after a failed stored one (ReadStoredOrFromPhone), a message read from its other
-// files, each item of a mirrored listing. Any other caller passes it on, with ThrowIfFailed or by
-// answering it. Memory running out and faults of ours are no result and go on to the boundary.
-// What Disconnect throws is dropped.
+// Failures. The Check functions (CheckIDListSupport, CheckFieldOperationSupport,
+// CheckFolderOperationSupport, CheckItemID, CheckItemData, CheckFieldData, CheckFieldsKept) answer
+// QV_OK or why not and throw no Failure: their callers branch on that answer, and they read any
+// Failure of their parts through CodeOfFailure. Every other operation, the life cycle (Open,
+// Close, OpenContentDatabase, Connect) included, answers QV_OK or another success only, and throws
+// every failure as a Failure: those it finds itself and those that its parts (the phone, the
+// database, a codec) answer as codes. So a caller reads an operation's failure in one place. The
+// exports read it through their Guard. A caller that branches on a failure, or goes on after one,
+// reads it through CodeOfFailure: each operation of a commit (CommitRun), the combined phonebook's
+// caller groups, the phone's read after a failed stored one (ReadStoredOrFromPhone), a message
+// read from its other files, each item of a mirrored listing, the backup workers. Any other caller
+// lets it pass. Memory running out and faults of ours are no result and go on to the boundary.
+// What Disconnect throws is dropped. Each protected helper says whether it answers its failure or
+// throws it.
 // Operations come one at a time, and only while the connection is open.
 // The phone's threads may use the notification functions and the tables.
 class CContentConnectionBase : public CHandleBaseCA {
@@ -255,8 +258,8 @@ class CContentConnectionBase : public CHandleBaseCA {
   Uid ResolveUidForRead(const ItemRef& item, QVRESULT unknown = QV_ERR_INVALID_PARAMETER) const;
 
  protected:
-  // Reaches the phone of device(). Disconnect follows once, whatever this answers, and must leave
-  // no thread of the phone able to call the content.
+  // Reaches the phone of device(). Disconnect follows once, whether this succeeds or throws, and
+  // must leave no thread of the phone able to call the content.
   virtual QVRESULT Connect() = 0;
   virtual void Disconnect() = 0;
 
@@ -273,7 +276,7 @@ class CContentConnectionBase : public CHandleBaseCA {
   void RegisterFolderInfoTree(Folder& root);
 
   // Gives the root the sub-folders that the database has. The user's message folders get id 0.
-  // Answers the database's failure.
+  // Answers the database's failure, and throws none, since its callers look elsewhere after one.
   QVRESULT ReadDatabaseFolderTree(Folder& root);
 
   enum class FolderDepth { kRootOnly, kTree };
@@ -286,10 +289,11 @@ class CContentConnectionBase : public CHandleBaseCA {
                               void (*renumber)(Folder&) = nullptr);
 
   // Makes the database's folders those of the tree. Does nothing unless opened(). Answers the
-  // database's last failure.
+  // database's last failure, and throws none, since some listings go on after it.
   QVRESULT RegisterFolderTree(const Folder& root);
 
-  // Lists every folder from the phone, for the sake of the mirror. Answers the last result.
+  // Lists every folder from the phone, for the sake of the mirror. Answers the last result, and
+  // throws none, since some listings go on after it.
   QVRESULT LoadFolderTreeIDs(const Folder& root);
 
   // ---- Listing and reading.
@@ -337,23 +341,26 @@ class CContentConnectionBase : public CHandleBaseCA {
 
   // Reads an item from the database when the options let it, and else through `read_phone`. A
   // stored item is given what the database does not keep (FinishStoredRecord). Under
-  // CA_READ_DATABASE_ONLY a failure of the database is the answer, unless the content's rule looks
-  // on the phone after it: then only a failure of the phone too tells it.
+  // CA_READ_DATABASE_ONLY a failure of the database is the read's, unless the content's rule looks
+  // on the phone after it: then only a failure of the phone too tells it. Answers a success and
+  // throws the failure, the database's or that of `read_phone`, which may answer or throw it.
   template <class PhoneRead>
   QVRESULT ReadStoredOrFromPhone(const ItemRef& item, Uid uid, DWORD options, ItemData data,
                                  PhoneRead&& read_phone) {
     const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data);
-    if (!stored) return read_phone();
+    if (!stored) return ThrowIfFailed(read_phone());
     if (Failed(*stored) && !database_failure_rule().final_for_read) {
-      return Succeeded(CodeOfFailure(read_phone)) ? QV_OK : *stored;
+      if (Succeeded(CodeOfFailure(read_phone))) return QV_OK;
+      ThrowError(*stored);
     }
-    return data.IsRecord() ? FinishStoredRecord(item, data, *stored) : *stored;
+    return ThrowIfFailed(data.IsRecord() ? FinishStoredRecord(item, data, *stored) : *stored);
   }
 
   // The parts of ReadStoredOrFromPhone that differ by content (content/core/stored_records.h).
   // ReadStoredItem reads a stored item before the phone may be asked, and answers the database's
-  // code; by default the database reads into `data` itself. FinishStoredRecord gives a stored
-  // record what the database does not keep, and answers `result`; by default nothing.
+  // code, on which the read branches; by default the database reads into `data` itself.
+  // FinishStoredRecord gives a stored record what the database does not keep, and answers
+  // `result`, which the read throws when it is a failure; by default nothing.
   virtual QVRESULT ReadStoredItem(Uid uid, ItemData data);
   virtual QVRESULT FinishStoredRecord(const ItemRef& /*item*/, ItemData /*data*/,
                                       QVRESULT result) const {
@@ -364,7 +371,8 @@ class CContentConnectionBase : public CHandleBaseCA {
   void PurgeDeletedItems(Uid folder_uid, std::span<const Uid> present);
 
  private:
-  // The database's part of a read: the result, or nothing when the phone is to be asked.
+  // The database's part of a read: the result, or nothing when the phone is to be asked. Throws
+  // no Failure.
   std::optional<QVRESULT> ReadFromDatabase(Uid uid, DWORD options, ItemData data);
 
   CHLVXDeviceInfo device_;

@@ -19,9 +19,10 @@ QVRESULT TryOpen(const CDeviceHandler& device, DWORD options, ContentFactory cre
   ConnectionOwner connection(create(target, AccessFor(target, table)));
   if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
 
-  const QVRESULT result = connection->Open(
-      device,
-      {.client_version = ContentFamily().client_version(), .access_word = table.access_word});
+  const QVRESULT result = CodeOfFailure([&] {
+    return connection->Open(device, {.client_version = ContentFamily().client_version(),
+                                     .access_word = table.access_word});
+  });
   if (Succeeded(result)) opened = std::move(connection);
   return result;
 }
@@ -76,7 +77,7 @@ ConnectionOwner OpenConnection(StringView device_id, DWORD& media, DWORD options
   ThrowIfFailed(result);
 
   // The combined phonebook leaves the databases to its inner connections.
-  if (target != CA_CONTENT_PHONEBOOK) ThrowIfFailed(connection->OpenContentDatabase());
+  if (target != CA_CONTENT_PHONEBOOK) connection->OpenContentDatabase();
   connection->MarkOpened();
   return connection;
 }

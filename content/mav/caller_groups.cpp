@@ -12,18 +12,18 @@ QVRESULT CMavCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, It
   RequireKnownFolder(item);
   const Uid uid = ResolveUid(item);
 
-  return ReadStoredOrFromPhone(item, uid, options, data, [&] {
+  return ThrowIfFailed(ReadStoredOrFromPhone(item, uid, options, data, [&] {
     const QVRESULT result = ReadVersitItem(uid, data);
-    if (Succeeded(result) && data.IsRecord()) {
-      StampGroupMemberIds(data.As<CA_DATA_CALLER_GROUP>(), device_id());
-    }
+    if (data.IsRecord()) StampGroupMemberIds(data.As<CA_DATA_CALLER_GROUP>(), device_id());
     return result;
-  });
+  }));
 }
 
 QVRESULT CMavCallerGroupContent::CheckItemData(const ItemRef&, ItemData data) {
-  if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
-  return ValidateCallerGroupRecord(data.As<CA_DATA_CALLER_GROUP>(), device_id());
+  return CodeOfFailure([&] {
+    if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
+    return ValidateCallerGroupRecord(data.As<CA_DATA_CALLER_GROUP>(), device_id());
+  });
 }
 
 QVRESULT CMavCallerGroupContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {

@@ -70,7 +70,8 @@ class DataStore {
   bool HasFolder(StringView path) const;
   StoreOperation Prepare(const StoreRequest& request) const;
 
-  // `path` is left empty when the handler names no file.
+  // `path` is left empty when the handler names no file. Unlike the others, answers the handler's
+  // code as it is, for a caller may go on without the file.
   QVRESULT GetDeviceInfoPath(String& path) const;
 
   // Null when the handler takes no sink.

@@ -44,7 +44,9 @@ QVRESULT CPIMSyncConnBase::Connect() {
   access_.Init(device_id());
   DWORD mask = 0;
   ThrowIfFailed(access_.GetInterface()->Initialize(0, &mask));
-  if (((mask | PIM_CONTENT_CALLER_GROUPS) & content_bit()) == 0) return QV_ERR_DEVICE_NOT_SUPPORTED;
+  if (((mask | PIM_CONTENT_CALLER_GROUPS) & content_bit()) == 0) {
+    ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
+  }
   Advise(GetDataStoreHandler());
   listening_ = Succeeded(StartListening());
   return QV_OK;
@@ -79,10 +81,12 @@ DataStore CPIMSyncConnBase::GetDataStoreHandler() const {
 
 QVRESULT CPIMSyncConnBase::StartOperation(DWORD mode,
                                           std::span<const StoreOperation* const> operations) {
-  Variant objects = MakeOperationArray(operations);
-  ClearCancelled();
-  return access_.GetInterface()->StartOperation(content_bit(), mode, device().media, cookie_,
-                                                &objects);
+  return CodeOfFailure([&] {
+    Variant objects = MakeOperationArray(operations);
+    ClearCancelled();
+    return access_.GetInterface()->StartOperation(content_bit(), mode, device().media, cookie_,
+                                                  &objects);
+  });
 }
 
 // ---- Listing and reading.
@@ -91,7 +95,7 @@ QVRESULT CPIMSyncConnBase::Synchronize(DWORD mode,
                                        std::span<const StoreOperation* const> operations) {
   const QVRESULT result = StartOperation(mode, operations);
   WaitForNotifications();
-  return MapHandlerError(result);
+  return ThrowIfFailed(MapHandlerError(result));
 }
 
 QVRESULT CPIMSyncConnBase::RefreshContent(DWORD mode) {
@@ -113,7 +117,7 @@ QVRESULT CPIMSyncConnBase::GetFolderInfo(Folder& root) {
 
 QVRESULT CPIMSyncConnBase::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, FolderDepth::kRootOnly, root)) return QV_OK;
-  ThrowIfFailed(RefreshContent(options));
+  RefreshContent(options);
   return GetFolderInfo(root);
 }
 
@@ -140,7 +144,8 @@ QVRESULT CPIMSyncConnBase::ReadVersitItem(Uid uid, ItemData data) const {
     return QV_OK;
   }
   const CA_DATA_VERSIT versit = VersitView(item.body);
-  return ConvertFromVersit(VersitKindOf(GetContentType()).value(), &versit, data.untyped());
+  return ThrowIfFailed(
+      ConvertFromVersit(VersitKindOf(GetContentType()).value(), &versit, data.untyped()));
 }
 
 void CPIMSyncConnBase::RequireKnownFolder(const ItemRef& item) {
@@ -158,7 +163,7 @@ String CPIMSyncConnBase::FindDeviceInfoFile() {
   if (path.empty()) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   if (GetPcEntry(path) == PcEntry::kFile) return path;
 
-  ThrowIfFailed(RefreshContent(PIM_MODE_DEFAULT));
+  RefreshContent(PIM_MODE_DEFAULT);
   ThrowIfFailed(store->GetDeviceInfoPath(path));
   if (path.empty() || GetPcEntry(path) != PcEntry::kFile) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   return path;

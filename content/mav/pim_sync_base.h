@@ -13,6 +13,10 @@ namespace qvapi {
 //
 // As it stands it serves a content whose only folder is the root. Such a content adds reading,
 // writing and the check of its data.
+//
+// Failures. Its operations, and those of the contents that build on it, fail as every content's do
+// (connection.h): the Check functions answer why not, and the others throw. So do its own helpers,
+// which answer successes alone, unless they say otherwise.
 class CPIMSyncConnBase : public CContentConnectionBase,
                          private StoreSink::Receiver,
                          private CVEXUDeviceNotify {
@@ -45,7 +49,8 @@ class CPIMSyncConnBase : public CContentConnectionBase,
   QVRESULT ListFromHandler(DWORD folder_id, DWORD options, ItemList& items,
                            std::optional<StringView> handler_folder = {});
 
-  // Reads a Versit item into an empty record of either format. Answers the converter's result.
+  // Reads a Versit item into an empty record of either format. Answers the converter's success,
+  // which may be partial.
   QVRESULT ReadVersitItem(Uid uid, ItemData data) const;
 
   // Throws QV_ERR_INVALID_PARAMETER for a reference without an identifier whose folder is unknown.
@@ -81,6 +86,8 @@ class CPIMSyncConnBase : public CContentConnectionBase,
   // ---- pim_sync_base.cpp
   DWORD content_bit() const;
   void Advise(const DataStore& store);
+  // Answers the handler's code as it is, or the code that stopped the call before it, and throws
+  // no Failure: its callers map it.
   QVRESULT StartOperation(DWORD mode, std::span<const StoreOperation* const> operations);
   QVRESULT Synchronize(DWORD mode, std::span<const StoreOperation* const> operations);
   bool IsProgressDue(DWORD percent);
@@ -91,6 +98,7 @@ class CPIMSyncConnBase : public CContentConnectionBase,
   void DeviceRemoved(const WCHAR* device_id, DWORD status) override;
 
   // ---- pim_sync_commit.cpp
+  // These answer the handler's code, by which CommitChanges ends its retries and settles them.
   QVRESULT SendPass(std::span<PendingOperation* const> batch);
   QVRESULT SendWithRetries();
   void ReportOperationResults(std::span<ItemRef> results);

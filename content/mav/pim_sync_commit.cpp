@@ -72,14 +72,13 @@ QVRESULT CPIMSyncConnBase::CommitChanges(std::span<ItemRef> results) {
   });
   const QVRESULT result = pending_.empty() ? QV_OK : SendWithRetries();
   ReportOperationResults(results);
-  return MapHandlerError(result);
+  return ThrowIfFailed(MapHandlerError(result));
 }
 
 QVRESULT CPIMSyncConnBase::SendPass(std::span<PendingOperation* const> batch) {
   std::vector<const StoreOperation*> operations;
   for (const PendingOperation* pending : batch) operations.push_back(&pending->operation);
-  const QVRESULT result =
-      CodeOfFailure([&] { return StartOperation(PIM_MODE_DEFAULT, operations); });
+  const QVRESULT result = StartOperation(PIM_MODE_DEFAULT, operations);
   for (PendingOperation* pending : batch) pending->outcome = pending->operation.GetOutcome();
   return result == PIM_E_DEVICE_GONE ? QV_ERR_DEVICE_DISCONNECTED : result;
 }

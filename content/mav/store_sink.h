@@ -10,11 +10,14 @@
 namespace qvapi {
 
 // Passes a data-store handler's reports on, one at a time. It is an object of its own because a
-// handler that could not be unadvised may keep it after the content has gone.
+// handler that could not be unadvised may keep it after the content has gone. The handler calls in,
+// so the sink answers and throws nothing: what its receiver throws is the answer to a report of
+// progress, and is dropped for a change.
 class StoreSink final : public IRuqPIMDataStoreHandlerNotify {
  public:
   class Receiver {
    public:
+    // The store's answer: QV_ERR_CANCELLED stops its operation.
     virtual QVRESULT OnStoreProgress(DWORD percent) = 0;
 
     // `type` is a CA_NOTIFY_. The texts may be null.

@@ -27,7 +27,7 @@ class BookmarkBackup {
   DWORD Count(const Folder& folder, bool is_root = true) {
     ItemList items;
     DWORD count = 0;
-    if (Succeeded(CodeOfFailure([&] { return List(folder, items); }))) {
+    if (Succeeded(List(folder, items))) {
       for (const ItemRef& item : items) {
         if (!is_root && item.id) below_root_.insert(KeyOf(*item.id));
       }
@@ -51,12 +51,12 @@ class BookmarkBackup {
 
  private:
   QVRESULT List(const Folder& folder, ItemList& items) {
-    return open_.connection->GetIDList(folder.id, handler_.platform().list_options, items);
+    return ListItems(*open_.connection, folder.id, handler_.platform().list_options, items);
   }
 
   QVRESULT WriteFolder(const Folder& folder, bool is_root) {
     ItemList items;
-    QVRESULT result = CodeOfFailure([&] { return List(folder, items); });
+    QVRESULT result = List(folder, items);
     // A smartphone lists under its root the bookmarks of every folder.
     if (is_root) {
       std::erase_if(items, [&](const ItemRef& item) {

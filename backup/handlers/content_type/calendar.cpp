@@ -52,7 +52,7 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
   QVRESULT result = OpenFor(handler, CA_CONTENT_NOTES, DE_CONTENT_CALENDAR, DE_SUB_NOTES, open);
   if (Failed(result)) return result;
   Folder root;
-  result = open.connection->GetFolderInfo(root);
+  result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
   if (handler.ClearsFirst(false))
     result =

@@ -70,6 +70,15 @@ QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWOR
   return result;
 }
 
+QVRESULT ListFolders(CContentConnectionBase& connection, Folder& root) {
+  return CodeOfFailure([&] { return connection.GetFolderInfo(root); });
+}
+
+QVRESULT ListItems(CContentConnectionBase& connection, DWORD folder_id, DWORD options,
+                   ItemList& items) {
+  return CodeOfFailure([&] { return connection.GetIDList(folder_id, options, items); });
+}
+
 QVRESULT OpenUpToDate(CDECTHandler& handler, DWORD target, DWORD content,
                       std::optional<DWORD> notified_part, DWORD part, OpenContent& open,
                       Folder& root, std::optional<Access> access) {
@@ -77,7 +86,7 @@ QVRESULT OpenUpToDate(CDECTHandler& handler, DWORD target, DWORD content,
   if (Failed(result)) return result;
   result = Refresh(handler, *open.connection, content, part);
   if (Failed(result)) return result;
-  return CodeOfFailure([&] { return open.connection->GetFolderInfo(root); });
+  return ListFolders(*open.connection, root);
 }
 
 // What the item loop of a backup keeps of a read's failure.
@@ -99,7 +108,7 @@ QVRESULT BeginItemLoop(CDECTHandler& handler, DWORD target, DWORD content,
   Folder root;
   QVRESULT result = OpenUpToDate(handler, target, content, notified_part, part, open, root);
   if (Succeeded(result))
-    result = open.connection->GetIDList(root.id, handler.platform().list_options, items);
+    result = ListItems(*open.connection, root.id, handler.platform().list_options, items);
   if (Failed(result)) return result;
   if (items.empty()) return QV_ERR_NOT_FOUND;
 
@@ -156,8 +165,9 @@ QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
 
   Folder root;
   ItemList groups;
-  result = open.connection->GetFolderInfo2(kGroupFolderOptions, root);
-  if (Succeeded(result)) result = open.connection->GetIDList(root.id, kListWithoutRefresh, groups);
+  result =
+      CodeOfFailure([&] { return open.connection->GetFolderInfo2(kGroupFolderOptions, root); });
+  if (Succeeded(result)) result = ListItems(*open.connection, root.id, kListWithoutRefresh, groups);
   if (Failed(result)) return result;
   if (groups.empty()) return QV_ERR_NOT_FOUND;
 
@@ -197,9 +207,7 @@ QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& ro
   QVRESULT result = Refresh(handler, *open.connection, 0, 0);
   ItemList items;
   if (Succeeded(result)) {
-    result = CodeOfFailure([&] {
-      return open.connection->GetIDList(root.id, handler.platform().clear_list_options, items);
-    });
+    result = ListItems(*open.connection, root.id, handler.platform().clear_list_options, items);
   }
   if (Succeeded(result)) {
     for (const ItemRef& item : items) {
@@ -219,7 +227,7 @@ QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
   QVRESULT result = OpenFor(handler, target, 0, std::nullopt, open);
   if (Failed(result)) return result;
   Folder root;
-  result = open.connection->GetFolderInfo(root);
+  result = ListFolders(*open.connection, root);
   if (Succeeded(result)) result = ClearContent(handler, open, root);
   if (open.buffer->GetOperationCount() > 0) {
     CommitResults results;
@@ -280,7 +288,7 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   QVRESULT result = OpenFor(handler, target, content, feature_phone ? 0 : part, open);
   if (Failed(result)) return result;
   Folder root;
-  result = open.connection->GetFolderInfo(root);
+  result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
   if (handler.ClearsFirst(false) && !clears_now) {
     result = handler.CheckClearing(content, part, ClearContent(handler, open, root));
@@ -392,7 +400,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
     return result;
   }
   Folder root;
-  result = open.connection->GetFolderInfo(root);
+  result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
   if (handler.ClearsFirst(false))
     result = handler.CheckClearing(DE_CONTENT_CONTACTS, kCallerGroupsPart,

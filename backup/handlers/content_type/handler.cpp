@@ -98,8 +98,11 @@ OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
   ConnectionOwner connection(CreateContent(target, used));
   if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   if (part) Report({.notify_class = DE_NOTIFY_OPENING, .content = content, .value1 = *part});
-  const QVRESULT opened = connection->Open(
-      phone, {.client_version = CAAPI_VERSION, .access_word = phone.access.access_word});
+  // The opened notice comes after a failure too.
+  const QVRESULT opened = CodeOfFailure([&] {
+    return connection->Open(
+        phone, {.client_version = CAAPI_VERSION, .access_word = phone.access.access_word});
+  });
   if (part) Report({.notify_class = DE_NOTIFY_OPENED, .content = content, .value1 = *part});
   ThrowIfFailed(opened);
   OpenContent open{std::move(connection), {}};

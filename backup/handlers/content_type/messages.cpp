@@ -82,9 +82,7 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
   CFileAccess& file = handler.file();
   const bool feature_phone = handler.platform().feature_phone;
   ItemList items;
-  QVRESULT result = CodeOfFailure([&] {
-    return open.connection->GetIDList(folder.id, handler.platform().list_options, items);
-  });
+  QVRESULT result = ListItems(*open.connection, folder.id, handler.platform().list_options, items);
   if (Failed(result)) {
     if (!IsMissingFolder(result)) {
       handler.Report({.notify_class = DE_NOTIFY_FAILURE,
@@ -148,7 +146,7 @@ QVRESULT BackUpMessageKind(CDECTHandler& handler, const MessageKind& kind) {
     DWORD listed = 0;
     for (const Folder* folder : order) {
       ItemList items;
-      result = CodeOfFailure([&] { return open.connection->GetIDList(folder->id, 0, items); });
+      result = ListItems(*open.connection, folder->id, 0, items);
       if (result == QV_ERR_PATH_NOT_FOUND) result = QV_OK;
       listed += static_cast<DWORD>(items.size());
     }
@@ -274,9 +272,7 @@ QVRESULT ClearMessages(CDECTHandler& handler, OpenContent& open, const Folder& r
   for (const Folder* folder : folders) {
     if (handler.CheckStepResult(result) != QV_OK) return result;
     ItemList items;
-    result = CodeOfFailure([&] {
-      return open.connection->GetIDList(folder->id, handler.platform().clear_list_options, items);
-    });
+    result = ListItems(*open.connection, folder->id, handler.platform().clear_list_options, items);
     for (const ItemRef& item : items) {
       if (Failed(result) || handler.CheckStepResult(result) != QV_OK) break;
       result = open.buffer->DeleteItem(item);
@@ -308,7 +304,7 @@ QVRESULT CreateUserFolders(CDECTHandler& handler, CContentConnectionBase& connec
   }
   if (!created) return QV_OK;
   root = {};
-  return CodeOfFailure([&] { return connection.GetFolderInfo(root); });
+  return ListFolders(connection, root);
 }
 
 template <class Record>

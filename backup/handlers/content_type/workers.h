@@ -54,6 +54,11 @@ QVRESULT OpenUpToDate(CDECTHandler& handler, DWORD target, DWORD content,
                       std::optional<DWORD> notified_part, DWORD part, OpenContent& open,
                       Folder& root, std::optional<Access> access = std::nullopt);
 
+// The content's folders into `root`, and the items of one folder; a failure is answered.
+QVRESULT ListFolders(CContentConnectionBase& connection, Folder& root);
+QVRESULT ListItems(CContentConnectionBase& connection, DWORD folder_id, DWORD options,
+                   ItemList& items);
+
 // What the item loop of a backup keeps of a read's failure.
 QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result);
 

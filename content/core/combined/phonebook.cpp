@@ -28,8 +28,10 @@ GroupMode GroupModeOf(const CHLVXDeviceInfo& device) {
   return device.IsFeaturePhone() ? GroupMode::kInCallerGroups : GroupMode::kNowhere;
 }
 
+bool IsContactFormat(ItemData data) { return data.IsRecord() || data.IsVersit(); }
+
 void RequireContactFormat(ItemData data) {
-  if (!data.IsRecord() && !data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);
+  if (!IsContactFormat(data)) ThrowError(QV_ERR_INVALID_PARAMETER);
 }
 
 Owned<CA_DATA_CONTACT> CopyAsRecord(ItemData data) {
@@ -97,11 +99,12 @@ CContentConnectionBase& CPhonebookContent::ContactsForCapability() {
 }
 
 QVRESULT CPhonebookContent::GetContentCapability(DWORD, String& document) {
-  return ContactsForCapability().GetContentCapability(CA_CONTENT_PHONEBOOK, document);
+  return ThrowIfFailed(
+      ContactsForCapability().GetContentCapability(CA_CONTENT_PHONEBOOK, document));
 }
 
 QVRESULT CPhonebookContent::GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) {
-  return ContactsForCapability().GetVersitCapability(CA_CONTENT_PHONEBOOK, sample);
+  return ThrowIfFailed(ContactsForCapability().GetVersitCapability(CA_CONTENT_PHONEBOOK, sample));
 }
 
 // ---- Listing
@@ -192,7 +195,7 @@ void CPhonebookContent::MergeGroups(const ItemRef& item, ItemData data) {
 
 // Refused here rather than at the commit, which some contacts contents would let it reach.
 QVRESULT CPhonebookContent::CheckItemData(const ItemRef& item, ItemData data) {
-  RequireContactFormat(data);
+  if (!IsContactFormat(data)) return QV_ERR_INVALID_PARAMETER;
   return contacts_->CheckItemData(item, data);
 }
 
@@ -203,7 +206,7 @@ void CPhonebookContent::SetResultIndex(size_t index) {
 
 QVRESULT CPhonebookContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
   const WriteOptions passed_on{options.options};
-  if (has_group_field()) return contacts_->WriteItem(item, data, passed_on);
+  if (has_group_field()) return ThrowIfFailed(contacts_->WriteItem(item, data, passed_on));
   RequireContactFormat(data);
 
   Owned<CA_DATA_CONTACT> contact = CopyAsRecord(data);
@@ -253,16 +256,18 @@ std::optional<Uid> CPhonebookContent::CollectDeletedItemUid(const ItemRef& item)
 }
 
 QVRESULT CPhonebookContent::RemoveCollectedItems(std::span<const Uid> uids) {
-  return contacts_->RemoveCollectedItems(uids);
+  return ThrowIfFailed(contacts_->RemoveCollectedItems(uids));
 }
 
 // ---- Committing
 
 QVRESULT CPhonebookContent::CommitChanges(std::span<ItemRef> results) {
   const ScopeExit end([&] { EndGroupChanges(); });
-  const QVRESULT result = CommitInner(*contacts_, results);
+  // The contacts that were stored keep their groups even when the rest of the commit failed.
+  const QVRESULT result = CodeOfFailure([&] { return CommitInner(*contacts_, results); });
   SettlePending(results);
-  return Failed(result) || groups_.ChangedGroups().empty() ? result : CommitGroups();
+  ThrowIfFailed(result);
+  return groups_.ChangedGroups().empty() ? result : ThrowIfFailed(CommitGroups());
 }
 
 QVRESULT CPhonebookContent::AfterCommit() {
@@ -278,7 +283,7 @@ QVRESULT CPhonebookContent::CommitInner(CContentConnectionBase& inner, std::span
     for (const auto& buffer : buffers) inner.RemoveOperationBuffer(*buffer);
   });
   for (const auto& buffer : buffers) inner.AddOperationBuffer(*buffer);
-  return inner.CommitChanges(results);
+  return ThrowIfFailed(inner.CommitChanges(results));
 }
 
 void CPhonebookContent::SettlePending(std::span<const ItemRef> results) {

@@ -29,7 +29,9 @@ class CPhonebookContent final : public CContentConnectionBase {
   QVRESULT GetIDList2(const CA_ITEM_ID& folder, DWORD options, ItemList& items) override;
 
   QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
-  QVRESULT FreeItemData(ItemData data) override { return contacts_->FreeItemData(data); }
+  QVRESULT FreeItemData(ItemData data) override {
+    return ThrowIfFailed(contacts_->FreeItemData(data));
+  }
 
   QVRESULT CheckItemID(const ItemRef& item) override { return contacts_->CheckItemID(item); }
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
@@ -66,10 +68,11 @@ class CPhonebookContent final : public CContentConnectionBase {
   void MergeGroups(const ItemRef& item, ItemData data);
   void PrepareForPhone(const ItemRef& item, CA_DATA_CONTACT& contact);
 
-  // Answers what the inner commit answers, and lets what it throws pass.
+  // Answers what the inner commit answers, and throws its failure.
   QVRESULT CommitInner(CContentConnectionBase& inner, std::span<ItemRef> results);
   void SettlePending(std::span<const ItemRef> results);
   ItemRef WriteGroup(const PhonebookGroupEntry& group);
+  // Answers the commit's failure, or else the first group's that was refused.
   QVRESULT CommitGroups();
   void EndGroupChanges();
   void RefreshGroupMirror();

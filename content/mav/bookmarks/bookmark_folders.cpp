@@ -92,16 +92,17 @@ QVRESULT CMavBookmarkContent::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, FolderDepth::kTree, root, kBookmarkFolderAttributes)) {
     return QV_OK;
   }
-  ThrowIfFailed(RefreshContent(options));
+  RefreshContent(options);
   return GetFolderInfo(root);
 }
 
 // Each level that the phone lacks becomes an operation of its own. A level that the handler
-// refuses is left out, and the others go on.
+// refuses is left out, and the others go on; the operation fails as the last level did.
 QVRESULT CMavBookmarkContent::CreateFolder(const ItemRef&, const String& path) {
-  if (path.empty()) return QV_ERR_INVALID_PARAMETER;
+  if (path.empty()) ThrowError(QV_ERR_INVALID_PARAMETER);
   if (IsBookmarkRootPath(path)) {
-    return folder_table().FindFolderByPath(kRootFolderName) ? QV_OK : QV_ERR_NOT_FOUND;
+    if (!folder_table().FindFolderByPath(kRootFolderName)) ThrowError(QV_ERR_NOT_FOUND);
+    return QV_OK;
   }
   const std::optional<DWORD> known = folder_table().FindFolderByPath(path);
   if (known && !IsTemporaryId(*known)) return QV_OK;
@@ -109,17 +110,18 @@ QVRESULT CMavBookmarkContent::CreateFolder(const ItemRef&, const String& path) {
   const std::vector<String> parts = SplitFolderPath(path);
   const DataStore store = GetDataStoreHandler();
   String level;
-  QVRESULT result = QV_OK;
+  QVRESULT last = QV_OK;
   for (const String& part : parts) {
     if (!level.empty()) level += '\\';
     level += part;
-    result = CodeOfFailure([&] {
+    last = CodeOfFailure([&] {
       if (!store.HasFolder(level)) {
         QueueOperation({.action = PIM_ACTION_CREATE_FOLDER, .argument = level});
       }
     });
   }
-  return result;
+  ThrowIfFailed(last);
+  return QV_OK;
 }
 
 QVRESULT CMavBookmarkContent::DeleteFolder(const ItemRef& folder) {

@@ -34,11 +34,12 @@ QVRESULT CMavBookmarkContent::ReadItem(const ItemRef& item, DWORD options, ItemD
   ThrowIfFailed(CheckBookmarkReadFormat(data));
   RequireKnownFolder(item);
   const Uid uid = ResolveUid(item);
-  return ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); });
+  return ThrowIfFailed(
+      ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); }));
 }
 
 QVRESULT CMavBookmarkContent::CheckItemData(const ItemRef&, ItemData data) {
-  return ValidateBookmarkData(data, QV_ERR_INVALID_PARAMETER);
+  return CodeOfFailure([&] { return ValidateBookmarkData(data, QV_ERR_INVALID_PARAMETER); });
 }
 
 QVRESULT CMavBookmarkContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {

@@ -66,21 +66,24 @@ void CMavCalendarContent::AdjustReadItem(ItemData data) {
 // ---- Writing
 
 QVRESULT CMavCalendarContent::CheckItemData(const ItemRef&, ItemData data) {
-  if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
-  return ValidateCalendarRecord(data.As<CA_DATA_CALENDAR>(), quirks());
+  return CodeOfFailure([&] {
+    if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
+    return ValidateCalendarRecord(data.As<CA_DATA_CALENDAR>(), quirks());
+  });
 }
 
 QVRESULT CMavCalendarContent::CheckFieldsKept(const ItemRef&, ItemData data, size_t& left_out) {
   left_out = 0;
-  bool drops = false;
-  if (data.IsRecord()) {
-    drops = DropsTimeOfDay(data.As<CA_DATA_CALENDAR>(), quirks(), /*as_text=*/false);
-  } else if (quirks().RewritesWrittenText()) {
-    drops = DropsTimeOfDay(*DecodeEntry(RequireVersitText(data)), quirks(),
-                           /*as_text=*/true);
-  }
-  left_out = drops ? 1 : 0;
-  return drops ? QV_ERR_DEVICE_NOT_SUPPORTED : QV_OK;
+  return CodeOfFailure([&] {
+    bool drops = false;
+    if (data.IsRecord()) {
+      drops = DropsTimeOfDay(data.As<CA_DATA_CALENDAR>(), quirks(), /*as_text=*/false);
+    } else if (quirks().RewritesWrittenText()) {
+      drops = DropsTimeOfDay(*DecodeEntry(RequireVersitText(data)), quirks(), /*as_text=*/true);
+    }
+    left_out = drops ? 1 : 0;
+    return drops ? QV_ERR_DEVICE_NOT_SUPPORTED : QV_OK;
+  });
 }
 
 QVRESULT CMavCalendarContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {

@@ -17,7 +17,7 @@ class CMavCalendarContent final : public CPIMSyncConnBase {
   // The phones keep one calendar, which has no folders, paths or details.
   QVRESULT CheckFolderOperationSupport() override { return QV_ERR_DEVICE_NOT_SUPPORTED; }
   QVRESULT GetFolderDetails(const CA_ITEM_ID&, DWORD, CA_FOLDER_DETAILS&) override {
-    return QV_ERR_DEVICE_NOT_SUPPORTED;
+    ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   }
 
   QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;

@@ -37,7 +37,7 @@ QVRESULT CMavPhoneBookContent::GetContentCapability(DWORD target, String& docume
   }
 
   if (device().IsFeaturePhone()) {
-    ThrowIfFailed(OpenFeaturePhoneContacts(target)->GetContentCapability(0, document));
+    OpenFeaturePhoneContacts(target)->GetContentCapability(0, document);
   } else {
     document = BuildCapability();
   }

@@ -77,20 +77,24 @@ bool NeedsReencoding(const CHLVXDeviceInfo& device, DWORD context, size_t length
 QVRESULT CMavPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckContactReadFormat(data));
   RequireKnownFolder(item);
-  if (item.id && *item.id != MakeId(GetUidFromItemId(*item.id))) return QV_ERR_INVALID_PARAMETER;
+  if (item.id && *item.id != MakeId(GetUidFromItemId(*item.id))) {
+    ThrowError(QV_ERR_INVALID_PARAMETER);
+  }
 
   const Uid uid = ResolveUid(item);
-  const QVRESULT result =
-      ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); });
-  if (Succeeded(result) && data.IsRecord() && device().IsFeaturePhone()) {
+  const QVRESULT result = ThrowIfFailed(
+      ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); }));
+  if (data.IsRecord() && device().IsFeaturePhone()) {
     NormalizeContactSubTypes(data.As<CA_DATA_CONTACT>());
   }
   return result;
 }
 
 QVRESULT CMavPhoneBookContent::CheckItemData(const ItemRef&, ItemData data) {
-  if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
-  return ValidateContactData(data.As<CA_DATA_CONTACT>(), GetStoreFormat());
+  return CodeOfFailure([&] {
+    if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
+    return ValidateContactData(data.As<CA_DATA_CONTACT>(), GetStoreFormat());
+  });
 }
 
 QVRESULT CMavPhoneBookContent::WriteItem(ItemRef& item, ItemData data,

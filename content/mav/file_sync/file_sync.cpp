@@ -76,7 +76,7 @@ QVRESULT CMavFileSyncContent::GetFolderInfo2(DWORD options, Folder& root) {
   const DWORD listing = options & ~CA_LIST_FILE_REFRESH_MASK;
   for (bool refresh = listing == 0;; refresh = true) {
     folder_table().Clear();
-    if (refresh) ThrowIfFailed(RefreshContent(refresh_mode));
+    if (refresh) RefreshContent(refresh_mode);
     Folder tree = MakeRootFolder();
     QVRESULT result = database().CheckDatabaseFolder();
     if (Succeeded(result)) result = ReadDatabaseFolderTree(tree);
@@ -85,48 +85,49 @@ QVRESULT CMavFileSyncContent::GetFolderInfo2(DWORD options, Folder& root) {
       root = tree;
     }
     const bool complete = Succeeded(result) && tree.subfolders.size() >= kLeastFileFolders;
-    if (complete || refresh || (listing & CA_LIST_DATABASE_ONLY)) return result;
+    if (complete || refresh || (listing & CA_LIST_DATABASE_ONLY)) return ThrowIfFailed(result);
   }
 }
 
 QVRESULT CMavFileSyncContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
   RequireDatabase();
   BeginListing();
-  if (!IsFileFolder(folder_id)) return QV_ERR_INVALID_PARAMETER;
+  if (!IsFileFolder(folder_id)) ThrowError(QV_ERR_INVALID_PARAMETER);
   for (;;) {
     const bool refresh = options == CA_LIST_DEFAULT;
-    if (refresh) ThrowIfFailed(RefreshContent(0));
+    if (refresh) RefreshContent(0);
     std::vector<Uid> uids;
     QVRESULT result = database().GetDatabaseIDList(folder_id, uids);
     if (Succeeded(result)) items = AddListedItems(folder_id, uids);
     if (options & CA_LIST_DATABASE_ONLY) result = QV_OK;
-    if (Succeeded(result) || refresh || options == kListWithoutRefresh) return result;
+    if (Succeeded(result) || refresh || options == kListWithoutRefresh) {
+      return ThrowIfFailed(result);
+    }
     options = CA_LIST_DEFAULT;
   }
 }
 
 QVRESULT CMavFileSyncContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireDatabase();
-  if (!data.IsRecord()) return QV_ERR_NOT_SUPPORTED;
+  if (!data.IsRecord()) ThrowError(QV_ERR_NOT_SUPPORTED);
   const CA_DATA_FILE& file = data.As<CA_DATA_FILE>();
   const bool empty = !file.name && file.stamp.dwLowDateTime == 0 &&
                      file.stamp.dwHighDateTime == 0 && file.status == 0 && file.details_kind == 0 &&
                      !file.details.playlist && file.reserved == 0;
-  if (!empty) return QV_ERR_INVALID_PARAMETER;
-  if (!item.id && !IsFileFolder(item.folder_id)) return QV_ERR_INVALID_PARAMETER;
+  if (!empty || (!item.id && !IsFileFolder(item.folder_id))) ThrowError(QV_ERR_INVALID_PARAMETER);
 
   const Uid uid = ResolveFileUid(item);
   if (options == CA_READ_WITHOUT_DETAILS) {
-    return database().ReadItemFromDatabase2(uid, data.As<CA_DATA_FILE>());
+    return ThrowIfFailed(database().ReadItemFromDatabase2(uid, data.As<CA_DATA_FILE>()));
   }
-  return database().ReadItemFromDatabase(uid, data);
+  return ThrowIfFailed(database().ReadItemFromDatabase(uid, data));
 }
 
 // A read whose details could not be had leaves their kind without a record.
 QVRESULT CMavFileSyncContent::FreeItemData(ItemData data) {
-  if (!data.IsRecord()) return QV_ERR_NOT_SUPPORTED;
+  if (!data.IsRecord()) ThrowError(QV_ERR_NOT_SUPPORTED);
   CA_DATA_FILE& file = data.As<CA_DATA_FILE>();
-  if (!HasValidDetails(file)) return QV_ERR_INVALID_PARAMETER;
+  if (!HasValidDetails(file)) ThrowError(QV_ERR_INVALID_PARAMETER);
   ReleaseRecord(file);
   file = {};
   return QV_OK;
@@ -136,12 +137,12 @@ QVRESULT CMavFileSyncContent::FreeItemData(ItemData data) {
 
 QVRESULT CMavFileSyncContent::CheckItemData(const ItemRef&, ItemData data) {
   if (!data.IsRecord()) return QV_ERR_NOT_SUPPORTED;
-  return CheckPlaylistFile(data.As<CA_DATA_FILE>());
+  return CodeOfFailure([&] { return CheckPlaylistFile(data.As<CA_DATA_FILE>()); });
 }
 
 QVRESULT CMavFileSyncContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
-  if (!data.IsRecord()) return QV_ERR_NOT_SUPPORTED;
-  if (!IsWritableFolder(item.folder_id)) return QV_ERR_FOLDER_PROTECTED;
+  if (!data.IsRecord()) ThrowError(QV_ERR_NOT_SUPPORTED);
+  if (!IsWritableFolder(item.folder_id)) ThrowError(QV_ERR_FOLDER_PROTECTED);
   const String folder = folder_table().Get(item.folder_id).path;
   const Uid uid = IsNewItem(item) ? 0 : ResolveFileUid(item);
   const Bytes text = BuildPlaylistText(data.As<CA_DATA_FILE>());
@@ -150,7 +151,7 @@ QVRESULT CMavFileSyncContent::WriteItem(ItemRef& item, ItemData data, const Writ
 }
 
 QVRESULT CMavFileSyncContent::DeleteItem(const ItemRef& item) {
-  if (!IsWritableFolder(item.folder_id)) return QV_ERR_FOLDER_PROTECTED;
+  if (!IsWritableFolder(item.folder_id)) ThrowError(QV_ERR_FOLDER_PROTECTED);
   DeleteHandlerItem(ResolveFileUid(item));
   return QV_OK;
 }

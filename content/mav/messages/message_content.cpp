@@ -33,7 +33,7 @@ QVRESULT CMavMessageContent::GetFolderInfo2(DWORD options, Folder& root) {
                              NumberUserFolders)) {
     return QV_OK;
   }
-  ThrowIfFailed(RefreshContent(options));
+  RefreshContent(options);
   return GetFolderInfo(root);
 }
 
@@ -41,7 +41,7 @@ QVRESULT CMavMessageContent::GetIDList(DWORD folder_id, DWORD options, ItemList&
   BeginListing();
   const CFolderIDData folder = folder_table().Get(folder_id);
   // The container holds folders alone.
-  if (folder.type_word == CA_MESSAGE_FOLDER_USER_FOLDERS) return QV_ERR_NOT_FOUND;
+  if (folder.type_word == CA_MESSAGE_FOLDER_USER_FOLDERS) ThrowError(QV_ERR_NOT_FOUND);
   const Uid stored = GetHandlerFolderCode(folder.type_word).value_or(folder.uid());
   if (ListFromDatabase(folder_id, stored, options, items)) return QV_OK;
   return ListFromHandler(folder_id, options, items, HandlerFolderName(folder.path));
@@ -117,7 +117,7 @@ QVRESULT CMavMessageContent::StartMessagingReports() {
     const QVRESULT opened = WEMBAPI_OpenHandle(device_id().c_str(), &media, &messaging_);
     if (Failed(opened)) {
       messaging_ = nullptr;
-      return opened;
+      ThrowError(opened);
     }
   }
   // The flag stands even when the service refuses, so that unregistering still tries.
@@ -126,7 +126,7 @@ QVRESULT CMavMessageContent::StartMessagingReports() {
   if (Succeeded(result)) {
     WEMBAPI_RegisterNotification(messaging_, WEMBAPI_REGISTER, WEMBAPI_NOTIFY_NEW_MESSAGE);
   }
-  return result;
+  return ThrowIfFailed(result);
 }
 
 void CMavMessageContent::StopMessagingReports() {

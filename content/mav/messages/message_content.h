@@ -22,7 +22,8 @@ class CMavMessageContent : public CPIMSyncConnBase, private IWEMBAPINotification
   QVRESULT DeleteFolder(const ItemRef& folder) override;
   QVRESULT RenameFolder(const ItemRef& folder, const String& name) override;
 
-  // CA_REGISTER and CA_REGISTER_WITH_DETAILS also open the messaging service. Answers its failure.
+  // CA_REGISTER and CA_REGISTER_WITH_DETAILS also open the messaging service, and throw its
+  // failure.
   QVRESULT EnableNotifications(DWORD state) override;
 
  protected:

@@ -70,8 +70,8 @@ void DescribeFromHeader(ByteView pdu, DWORD folder_id, CA_DATA_MMS& message) {
 QVRESULT CMavMmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   CA_DATA_MMS& message = RequireEmptyRecord(data);
   const Uid uid = ResolveMessageUid(item, Purpose::kRead);
-  return ReadStoredOrFromPhone(item, uid, options, data,
-                               [&] { return ReadFromPhone(item.folder_id, uid, message); });
+  return ThrowIfFailed(ReadStoredOrFromPhone(
+      item, uid, options, data, [&] { return ReadFromPhone(item.folder_id, uid, message); }));
 }
 
 QVRESULT CMavMmsContent::ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& message) const {
@@ -91,8 +91,7 @@ QVRESULT CMavMmsContent::ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& me
 
 QVRESULT CMavMmsContent::CheckItemData(const ItemRef&, ItemData data) {
   if (!data.IsRecord()) return QV_ERR_INVALID_PARAMETER;
-  RequirePdu(data.As<CA_DATA_MMS>());
-  return QV_OK;
+  return CodeOfFailure([&] { RequirePdu(data.As<CA_DATA_MMS>()); });
 }
 
 QVRESULT CMavMmsContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {

@@ -66,23 +66,26 @@ std::optional<Bytes> MoveLongNumber(ByteView vmessage) {
 QVRESULT CMavSmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckReadFormat(data));
   const Uid uid = ResolveMessageUid(item, Purpose::kRead);
-  return ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadFromPhone(uid, data); });
+  return ThrowIfFailed(
+      ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadFromPhone(uid, data); }));
 }
 
 // Uid 0 is the content's root, which the phone is not asked for.
 QVRESULT CMavSmsContent::ReadFromPhone(Uid uid, ItemData data) const {
-  if (uid == 0) return QV_ERR_INVALID_PARAMETER;
+  if (uid == 0) ThrowError(QV_ERR_INVALID_PARAMETER);
   const QVRESULT result = ReadVersitItem(uid, data);
-  if (Succeeded(result) && data.IsRecord()) UpdateDateTimeStamp(data.As<CA_DATA_MESSAGE>().date);
+  if (data.IsRecord()) UpdateDateTimeStamp(data.As<CA_DATA_MESSAGE>().date);
   return result;
 }
 
 // ---- Checking and writing.
 
 QVRESULT CMavSmsContent::CheckItemData(const ItemRef& item, ItemData data) {
-  if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
-  if (!data.IsRecord()) return QV_ERR_INVALID_PARAMETER;
-  return CheckSmsRecord(data.As<CA_DATA_MESSAGE>(), item.folder_id);
+  return CodeOfFailure([&] {
+    if (data.IsVersit()) return ValidateVersitItem(GetContentType(), data.As<CA_DATA_VERSIT>());
+    if (!data.IsRecord()) return QV_ERR_INVALID_PARAMETER;
+    return CheckSmsRecord(data.As<CA_DATA_MESSAGE>(), item.folder_id);
+  });
 }
 
 QVRESULT CMavSmsContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {

@@ -43,13 +43,15 @@ class DocumentContent final : public CContentConnectionBase {
  private:
   QVRESULT Connect() override { return QV_OK; }
   void Disconnect() override {}
-  QVRESULT GetFolderInfo(qvapi::Folder&) override { return QV_ERR_FAILED; }
-  QVRESULT GetFolderInfo2(DWORD, qvapi::Folder&) override { return QV_ERR_FAILED; }
-  QVRESULT GetIDList(DWORD, DWORD, ItemList&) override { return QV_ERR_FAILED; }
-  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { return QV_ERR_FAILED; }
+  QVRESULT GetFolderInfo(qvapi::Folder&) override { ThrowError(QV_ERR_FAILED); }
+  QVRESULT GetFolderInfo2(DWORD, qvapi::Folder&) override { ThrowError(QV_ERR_FAILED); }
+  QVRESULT GetIDList(DWORD, DWORD, ItemList&) override { ThrowError(QV_ERR_FAILED); }
+  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { ThrowError(QV_ERR_FAILED); }
   QVRESULT CheckItemData(const ItemRef&, ItemData) override { return QV_ERR_FAILED; }
-  QVRESULT WriteItem(ItemRef&, ItemData, const WriteOptions&) override { return QV_ERR_FAILED; }
-  QVRESULT DeleteItem(const ItemRef&) override { return QV_ERR_FAILED; }
+  QVRESULT WriteItem(ItemRef&, ItemData, const WriteOptions&) override {
+    ThrowError(QV_ERR_FAILED);
+  }
+  QVRESULT DeleteItem(const ItemRef&) override { ThrowError(QV_ERR_FAILED); }
 };
 
 class CapabilityExportsTest : public PhoneTest {
@@ -67,7 +69,7 @@ class CapabilityExportsTest : public PhoneTest {
     device.device_type = type;
     device.platform_value = platform;
     content_ = std::make_shared<DocumentContent>();
-    ThrowIfFailed(content_->Open(device, {}));
+    content_->Open(device, {});
     return CContentConnectionBase::Registry().Add(content_);
   }
 

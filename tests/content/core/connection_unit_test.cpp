@@ -128,7 +128,7 @@ class FolderTest : public ContentCoreTest {
   // "id name path" of each folder below the root.
   std::vector<std::string> Describe(DWORD options) {
     Folder root;
-    ThrowIfFailed(content_->GetFolderInfo2(options, root));
+    content_->GetFolderInfo2(options, root);
     std::vector<std::string> lines;
     ForEachFolder(root, [&](const Folder& folder) {
       if (&folder == &root) return;

@@ -46,13 +46,13 @@ class TestContent final : public CContentConnectionBase {
     root.subfolders = subfolders;
     Call("GetFolderInfo");
     RegisterFolderInfoTree(root);
-    return RegisterFolderTree(root);
+    return ThrowIfFailed(RegisterFolderTree(root));
   }
 
   QVRESULT GetFolderInfo2(DWORD options, Folder& root) override {
     if (FolderInfoFromDatabase(options, FolderDepth::kTree, root)) return QV_OK;
-    ThrowIfFailed(GetFolderInfo(root));
-    return LoadFolderTreeIDs(root);
+    GetFolderInfo(root);
+    return ThrowIfFailed(LoadFolderTreeIDs(root));
   }
 
   QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& list) override {
@@ -62,7 +62,7 @@ class TestContent final : public CContentConnectionBase {
     std::vector<Uid> uids;
     for (const auto& [uid, item] : items) {
       Call("List");
-      if (!ReportListedItem()) return QV_ERR_CANCELLED;
+      if (!ReportListedItem()) ThrowError(QV_ERR_CANCELLED);
       uids.push_back(uid);
       Mirror(uid);
     }
@@ -100,7 +100,8 @@ class TestContent final : public CContentConnectionBase {
   QVRESULT DeleteItem(const ItemRef& item) override {
     const Uid uid = ResolveUid(item);
     Call("DeleteItem");
-    return items.erase(uid) ? QV_OK : QV_ERR_NOT_FOUND;
+    if (!items.erase(uid)) ThrowError(QV_ERR_NOT_FOUND);
+    return QV_OK;
   }
 
   QVRESULT CommitChanges(std::span<ItemRef> results) override {
@@ -181,9 +182,9 @@ class ContentCoreTest : public PhoneTest {
     ThrowIfFailed(device.Read(media, kPhone, false));
 
     content_ = std::make_shared<TestContent>(type, store);
-    ThrowIfFailed(content_->Open(device, {}));
+    content_->Open(device, {});
     connection_ = CContentConnectionBase::Registry().Add(content_);
-    ThrowIfFailed(content_->OpenContentDatabase());
+    content_->OpenContentDatabase();
     content_->MarkOpened();
     ThrowIfFailed(CABeginOperation(connection_, 0, &operation_));
     ListFolders();

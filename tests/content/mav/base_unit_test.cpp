@@ -1,7 +1,13 @@
 // The parts of the smartphone base that callers of contacts cannot reach or time.
 #include "content/core/operation_buffer.h"
+#include "content/mav/bookmarks/bookmarks.h"
+#include "content/mav/calendar/calendar.h"
+#include "content/mav/caller_groups.h"
 #include "content/mav/contacts/contacts.h"
+#include "content/mav/file_sync/file_sync.h"
 #include "content/mav/message_folders.h"
+#include "content/mav/messages/mms.h"
+#include "content/mav/messages/sms.h"
 #include "tests/content/mav/smartphone_fixture.h"
 
 namespace qvapi {
@@ -16,7 +22,7 @@ class SplittingContent final : public CPIMSyncConnBase {
   using CPIMSyncConnBase::RunOperation;
 
   ContentType GetContentType() const override { return ContentType::kContacts; }
-  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { return QV_ERR_NOT_SUPPORTED; }
+  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { ThrowError(QV_ERR_NOT_SUPPORTED); }
   QVRESULT CheckItemData(const ItemRef&, ItemData) override { return QV_OK; }
   QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions&) override {
     for (DWORD i = 0; i < item.folder_id; ++i) {
@@ -48,7 +54,8 @@ class SmartphoneBase : public qvtest::SmartphoneTest {
     return content;
   }
 
-  // Has the content write a card for each folder id, and answers the entries.
+  // Has the content write a card for each folder id, and answers the entries, which tell how the
+  // commit went whether or not it failed.
   static ItemList Commit(CContentConnectionBase& content, std::vector<DWORD> folders,
                          const Bytes& card = Card(), DWORD context = 0) {
     ItemList entries;
@@ -58,7 +65,7 @@ class SmartphoneBase : public qvtest::SmartphoneTest {
       entries.push_back({folder, 0xFFFF0001, {}, QV_ERR_STORE_PENDING});
       EXPECT_EQ(content.WriteItem(entries.back(), versit, {.context = context}), QV_OK);
     }
-    content.CommitChanges(entries);
+    CodeOfFailure([&] { return content.CommitChanges(entries); });
     return entries;
   }
 };
@@ -126,6 +133,43 @@ TEST_F(SmartphoneBase, ARestoredCardIsReencodedBySource) {
     EXPECT_EQ(Commit(*content, {0}, Card(row.note_length), row.context).at(0).result, QV_OK);
     EXPECT_THAT(qvsim::Journal("ConvertToVersit2"), SizeIs(row.conversions)) << row.context;
   }
+}
+
+// What a check answers of a content that is not open. A Failure that it lets out fails the test,
+// for its callers branch on the answer.
+template <class Content, class Check>
+QVRESULT AnswerOf(Check&& check) {
+  const ClosingPtr<Content> content(std::make_shared<Content>());
+  try {
+    return check(*content);
+  } catch (const Failure& failure) {
+    ADD_FAILURE() << typeid(Content).name() << " threw " << std::hex << failure.code();
+    return QV_OK;
+  }
+}
+
+template <class Content>
+QVRESULT CheckItemDataOf(ItemData data) {
+  return AnswerOf<Content>([&](Content& content) { return content.CheckItemData({}, data); });
+}
+
+TEST_F(SmartphoneBase, TheChecksAnswerARecordOfAWrongSize) {
+  alignas(8) BYTE record[256] = {3};
+  const ItemData data(DataFormat::kRecord, record);
+  const QVRESULT answers[] = {
+      CheckItemDataOf<CMavPhoneBookContent>(data), CheckItemDataOf<CMavCallerGroupContent>(data),
+      CheckItemDataOf<CMavCalendarContent>(data),  CheckItemDataOf<CMavBookmarkContent>(data),
+      CheckItemDataOf<CMavSmsContent>(data),       CheckItemDataOf<CMavMmsContent>(data),
+      CheckItemDataOf<CMavFileSyncContent>(data),
+  };
+  for (const QVRESULT answer : answers) EXPECT_EQ(answer, QV_ERR_INVALID_PARAMETER);
+
+  size_t left_out = 1;
+  EXPECT_EQ(AnswerOf<CMavCalendarContent>([&](CMavCalendarContent& calendar) {
+              return calendar.CheckFieldsKept({}, data, left_out);
+            }),
+            QV_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(left_out, 0u);
 }
 
 TEST(SmartphoneMessageFolders, UserFoldersLieBelowTheirContainer) {
