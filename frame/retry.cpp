@@ -30,11 +30,7 @@ QVRESULT Retry(const RetryRule& rule, const std::function<QVRESULT()>& attempt,
 }
 
 bool PauseUnlessCancelled(const Cancellable& cancel, DWORD milliseconds) {
-  constexpr DWORD kSliceMs = 100;
-  for (DWORD done = 0; done < milliseconds && !cancel.cancelled(); done += kSliceMs) {
-    Clock::Get().Pause(std::min(kSliceMs, milliseconds - done));
-  }
-  return !cancel.cancelled();
+  return Clock::Get().PauseUnless(milliseconds, [&] { return cancel.cancelled(); });
 }
 
 }  // namespace qvapi

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/owners.h"
 #include "platform/win32.h"
 
 namespace qvapi {
@@ -30,6 +31,25 @@ uint64_t Clock::TicksMs() {
 }
 
 void Clock::Pause(DWORD milliseconds) { Sleep(milliseconds); }
+
+bool Clock::PauseUnless(DWORD milliseconds, const Cancelled& cancelled) {
+  // How soon a cancel is seen.
+  constexpr DWORD kLookMs = 100;
+  constexpr LONGLONG kTicksPerMs = 10'000;
+  if (cancelled()) return false;
+  // One timer for the whole pause, however often the cancel is looked at.
+  const UniqueHandle timer(CreateWaitableTimerW(nullptr, TRUE, nullptr));
+  LARGE_INTEGER due;
+  due.QuadPart = -LONGLONG{milliseconds} * kTicksPerMs;  // Relative.
+  if (!timer || !SetWaitableTimer(timer.get(), &due, 0, nullptr, nullptr, FALSE)) {
+    Pause(milliseconds);
+    return !cancelled();
+  }
+  while (WaitForSingleObject(timer.get(), kLookMs) == WAIT_TIMEOUT) {
+    if (cancelled()) return false;
+  }
+  return !cancelled();
+}
 
 bool Clock::Wait(DWORD limit_ms, const Attempt& attempt) { return attempt(limit_ms); }
 

@@ -30,6 +30,12 @@ class Clock {
   // For pacing the phone. Our own threads are waited for, not paused for.
   virtual void Pause(DWORD milliseconds);
 
+  // Whether to end a pause early. Asked on the pausing thread, now and then.
+  using Cancelled = std::function<bool()>;
+
+  // A pause that ends soon after `cancelled` answers true. False if it was cancelled.
+  virtual bool PauseUnless(DWORD milliseconds, const Cancelled& cancelled);
+
   // False when the limit ran out first.
   virtual bool Wait(DWORD limit_ms, const Attempt& attempt);
 

@@ -54,6 +54,21 @@ void Waitable::RemoveSleeper(Bell& bell) {
   sleepers_.erase(std::find(sleepers_.begin(), sleepers_.end(), &bell));
 }
 
+void Timer::Arm(std::chrono::steady_clock::time_point due) {
+  flag().Reset();
+  due_ = std::max<Ticks>(due.time_since_epoch().count(), kUnarmed + 1);
+}
+
+std::optional<std::chrono::nanoseconds> Timer::Ripen() {
+  using std::chrono::steady_clock;
+  Ticks due = due_;
+  if (due == kUnarmed) return std::nullopt;
+  const Ticks now = steady_clock::now().time_since_epoch().count();
+  if (now < due) return steady_clock::duration(due - now);
+  if (due_.compare_exchange_strong(due, kUnarmed)) Signal();
+  return std::nullopt;
+}
+
 namespace {
 
 using Waitables = std::vector<std::shared_ptr<Waitable>>;
@@ -78,12 +93,18 @@ class Wait {
     const auto deadline = steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (true) {
       const uint32_t rings = bell_->rings();
+      std::optional<std::chrono::nanoseconds> ripening;
+      for (const auto& object : objects_) {
+        const auto left = object->Ripen();
+        if (left && (!ripening || *left < *ripening)) ripening = left;
+      }
       for (DWORD i = 0; i < objects_.size(); ++i) {
         if (objects_[i]->flag().TryTake(starts_[i])) return WAIT_OBJECT_0 + i;
       }
       std::optional<std::chrono::nanoseconds> left;
       if (milliseconds != INFINITE) left = deadline - steady_clock::now();
       if (left && left->count() <= 0) return WAIT_TIMEOUT;
+      if (ripening && (!left || *ripening < *left)) left = ripening;
       bell_->Await(rings, left);
     }
   }
@@ -102,6 +123,25 @@ using namespace qvapi::posix;
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
+}
+
+HANDLE CreateWaitableTimerW(SECURITY_ATTRIBUTES*, BOOL manual_reset, const WCHAR* name) {
+  if (name) return Fail<HANDLE>(ERROR_INVALID_PARAMETER);
+  auto timer = std::make_shared<Timer>();
+  timer->flag().Initialize(manual_reset != FALSE, false);
+  return AddHandle(std::move(timer));
+}
+
+BOOL SetWaitableTimer(HANDLE handle, const LARGE_INTEGER* due, LONG period,
+                      PTIMERAPCROUTINE routine, void*, BOOL resume) {
+  const auto timer = FindHandle<Timer>(handle);
+  if (!timer) return Fail(ERROR_INVALID_HANDLE);
+  // Only a single relative due time, in 100 ns units, and nothing run when it comes.
+  if (!due || due->QuadPart > 0 || period != 0 || routine || resume) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  timer->Arm(std::chrono::steady_clock::now() + std::chrono::nanoseconds(-due->QuadPart * 100));
+  return TRUE;
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,

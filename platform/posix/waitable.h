@@ -52,6 +52,10 @@ class Waitable : public Object {
   // The bell that other processes ring when they set the flag; null if they cannot.
   virtual Bell* shared_bell() { return nullptr; }
 
+  // For an object that signals itself at a time, such as a timer: signals it if that time has
+  // come, and answers how long a waiter may sleep before it must ask again.
+  virtual std::optional<std::chrono::nanoseconds> Ripen() { return std::nullopt; }
+
   void Signal();
   void AddSleeper(Bell& bell);
   void RemoveSleeper(Bell& bell);
@@ -63,5 +67,18 @@ class Waitable : public Object {
 };
 
 class Event : public Waitable {};
+
+// Signalled once its due time has passed, as a waiter finds out. Any thread may arm it.
+class Timer : public Waitable {
+ public:
+  void Arm(std::chrono::steady_clock::time_point due);
+  std::optional<std::chrono::nanoseconds> Ripen() override;
+
+ private:
+  using Ticks = std::chrono::steady_clock::rep;
+  static constexpr Ticks kUnarmed = 0;
+
+  std::atomic<Ticks> due_ = kUnarmed;  // Since the clock's epoch.
+};
 
 }  // namespace qvapi::posix

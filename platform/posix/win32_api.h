@@ -131,7 +131,13 @@ DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 void Sleep(DWORD milliseconds);
 
-// Events and threads can be waited for. `wait_all` must be FALSE.
+// Unnamed, with a single relative due time and no routine.
+using PTIMERAPCROUTINE = void (*)(void* argument, DWORD low, DWORD high);
+HANDLE CreateWaitableTimerW(SECURITY_ATTRIBUTES*, BOOL manual_reset, const WCHAR* name);
+BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* due, LONG period, PTIMERAPCROUTINE routine,
+                      void* argument, BOOL resume);
+
+// Events, timers and threads can be waited for. `wait_all` must be FALSE.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds);
 BOOL CloseHandle(HANDLE handle);

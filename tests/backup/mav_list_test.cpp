@@ -111,6 +111,40 @@ TEST_F(MavListTest, ARequiredFileMayBeMissingButNotWithheld) {
   EXPECT_THAT(Restored(R"(C:\System\Book)"), ElementsAre(testing::Key("a.ini")));
 }
 
+TEST_F(MavListTest, ACancelEndsThePausesOfABusyPhone) {
+  const auto backup_session = [](const qvsim::Call& call) {
+    return (call.Number("media") & VEXU_MEDIA_BACKUP_SESSION) != 0;
+  };
+  const auto file_a = [](const qvsim::Call& call) { return call.path.ends_with(QVTEXT("a.ini")); };
+  const struct {
+    const char* call;
+    std::function<bool(const qvsim::Call&)> is_attempt;
+    QVRESULT busy;
+    bool restore;
+  } cases[] = {
+      {"VEXUWriteFile", file_a, QV_ERR_FILE_BUSY, true},  // Before a backup replaces the file.
+      {"VEXUOpenFileSystem", backup_session, QV_ERR_FILE_SYSTEM_UNAVAILABLE, false},
+      {"VEXUReadFile", file_a, QV_ERR_FILE_BUSY, false},
+  };
+  ASSERT_EQ(BackUpPlatform(DE_CONTENT_CONTACTS), QV_OK);
+  OpenEmptyPhone();
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.call);
+    Open(each.restore ? kOtherDeviceId : kDeviceId);
+    qvsim::ClearJournal();
+    const size_t pauses_before = clock_.pauses().size();
+    On(each.call).Where(each.is_attempt).Run([&](auto&) {
+      DECancel(session_);
+      qvsim::Refuse(each.busy);
+    });
+    const QVRESULT result =
+        each.restore ? RestorePlatform(DE_CONTENT_CONTACTS) : BackUpPlatform(DE_CONTENT_CONTACTS);
+    EXPECT_EQ(result, QV_ERR_CANCELLED);
+    EXPECT_EQ(clock_.pauses().size(), pauses_before);
+    EXPECT_EQ(std::ranges::count_if(qvsim::Journal(each.call), each.is_attempt), 1);
+  }
+}
+
 TEST_F(MavListTest, AnIncompleteAtomicPartIsDroppedAndThePlainOneStays) {
   const std::pair<std::function<void(const qvsim::Call&)>, QVRESULT> cases[] = {
       {[](auto&) { qvsim::Refuse(QV_ERR_FILE_PROTECTED); }, QV_OK},

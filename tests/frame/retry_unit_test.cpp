@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_clock.h"
@@ -98,22 +100,22 @@ TEST(Retry, AsksAgainAsTheRuleSays) {
   }
 }
 
-TEST(Retry, ACancelEndsThePauseAndTheTries) {
+TEST(Retry, ACancelDuringAPauseEndsTheTries) {
   qvtest::TestClock clock;
-  const CancelAfterPauses cancel(clock, 3);  // During the first pause, cut into 100 ms slices.
+  const CancelAfterPauses cancel(clock, 1);
   Answers answers({QV_ERR_BUSY, QV_OK});
   EXPECT_EQ(Retry({kBusy, 1'000, 5}, std::ref(answers), &cancel), QV_ERR_BUSY);
   EXPECT_EQ(answers.calls(), 1u);
-  EXPECT_EQ(clock.pauses(), (std::vector<DWORD>{100, 100, 100}));
+  EXPECT_EQ(clock.pauses(), std::vector<DWORD>{1'000});
 }
 
-TEST(Retry, AnUncancelledPauseRunsItsWholeLength) {
+TEST(Retry, AnUncancelledPauseIsOnePauseOfItsWholeLength) {
   qvtest::TestClock clock;
   const CancelAfterPauses never(clock, SIZE_MAX);
   Answers answers({QV_ERR_BUSY, QV_OK});
   EXPECT_EQ(Retry({kBusy, 250, 1}, std::ref(answers), &never), QV_OK);
   EXPECT_EQ(answers.calls(), 2u);
-  EXPECT_EQ(clock.pauses(), (std::vector<DWORD>{100, 100, 50}));
+  EXPECT_EQ(clock.pauses(), std::vector<DWORD>{250});
 }
 
 TEST(PauseUnlessCancelled, AnswersFalseAtOnceWhenCancelledBefore) {
@@ -121,6 +123,39 @@ TEST(PauseUnlessCancelled, AnswersFalseAtOnceWhenCancelledBefore) {
   const CancelAfterPauses cancel(clock, 0);
   EXPECT_FALSE(PauseUnlessCancelled(cancel, 1'000));
   EXPECT_TRUE(clock.pauses().empty());
+}
+
+// Counts how often it is asked.
+class Flag : public Cancellable {
+ public:
+  bool cancelled() const override {
+    ++asked_;
+    asked_.notify_all();
+    return set_;
+  }
+  void SetOnceAsked(int times) {
+    for (int asked = asked_; asked < times; asked = asked_) asked_.wait(asked);
+    set_ = true;
+  }
+
+ private:
+  mutable std::atomic<int> asked_ = 0;
+  std::atomic<bool> set_ = false;
+};
+
+// The system's clock, in real time.
+TEST(PauseUnlessCancelled, ACancelFromAnotherThreadEndsALongPause) {
+  Flag cancel;
+  std::thread canceller([&] { cancel.SetOnceAsked(2); });  // Once the pause has begun.
+  EXPECT_FALSE(PauseUnlessCancelled(cancel, 600'000));     // Else the test times out.
+  canceller.join();
+}
+
+TEST(PauseUnlessCancelled, AnUncancelledPauseLastsItsLength) {
+  const Flag never;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(PauseUnlessCancelled(never, 30));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
 }
 
 }  // namespace

@@ -37,6 +37,24 @@ TEST_F(Events, AWaitReportsAndTakesTheLowestIndexAlone) {
   }
 }
 
+TEST_F(Events, ATimerIsSignalledOnceDueUntilItIsSetAgain) {
+  const UniqueHandle timer(CreateWaitableTimerW(nullptr, TRUE, nullptr));
+  ASSERT_TRUE(timer);
+  const auto set = [&](LONGLONG due_ms) {
+    LARGE_INTEGER due;
+    due.QuadPart = -due_ms * 10'000;
+    return SetWaitableTimer(timer.get(), &due, 0, nullptr, nullptr, FALSE);
+  };
+  EXPECT_FALSE(IsSignalled(timer));
+  ASSERT_TRUE(set(600'000));
+  EXPECT_EQ(WaitForSingleObject(timer.get(), 20), DWORD{WAIT_TIMEOUT});
+  ASSERT_TRUE(set(10));
+  EXPECT_EQ(WaitForSingleObject(timer.get(), 300'000), DWORD{WAIT_OBJECT_0});
+  EXPECT_TRUE(IsSignalled(timer));
+  ASSERT_TRUE(set(600'000));
+  EXPECT_FALSE(IsSignalled(timer));
+}
+
 TEST_F(Events, AClosedHandleIsRefused) {
   const HANDLE closed = ManualEvent().get();
   EXPECT_EQ(ErrorOf(SetEvent(closed)), ERROR_INVALID_HANDLE);

@@ -35,6 +35,13 @@ class VirtualClock final : public qvapi::Clock {
     pauses_.push_back(milliseconds);
   }
 
+  // Since a pause takes no time, a cancel can only come before it.
+  bool PauseUnless(DWORD milliseconds, const Cancelled& cancelled) override {
+    if (cancelled()) return false;
+    Pause(milliseconds);
+    return !cancelled();
+  }
+
   bool Wait(DWORD limit_ms, const Attempt& attempt) override {
     if (limit_ms == 0 || limit_ms == kForever) return attempt(limit_ms);
     std::unique_lock lock(mutex_);
@@ -110,8 +117,22 @@ void WINAPI InterceptedSleep(DWORD milliseconds) {
   VirtualClock::Instance().Pause(milliseconds);
 }
 
-// Points the DLL's import of Sleep at `replacement`.
-void RedirectDllSleep(void(WINAPI* replacement)(DWORD)) {
+// The DLL's pause that a cancel can end sets one timer for its whole length, which is made due
+// at once.
+BOOL WINAPI InterceptedSetWaitableTimer(HANDLE timer, const LARGE_INTEGER* due, LONG period,
+                                        PTIMERAPCROUTINE routine, LPVOID argument, BOOL resume) {
+  constexpr LONGLONG kTicksPerMs = 10'000;
+  if (!due || due->QuadPart >= 0) {
+    return SetWaitableTimer(timer, due, period, routine, argument, resume);
+  }
+  VirtualClock::Instance().Pause(static_cast<DWORD>(-due->QuadPart / kTicksPerMs));
+  LARGE_INTEGER now;
+  now.QuadPart = -1;
+  return SetWaitableTimer(timer, &now, period, routine, argument, resume);
+}
+
+// Points the DLL's import of `function` at `replacement`.
+void RedirectDllImport(const char* function, ULONG_PTR replacement) {
   auto* base = reinterpret_cast<BYTE*>(LibraryDll());
   if (!base) return;
   const auto* headers = reinterpret_cast<IMAGE_NT_HEADERS*>(
@@ -124,16 +145,20 @@ void RedirectDllSleep(void(WINAPI* replacement)(DWORD)) {
     for (; name->u1.AddressOfData != 0; ++name, ++entry) {
       if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
       const auto* import = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
-      if (std::strcmp(reinterpret_cast<const char*>(import->Name), "Sleep") != 0) continue;
+      if (std::strcmp(reinterpret_cast<const char*>(import->Name), function) != 0) continue;
       DWORD protection;
       VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &protection);
-      entry->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+      entry->u1.Function = replacement;
       VirtualProtect(entry, sizeof *entry, protection, &protection);
     }
   }
 }
 
-void InterceptDllPauses(bool on) { RedirectDllSleep(on ? InterceptedSleep : Sleep); }
+void InterceptDllPauses(bool on) {
+  RedirectDllImport("Sleep", reinterpret_cast<ULONG_PTR>(on ? InterceptedSleep : Sleep));
+  RedirectDllImport("SetWaitableTimer", reinterpret_cast<ULONG_PTR>(on ? InterceptedSetWaitableTimer
+                                                                       : SetWaitableTimer));
+}
 bool HasRealTimeouts() { return LibraryDll() != nullptr; }
 
 #else

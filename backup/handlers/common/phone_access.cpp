@@ -5,11 +5,13 @@
 
 namespace qvapi {
 
-QVRESULT OpenForBackup(PhoneFileSystem& files, const BackupDevice& device, const RetryRule& rule) {
-  return Retry(rule, [&] {
+QVRESULT OpenForBackup(PhoneFileSystem& files, const BackupDevice& device, const RetryRule& rule,
+                       const Cancellable& cancel) {
+  const auto open = [&] {
     DWORD media = device.media | VEXU_MEDIA_BACKUP_SESSION;
     return files.Open(device.device_id, media);
-  });
+  };
+  return Retry(rule, open, &cancel);
 }
 
 QVRESULT EnsureFolder(PhoneFileSystem& files, StringView name, StringView parent) {
@@ -40,11 +42,11 @@ QVRESULT CreateFolderPath(PhoneFileSystem& files, StringView path) {
   });
 }
 
-QVRESULT ReadPhoneFile(PhoneFileSystem& files, FileRecord& record) {
+QVRESULT ReadPhoneFile(PhoneFileSystem& files, FileRecord& record, const Cancellable& cancel) {
   PhoneFileInfo file = {.name = record.name};
   PhoneBuffer contents;
-  const QVRESULT result =
-      Retry({kNotReadyToRead}, [&] { return files.Read(file, record.folder, contents); });
+  const QVRESULT result = Retry(
+      {kNotReadyToRead}, [&] { return files.Read(file, record.folder, contents); }, &cancel);
   if (Failed(result)) return result;
   record.attributes = file.attributes;
   record.time = file.modified;
@@ -53,7 +55,8 @@ QVRESULT ReadPhoneFile(PhoneFileSystem& files, FileRecord& record) {
   return QV_OK;
 }
 
-QVRESULT WritePhoneFile(PhoneFileSystem& files, const FileRecord& record, bool create_folder) {
+QVRESULT WritePhoneFile(PhoneFileSystem& files, const FileRecord& record, bool create_folder,
+                        const Cancellable& cancel) {
   if (!IsSafePhoneFolder(record.folder) || !IsSafePhoneName(record.name)) {
     return QV_ERR_BAD_FILE_NAME;
   }
@@ -68,7 +71,8 @@ QVRESULT WritePhoneFile(PhoneFileSystem& files, const FileRecord& record, bool c
                               .attributes = record.attributes,
                               .modified = ToLocalFileTime(record.time),
                               .mime_type = record.mime_type};
-  return Retry({kNotReadyToWrite}, [&] { return files.Write(file, record.folder, record.data); });
+  const auto write = [&] { return files.Write(file, record.folder, record.data); };
+  return Retry({kNotReadyToWrite}, write, &cancel);
 }
 
 }  // namespace qvapi

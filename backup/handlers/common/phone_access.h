@@ -12,8 +12,12 @@ constexpr bool IsMissingFolder(QVRESULT result) {
   return result == QV_ERR_FOLDER_NOT_FOUND || result == QV_ERR_PATH_NOT_FOUND;
 }
 
+// The pauses between attempts of OpenForBackup, ReadPhoneFile and WritePhoneFile end at a cancel,
+// and so do the attempts.
+
 // Opens a session that may carry backup requests.
-QVRESULT OpenForBackup(PhoneFileSystem& files, const BackupDevice& device, const RetryRule& rule);
+QVRESULT OpenForBackup(PhoneFileSystem& files, const BackupDevice& device, const RetryRule& rule,
+                       const Cancellable& cancel);
 
 // Creates one level. An existing folder is a success.
 QVRESULT EnsureFolder(PhoneFileSystem& files, StringView name, StringView parent);
@@ -25,10 +29,11 @@ void CreatePhoneFolders(PhoneFileSystem& files, String parent, StringView rest);
 QVRESULT CreateFolderPath(PhoneFileSystem& files, StringView path);
 
 // Reads the file that the record's folder and name point to, and fills in the rest.
-QVRESULT ReadPhoneFile(PhoneFileSystem& files, FileRecord& record);
+QVRESULT ReadPhoneFile(PhoneFileSystem& files, FileRecord& record, const Cancellable& cancel);
 
 // Puts the file back into the folder that the record names. QV_ERR_BAD_FILE_NAME for a folder or a
 // name that would lead elsewhere.
-QVRESULT WritePhoneFile(PhoneFileSystem& files, const FileRecord& record, bool create_folder);
+QVRESULT WritePhoneFile(PhoneFileSystem& files, const FileRecord& record, bool create_folder,
+                        const Cancellable& cancel);
 
 }  // namespace qvapi

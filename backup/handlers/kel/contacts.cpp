@@ -196,7 +196,7 @@ class ContactsBackup {
     }
     const uint64_t type_at = file_.GetPosition();
     file_.WriteByte(field.code);
-    const QVRESULT read = UnlessLost(ReadPhoneFile(pass_.files(), record));
+    const QVRESULT read = UnlessLost(ReadPhoneFile(pass_.files(), record, pass_.handler()));
     if (Succeeded(read)) {
       file_.WriteFileRecord(record);
     } else if (marker_allowed && std::ranges::count(kWithheldFile, read)) {

@@ -47,7 +47,7 @@ QVRESULT StoreFolderFiles(KelPass& pass, StringView folder, MaskList masks, DWOR
   while (!pass.cancelled() && Succeeded(result = UnlessLost(find.NextFile(file)))) {
     if (MatchesMask(file.name, masks)) continue;
     FileRecord record = {.folder = String(folder), .name = file.name};
-    const QVRESULT read = UnlessLost(ReadPhoneFile(files, record));
+    const QVRESULT read = UnlessLost(ReadPhoneFile(files, record, pass.handler()));
     if (Succeeded(read)) {
       pass.file().WriteFileRecord(record);
       ++count;
@@ -102,7 +102,7 @@ QVRESULT StoreListingFiles(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DW
   for (const VEXUAPI_FILE_INFO& file : FilesOf(tree)) {
     pass.handler().ThrowIfCancelled();
     FileRecord record = {.folder = folder, .name = String(ViewOf(file.name))};
-    const QVRESULT read = UnlessLost(ReadPhoneFile(pass.files(), record));
+    const QVRESULT read = UnlessLost(ReadPhoneFile(pass.files(), record, pass.handler()));
     if (Succeeded(read)) {
       pass.file().WriteFileRecord(record);
       ++count;

@@ -97,7 +97,7 @@ class ServerPass {
     constexpr RetryRule kOpenRule = {kNotReadyToOpen, 2000, 2, /*pause_after_last=*/true};
     Report({.notify_class = DE_NOTIFY_OPENING});
     const QVRESULT result = CodeOfFailure([&] {
-      ThrowIfFailed(OpenForBackup(files_, handler_.device(), kOpenRule));
+      ThrowIfFailed(OpenForBackup(files_, handler_.device(), kOpenRule, handler_));
       requests_.emplace(handler_, files_, operation_, true);
       // Without the callback the server's requests could be neither followed nor cancelled.
       ThrowIfFailed(requests_->listening());

@@ -176,7 +176,7 @@ class ListBackup : ListPass {
   bool CopyOneFile(DWORD part, const String& path) {
     FileRecord record;
     ThrowIfFailed(SplitPath(NormalizeDevicePath(path), record.folder, record.name, false));
-    const QVRESULT result = ReadPhoneFile(files_, record);
+    const QVRESULT result = ReadPhoneFile(files_, record, handler_);
     const DWORD percent = progress_.AdvanceProgress();
     if (result == QV_ERR_FILE_NOT_FOUND) return false;
     if (Succeeded(result)) {

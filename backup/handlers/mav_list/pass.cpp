@@ -9,7 +9,7 @@ void ListPass::OpenSession() {
   constexpr RetryRule kOpenRule = {kNotReadyToOpen, 2000};
   Report({.notify_class = DE_NOTIFY_OPENING});
   const QVRESULT result = CodeOfFailure([&] {
-    ThrowIfFailed(OpenForBackup(files_, handler_.device(), kOpenRule));
+    ThrowIfFailed(OpenForBackup(files_, handler_.device(), kOpenRule, handler_));
     if (operation_ == DE_PLATFORM_RESTORE) files_.Refresh();
     return requests_.emplace(handler_, files_, operation_).Start(BACKUP_LIST_MIME_TYPE);
   });

@@ -62,7 +62,8 @@ class ListRestore : ListPass {
       FileRecord record;
       ThrowIfFailed(file_.ReadFileRecord(record));
       if (record.folder.empty() || handler_.cancelled()) return;
-      const QVRESULT result = ReportFailure(WritePhoneFile(files_, record, create_folders), part);
+      const QVRESULT result =
+          ReportFailure(WritePhoneFile(files_, record, create_folders, handler_), part);
       Report({.notify_class = DE_NOTIFY_PROGRESS,
               .value1 = part,
               .value2 = progress.AdvanceProgress()});

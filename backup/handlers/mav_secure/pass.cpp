@@ -24,7 +24,7 @@ void SecurePass::Connect() {
   constexpr RetryRule kOpenRule = {kNotReadyToOpen, 5000, 2};
   service_.emplace(handler_, files_, drives_);
   Report({.notify_class = DE_NOTIFY_OPENING});
-  const QVRESULT opened = OpenForBackup(files_, handler_.device(), kOpenRule);
+  const QVRESULT opened = OpenForBackup(files_, handler_.device(), kOpenRule, handler_);
   Report({.notify_class = DE_NOTIFY_OPENED});
   ThrowIfFailed(opened);
   drives_.ReadMassMemoryFolders(files_);
