@@ -4,6 +4,7 @@
 #include <future>
 
 #include "backup/handlers/common/content_parts.h"
+#include "peers/ruq_phonebook.h"
 #include "peers/ruq_sms.h"
 #include "simulator/core/octets.h"
 #include "simulator/core/phonebook/phonebook.h"
@@ -190,6 +191,20 @@ TEST_F(ContentTypeTest, GroupsKeepTheirMembersOnEitherFamily) {
     EXPECT_THAT(Results(),
                 ElementsAre(ResultItem{1, kContactsPart, 3, 3}, ResultItem{1, kGroupsPart, 2, 2}));
   }
+}
+
+// A feature phone whose groups cannot be listed still gets its groups' section, left empty, beside
+// its contacts, however the listing fails.
+TEST_F(ContentTypeTest, AFeaturePhoneKeepsAnEmptyGroupSectionWhenItsGroupsCannotBeListed) {
+  OpenNewPhone("kel-files");
+  AddContacts({"Ann", "Bob"});
+  AddGroup("Work", {0});
+  On("RUQ_MSG_PB_READ_GROUP").Always().Fail(RUQ_PB_STATUS_BUSY);
+
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+  // A content's sections carry no sub-bit; the contacts' holds both, and the groups' none.
+  EXPECT_EQ(StoredSections(), (Sections{{0, 2}, {0, 0}}));
+  EXPECT_EQ(CheckFile(), QV_OK);
 }
 
 // No feature phone limits its cards to 1000 bytes, but a smartphone has the converter make a longer
