@@ -83,8 +83,10 @@ class TestContent final : public CContentConnectionBase {
 
   QVRESULT CheckItemData(const ItemRef&, ItemData data) override {
     if (type_ != ContentType::kContacts) return QV_OK;
-    return data.IsVersit() ? ValidateVersitItem(type_, data.As<CA_DATA_VERSIT>())
-                           : ValidateContactData(data.As<CA_DATA_CONTACT>(), store_);
+    return CodeOfFailure([&] {
+      return data.IsVersit() ? ValidateVersitItem(type_, data.As<CA_DATA_VERSIT>())
+                             : ValidateContactData(data.As<CA_DATA_CONTACT>(), store_);
+    });
   }
 
   QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions&) override {
