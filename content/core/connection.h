@@ -116,8 +116,8 @@ class CContentConnectionBase : public CHandleBaseCA {
   virtual QVRESULT GetFolderDetails(const CA_ITEM_ID& folder, DWORD folder_id,
                                     CA_FOLDER_DETAILS& details);
 
-  // By default: with folder operations, the table's path or QV_ERR_NOT_FOUND; else
-  // QV_ERR_NOT_SUPPORTED.
+  // By default: with folder operations, the table's path or QV_ERR_NOT_FOUND; else what
+  // CheckFolderOperationSupport answers.
   virtual QVRESULT GetFolderPath(DWORD folder_id, String& path);
 
   // Refills the item table (see BeginListing). The caller gets `items` after a failure too.

@@ -13,10 +13,11 @@ DWORD ReportState(const CContentConnectionBase& connection, DWORD state) {
   return state == CA_REGISTER_WITH_DETAILS && !has_details ? CA_REGISTER : state;
 }
 
-// Makes the phone's reports follow a change of the listeners.
+// Makes the phone's reports follow a change of the listeners. Answers the phone's failure, since
+// the listener stays registered after it.
 QVRESULT UpdatePhoneReports(CContentConnectionBase& connection, DWORD state) {
   if (state == CA_UNREGISTER && connection.mailbox().HasListeners()) return QV_OK;
-  return Guard([&] { return connection.EnableNotifications(state); });
+  return CodeOfFailure([&] { return connection.EnableNotifications(state); });
 }
 
 template <class Listener>

@@ -211,7 +211,6 @@ void CKelCallerGroupContent::UpdateMembers(WORD number, std::span<const StoredMe
   }
 }
 
-// These two answer the phone's status.
 QVRESULT CKelCallerGroupContent::AddMember(WORD number, DWORD key) {
   RUQ_PB_FIELD field{.size = sizeof field, .code = RUQ_PB_FIELD_GROUP};
   field.value.number = number;

@@ -58,6 +58,7 @@ class CKelCallerGroupContent final : public CKelPhonebookBase {
   WORD WriteGroup(WORD number, WCHAR* name, std::span<const RUQ_PB_FIELD> files);
   void UpdateMembers(WORD number, std::span<const StoredMember> stored,
                      std::span<const DWORD> wanted, bool restoring);
+  // These answer the phone's status, which ChangeMember reads.
   QVRESULT AddMember(WORD number, DWORD key);
   QVRESULT RemoveMember(const StoredMember& member);
   void ChangeMember(const std::function<QVRESULT()>& request, bool restoring);

@@ -43,6 +43,7 @@ void RequireFieldSize(const CA_FIELD_DATA& field) {
   if (!HasValidSize(field)) ThrowError(QV_ERR_INVALID_PARAMETER);
 }
 
+// Answers the phone's status.
 QVRESULT SendSessionMessage(const MessageConnection& messages, DWORD message) {
   RUQ_PB_SESSION session{.memory = RUQ_PB_MEMORY_PHONE};
   return messages.Send(message, &session);
