@@ -90,12 +90,13 @@ QVRESULT CDeviceSyncItem::LoadListingLog(const String& name, XmlContentHandler& 
 }
 
 QVRESULT CDeviceSyncItem::SaveListingLog(const String& name, const XmlWriter& log) {
-  return files_.Write(name, root(), AsBytes(log.Bytes()));
+  return ThrowIfFailed(files_.Write(name, root(), AsBytes(log.Bytes())));
 }
 
 QVRESULT CDeviceSyncItem::CopyListingLogToComputer(const String& name, StringView pc_folder) {
   MakePcDirectoryTree(pc_folder);
-  return files_.CopyToPc(name, root(), JoinPcPath(pc_folder, {}), VEXU_COPY_OVERWRITE);
+  return ThrowIfFailed(
+      files_.CopyToPc(name, root(), JoinPcPath(pc_folder, {}), VEXU_COPY_OVERWRITE));
 }
 
 QVRESULT CDeviceSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder,

@@ -81,6 +81,8 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   // Feeds the whole log to the handler: QV_ERR_FILE_CORRUPT when it is not well-formed, or the
   // code of its absence.
   virtual QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) = 0;
+  // Storing the log is the last step of a run, and its failure is the run's: these two throw every
+  // failure, and answer only a success, which may be the phone's own.
   virtual QVRESULT SaveListingLog(const String& name, const XmlWriter& log) = 0;
   // Gives a PC folder a copy of this item's log, with its time, so that the two logs agree.
   virtual QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder) = 0;
