@@ -35,7 +35,7 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
 
   std::unique_ptr<UserFilesHandler> OpenUserFiles() {
     auto handler = CreateUserFilesHandler(context_);
-    EXPECT_EQ(handler->file().Open(path_, CFileAccess::Mode::kRead), QV_OK);
+    EXPECT_EQ(Guard([&] { handler->file().Open(path_, CFileAccess::Mode::kRead); }), QV_OK);
     return handler;
   }
 
@@ -85,7 +85,7 @@ TEST_F(HandlersTest, AFeaturePhoneIsRestoredAsItsFileWasMade) {
   UsePhone("kel-server");
   for (const bool by_server : {false, true}) {
     CFileAccess file;
-    ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kCreate), QV_OK);
+    ASSERT_EQ(Guard([&] { file.Open(path_, CFileAccess::Mode::kCreate); }), QV_OK);
     file.SetDeviceInfo({.type_designator = device_.type_code});
     file.BeginSection(kPlatformCalendarSection);
     if (by_server) file.MarkServerSection();
@@ -137,7 +137,7 @@ TEST_F(HandlersTest, AContentSectionIsKeptOnlyWhenItsWorkerSucceeds) {
   for (const auto& each : cases) {
     SCOPED_TRACE(each.ending);
     CDECTHandler handler(context_, kFeaturePhoneContentTypes);
-    ASSERT_EQ(handler.file().Open(path_, CFileAccess::Mode::kCreate), QV_OK);
+    ASSERT_EQ(Guard([&] { handler.file().Open(path_, CFileAccess::Mode::kCreate); }), QV_OK);
     const auto body = [&] {
       handler.file().WriteDWord(1);
       return each.body();
@@ -150,7 +150,7 @@ TEST_F(HandlersTest, AContentSectionIsKeptOnlyWhenItsWorkerSucceeds) {
     }
     ASSERT_EQ(handler.file().Close(), QV_OK);
     CFileAccess file;
-    ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kRead), QV_OK);
+    ASSERT_EQ(Guard([&] { file.Open(path_, CFileAccess::Mode::kRead); }), QV_OK);
     EXPECT_EQ(file.HasSection(kContactsSection), each.kept);
   }
 }
@@ -266,8 +266,10 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
     const auto run = [&](bool backup, bool fail) {
       const std::unique_ptr<CDEHandlerBase> handler =
           each.kind ? CreateHandler(*each.kind, context_) : CreateUserFilesHandler(context_);
-      EXPECT_EQ(handler->file().Open(
-                    path_, backup ? CFileAccess::Mode::kCreate : CFileAccess::Mode::kRead),
+      EXPECT_EQ(Guard([&] {
+                  handler->file().Open(
+                      path_, backup ? CFileAccess::Mode::kCreate : CFileAccess::Mode::kRead);
+                }),
                 QV_OK);
       bool thrown = false;
       int heard = 0;
@@ -332,7 +334,7 @@ TEST_F(HandlersTest, ADeviceImageAloneStandsForEveryPlatformContent) {
         Case{DE_CONTENT_CONTACTS, DE_CONTENT_DEVICE_IMAGE | DE_CONTENT_CONTACTS,
              DE_CONTENT_CONTACTS, false, 1u}}) {
     CFileAccess file;
-    ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kCreate), QV_OK);
+    ASSERT_EQ(Guard([&] { file.Open(path_, CFileAccess::Mode::kCreate); }), QV_OK);
     file.SetDeviceInfo({.type_designator = device_.type_code});
     file.BeginSection(kDeviceImageSection);
     file.AddContentFlags(DE_CONTENT_DEVICE_IMAGE | also);

@@ -62,7 +62,8 @@ class CFileAccess {
 
   // ---- The file.
 
-  [[nodiscard]] QVRESULT Open(const String& path, Mode mode);
+  // Leaves the object closed when it fails.
+  void Open(const String& path, Mode mode);
 
   // Ends an open section. A writer completes the file. It is closed whatever the result.
   [[nodiscard]] QVRESULT Close();
