@@ -535,6 +535,25 @@ TEST(ResultFilterTest, AContentTypeStepEndsAtABlockedPhone) {
                  {QV_ERR_DEVICE_BLOCKED, QV_ERR_DEVICE_BLOCKED}});
 }
 
+// A content of a feature phone's own backup ends the pass at a phone status without a meaning of
+// its own, a refused connection and a section that cannot be read, besides a cancel, memory, a bad
+// handle and a lost phone. Once a content of its restore has been restored, only a cancel or a
+// phone that went away ends the restore.
+TEST(ResultFilterTest, AFeaturePhonePassEndsAtItsOwnCodes) {
+  ExpectEndings(ResultFilter::kFeaturePhoneBackup,
+                {{QV_ERR_UNKNOWN, QV_ERR_UNKNOWN},
+                 {QV_ERR_INVALID_HANDLE, QV_ERR_INVALID_HANDLE},
+                 {QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY},
+                 {QV_ERR_CANCELLED, QV_ERR_CANCELLED},
+                 {QV_ERR_DEVICE_NOT_FOUND, kLost},
+                 {QV_ERR_CONNECTION_FAILED, kLost},
+                 {QV_ERR_CONNECTION_REFUSED, QV_ERR_CONNECTION_REFUSED},
+                 {kLost, kLost},
+                 {QV_ERR_FILE_READ, QV_ERR_FILE_READ}});
+  ExpectEndings(ResultFilter::kFeaturePhoneRestored,
+                {{QV_ERR_CANCELLED, QV_ERR_CANCELLED}, {kLost, kLost}});
+}
+
 // A result that has been through a filter once may meet it again (a step's result becomes the
 // pass's, which the session filters): it must come out unchanged.
 TEST(ResultFilterTest, AFilteredResultPassesItsFilterUnchanged) {
