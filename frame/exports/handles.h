@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "frame/exports/error.h"
+#include "platform/owners.h"
 
 namespace qvapi {
 
@@ -71,15 +72,16 @@ class HandleRegistry {
   // Makes the object's handle valid, and answers it.
   void* Add(std::shared_ptr<CHandleBase> object);
 
-  // Runs `open` (see Guard). On success `handle` receives the new handle; on failure the object is
-  // closed and `handle` is left alone.
+  // Runs `open` and answers its result, or the code of the Failure that it threw. On success
+  // `handle` receives the new handle; on any way out without one the object is closed and `handle`
+  // is left alone.
   template <class Handle, class Opener>
   QVRESULT Open(const std::shared_ptr<CHandleBase>& object, Handle& handle, Opener&& open) {
-    const QVRESULT result = Guard(open);
-    if (Failed(result)) {
-      Guard([&] { return object->Close(); });
-    } else {
+    ScopeExit close([&] { return object->Close(); });
+    const QVRESULT result = CodeOfFailure(open);
+    if (Succeeded(result)) {
       handle = static_cast<Handle>(Add(object));
+      close.Dismiss();
     }
     return result;
   }

@@ -97,8 +97,9 @@ class ListenerSet {
   // Has each entry, as the `Pointer` it was added as, hear a notification through `call`, which
   // answers the listener's answer (or nothing). A listener is a caller's, so the call is a
   // boundary: what it throws is dropped and is its answer as Guard gives it, and the listeners
-  // after it hear all the same. Answers whether one answered QV_ERR_CANCELLED. No lock is held
-  // meanwhile, so a listener may add and remove entries.
+  // after it hear all the same. Answers whether one answered QV_ERR_CANCELLED. The set's own lock
+  // is not held meanwhile, so a listener may add and remove entries; an owner that delivers under
+  // a lock of its own says so.
   template <class Pointer, class Call>
   bool Deliver(Call&& call, Delivery delivery = {}) const {
     bool cancelled = false;

@@ -20,7 +20,7 @@ void RequireKind(DWORD kind) {
 template <class Ask>
 String AskOrDefault(DWORD content, const CapabilityDeviceParams& device, Ask&& ask) {
   String document;
-  const QVRESULT result = Guard([&] { document = ask(); });
+  const QVRESULT result = CodeOfFailure([&] { document = ask(); });
   if (Succeeded(result)) return document;
   std::optional<String> fallback = LoadCapabilityFromResourceLibrary(content, device);
   if (!fallback) ThrowError(result);

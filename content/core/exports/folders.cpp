@@ -46,7 +46,7 @@ QVRESULT ListItems(CContentConnectionBase& connection, DWORD options, CA_ID_LIST
   if (options == CA_LIST_DATABASE_ONLY) ThrowIfFailed(connection.CheckIDListSupport());
   ThrowIfFailed(IsDeviceBlocked(connection.device_id()));
   ItemList items;
-  const QVRESULT result = Guard([&] { return list(items); });
+  const QVRESULT result = CodeOfFailure([&] { return list(items); });
   ExportItemList(items, *record);
   return result;
 }

@@ -166,7 +166,8 @@ QVRESULT CMavSmsContent::UpdateMessageStatus(const ItemRef& item) {
                        .payload = BytesOf(*marked)});
 }
 
-// The database's copy, or else the phone's.
+// The database's copy, or else the phone's. It is the source of a write, not a read's answer, so
+// the database's failure is never told: the phone is asked after it whatever the content's rule.
 Bytes CMavSmsContent::ReadStoredVMessage(Uid uid) {
   Owned<CA_DATA_VERSIT> stored;
   if (opened() && database().ReadItemFromDatabase(uid, stored) == QV_OK) {
