@@ -666,6 +666,18 @@ TEST_F(FolderSyncTest, FailedCopyIsReportedAndTriedAgainAndAFailedListingEndsThe
   EXPECT_EQ(Pc(), Phone());
 }
 
+// Whether a new file is on the phone already is a question about that file alone.
+TEST_F(FolderSyncTest, NewFileThatThePhoneCannotLookUpFailsAloneAndIsTriedAgain) {
+  PutPcFile("pc/a.txt", "a");
+  PutPcFile("pc/b.txt", "b");
+  On("VEXUGetFileInfo").Path(QVTEXT("a.txt")).Fail(QV_ERR_FILE_BUSY);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), Contains(AllOf(StartsWith("file failed"), EndsWith("pc\\a.txt"))));
+  EXPECT_EQ(Phone(), (FileTree{{"b.txt", "b"}}));
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Phone(), Pc());
+}
+
 TEST_F(FolderSyncTest, TimesASecondApartAreEqualExceptAcrossTheHour) {
   PutPcFile("pc/same", "1", UtcTime(2009, 3, 1, 10, 30, 59));
   PutPhoneFile("C:\\Data\\same", "1", {.modified = UtcTime(2009, 3, 1, 10, 31, 0)});

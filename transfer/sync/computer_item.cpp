@@ -185,7 +185,8 @@ QVRESULT CComputerSyncItem::LoadListingLog(const String& name, XmlContentHandler
 
 QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const XmlWriter& log) {
   MakePcDirectoryTree(root());
-  return log.Save(JoinPcPath(root(), name)) ? QV_OK : QV_ERR_FAILED;
+  if (!log.Save(JoinPcPath(root(), name))) ThrowError(QV_ERR_FAILED);
+  return QV_OK;
 }
 
 // A failed copy removes its target. Were that the previous log, the next run would have no
@@ -194,7 +195,8 @@ QVRESULT CComputerSyncItem::CopyListingLogToComputer(const String& name, StringV
   MakePcDirectoryTree(pc_folder);
   const QVRESULT result = PutStagedPcFile(
       JoinPcPath(pc_folder, name), [] { return QV_OK; }, CopyOf(JoinPcPath(root(), name)));
-  return result == QV_OK ? QV_OK : QV_ERR_FAILED;
+  if (result != QV_OK) ThrowError(QV_ERR_FAILED);
+  return QV_OK;
 }
 
 DWORD CComputerSyncItem::CallOut(const SyncListNode& node) {

@@ -90,12 +90,13 @@ QVRESULT CDeviceSyncItem::LoadListingLog(const String& name, XmlContentHandler& 
 }
 
 QVRESULT CDeviceSyncItem::SaveListingLog(const String& name, const XmlWriter& log) {
-  return files_.Write(name, root(), AsBytes(log.Bytes()));
+  return ThrowIfFailed(files_.Write(name, root(), AsBytes(log.Bytes())));
 }
 
 QVRESULT CDeviceSyncItem::CopyListingLogToComputer(const String& name, StringView pc_folder) {
   MakePcDirectoryTree(pc_folder);
-  return files_.CopyToPc(name, root(), JoinPcPath(pc_folder, {}), VEXU_COPY_OVERWRITE);
+  return ThrowIfFailed(
+      files_.CopyToPc(name, root(), JoinPcPath(pc_folder, {}), VEXU_COPY_OVERWRITE));
 }
 
 QVRESULT CDeviceSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder,
@@ -113,7 +114,12 @@ QVRESULT CDeviceSyncItem::Receive(CFolderSyncItem& source, const FileEntry& file
                                   const ReplaceCheck& replace_if) {
   if (!source.is_on_pc()) return QV_ERR_DEVICE_NOT_SUPPORTED;
   const String folder = GetFolderLocation(*file.parent);
-  if (!replace_if && ReadFacts(file.name, folder)) return QV_ERR_ALREADY_EXISTS;
+  if (!replace_if) {
+    std::optional<EntryFacts> in_the_way;
+    const QVRESULT looked_up = CodeOfFailure([&] { in_the_way = ReadFacts(file.name, folder); });
+    if (looked_up != QV_OK) return looked_up;
+    if (in_the_way) return QV_ERR_ALREADY_EXISTS;
+  }
   QVRESULT result = files_.SetCurrentFolder(folder);
   if (IsMissingFolder(result)) result = MakeFolderAndParents(*file.parent);
   if (result != QV_OK) return result;

@@ -71,7 +71,8 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
 
   // Copies the file of this item to its place in a PC folder. On the PC a new version is made
   // ready beside its target, under a name that no listing takes, and is put in its place in one
-  // step: what fails on the way leaves the target as it was.
+  // step: what fails on the way leaves the target as it was. It answers and throws as the
+  // primitives below.
   virtual QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
                                   const ReplaceCheck& replace_if) = 0;
 
@@ -81,6 +82,8 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   // Feeds the whole log to the handler: QV_ERR_FILE_CORRUPT when it is not well-formed, or the
   // code of its absence.
   virtual QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) = 0;
+  // Storing the log is the last step of a run, and its failure is the run's: these two throw every
+  // failure, and answer only a success, which may be the phone's own.
   virtual QVRESULT SaveListingLog(const String& name, const XmlWriter& log) = 0;
   // Gives a PC folder a copy of this item's log, with its time, so that the two logs agree.
   virtual QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder) = 0;
@@ -113,6 +116,13 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   virtual void OnDuplicate() const {}
 
   virtual Verdict AskBeforeDeleting(const SyncListNode&) { return Verdict::kDelete; }
+
+  // The primitives of the actions, one entry each. Each answers every failure of its entry as a
+  // code, which the action reports before the run goes on, and throws only what ends the run:
+  // QV_ERR_FOLDER_CREATE_FAILED for a PC folder that cannot be made or would lie outside the
+  // listing, and QV_ERR_FAILED for a hidden or system PC file in the way of a copy, or a failed
+  // copy from the PC onto the PC.
+  //
   // Takes the file of `source` to its place here.
   virtual QVRESULT Receive(CFolderSyncItem& source, const FileEntry& file,
                            const ReplaceCheck& replace_if) = 0;

@@ -120,7 +120,7 @@ QVRESULT SyncRun::Apply() {
   ExecuteActions();
   // The band of the log ends however the log fares; a failure to say so has nowhere to go.
   const ScopeExit written([&] { host_.PostNotification(kWritingLog.code, kWritingLog.end()); });
-  return ThrowIfFailed(WriteListingLog());
+  return WriteListingLog();
 }
 
 void SyncRun::ExecuteActions() {
@@ -237,7 +237,7 @@ QVRESULT SyncRun::StoreListingLog(const XmlWriter& document) {
   const String& name = host_.listing_log_name();
   CFolderSyncItem& writer = Preferring(/*on_pc=*/false);
   CFolderSyncItem& other = &writer == &item_1_ ? item_2_ : item_1_;
-  ThrowIfFailed(writer.SaveListingLog(name, document));
+  writer.SaveListingLog(name, document);
   return other.is_on_pc() ? writer.CopyListingLogToComputer(name, other.root())
                           : other.SaveListingLog(name, document);
 }
