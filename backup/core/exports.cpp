@@ -156,7 +156,7 @@ QVRESULT QVCALL DECheckFileIntegrity(const WCHAR* path, const void* reserved) {
     const String name(DerefText(path));
     RequireUnset(reserved);
     CFileAccess file;
-    ThrowIfFailed(file.Open(name, CFileAccess::Mode::kRead));
+    file.Open(name, CFileAccess::Mode::kRead);
     return file.CheckIntegrity();
   });
 }

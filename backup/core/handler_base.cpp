@@ -42,11 +42,6 @@ void CDEHandlerBase::ThrowIfCancelled() const {
   if (cancelled_) ThrowError(QV_ERR_CANCELLED);
 }
 
-void CDEHandlerBase::Notify(DWORD code, DWORD content, DWORD value1, DWORD value2,
-                            StringView text) {
-  context_.sink.Notify(code, content, value1, value2, text);
-}
-
 void CDEHandlerBase::NotifyProgress(DWORD operation, const Notice& notice) {
   if (notice.content != 0) current_content_ = notice.content;
   Notice named = notice;

@@ -99,7 +99,7 @@ class StepProgress {
 // filters (Operation's RunPass, with a ResultFilter) to decide whether the operation goes on: the
 // code that Backup or Restore answers when the pass runs to its end, or the code of the Failure
 // with which a step ends it midway. Memory running out and faults end the whole operation. Only
-// Cancel, Notify and NotifyProgress may be called from other threads.
+// Cancel and NotifyProgress may be called from other threads.
 class CDEHandlerBase : public Cancellable {
  public:
   explicit CDEHandlerBase(const HandlerContext& context)
@@ -126,8 +126,6 @@ class CDEHandlerBase : public Cancellable {
   // The backup file of the pass, which the handler reads and writes.
   CFileAccess& file() { return file_; }
   const CFileAccess& file() const { return file_; }
-
-  void Notify(DWORD code, DWORD content, DWORD value1 = 0, DWORD value2 = 0, StringView text = {});
 
   // The one way a pass notifies: the code is the notice's class with the pass's operation (the
   // caller's option bits for the user files).

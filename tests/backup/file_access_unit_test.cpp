@@ -13,7 +13,7 @@ using Mode = CFileAccess::Mode;
 class FileAccessTest : public PhoneTest {
  protected:
   void AddSection(const GUID& section, Mode mode = Mode::kAppend) {
-    ASSERT_EQ(file_.Open(path_, mode), QV_OK);
+    ASSERT_EQ(Guard([&] { file_.Open(path_, mode); }), QV_OK);
     file_.BeginSection(section);
     file_.WriteDWord(section.Data1);
     ASSERT_EQ(file_.Close(), QV_OK);
@@ -21,7 +21,7 @@ class FileAccessTest : public PhoneTest {
 
   void Reopen() {
     ASSERT_EQ(file_.Close(), QV_OK);
-    ASSERT_EQ(file_.Open(path_, Mode::kRead), QV_OK);
+    ASSERT_EQ(Guard([&] { file_.Open(path_, Mode::kRead); }), QV_OK);
     EXPECT_EQ(file_.CheckIntegrity(), QV_OK);
   }
 
@@ -52,7 +52,7 @@ TEST_F(FileAccessTest, ValuesAndRecordsComeBack) {
   const String longest(65535, 'x');
   const FileRecord record = {QVTEXT("\\\\C:\\"), QVTEXT("a"), 0x700, {1, 2},
                              QVTEXT("a/b"),      {1, 2, 3}};
-  ASSERT_EQ(file_.Open(path_, Mode::kCreate), QV_OK);
+  ASSERT_EQ(Guard([&] { file_.Open(path_, Mode::kCreate); }), QV_OK);
   file_.BeginSection(kPlatformMessagesSection);
   EXPECT_EQ(file_.GetSectionSize(), 0u);
   file_.MarkServerSection();
@@ -88,7 +88,7 @@ TEST_F(FileAccessTest, ValuesAndRecordsComeBack) {
 }
 
 TEST_F(FileAccessTest, ARecordMayNotLeaveItsSection) {
-  ASSERT_EQ(file_.Open(path_, Mode::kCreate), QV_OK);
+  ASSERT_EQ(Guard([&] { file_.Open(path_, Mode::kCreate); }), QV_OK);
   file_.BeginSection(kSmsSection);
   file_.WriteFileRecord({QVTEXT("f")});
   ASSERT_EQ(file_.WriteAt(file_.GetPosition() - 6, Bytes(4, 0xFF)), QV_OK);
@@ -98,10 +98,28 @@ TEST_F(FileAccessTest, ARecordMayNotLeaveItsSection) {
   EXPECT_EQ(file_.ReadFileRecord(record), QV_ERR_FILE_CORRUPT);
 }
 
+// A failed open is thrown from where it failed, and leaves the file that was open closed.
+TEST_F(FileAccessTest, AFailedOpenSaysWhereAndLeavesNothingOpen) {
+  AddSection(kContactsSection, Mode::kCreate);
+  ASSERT_EQ(Guard([&] { file_.Open(path_, Mode::kRead); }), QV_OK);
+  PutPcFile("b.qvk", std::string(200, 't'));
+  try {
+    file_.Open(PcPath("b.qvk"), Mode::kRead);
+    ADD_FAILURE() << "a text file opened";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), QV_ERR_BAD_FILE_FORMAT);
+    EXPECT_TRUE(std::string_view(failure.origin().file).ends_with("file_access.cpp"))
+        << failure.origin().file;
+  }
+  EXPECT_TRUE(file_.path().empty());
+  EXPECT_TRUE(file_.ListSections().empty());
+  EXPECT_EQ(file_.FindSection(kContactsSection), QV_ERR_FILE_READ);
+}
+
 // Between sections nothing is read or written, and each call answers as its callers expect.
 TEST_F(FileAccessTest, WithoutASectionNothingIsReadOrWritten) {
   AddSection(kContactsSection, Mode::kCreate);
-  ASSERT_EQ(file_.Open(path_, Mode::kRead), QV_OK);
+  ASSERT_EQ(Guard([&] { file_.Open(path_, Mode::kRead); }), QV_OK);
   const uint64_t position = file_.GetPosition();
   Bytes buffer(4);
   FileRecord record{QVTEXT("left")};
@@ -131,7 +149,7 @@ TEST_F(FileAccessTest, WithoutASectionNothingIsReadOrWritten) {
   EXPECT_EQ(file_.GetPosition(), position);
   ASSERT_EQ(file_.Close(), QV_OK);
 
-  ASSERT_EQ(file_.Open(path_, Mode::kAppend), QV_OK);
+  ASSERT_EQ(Guard([&] { file_.Open(path_, Mode::kAppend); }), QV_OK);
   const struct {
     const char* call;
     std::function<void()> body;
@@ -155,12 +173,12 @@ TEST_F(FileAccessTest, WithoutASectionNothingIsReadOrWritten) {
 
 // What follows a section in the file (the next section, or the info block) is not its data.
 TEST_F(FileAccessTest, AValueMustEndWithinItsSection) {
-  ASSERT_EQ(file_.Open(path_, Mode::kCreate), QV_OK);
+  ASSERT_EQ(Guard([&] { file_.Open(path_, Mode::kCreate); }), QV_OK);
   file_.BeginSection(kContactsSection);
   file_.WriteByte(7);
   ASSERT_EQ(file_.Close(), QV_OK);
   AddSection(kSmsSection);
-  ASSERT_EQ(file_.Open(path_, Mode::kRead), QV_OK);
+  ASSERT_EQ(Guard([&] { file_.Open(path_, Mode::kRead); }), QV_OK);
   for (const GUID* section : {&kContactsSection, &kSmsSection}) {
     ASSERT_EQ(file_.FindSection(*section), QV_OK);
     const uint64_t start = file_.GetPosition();
@@ -175,7 +193,7 @@ TEST_F(FileAccessTest, AValueMustEndWithinItsSection) {
 
 TEST_F(FileAccessTest, WhatIsAbortedLeavesNoTrace) {
   AddSection(kContactsSection, Mode::kCreate);
-  ASSERT_EQ(file_.Open(path_, Mode::kAppend), QV_OK);
+  ASSERT_EQ(Guard([&] { file_.Open(path_, Mode::kAppend); }), QV_OK);
   EXPECT_EQ(Guard([&] { file_.BeginSection(kContactsSection); }), QV_ERR_ALREADY_EXISTS);
   {
     const SectionWriter dropped(file_, kSmsSection);

@@ -35,7 +35,7 @@ class HandlersTest : public BackupTest, public CHandlerNotify {
 
   std::unique_ptr<UserFilesHandler> OpenUserFiles() {
     auto handler = CreateUserFilesHandler(context_);
-    EXPECT_EQ(handler->file().Open(path_, CFileAccess::Mode::kRead), QV_OK);
+    EXPECT_EQ(Guard([&] { handler->file().Open(path_, CFileAccess::Mode::kRead); }), QV_OK);
     return handler;
   }
 
@@ -85,7 +85,7 @@ TEST_F(HandlersTest, AFeaturePhoneIsRestoredAsItsFileWasMade) {
   UsePhone("kel-server");
   for (const bool by_server : {false, true}) {
     CFileAccess file;
-    ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kCreate), QV_OK);
+    ASSERT_EQ(Guard([&] { file.Open(path_, CFileAccess::Mode::kCreate); }), QV_OK);
     file.SetDeviceInfo({.type_designator = device_.type_code});
     file.BeginSection(kPlatformCalendarSection);
     if (by_server) file.MarkServerSection();
@@ -137,7 +137,7 @@ TEST_F(HandlersTest, AContentSectionIsKeptOnlyWhenItsWorkerSucceeds) {
   for (const auto& each : cases) {
     SCOPED_TRACE(each.ending);
     CDECTHandler handler(context_, kFeaturePhoneContentTypes);
-    ASSERT_EQ(handler.file().Open(path_, CFileAccess::Mode::kCreate), QV_OK);
+    ASSERT_EQ(Guard([&] { handler.file().Open(path_, CFileAccess::Mode::kCreate); }), QV_OK);
     const auto body = [&] {
       handler.file().WriteDWord(1);
       return each.body();
@@ -150,7 +150,7 @@ TEST_F(HandlersTest, AContentSectionIsKeptOnlyWhenItsWorkerSucceeds) {
     }
     ASSERT_EQ(handler.file().Close(), QV_OK);
     CFileAccess file;
-    ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kRead), QV_OK);
+    ASSERT_EQ(Guard([&] { file.Open(path_, CFileAccess::Mode::kRead); }), QV_OK);
     EXPECT_EQ(file.HasSection(kContactsSection), each.kept);
   }
 }
@@ -266,8 +266,10 @@ TEST_F(HandlersTest, MemoryRunningOutInAContentStillEndsWhatThePassBegan) {
     const auto run = [&](bool backup, bool fail) {
       const std::unique_ptr<CDEHandlerBase> handler =
           each.kind ? CreateHandler(*each.kind, context_) : CreateUserFilesHandler(context_);
-      EXPECT_EQ(handler->file().Open(
-                    path_, backup ? CFileAccess::Mode::kCreate : CFileAccess::Mode::kRead),
+      EXPECT_EQ(Guard([&] {
+                  handler->file().Open(
+                      path_, backup ? CFileAccess::Mode::kCreate : CFileAccess::Mode::kRead);
+                }),
                 QV_OK);
       bool thrown = false;
       int heard = 0;
@@ -332,7 +334,7 @@ TEST_F(HandlersTest, ADeviceImageAloneStandsForEveryPlatformContent) {
         Case{DE_CONTENT_CONTACTS, DE_CONTENT_DEVICE_IMAGE | DE_CONTENT_CONTACTS,
              DE_CONTENT_CONTACTS, false, 1u}}) {
     CFileAccess file;
-    ASSERT_EQ(file.Open(path_, CFileAccess::Mode::kCreate), QV_OK);
+    ASSERT_EQ(Guard([&] { file.Open(path_, CFileAccess::Mode::kCreate); }), QV_OK);
     file.SetDeviceInfo({.type_designator = device_.type_code});
     file.BeginSection(kDeviceImageSection);
     file.AddContentFlags(DE_CONTENT_DEVICE_IMAGE | also);
@@ -531,6 +533,25 @@ TEST(ResultFilterTest, AContentTypeStepEndsAtABlockedPhone) {
                  {QV_ERR_INVALID_STRING, QV_ERR_INVALID_STRING},
                  {kLost, kLost},
                  {QV_ERR_DEVICE_BLOCKED, QV_ERR_DEVICE_BLOCKED}});
+}
+
+// A content of a feature phone's own backup ends the pass at a phone status without a meaning of
+// its own, a refused connection and a section that cannot be read, besides a cancel, memory, a bad
+// handle and a lost phone. Once a content of its restore has been restored, only a cancel or a
+// phone that went away ends the restore.
+TEST(ResultFilterTest, AFeaturePhonePassEndsAtItsOwnCodes) {
+  ExpectEndings(ResultFilter::kFeaturePhoneBackup,
+                {{QV_ERR_UNKNOWN, QV_ERR_UNKNOWN},
+                 {QV_ERR_INVALID_HANDLE, QV_ERR_INVALID_HANDLE},
+                 {QV_ERR_OUT_OF_MEMORY, QV_ERR_OUT_OF_MEMORY},
+                 {QV_ERR_CANCELLED, QV_ERR_CANCELLED},
+                 {QV_ERR_DEVICE_NOT_FOUND, kLost},
+                 {QV_ERR_CONNECTION_FAILED, kLost},
+                 {QV_ERR_CONNECTION_REFUSED, QV_ERR_CONNECTION_REFUSED},
+                 {kLost, kLost},
+                 {QV_ERR_FILE_READ, QV_ERR_FILE_READ}});
+  ExpectEndings(ResultFilter::kFeaturePhoneRestored,
+                {{QV_ERR_CANCELLED, QV_ERR_CANCELLED}, {kLost, kLost}});
 }
 
 // A result that has been through a filter once may meet it again (a step's result becomes the

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const InputFile input(data, size, QVTEXT(".qvk"));
 
   CFileAccess file;
-  if (Failed(file.Open(input.path(), CFileAccess::Mode::kRead))) return 0;
+  if (Failed(CodeOfFailure([&] { file.Open(input.path(), CFileAccess::Mode::kRead); }))) return 0;
   const FileSummary summary(input.path(), DEAPI_VERSION);
   static_cast<void>(file.CheckIntegrity());  // Damaged files are read all the same.
   for (const GUID& guid : file.ListSections()) Guard([&] { ReadRecords(file, guid); });

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TemporaryFile input;
   CFileAccess file;
   ThrowIfFailed(input.Create(QVTEXT("fuzz"), QVTEXT(".qvk")));
-  ThrowIfFailed(file.Open(input.path(), CFileAccess::Mode::kCreate));
+  file.Open(input.path(), CFileAccess::Mode::kCreate);
   SectionWriter writer(file, kDeviceImageSection);
   file.WriteBytes({data, size});
   writer.Commit();

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TemporaryFile input;
     CFileAccess file;
     ThrowIfFailed(input.Create(QVTEXT("fuzz"), QVTEXT(".qvk")));
-    ThrowIfFailed(file.Open(input.path(), CFileAccess::Mode::kCreate));
+    file.Open(input.path(), CFileAccess::Mode::kCreate);
     {
       SectionWriter writer(file, kPlatformContactsSection);
       if (reader.sub_section) file.BeginSubSection(reader.sub_section);

@@ -65,21 +65,21 @@ QVRESULT CFileAccess::CheckPath(StringView path) {
 
 // ---- The file.
 
-QVRESULT CFileAccess::Open(const String& path, Mode mode) {
+void CFileAccess::Open(const String& path, Mode mode) {
   Forget();
   ScopeExit forget([&] { Forget(); });  // Unless it opened.
-  const QVRESULT result = CodeOfFailure([&] {
-    ThrowIfFailed(CheckPath(path));
-    ThrowIfFailed(file_.Open(path, mode == Mode::kRead     ? PcFile::Mode::kRead
-                                   : mode == Mode::kCreate ? PcFile::Mode::kCreate
-                                                           : PcFile::Mode::kUpdate));
-    path_ = path;
-    writing_ = mode != Mode::kRead;
-    if (writing_ && file_.size() < kSmallestFile) return WriteEmptyHeader();
+  ThrowIfFailed(CheckPath(path));
+  ThrowIfFailed(file_.Open(path, mode == Mode::kRead     ? PcFile::Mode::kRead
+                                 : mode == Mode::kCreate ? PcFile::Mode::kCreate
+                                                         : PcFile::Mode::kUpdate));
+  path_ = path;
+  writing_ = mode != Mode::kRead;
+  if (writing_ && file_.size() < kSmallestFile) {
+    WriteEmptyHeader();
+  } else {
     ReadHeader();
-  });
-  if (Succeeded(result)) forget.Dismiss();
-  return result;
+  }
+  forget.Dismiss();
 }
 
 void CFileAccess::WriteEmptyHeader() {

@@ -35,12 +35,12 @@ struct FileRecord {
 // A failed write is QV_ERR_OUT_OF_MEMORY for a full disk and QV_ERR_REQUEST_FAILED otherwise, and
 // may show only at EndSection.
 //
-// Reading or writing needs an open section. Without one, as callers and stored files expect, each
-// function fails in its own way: ReadBytes, ReadFileRecord, EndSection and WriteAt answer
-// QV_ERR_FILE_READ, ReadAt QV_ERR_NOT_INITIALIZED, AbortSection and FindSubSection QV_ERR_FAILED,
-// and Skip does nothing and answers QV_OK; Fields and the writers throw QV_ERR_FILE_READ, the other
-// sub-section calls, GetSectionSize and the setters of the section QV_ERR_FAILED; the readers of
-// values give 0 or the empty text.
+// Reading or writing needs an open section. Without one nothing is read, written or moved, and each
+// kind of call fails as its callers expect: the calls on a section's state (AbortSection, the
+// sub-section calls, GetSectionSize and the setters of the section) with QV_ERR_FAILED, ReadAt with
+// QV_ERR_NOT_INITIALIZED, and the other calls that read, write or end a section (Fields and
+// EndSection included) with QV_ERR_FILE_READ. Skip answers QV_OK, the readers of values give 0 or
+// the empty text, and GetSectionFlags and GetSectionFormat give 0.
 class CFileAccess {
  public:
   enum class Mode { kRead = 1, kCreate = 2, kAppend = 3 };
@@ -62,7 +62,8 @@ class CFileAccess {
 
   // ---- The file.
 
-  [[nodiscard]] QVRESULT Open(const String& path, Mode mode);
+  // Leaves the object closed when it fails.
+  void Open(const String& path, Mode mode);
 
   // Ends an open section. A writer completes the file. It is closed whatever the result.
   [[nodiscard]] QVRESULT Close();
@@ -89,14 +90,12 @@ class CFileAccess {
   [[nodiscard]] QVRESULT FindSection(const GUID& section);
 
   // A new section ends at the position, and is dropped when it cannot be completed.
-  // QV_ERR_FILE_READ when none is open.
   [[nodiscard]] QVRESULT EndSection();
 
-  // Cuts a new section off the file, and closes a found one. QV_ERR_FAILED when none is open.
+  // Cuts a new section off the file, and closes a found one.
   [[nodiscard]] QVRESULT AbortSection();
 
-  // A new section has size 0 until it ends. With no open section there is no size to give, and
-  // flags and format are 0.
+  // A new section has size 0 until it ends.
   uint64_t GetSectionSize() const {
     if (!section_) ThrowError(QV_ERR_FAILED);
     return section_->entry.size;
@@ -118,11 +117,10 @@ class CFileAccess {
   // Whether these bytes of the file lie in the data of the open section.
   bool SectionHolds(uint64_t offset, uint64_t count) const;
 
-  // QV_ERR_FILE_CORRUPT beyond the end of the section; QV_OK, and nothing moves, without one.
+  // QV_ERR_FILE_CORRUPT beyond the end of the section.
   [[nodiscard]] QVRESULT Skip(uint64_t count);
 
-  // ---- Sub-sections. Each needs an open section: without one, FindSubSection answers
-  // QV_ERR_FAILED and the others throw it.
+  // ---- Sub-sections of the open section.
 
   // QV_ERR_ALREADY_EXISTS when the section has that id.
   void BeginSubSection(DWORD id);

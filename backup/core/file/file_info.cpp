@@ -11,7 +11,7 @@ Bstr NullIfEmpty(StringView text) { return text.empty() ? Bstr() : Bstr(text); }
 
 FileSummary::FileSummary(const String& path, DWORD client_version) {
   CFileAccess file(client_version);
-  ThrowIfFailed(file.Open(path, CFileAccess::Mode::kRead));
+  file.Open(path, CFileAccess::Mode::kRead);
   info = file.info();
 
   // The stored bits of the phone memories are those of the client that wrote the file.

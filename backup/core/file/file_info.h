@@ -11,7 +11,7 @@ inline constexpr DWORD kPlatformContents = DE_CONTENT_CONTACTS | DE_CONTENT_CALE
                                            DE_CONTENT_BOOKMARKS;
 
 // The info block of the file at `path`, with its masks as a client of this version is told them.
-// Throws what CFileAccess::Open answers.
+// Throws what CFileAccess::Open throws.
 struct FileSummary {
   FileSummary(const String& path, DWORD client_version);
 

@@ -164,7 +164,7 @@ void Operation::RunRestorePasses() {
     // A secure restore finds among the user files what its backup left out, and reads them
     // through the user files' own opening of the file, which lasts as long as the pass.
     CFileAccess& stored_files = user_files_->file();
-    ThrowIfFailed(stored_files.Open(plan_.source, CFileAccess::Mode::kRead));
+    stored_files.Open(plan_.source, CFileAccess::Mode::kRead);
     // A file that was only read closes without fail.
     const ScopeExit close([&] { static_cast<void>(stored_files.Close()); });
     user_files_->ReadFileIndexes();
@@ -204,7 +204,7 @@ void Operation::RunPass(CDEHandlerBase& handler, CFileAccess::Mode mode, const S
   control_.SetRunningHandler(&handler);
   const ScopeExit done([&] { control_.SetRunningHandler(nullptr); });
 
-  ThrowIfFailed(handler.file().Open(path, mode));
+  handler.file().Open(path, mode);
   // On a throw the operation ends with what was thrown, and the file's own failure adds nothing.
   ScopeExit close_on_the_way_out([&] { static_cast<void>(handler.file().Close()); });
   const QVRESULT result = qvapi::FilterResult(filter, CodeOfFailure(body));

@@ -55,7 +55,7 @@ InfoBlock ReadSource(const HandlerContext& context, bool may_convert, String& pa
 // The first platform section that can be read speaks for all.
 bool WasMadeByBackupServer(const String& path) {
   CFileAccess file;
-  ThrowIfFailed(file.Open(path, CFileAccess::Mode::kRead));
+  file.Open(path, CFileAccess::Mode::kRead);
   if (file.GetVersion() < kFirstVersionWithFormatWord) return false;
   for (const GUID& section : file.ListSections()) {
     if (IsPlatformContentSection(section) && Succeeded(file.FindSection(section))) {

@@ -68,7 +68,7 @@ void WhileInSection(Body&& body) {
 }
 
 void ItemFind::Begin(const String& path) {
-  ThrowIfFailed(file_.Open(path, CFileAccess::Mode::kRead));
+  file_.Open(path, CFileAccess::Mode::kRead);
   switch (kind_) {
     case DE_CONTENT_CONTACTS:
       CollectSection(kContactsSection, kContactsPart, &ItemFind::ReadVersitList);

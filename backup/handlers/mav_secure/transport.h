@@ -22,7 +22,9 @@ struct TaskState {
 // The result code for a refusal of RequestData or SupplyData. One of them means success.
 QVRESULT MapTaskStatus(DWORD status);
 
-// For the pass's own thread. Everything throws its failure; a refusal is only a status.
+// Used on the thread that creates it, which is the one that runs the pass (the caller's), and which
+// it keeps in COM's multithreaded apartment while it lives. A cancel from elsewhere reaches it
+// through the handler. Everything throws its failure; a refusal is only a status.
 class TaskTransport {
  public:
   // Creates the codec. The session need not be open yet.

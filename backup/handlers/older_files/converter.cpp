@@ -202,7 +202,7 @@ void WriteItems(CFileAccess& out, CKpxFile& source, const Section& section) {
 void WriteBackupFile(const Converted& converted, CKpxFile& source, const String& target,
                      CHandlerNotify& sink) {
   CFileAccess out;
-  ThrowIfFailed(out.Open(target, CFileAccess::Mode::kCreate));
+  out.Open(target, CFileAccess::Mode::kCreate);
   out.SetDeviceInfo({.type_designator = converted.type_designator,
                      .name = converted.device_name,
                      .language = converted.language});
