@@ -23,7 +23,7 @@ QVRESULT Retry(const RetryRule& rule, const std::function<QVRESULT()>& attempt,
     if (!cancel) {
       Clock::Get().Pause(rule.pause_ms);
     } else if (!PauseUnlessCancelled(*cancel, rule.pause_ms)) {
-      return result;
+      return QV_ERR_CANCELLED;
     }
     if (retries == rule.retries) return result;
   }

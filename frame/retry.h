@@ -34,7 +34,8 @@ inline constexpr QVRESULT kNotReadyToRead[] = {QV_ERR_DEVICE_BLOCKED, QV_ERR_BUS
 inline constexpr QVRESULT kNotReadyToWrite[] = {QV_ERR_DEVICE_BLOCKED, QV_ERR_BUSY,
                                                 QV_ERR_FILE_BUSY, QV_ERR_FAILED};
 
-// Answers the result of the last attempt. With `cancel`, a cancel ends the pause and the tries.
+// Answers the result of the last attempt. With `cancel`, a cancel ends the pause and the tries, and
+// Retry answers QV_ERR_CANCELLED: the file or request at hand was cancelled, not refused.
 QVRESULT Retry(const RetryRule& rule, const std::function<QVRESULT()>& attempt,
                const Cancellable* cancel = nullptr);
 

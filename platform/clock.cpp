@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/owners.h"
@@ -42,8 +43,12 @@ bool Clock::PauseUnless(DWORD milliseconds, const Cancelled& cancelled) {
   LARGE_INTEGER due;
   due.QuadPart = -LONGLONG{milliseconds} * kTicksPerMs;  // Relative.
   if (!timer || !SetWaitableTimer(timer.get(), &due, 0, nullptr, nullptr, FALSE)) {
-    Pause(milliseconds);
-    return !cancelled();
+    // Short pauses then, so that a cancel still ends it.
+    for (DWORD left = milliseconds; left > 0; left -= std::min(left, kLookMs)) {
+      Pause(std::min(left, kLookMs));
+      if (cancelled()) return false;
+    }
+    return true;
   }
   while (WaitForSingleObject(timer.get(), kLookMs) == WAIT_TIMEOUT) {
     if (cancelled()) return false;

@@ -30,6 +30,7 @@ enum class Call {
   kOpenKey,     // RegOpenKeyExW and RegCreateKeyExW.
   kWriteValue,  // RegSetValueExW and RegDeleteValueW.
   kCreateEvent,
+  kCreateTimer,  // CreateWaitableTimerW.
   kCreateThread,
   kGetTimeZone,
   kGetTempPath,

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "platform/posix/errors.h"
+#include "platform/posix/injection.h"
 
 namespace qvapi::posix {
 
@@ -126,6 +127,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 }
 
 HANDLE CreateWaitableTimerW(SECURITY_ATTRIBUTES*, BOOL manual_reset, const WCHAR* name) {
+  if (const DWORD error = InjectedError(Call::kCreateTimer)) return Fail<HANDLE>(error);
   if (name) return Fail<HANDLE>(ERROR_INVALID_PARAMETER);
   auto timer = std::make_shared<Timer>();
   timer->flag().Initialize(manual_reset != FALSE, false);

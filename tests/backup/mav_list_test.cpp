@@ -130,18 +130,26 @@ TEST_F(MavListTest, ACancelEndsThePausesOfABusyPhone) {
   OpenEmptyPhone();
   for (const auto& each : cases) {
     SCOPED_TRACE(each.call);
-    Open(each.restore ? kOtherDeviceId : kDeviceId);
-    qvsim::ClearJournal();
+    // The cancel comes with the phone's answer to the first attempt.
+    const auto cancel_with = [&](QVRESULT answer) {
+      Open(each.restore ? kOtherDeviceId : kDeviceId);
+      qvsim::ClearJournal();
+      On(each.call).Where(each.is_attempt).Run([&, answer](auto&) {
+        DECancel(session_);
+        qvsim::Refuse(answer);
+      });
+      return each.restore ? RestorePlatform(DE_CONTENT_CONTACTS)
+                          : BackUpPlatform(DE_CONTENT_CONTACTS);
+    };
     const size_t pauses_before = clock_.pauses().size();
-    On(each.call).Where(each.is_attempt).Run([&](auto&) {
-      DECancel(session_);
-      qvsim::Refuse(each.busy);
-    });
-    const QVRESULT result =
-        each.restore ? RestorePlatform(DE_CONTENT_CONTACTS) : BackUpPlatform(DE_CONTENT_CONTACTS);
-    EXPECT_EQ(result, QV_ERR_CANCELLED);
+    EXPECT_EQ(cancel_with(each.busy), QV_ERR_CANCELLED);
     EXPECT_EQ(clock_.pauses().size(), pauses_before);
     EXPECT_EQ(std::ranges::count_if(qvsim::Journal(each.call), each.is_attempt), 1);
+    // The file is reported as cancelled, as when the cancel stops its transfer, and not as busy.
+    const Notices failures = log_.failures();
+    EXPECT_THAT(failures, testing::Each(testing::Field(&Notice::value2, testing::Ne(each.busy))));
+    EXPECT_EQ(cancel_with(QV_ERR_CANCELLED), QV_ERR_CANCELLED);
+    EXPECT_EQ(log_.failures(), failures);
   }
 }
 

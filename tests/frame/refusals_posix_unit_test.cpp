@@ -4,6 +4,7 @@
 
 #include "frame/device/device_block.h"
 #include "frame/threads/thread.h"
+#include "platform/clock.h"
 #include "platform/posix/testing.h"
 #include "tests/support/sandbox.h"
 
@@ -34,6 +35,17 @@ TEST(RefusalTest, BlockThatGetsOnlyOneEventHoldsNothing) {
   EXPECT_EQ(block.Acquire(u"X"), QV_ERR_REQUEST_FAILED);
   EXPECT_FALSE(
       UniqueHandle(OpenEventW(SYNCHRONIZE, FALSE, MakeDeviceBlockEventName(u"X").c_str())));
+}
+
+// The system's clock, in real time.
+TEST(RefusalTest, APauseWithoutATimerStillEndsAtACancel) {
+  const qvtest::Sandbox sandbox;
+  posix::Refuse(posix::Call::kCreateTimer);
+  int asked = 0;
+  // Cancelled once the pause has begun; else the test times out.
+  EXPECT_FALSE(Clock::Get().PauseUnless(600'000, [&] { return ++asked > 1; }));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(posix::FailedCallCount(), 1u);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(Retry, ACancelDuringAPauseEndsTheTries) {
   qvtest::TestClock clock;
   const CancelAfterPauses cancel(clock, 1);
   Answers answers({QV_ERR_BUSY, QV_OK});
-  EXPECT_EQ(Retry({kBusy, 1'000, 5}, std::ref(answers), &cancel), QV_ERR_BUSY);
+  EXPECT_EQ(Retry({kBusy, 1'000, 5}, std::ref(answers), &cancel), QV_ERR_CANCELLED);
   EXPECT_EQ(answers.calls(), 1u);
   EXPECT_EQ(clock.pauses(), std::vector<DWORD>{1'000});
 }

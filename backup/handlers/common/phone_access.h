@@ -13,7 +13,7 @@ constexpr bool IsMissingFolder(QVRESULT result) {
 }
 
 // The pauses between attempts of OpenForBackup, ReadPhoneFile and WritePhoneFile end at a cancel,
-// and so do the attempts.
+// and so do the attempts: the function then answers QV_ERR_CANCELLED.
 
 // Opens a session that may carry backup requests.
 QVRESULT OpenForBackup(PhoneFileSystem& files, const BackupDevice& device, const RetryRule& rule,

@@ -26,9 +26,7 @@ void SendWithRetry(UserFileRun& run, const std::function<QVRESULT()>& send) {
   constexpr RetryRule kSendAgainOnce = {
       .pause_ms = kRetryPauseMs, .retries = 1, .worth_retrying = WorthSendingAgain};
   run.handler().ThrowIfCancelled();
-  const QVRESULT result = Retry(kSendAgainOnce, send, &run.handler());
-  if (WorthSendingAgain(result)) run.handler().ThrowIfCancelled();  // The pause ended at a cancel.
-  ThrowIfFailed(result);
+  ThrowIfFailed(Retry(kSendAgainOnce, send, &run.handler()));
 }
 
 // Nothing when the phone has no such file. With `must_know`, a phone that does not tell is a

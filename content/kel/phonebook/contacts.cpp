@@ -39,10 +39,12 @@ QVRESULT CKelPhoneBookContent::Connect() {
 }
 
 QVRESULT CKelPhoneBookContent::ConnectForCapability() {
+  // Asked for its capability alone, the phone gets a second open at once before its refusal
+  // counts. An answer that is not QV_OK, a positive one too, leaves it unconnected.
   QVRESULT opened = CodeOfFailure([&] { return CKelPhonebookBase::Connect(); });
-  if (opened != QV_OK) opened = CKelPhonebookBase::Connect();
+  if (!messages().is_open()) opened = CKelPhonebookBase::Connect();
   // Without a status, the request for the capability asks again.
-  if (opened == QV_OK && AskMemoryStatus(RUQ_PB_MEMORY_PHONE) == QV_OK) {
+  if (messages().is_open() && AskMemoryStatus(RUQ_PB_MEMORY_PHONE) == QV_OK) {
     AskMemoryStatus(RUQ_PB_MEMORY_SIM);
   }
   return opened;
