@@ -154,7 +154,8 @@ class CFileAccess {
 
   // QV_ERR_FILE_CORRUPT for a record that leaves the section. With QV_ERR_OUT_OF_MEMORY, the record
   // lacks only its data and the next one can be read: room for the data is asked for again once,
-  // after a pause in which other work may give memory back.
+  // after a pause in which other work may give memory back. A cancel ends that pause, and the
+  // answer is then QV_ERR_CANCELLED, with the record as for QV_ERR_OUT_OF_MEMORY.
   [[nodiscard]] QVRESULT ReadFileRecord(FileRecord& record);
 
   // ---- Writing.
