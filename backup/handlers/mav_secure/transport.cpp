@@ -95,22 +95,18 @@ void TaskTransport::Decode(const VARIANT& reply, TaskState& task, QVRESULT failu
 // its own, so they do not go through Retry.
 TaskState TaskTransport::RunTask(StringView text, DWORD pause_ms) {
   const bool cancelled_at_start = handler_.cancelled();
-  // False when a cancel that came meanwhile ended it.
-  const auto pause = [&](DWORD milliseconds) {
-    if (!cancelled_at_start) return PauseUnlessCancelled(handler_, milliseconds);
-    Clock::Get().Pause(milliseconds);
-    return true;
-  };
   Variant request;
   Require(codec_->EncodeTask(Bstr(text).get(), request.put()), QV_ERR_OUT_OF_MEMORY);
   const Variant reply = Exchange(request);
-  if (pause_ms != 0) pause(pause_ms);  // After a cancel, a task still running ends at once.
+  if (pause_ms != 0) Clock::Get().Pause(pause_ms);
 
   TaskState task;
   Decode(reply, task, QV_ERR_NOT_FOUND);
   while (task.status != DUBREX_STATUS_DONE && task.status != DUBREX_STATUS_PARTIAL &&
          !task.refused()) {
-    if (!pause(kPollIntervalMs)) {
+    if (cancelled_at_start) {
+      Clock::Get().Pause(kPollIntervalMs);
+    } else if (!PauseUnlessCancelled(handler_, kPollIntervalMs)) {
       SendCancel();
       task.status = DUBREX_STATUS_REFUSED;
       break;
