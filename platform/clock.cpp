@@ -50,9 +50,12 @@ bool Clock::PauseUnless(DWORD milliseconds, const Cancelled& cancelled) {
     }
     return true;
   }
-  while (WaitForSingleObject(timer.get(), kLookMs) == WAIT_TIMEOUT) {
+  DWORD waited;
+  while ((waited = WaitForSingleObject(timer.get(), kLookMs)) == WAIT_TIMEOUT) {
     if (cancelled()) return false;
   }
+  // A wait that fails cannot tell how much is left, so the pause runs whole once more.
+  if (waited != WAIT_OBJECT_0) Pause(milliseconds);
   return !cancelled();
 }
 

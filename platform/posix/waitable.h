@@ -68,7 +68,8 @@ class Waitable : public Object {
 
 class Event : public Waitable {};
 
-// Signalled once its due time has passed, as a waiter finds out. Any thread may arm it.
+// Signalled once its due time has passed, as a waiter finds out. It is armed before it is waited
+// for, by the thread that waits: arming it anew wakes no one already waiting.
 class Timer : public Waitable {
  public:
   void Arm(std::chrono::steady_clock::time_point due);

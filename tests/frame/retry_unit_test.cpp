@@ -154,8 +154,9 @@ TEST(PauseUnlessCancelled, ACancelFromAnotherThreadEndsALongPause) {
 TEST(PauseUnlessCancelled, AnUncancelledPauseLastsItsLength) {
   const Flag never;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(PauseUnlessCancelled(never, 30));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+  EXPECT_TRUE(PauseUnlessCancelled(never, 100));
+  // A system timer may fall due up to one of its ticks early by another clock.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
 }
 
 }  // namespace

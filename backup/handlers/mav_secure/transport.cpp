@@ -98,7 +98,7 @@ TaskState TaskTransport::RunTask(StringView text, DWORD pause_ms) {
   Variant request;
   Require(codec_->EncodeTask(Bstr(text).get(), request.put()), QV_ERR_OUT_OF_MEMORY);
   const Variant reply = Exchange(request);
-  if (pause_ms != 0) Clock::Get().Pause(pause_ms);
+  if (pause_ms != 0) Clock::Get().Pause(pause_ms);  // Paces the phone, so a cancel waits for it.
 
   TaskState task;
   Decode(reply, task, QV_ERR_NOT_FOUND);

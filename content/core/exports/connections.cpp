@@ -14,7 +14,8 @@ DWORD ReportState(const CContentConnectionBase& connection, DWORD state) {
 }
 
 // Makes the phone's reports follow a change of the listeners. Answers the phone's failure, since
-// the listener stays registered after it.
+// the listener stays registered after it; memory running out fails the whole call, with the
+// listener kept all the same.
 QVRESULT UpdatePhoneReports(CContentConnectionBase& connection, DWORD state) {
   if (state == CA_UNREGISTER && connection.mailbox().HasListeners()) return QV_OK;
   return CodeOfFailure([&] { return connection.EnableNotifications(state); });
