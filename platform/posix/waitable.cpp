@@ -138,11 +138,12 @@ BOOL SetWaitableTimer(HANDLE handle, const LARGE_INTEGER* due, LONG period,
                       PTIMERAPCROUTINE routine, void*, BOOL resume) {
   const auto timer = FindHandle<Timer>(handle);
   if (!timer) return Fail(ERROR_INVALID_HANDLE);
-  // Only a single relative due time, in 100 ns units, and nothing run when it comes.
+  // Only a single relative due time, and nothing run when it comes.
   if (!due || due->QuadPart > 0 || period != 0 || routine || resume) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
-  timer->Arm(std::chrono::steady_clock::now() + std::chrono::nanoseconds(-due->QuadPart * 100));
+  using DueTicks = std::chrono::duration<LONGLONG, std::ratio<1, 10'000'000>>;  // Of 100 ns.
+  timer->Arm(std::chrono::steady_clock::now() + DueTicks(-due->QuadPart));
   return TRUE;
 }
 

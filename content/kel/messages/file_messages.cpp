@@ -29,6 +29,7 @@ constexpr DWORD kUserFolderAttributes =
 
 // The phone takes a name's length in one byte.
 constexpr size_t kLongestFolderName = 255;
+constexpr DWORD kHighestFolderNumber = 0xFFFF;  // The phone's requests carry it in a word.
 
 bool IsPredefinedCode(BYTE code) {
   return code >= CA_MESSAGE_FOLDER_INBOX && code <= CA_MESSAGE_FOLDER_TEMPLATES;
@@ -194,7 +195,7 @@ DWORD CKelFtCommon::WritableFolder(const ItemRef& item) {
     return CA_MESSAGE_FOLDER_OUTBOX;
   }
   // A folder whose creation failed still has its temporary id as type word.
-  if (folder->type_word > 0xFFFF) ThrowError(QV_ERR_INVALID_PARAMETER);
+  if (folder->type_word > kHighestFolderNumber) ThrowError(QV_ERR_INVALID_PARAMETER);
   return folder->type_word;
 }
 
@@ -242,7 +243,7 @@ QVRESULT CKelFtCommon::DeleteFolder(const ItemRef& folder) {
   const std::optional<CFolderIDData> known = folder_table().Find(folder.folder_id);
   if (!known) ThrowError(QV_ERR_INVALID_PARAMETER);
   if (known->type_word == CA_MESSAGE_FOLDER_USER_FOLDERS ||
-      (known->attributes & CA_FOLDER_DELETABLE) == 0 || known->type_word > 0xFFFF) {
+      (known->attributes & CA_FOLDER_DELETABLE) == 0 || known->type_word > kHighestFolderNumber) {
     ThrowError(QV_ERR_FOLDER_PROTECTED);
   }
   RUQ_FT_FOLDER_DELETION request{
@@ -259,7 +260,7 @@ QVRESULT CKelFtCommon::RenameFolder(const ItemRef& folder, const String& name) {
   if (!messages().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   if (name.size() > kLongestFolderName) ThrowError(QV_ERR_INVALID_PARAMETER);
   const DWORD number = folder_table().Get(folder.folder_id).type_word;
-  if (number > 0xFFFF) ThrowError(QV_ERR_INVALID_PARAMETER);
+  if (number > kHighestFolderNumber) ThrowError(QV_ERR_INVALID_PARAMETER);
   if (number <= CA_MESSAGE_FOLDER_USER_FOLDERS) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
 
   const Bstr text(name);
