@@ -1,6 +1,6 @@
 #include "frame/bytes.h"
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 #include "frame/pc_file.h"
 
 namespace qvapi {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "content/core/folder_tree.h"
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 namespace {

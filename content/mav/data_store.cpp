@@ -1,7 +1,7 @@
 #include "content/mav/data_store.h"
 
 #include "frame/byte_array.h"
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 namespace {

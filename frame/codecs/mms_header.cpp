@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 #include "platform/win32.h"
 
 namespace qvapi {

@@ -1,7 +1,7 @@
 #include <map>
 
 #include "frame/codecs/wbxml.h"
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 namespace {

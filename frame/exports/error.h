@@ -1,5 +1,4 @@
-// How failures travel: as result codes where a caller branches on them, as a thrown Failure
-// otherwise, and never past a Guard.
+// The boundary that turns what is thrown into result codes, and the probes of a caller's pointers.
 #pragma once
 
 #include <qvapi/results.h>
@@ -9,81 +8,13 @@
 #include <type_traits>
 
 #include "frame/exports/probe.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 
-// These take COM results too.
-constexpr bool Failed(QVRESULT result) { return QV_FAILED(result); }
-constexpr bool Succeeded(QVRESULT result) { return !Failed(result); }
-
-// Where a failure was raised. Taken as a default argument, so that it names the caller's line.
-struct Origin {
-  const char* file;
-  unsigned line;
-
-  static constexpr Origin Here(const char* file = __builtin_FILE(),
-                               unsigned line = __builtin_LINE()) {
-    return {file, line};
-  }
-};
-
-// The one exception that the library throws on purpose: a result code and where it was raised.
-// It travels up to a Guard, which answers the code.
-class Failure {
- public:
-  constexpr Failure(QVRESULT code, Origin origin) : code_(code), origin_(origin) {}
-
-  QVRESULT code() const { return code_; }
-  const Origin& origin() const { return origin_; }
-
- private:
-  QVRESULT code_;
-  Origin origin_;
-};
-
-[[noreturn]] inline void ThrowError(QVRESULT code, Origin origin = Origin::Here()) {
-  throw Failure(code, origin);
-}
-
-// Passes a success on, since some are positive.
-inline QVRESULT ThrowIfFailed(QVRESULT result, Origin origin = Origin::Here()) {
-  if (Failed(result)) ThrowError(result, origin);
-  return result;
-}
-
-// Runs `body` and answers its result (QV_OK when it has none) or the code of the Failure that it
-// threw. It serves a function that answers its own failures as codes, and one step of a longer work
-// whose failure does not end the work, where the step's owner says so (one file of a run, one
-// operation of a commit, one item of a pass): the work reports or drops the code as its rule says
-// and goes on. Anything else, memory running out or a fault of ours, goes on up to a Guard.
-template <class Body>
-QVRESULT CodeOfFailure(Body&& body) {
-  try {
-    if constexpr (std::is_void_v<decltype(body())>) {
-      body();
-      return QV_OK;
-    } else {
-      return body();
-    }
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-}
-
-namespace detail {
-
-template <class Body>
-QVRESULT CodeOf(Body& body) noexcept {
-  try {
-    return CodeOfFailure(body);
-  } catch (const std::bad_alloc&) {
-    return QV_ERR_OUT_OF_MEMORY;
-  } catch (...) {
-    return QV_ERR_FAILED;
-  }
-}
-
-}  // namespace detail
+// Tells a debugger that a failure reached a boundary: its code and the line that raised it, or
+// nothing more for memory running out and for a fault of ours. Silent when no debugger listens.
+void ReportAtBoundary(QVRESULT code, const Origin* origin) noexcept;
 
 // The one boundary that turns exceptions into codes. It stands at the exports, where one of our
 // threads starts its work, and where a peer or a caller's call-out meets the library; nowhere
@@ -92,14 +23,29 @@ QVRESULT CodeOf(Body& body) noexcept {
 template <class Body>
 QVRESULT Guard(Body&& body) noexcept {
   const ProbeScope probes;
-  return detail::CodeOf(body);
-}
-
-// Runs a clean-up whose failure has nowhere to go: in a destructor, or while a failure unwinds
-// past it. Whatever it throws is dropped, since nothing may leave such a place.
-template <class Body>
-void CleanUp(Body&& body) noexcept {
-  detail::CodeOf(body);
+  CaughtFailure::Forget();
+  const auto answer = [](QVRESULT code, const Origin* origin) {
+    CaughtFailure::Forget();
+    ReportAtBoundary(code, origin);
+    return code;
+  };
+  try {
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      CaughtFailure::Forget();
+      return QV_OK;
+    } else {
+      const QVRESULT result = body();
+      CaughtFailure::Forget();
+      return result;
+    }
+  } catch (const Failure& failure) {
+    return answer(failure.code(), &failure.origin());
+  } catch (const std::bad_alloc&) {
+    return answer(QV_ERR_OUT_OF_MEMORY, nullptr);
+  } catch (...) {
+    return answer(QV_ERR_FAILED, nullptr);
+  }
 }
 
 template <class T>

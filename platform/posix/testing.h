@@ -13,6 +13,10 @@ namespace qvapi::posix {
 
 void Reset();
 
+// Hears what the library tells a debugger, on the thread that tells it; an empty function stops
+// listening. Unlike the settings below, it holds until it is replaced.
+void ListenAsDebugger(std::function<void(std::u16string_view)> listener);
+
 void SetTimeZone(const TIME_ZONE_INFORMATION& zone);
 
 // With an empty name, GetComputerNameW fails.

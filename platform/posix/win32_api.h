@@ -92,6 +92,13 @@ BOOL IsBadReadPtr(const void* address, SIZE_T bytes);
 BOOL IsBadWritePtr(void* address, SIZE_T bytes);
 BOOL IsBadCodePtr(FARPROC address);
 
+// ---- Debugging --------------------------------------------------------------------------------
+
+// No debugger attaches here: a test listens instead (posix::ListenAsDebugger), and while one does,
+// IsDebuggerPresent answers TRUE and OutputDebugStringW hands it the text.
+BOOL IsDebuggerPresent();
+void OutputDebugStringW(const WCHAR* text);
+
 // ---- Events, threads and waits ----------------------------------------------------------------
 
 using PSECURITY_DESCRIPTOR = void*;

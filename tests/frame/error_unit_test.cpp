@@ -43,6 +43,26 @@ TEST(FailureTest, KnowsItsCodeAndTheLineThatRaisedIt) {
   EXPECT_EQ(ThrowIfFailed(QVRESULT{1}), QVRESULT{1});  // A positive success passes.
 }
 
+// A code that one step answered and its caller raises again is the same failure: it names the line
+// that first failed. A boundary ends that, so a later failure of the same code names its own line.
+TEST(FailureTest, KeepsTheFirstOriginThroughAHop) {
+  const unsigned first_line = __LINE__ + 1;
+  const auto step = [] { ThrowError(QV_ERR_DEVICE_MEMORY_LOW); };
+  const Failure hopped = Caught([&] { ThrowIfFailed(CodeOfFailure(step)); });
+  EXPECT_TRUE(IsThisFile(hopped.origin())) << hopped.origin().file;
+  EXPECT_EQ(hopped.origin().line, first_line);
+
+  EXPECT_EQ(Guard([&] { return CodeOfFailure(step); }), QV_ERR_DEVICE_MEMORY_LOW);
+  const unsigned fresh_line = __LINE__ + 1;
+  const Failure fresh = Caught([] { ThrowIfFailed(QV_ERR_DEVICE_MEMORY_LOW); });
+  EXPECT_EQ(fresh.origin().line, fresh_line);
+  const Failure other = Caught([&] {
+    CodeOfFailure(step);
+    ThrowIfFailed(QV_ERR_BUSY);
+  });
+  EXPECT_NE(other.origin().line, first_line);
+}
+
 TEST(GuardTest, AnswersWhatTheBodyAnsweredOrThrew) {
   const struct {
     const char* what;

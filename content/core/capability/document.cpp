@@ -2,7 +2,7 @@
 
 #include <qvapi/content.h>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 namespace {

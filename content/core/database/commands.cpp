@@ -1,6 +1,6 @@
 #include "content/core/database/commands.h"
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 namespace {

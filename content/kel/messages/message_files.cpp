@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frame/codecs/sms_time.h"
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvtest {
 namespace {
