@@ -1,3 +1,4 @@
+// A GUID as the registry writes it.
 #pragma once
 
 #include "platform/com.h"

@@ -1,3 +1,4 @@
+// Telling a phone number from an alphanumeric address, and taking the number out of a text.
 #pragma once
 
 #include "platform/text.h"

@@ -1,3 +1,4 @@
+// FILETIME and the host's times, for the Linux layer.
 #pragma once
 
 #include <ctime>

@@ -1,3 +1,5 @@
+// What the parts of a folder synchronisation need of the session that runs it: its filters and
+// resolver, its cancel, and the notices they post, with the progress bands those report.
 #pragma once
 
 #include <qvapi/folder_sync.h>

@@ -1,3 +1,4 @@
+// A folder-sync item: a PC or a phone folder that a synchronisation lists and changes.
 #pragma once
 
 #include <atomic>

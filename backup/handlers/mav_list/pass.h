@@ -1,3 +1,5 @@
+// A smartphone's backup-list pass: the session with the phone that a backup and a restore of its
+// listed contents share, and the section form they write.
 #pragma once
 
 #include "backup/handlers/common/session_requests.h"

@@ -1,3 +1,5 @@
+// The secure backup's service: the phone's data owners, their modes and status, and the files
+// they declare, asked for over the task transport.
 #pragma once
 
 #include <deque>

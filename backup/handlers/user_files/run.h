@@ -1,3 +1,5 @@
+// One run of a user-files backup or restore: the files it moves between the phone and the backup
+// file, its progress, and which failures end it.
 #pragma once
 
 #include <functional>

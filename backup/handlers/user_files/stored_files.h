@@ -1,3 +1,4 @@
+// The user files that a backup file holds, found by what makes two files the same one.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// What a capability document depends on besides the phone's own fields.
 #pragma once
 
 #include "content/core/connection.h"

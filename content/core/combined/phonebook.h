@@ -1,3 +1,4 @@
+// The combined phonebook content: contacts with their caller groups as fields.
 #pragma once
 
 #include "content/core/combined/group_fields.h"

@@ -1,3 +1,5 @@
+// The client of the phone-database service: the PC's copy of a content's items, read and stored
+// in batches.
 #pragma once
 
 #include <memory>
