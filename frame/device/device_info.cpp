@@ -205,7 +205,7 @@ void FillFeaturePhoneAccess(const CHLVXDeviceInfo& info, bool new_access, Access
   table.access_word = files ? Access::kFileSystem : Access::kMessages;
   table.sms = AccessIf(gsm, table.access_word);
   table.mms = AccessIf(gsm && files, Access::kFileSystem);
-  table.contacts = new_access && files ? Access::kSmartphone : Access::kMessages;
+  table.contacts = new_access && files ? Access::kPimHandler : Access::kMessages;
   table.bookmarks = AccessIf(gsm || files, table.access_word);
   table.calendar = AccessIf(calendar, Access::kMessages);
   table.notes = AccessIf(!gsm || info.notes_supported, Access::kMessages);
@@ -214,13 +214,13 @@ void FillFeaturePhoneAccess(const CHLVXDeviceInfo& info, bool new_access, Access
 
 void FillSmartphoneAccess(const CHLVXDeviceInfo& info, AccessTable& table) {
   const bool early = info.IsEarlyListPhone();
-  table.calendar = Access::kSmartphone;
-  table.sms = AccessIf(info.sms_supported, Access::kSmartphone);
-  table.mms = AccessIf(info.mms_supported && !early, Access::kSmartphone);
-  table.notes = AccessIf(info.notes_supported, Access::kSmartphone);
-  table.bookmarks = AccessIf(info.bookmarks_supported, Access::kSmartphone);
-  table.email = AccessIf(info.email_supported && !early, Access::kSmartphone);
-  table.caller_groups = AccessIf(info.device_type == VEXU_DEVICE_MAV_SECURE, Access::kSmartphone);
+  table.calendar = Access::kPimHandler;
+  table.sms = AccessIf(info.sms_supported, Access::kPimHandler);
+  table.mms = AccessIf(info.mms_supported && !early, Access::kPimHandler);
+  table.notes = AccessIf(info.notes_supported, Access::kPimHandler);
+  table.bookmarks = AccessIf(info.bookmarks_supported, Access::kPimHandler);
+  table.email = AccessIf(info.email_supported && !early, Access::kPimHandler);
+  table.caller_groups = AccessIf(info.device_type == VEXU_DEVICE_MAV_SECURE, Access::kPimHandler);
 }
 
 }  // namespace

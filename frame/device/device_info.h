@@ -71,7 +71,7 @@ enum class Access : uint16_t {
   kNone = 0,
   kMessages = 1,    // A feature phone, through the message library.
   kFileSystem = 2,  // A feature phone, through its files.
-  kSmartphone = 3,  // The PIM access handler.
+  kPimHandler = 3,  // The PIM access handler: every smartphone, and a feature phone over its files.
 };
 
 struct AccessTable {
@@ -81,7 +81,7 @@ struct AccessTable {
 
   Access sms = Access::kNone;
   Access mms = Access::kNone;
-  Access contacts = Access::kSmartphone;
+  Access contacts = Access::kPimHandler;
   Access bookmarks = Access::kNone;
   Access calendar = Access::kNone;
   Access notes = Access::kNone;

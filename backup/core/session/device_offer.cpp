@@ -76,7 +76,7 @@ Offer OfferOfFeaturePhone(const BackupDevice& device) {
   if (Served(access.bookmarks) && (supports(kBookmarksGroup) || device.HasFileSystem())) {
     offer.platform.content |= DE_CONTENT_BOOKMARKS;
   }
-  if (access.bookmarks == Access::kFileSystem || access.bookmarks == Access::kSmartphone) {
+  if (access.bookmarks == Access::kFileSystem || access.bookmarks == Access::kPimHandler) {
     offer.ct.content |= DE_CONTENT_BOOKMARKS;
   }
   if (std::ranges::any_of(kSettingsGroups, supports)) offer.platform.content |= DE_CONTENT_SETTINGS;

@@ -16,7 +16,7 @@ bool IsMissingFolder(QVRESULT result) {
 
 // A feature phone keeps its bookmarks in its files, a smartphone in its own store.
 Access BookmarkAccess(const CDECTHandler& handler) {
-  return handler.platform().feature_phone ? Access::kFileSystem : Access::kSmartphone;
+  return handler.platform().feature_phone ? Access::kFileSystem : Access::kPimHandler;
 }
 
 class BookmarkBackup {

@@ -10,8 +10,6 @@
 namespace qvapi {
 namespace {
 
-constexpr DWORD kGroupFolderOptions = 4;
-
 std::string KeyOf(const CA_ITEM_ID& id) {
   return std::string(reinterpret_cast<const char*>(&id), sizeof(id));
 }
@@ -166,7 +164,7 @@ QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
   Folder root;
   ItemList groups;
   result =
-      CodeOfFailure([&] { return open.connection->GetFolderInfo2(kGroupFolderOptions, root); });
+      CodeOfFailure([&] { return open.connection->GetFolderInfo2(CA_LIST_DATABASE_ONLY, root); });
   if (Succeeded(result)) result = ListItems(*open.connection, root.id, kListWithoutRefresh, groups);
   if (Failed(result)) return result;
   if (groups.empty()) return QV_ERR_NOT_FOUND;

@@ -15,7 +15,6 @@ constexpr DWORD kAnyClearWord = 0xFFFFFFFF;
 // Type designators of phones whose items the contents write with care for their origin.
 constexpr StringView kMarkedSources[] = {QVTEXT("QK-61"), QVTEXT("QK-62"), QVTEXT("QK-63"),
                                          QVTEXT("QK-64"), QVTEXT("QK-65")};
-constexpr DWORD kMarkedSourceBit = 0x80000000;
 
 // Keeps the bridge among the listeners of an open content, where that content reports a commit,
 // for as long as it lives.
@@ -93,7 +92,7 @@ OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
   // content access does, with their pictures.
   if (!access && platform_.feature_phone && target == CA_CONTENT_CONTACTS &&
       phone.access.access_word == Access::kFileSystem) {
-    used = Access::kSmartphone;
+    used = Access::kPimHandler;
   }
   ConnectionOwner connection(CreateContent(target, used));
   if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
@@ -108,7 +107,7 @@ OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
   OpenContent open{std::move(connection), {}};
   open.buffer = ClosingPtr(std::make_shared<COperationBuffer>(*open.connection));
   const bool messages = target == CA_CONTENT_SMS || target == CA_CONTENT_MMS;
-  open.reports_through_connection = used == Access::kSmartphone && !messages;
+  open.reports_through_connection = used == Access::kPimHandler && !messages;
   // Only a started buffer reports. A smartphone's backup has nothing to commit.
   const bool smartphone_backup = !platform_.feature_phone && operation_ == DE_CONTENT_BACKUP;
   if (!open.reports_through_connection && !smartphone_backup) open.buffer->Start();
@@ -256,7 +255,7 @@ QVRESULT CDECTHandler::Restore(const PassRequest& request) {
   const DeviceIdentity& source = file().info().device;
   source_device_ = source.type;
   if (std::ranges::count(kMarkedSources, StringView(source.type_designator))) {
-    source_device_ |= kMarkedSourceBit;
+    source_device_ |= kMarkedSource;
   }
   const ScopeExit forget([&] { source_device_ = 0; });
   return RunContents(*this, request, &ContentSteps::restore);

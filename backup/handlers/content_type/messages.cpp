@@ -34,7 +34,7 @@ enum class Direction { kBackup, kRestore };
 // too.
 std::optional<Access> MessageAccess(const CDECTHandler& handler, const MessageKind& kind,
                                     Direction direction) {
-  if (!handler.platform().feature_phone) return Access::kSmartphone;
+  if (!handler.platform().feature_phone) return Access::kPimHandler;
   const Access sms = handler.device().access.sms;
   if (kind.target == CA_CONTENT_SMS) {
     if (sms == Access::kNone) return std::nullopt;

@@ -401,7 +401,7 @@ void RefreshPhonebook(KelPass& pass) {
   pass.handler().RefreshDataStore(PIM_CONTENT_CONTACTS);
   AccessTable access;
   if (Succeeded(phone.GetContentAccessTable(access, 0)) &&
-      access.caller_groups == Access::kSmartphone) {
+      access.caller_groups == Access::kPimHandler) {
     pass.handler().RefreshDataStore(PIM_CONTENT_CALLER_GROUPS);
   }
 }

@@ -16,7 +16,7 @@ std::vector<Access> g_asked;
 std::shared_ptr<CContentConnectionBase> CreateTestContent(DWORD, Access access) {
   g_asked.push_back(access);
   auto content = std::make_shared<TestContent>(ContentType::kContacts, StoreFormat::kFeaturePhone);
-  if (access == Access::kSmartphone) content->FailNth("Connect", 1, QV_ERR_COM_CREATE_FAILED);
+  if (access == Access::kPimHandler) content->FailNth("Connect", 1, QV_ERR_COM_CREATE_FAILED);
   return content;
 }
 
@@ -46,11 +46,11 @@ TEST_F(ConnectionTest, ARefusedOpenLeavesNoHandle) {
 TEST_F(ConnectionTest, OnlyAFeaturePhoneFallsBackToItsOlderAccess) {
   MakePhone("kel-files", {}, kPhone);
   EXPECT_EQ(OpenTestContacts(kPhone), QV_OK);
-  EXPECT_THAT(g_asked, ElementsAre(Access::kSmartphone, Access::kMessages));
+  EXPECT_THAT(g_asked, ElementsAre(Access::kPimHandler, Access::kMessages));
 
   MakePhone("mav-secure");
   EXPECT_EQ(OpenTestContacts(kDeviceId), QV_ERR_COM_CREATE_FAILED);
-  EXPECT_THAT(g_asked, ElementsAre(Access::kSmartphone));
+  EXPECT_THAT(g_asked, ElementsAre(Access::kPimHandler));
 }
 
 TEST_F(ConnectionTest, TheDatabaseIsOpenedByDeviceAndModeOrTheOpenFails) {
