@@ -154,6 +154,18 @@ PcEntry GetPcEntry(const String& path) {
   return attributes & FILE_ATTRIBUTE_DIRECTORY ? PcEntry::kFolder : PcEntry::kFile;
 }
 
+String UnusedSiblingPath(StringView path, StringView kept_end) {
+  const std::string digits = std::to_string(100000 + GetCurrentThreadId() % 100000).substr(1);
+  const StringView head = path.substr(0, path.size() - std::min(kept_end.size(), path.size()));
+  for (WCHAR letter = QVTEXT('a'); letter <= QVTEXT('z'); ++letter) {
+    String sibling = String(head) + letter;
+    for (char digit : digits) sibling.push_back(static_cast<WCHAR>(digit));
+    sibling += path.substr(head.size());
+    if (GetPcEntry(sibling) == PcEntry::kMissing) return sibling;
+  }
+  ThrowError(QV_ERR_OUT_OF_MEMORY);
+}
+
 QVRESULT CreatePcFolder(const String& path) {
   const QVRESULT result = ResultOf(CreateDirectoryW(path.c_str(), nullptr));
   return Failed(result) && GetPcEntry(path) == PcEntry::kFolder ? QV_OK : result;
