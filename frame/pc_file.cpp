@@ -15,9 +15,10 @@ QVRESULT ResultOf(BOOL succeeded) { return succeeded ? QV_OK : LastError(); }
 
 DWORD TransferSize(size_t bytes) { return static_cast<DWORD>(std::min(bytes, kMaxTransfer)); }
 
-UniqueHandle OpenHandle(const String& path, DWORD access, DWORD share, DWORD disposition) {
-  return UniqueHandle(CreateFileW(path.c_str(), access, share, nullptr, disposition,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+UniqueHandle OpenHandle(const String& path, DWORD access, DWORD share, DWORD disposition,
+                        DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+  return UniqueHandle(
+      CreateFileW(path.c_str(), access, share, nullptr, disposition, attributes, nullptr));
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ QVRESULT TemporaryFile::Create(StringView prefix, StringView extension) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     String path = Concat(folder, prefix, ToHex(GetCurrentProcessId()), QVTEXT("-"),
                          ToHex(next_number++), extension);
-    if (OpenHandle(path, GENERIC_WRITE, 0, CREATE_NEW)) {
+    if (OpenHandle(path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY)) {
       path_ = std::move(path);
       return QV_OK;
     }
