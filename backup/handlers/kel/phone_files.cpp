@@ -1,5 +1,7 @@
 #include "backup/handlers/kel/phone_files.h"
 
+#include "frame/date_time.h"
+
 #include <set>
 
 #include "backup/core/phone_path.h"
@@ -79,10 +81,10 @@ QVRESULT RestoreStoredFile(KelPass& pass, const FileRecord& record, FolderMode m
     }
   }
   if (Succeeded(result)) {
-    // The phone takes the time as it gave it.
+    // The file holds the time in UTC, and the phone takes a written file's time as local.
     const PhoneFileInfo file = {.name = record.name,
                                 .attributes = record.attributes,
-                                .modified = record.time,
+                                .modified = ToLocalFileTime(record.time),
                                 .mime_type = record.mime_type};
     result = Retry(
         {kNotReadyToWrite}, [&] { return files.Write(file, record.folder, record.data); },
