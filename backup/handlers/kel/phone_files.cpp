@@ -1,11 +1,10 @@
 #include "backup/handlers/kel/phone_files.h"
 
-#include "frame/date_time.h"
-
 #include <set>
 
 #include "backup/core/phone_path.h"
 #include "backup/handlers/common/phone_access.h"
+#include "frame/date_time.h"
 
 namespace qvapi {
 namespace {
