@@ -15,9 +15,10 @@ QVRESULT ResultOf(BOOL succeeded) { return succeeded ? QV_OK : LastError(); }
 
 DWORD TransferSize(size_t bytes) { return static_cast<DWORD>(std::min(bytes, kMaxTransfer)); }
 
-UniqueHandle OpenHandle(const String& path, DWORD access, DWORD share, DWORD disposition) {
-  return UniqueHandle(CreateFileW(path.c_str(), access, share, nullptr, disposition,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+UniqueHandle OpenHandle(const String& path, DWORD access, DWORD share, DWORD disposition,
+                        DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+  return UniqueHandle(
+      CreateFileW(path.c_str(), access, share, nullptr, disposition, attributes, nullptr));
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ QVRESULT TemporaryFile::Create(StringView prefix, StringView extension) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     String path = Concat(folder, prefix, ToHex(GetCurrentProcessId()), QVTEXT("-"),
                          ToHex(next_number++), extension);
-    if (OpenHandle(path, GENERIC_WRITE, 0, CREATE_NEW)) {
+    if (OpenHandle(path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY)) {
       path_ = std::move(path);
       return QV_OK;
     }
@@ -152,6 +153,18 @@ PcEntry GetPcEntry(const String& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return PcEntry::kMissing;
   return attributes & FILE_ATTRIBUTE_DIRECTORY ? PcEntry::kFolder : PcEntry::kFile;
+}
+
+String UnusedSiblingPath(StringView path, StringView kept_end) {
+  const std::string digits = std::to_string(100000 + GetCurrentThreadId() % 100000).substr(1);
+  const StringView head = path.substr(0, path.size() - std::min(kept_end.size(), path.size()));
+  for (WCHAR letter = QVTEXT('a'); letter <= QVTEXT('z'); ++letter) {
+    String sibling = String(head) + letter;
+    for (char digit : digits) sibling.push_back(static_cast<WCHAR>(digit));
+    sibling += path.substr(head.size());
+    if (GetPcEntry(sibling) == PcEntry::kMissing) return sibling;
+  }
+  ThrowError(QV_ERR_OUT_OF_MEMORY);
 }
 
 QVRESULT CreatePcFolder(const String& path) {

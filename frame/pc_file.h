@@ -89,6 +89,11 @@ StringView StemOf(StringView name);
 enum class PcEntry { kMissing, kFile, kFolder };
 PcEntry GetPcEntry(const String& path);
 
+// A path beside `path` that names nothing yet: `path` with a letter and digits put before its end
+// `kept_end` (which may be empty), the digits differing between threads. QV_ERR_OUT_OF_MEMORY,
+// thrown, when every such name is taken.
+String UnusedSiblingPath(StringView path, StringView kept_end = {});
+
 // One level. An existing folder is a success.
 QVRESULT CreatePcFolder(const String& path);
 

@@ -14,6 +14,7 @@
 #include "frame/device/device_info.h"
 #include "frame/device/sibling.h"
 #include "frame/exports/handles.h"
+#include "frame/threads/lock.h"
 
 namespace qvapi {
 
@@ -212,6 +213,14 @@ class CContentConnectionBase : public CHandleBaseCA {
   void MarkDisconnected();
   bool IsDisconnected() const { return disconnected_; }
 
+  // ---- Calls from callers. The items that a call has in hand belong to the connection, so a
+  // caller's call claims it for as long as it runs; a claim that another thread holds is not had.
+  // The holder's own thread may claim it again.
+
+  std::unique_lock<CriticalSection> TryClaimForCall() {
+    return std::unique_lock(call_claim_, std::try_to_lock);
+  }
+
   // ---- Operation buffers. A listed one hears of progress, and ends with the connection.
 
   void AddOperationBuffer(COperationBuffer& buffer);
@@ -385,6 +394,7 @@ class CContentConnectionBase : public CHandleBaseCA {
   CFolderIDTable folder_table_;
   CItemIDTable item_table_;
 
+  CriticalSection call_claim_;
   mutable std::mutex buffers_mutex_;
   std::vector<std::weak_ptr<COperationBuffer>> buffers_;
 

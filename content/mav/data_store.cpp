@@ -1,6 +1,7 @@
 #include "content/mav/data_store.h"
 
 #include "frame/byte_array.h"
+#include "frame/device/com_holder.h"
 #include "frame/failure.h"
 
 namespace qvapi {
@@ -77,7 +78,8 @@ DataStore::DataStore(IRuqPIMAccessHandler& access, DWORD content_bit) {
   ComPtr<IUnknown> object;
   ThrowIfFailed(access.GetDataStoreHandler(content_bit, 0, object.put()));
   if (!object) ThrowError(QV_ERR_INVALID_POINTER);
-  ThrowIfFailed(object->QueryInterface(IID_IRuqPIMDataStoreHandler, handler_.put_void()));
+  RequireCreated(object->QueryInterface(IID_IRuqPIMDataStoreHandler, handler_.put_void()),
+                 handler_);
 }
 
 std::vector<StoreFolder> DataStore::GetFolders() const {

@@ -21,7 +21,7 @@ DWORD ThreadSerial() {
 template <class I>
 ComPtr<I> CreateInstance(REFCLSID clsid, DWORD context, REFIID iid) {
   ComPtr<I> object;
-  ThrowIfFailed(CoCreateInstance(clsid, nullptr, context, iid, object.put_void()));
+  RequireCreated(CoCreateInstance(clsid, nullptr, context, iid, object.put_void()), object);
   return object;
 }
 
@@ -29,7 +29,7 @@ template <class I>
 ComPtr<I> Query(const ComPtr<IUnknown>& object, REFIID iid) {
   if (!object) ThrowError(QV_ERR_FAILED);
   ComPtr<I> found;
-  ThrowIfFailed(object->QueryInterface(iid, found.put_void()));
+  RequireCreated(object->QueryInterface(iid, found.put_void()), found);
   return found;
 }
 
@@ -37,8 +37,9 @@ ComPtr<IUnknown> LocateService(DWORD kind, StringView name) {
   const auto locator = CreateInstance<IRQServiceLocator>(CLSID_RQServiceLocator, CLSCTX_SERVER,
                                                          IID_IRQServiceLocator);
   ComPtr<IUnknown> service;
-  ThrowIfFailed(name.empty() ? locator->GetService(kind, service.put())
-                             : locator->GetServiceByName(kind, Bstr(name).get(), service.put()));
+  RequireCreated(name.empty() ? locator->GetService(kind, service.put())
+                              : locator->GetServiceByName(kind, Bstr(name).get(), service.put()),
+                 service);
   return service;
 }
 
@@ -110,7 +111,7 @@ class ComHolder::Host final : public CRuqThread {
     service_b_ = Query<IRQServiceB>(service, IID_IRQServiceB);
     Share(service_b_.get(), IID_IRQServiceB);
     ComPtr<IUnknown> handler;
-    ThrowIfFailed(service_a_->GetHandlerObject(handler.put()));
+    RequireCreated(service_a_->GetHandlerObject(handler.put()), handler);
     return Query<IUnknown>(handler, origin_.iid);
   }
 

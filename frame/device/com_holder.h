@@ -10,6 +10,14 @@
 
 namespace qvapi {
 
+// Throws a failed `result`; and QV_ERR_COM_CREATE_FAILED for a success without an object, as a
+// class or a service may answer S_FALSE.
+template <class I>
+void RequireCreated(HRESULT result, const ComPtr<I>& object) {
+  ThrowIfFailed(result);
+  if (!object) ThrowError(QV_ERR_COM_CREATE_FAILED);
+}
+
 // Where the thread that calls Init can join the multithreaded apartment, the object is made there
 // and used directly. From a single-threaded apartment it is made on a host thread, and each use
 // fetches it from the Global Interface Table.

@@ -14,7 +14,10 @@
  *
  * Besides what <qvapi/core.h> says of all functions: a wrong option, format or size word gives
  * QV_ERR_INVALID_PARAMETER, and whatever reaches the phone can answer the phone's own failure. Use
- * one connection, with its operations and searches, from one thread at a time.
+ * one connection, with its operations and searches, from one thread at a time. A call on an
+ * operation (a read, a buffering call or a commit) while another thread's call on an operation of
+ * the same connection runs does not wait: it answers QV_ERR_BUSY and changes nothing, since that
+ * other thread may be waiting for the listener that makes it.
  *
  * "The database" is the PC's copy of a phone's content, which the phone-database service keeps.
  * Listings from the phone bring it up to date; searches and the change log read only it. */

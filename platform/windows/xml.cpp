@@ -104,7 +104,7 @@ Handle CreateDocument() {
   ComPtr<IXMLDOMDocument2> document;
   if (FAILED(CoCreateInstance(kDomDocument30, nullptr, CLSCTX_INPROC_SERVER, kDomDocument2,
                               document.put_void())) ||
-      FAILED(document->put_async(VARIANT_FALSE)) ||
+      !document || FAILED(document->put_async(VARIANT_FALSE)) ||
       FAILED(document->put_preserveWhiteSpace(VARIANT_TRUE)) ||
       FAILED(document->put_validateOnParse(VARIANT_FALSE)) ||
       FAILED(document->put_resolveExternals(VARIANT_FALSE))) {
@@ -288,7 +288,8 @@ bool Stream(std::span<const BYTE> bytes, XmlContentHandler& handler) {
   const ComApartment apartment;
   ComPtr<ISAXXMLReader> reader;
   if (FAILED(CoCreateInstance(kSaxReader30, nullptr, CLSCTX_INPROC_SERVER, kSaxReader,
-                              reader.put_void()))) {
+                              reader.put_void())) ||
+      !reader) {
     return false;
   }
   PinServerOf(reader.get());

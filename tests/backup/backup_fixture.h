@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/win32.h"
+#include "tests/backup/qvk_builder.h"
 #include "tests/support/phone_fixture.h"
 
 namespace qvtest {

@@ -50,10 +50,11 @@ class KelHandlerTest : public BackupTest {
     return size ? PcFile(kFile)->substr(at, size) : std::string();
   }
 
+  // Sealed again, so that the restore reaches the section's own checks.
   void ChangeFileByte(size_t offset, char value) {
     std::string file = *PcFile(kFile);
     file[offset] = value;
-    PutPcFile(kFile, file);
+    PutPcFile(kFile, Sealed(file));
   }
 
   static bool Sent(const char* message) { return !qvsim::Journal(message).empty(); }
@@ -609,7 +610,7 @@ TEST_F(KelFilesTest, AFolderStoredInOtherCaseKeepsItsFiles) {
   for (size_t at = file.find(lower); at != std::string::npos; at = file.find(lower, at)) {
     file.replace(at, lower.size(), upper);
   }
-  PutPcFile(kFile, file);
+  PutPcFile(kFile, Sealed(file));
 
   Put("new.txt");
   ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
@@ -649,7 +650,7 @@ TEST_F(KelFilesTest, AFolderListThatEndsEarlyDeletesNothing) {
   }
   ASSERT_NE(folder_at, std::string::npos);
   file[folder_at] = file[folder_at + 1] = 0;
-  PutPcFile(kFile, file);
+  PutPcFile(kFile, Sealed(file));
 
   Put("new.txt");
   ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);

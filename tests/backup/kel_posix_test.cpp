@@ -3,6 +3,7 @@
 #include "simulator/core/calendar/calendar.h"
 #include "simulator/core/phonebook/phonebook.h"
 #include "tests/backup/backup_fixture.h"
+#include "tests/support/time_zones.h"
 
 namespace qvtest {
 namespace {
@@ -35,6 +36,26 @@ TEST_F(KelFaultTest, AFailedWriteDropsTheContentAndAFullDiskTheBackup) {
       EXPECT_EQ(StoredPlatformContents(), DE_CONTENT_CALENDAR);
     }
     posix::ClearFaults();
+  }
+}
+
+// The file keeps a phone file's time in UTC, and the phone takes a written one as local time: in
+// any zone, restore after restore, the file keeps the time it had.
+TEST_F(KelFaultTest, ARestoredFileKeepsItsTimeInEveryZone) {
+  constexpr char kPath[] = R"(C:\predefmenuapps\predefmolbaxen\c.txt)";
+  const FILETIME modified = UtcTime(2024, 3, 1, 12);
+  OpenNewPhone("kel-files");
+  for (const TIME_ZONE_INFORMATION& zone : {kCentralEurope, kUtc, kOneHourEast}) {
+    qvapi::posix::SetTimeZone(zone);
+    PutPhoneFile(kPath, "text", {.modified = modified});
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(BackUpPlatform(DE_CONTENT_SETTINGS), QV_OK);
+      ASSERT_EQ(RestorePlatform(DE_CONTENT_SETTINGS), QV_OK);
+      const FILETIME now = phone_files().File(qvapi::FromUtf8(kPath)).modified;
+      EXPECT_EQ(std::pair(now.dwHighDateTime, now.dwLowDateTime),
+                std::pair(modified.dwHighDateTime, modified.dwLowDateTime))
+          << zone.Bias << " " << round;
+    }
   }
 }
 

@@ -158,7 +158,7 @@ TEST_F(KelServerTest, ADamagedObjectIsReportedAndNotWritten) {
   const GUID& section = qvapi::kPlatformContactsSection;
   const size_t at = file.find(std::string(reinterpret_cast<const char*>(&section), sizeof section));
   file[at + 44] = 1;  // The form byte.
-  PutPcFile(kFile, file);
+  PutPcFile(kFile, Sealed(file));
 
   OpenEmptyPhone();
   ASSERT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);

@@ -218,7 +218,7 @@ TEST_F(MavListTest, ADamagedSectionWritesNothing) {
   ASSERT_EQ(BackUpPlatform(DE_CONTENT_MESSAGES), QV_OK);
   const std::string good = *PcFile(kFile);
   const auto patched = [&](size_t offset, const std::string& bytes) {
-    return std::string(good).replace(offset, bytes.size(), bytes);
+    return Sealed(std::string(good).replace(offset, bytes.size(), bytes));
   };
   const std::pair<std::string, Notices> cases[] = {
       {patched(kForm, "\4"), {{kPlatformRestoreFailure, 0, QV_ERR_BAD_FILE_FORMAT}}},

@@ -254,7 +254,7 @@ TEST_F(MavSecureTest, AStoredPathThatClimbsIsNotFollowed) {
   ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
   std::string file = *PcFile(kFile);
   for (size_t at; (at = file.find("z\0z\0"s)) != std::string::npos;) file.replace(at, 4, ".\0.\0"s);
-  PutPcFile(kFile, file);
+  PutPcFile(kFile, Sealed(file));
   OpenEmptyPhone();
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
   EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 4, QV_ERR_BAD_FILE_NAME}}));
@@ -332,7 +332,7 @@ TEST_F(MavSecureTest, ARecordThatLeavesTheSectionIsNotUsed) {
   ASSERT_EQ(BackUpPlatform(kAll), QV_OK);
   std::string file = *PcFile(kFile);
   file[file.find("last record") - 8] += 3;
-  PutPcFile(kFile, file);
+  PutPcFile(kFile, Sealed(file));
   OpenEmptyPhone();
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
   EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 0, QV_ERR_FILE_CORRUPT}}));
@@ -340,7 +340,7 @@ TEST_F(MavSecureTest, ARecordThatLeavesTheSectionIsNotUsed) {
 
   // Among the owners, that ends the restore before it has begun.
   file[file.find("\x01\x10\0\0\3\0\0\0"s) + 9] = 0x7F;
-  PutPcFile(kFile, file);
+  PutPcFile(kFile, Sealed(file));
   qvsim::ClearJournal();
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
   EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, 0, QV_ERR_FILE_CORRUPT}}));

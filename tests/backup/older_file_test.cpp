@@ -174,6 +174,22 @@ TEST_F(OlderFileTest, EveryContentOfItArrives) {
   EXPECT_EQ(PhoneFile(R"(C:\Data\Images\Trips\holiday.jpg)"), "JPEG!");
 }
 
+// The phonebook keeps an address as one line, which becomes the street of the contact's address.
+TEST_F(OlderFileTest, APhonebookAddressArrivesAsTheStreet) {
+  OpenNewPhone("mav-secure");
+  const std::string phonebook = std::string(2, '\0') + KpxBuilder::Wide(
+                                                           "200\tPIT_CONTACT\t202\tCy\t"
+                                                           "206\tMain Street 1\r\n");
+  PutPcFile("phone.kpx",
+            KpxBuilder(3).Folder("Contacts").File("C:\\old\\PHONEBOOK.dat", phonebook).Build());
+  ASSERT_EQ(RestoreFrom(PcPath("phone.kpx"), DE_CONTENT_RESTORE, DE_CONTENT_CONTACTS), QV_OK);
+  ContentClient client(kDeviceId, CA_CONTENT_CONTACTS);
+  const auto items = client.List().items;
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_THAT(client.ReadContact(items[0]),
+              testing::Contains(Field{CA_FIELD_SUB_TYPE_POSTAL, ";;Main Street 1;;;;"}));
+}
+
 TEST_F(OlderFileTest, AVersionTwoFileReadsItsTextsAsUtf8) {
   OpenNewPhone("mav-secure");
   PutPcFile("phone.kpx", PhoneKpx(2));

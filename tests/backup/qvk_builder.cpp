@@ -26,7 +26,43 @@ void PutText(std::string& out, std::string_view ascii) {
   for (char c : ascii) Put(out, static_cast<uint8_t>(c), 2);
 }
 
+// The file's checksum: CRC-32 over blocks of 256 KiB, each fed from its last byte to its first,
+// with the table's rows 128 to 159 and 160 to 191 exchanged. Test files stay below the size from
+// which only a part is covered.
+uint32_t TableEntry(uint32_t index) {
+  if (index >= 128 && index < 192) index ^= 32;  // Exchanges the two rows.
+  uint32_t value = index;
+  for (int bit = 0; bit < 8; ++bit) value = (value >> 1) ^ ((value & 1) ? 0xEDB88320u : 0);
+  return value;
+}
+
+uint32_t FileChecksum(std::string_view bytes) {
+  constexpr size_t kBlock = 0x40000;
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t begin = 0; begin < bytes.size(); begin += kBlock) {
+    const std::string_view block = bytes.substr(begin, kBlock);
+    for (auto byte = block.rbegin(); byte != block.rend(); ++byte) {
+      crc = (crc >> 8) ^ TableEntry((crc ^ static_cast<uint8_t>(*byte)) & 0xFF);
+    }
+  }
+  return ~crc;
+}
+
+uint64_t Get(std::string_view bytes, size_t at, int count) {
+  uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
 }  // namespace
+
+void SealBackupFile(std::string& file) {
+  constexpr size_t kTrailerSize = 12;
+  const size_t trailer = static_cast<size_t>(Get(file, file.size() - kTrailerSize, 8));
+  std::string checksum;
+  Put(checksum, FileChecksum(std::string_view(file).substr(0, trailer - 1)), 4);
+  file.replace(trailer + 8, 4, checksum);
+}
 
 QvkBuilder::Section& QvkBuilder::Section::U8(uint8_t value) {
   Put(data_, value, 1);
@@ -108,6 +144,7 @@ std::string QvkBuilder::Build() const {
   file += body + info;
   Put(file, file.size(), 8);
   Put(file, 0, 4);
+  SealBackupFile(file);
   return file;
 }
 

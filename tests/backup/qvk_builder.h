@@ -38,13 +38,21 @@ class QvkBuilder {
   // The masks of the content-type backup that the file claims to hold.
   QvkBuilder& Holds(uint32_t content, uint32_t sub);
   Section& Add(const Guid& guid, uint32_t flags);
-  std::string Build() const;  // With a checksum of 0, which only the integrity check reads.
+  std::string Build() const;  // Sealed, as SealBackupFile does.
 
  private:
   uint32_t ct_content_ = 0;
   uint32_t ct_sub_ = 0;
   std::vector<Section> sections_;
 };
+
+// Writes the checksum that the trailer of a whole backup file in `file` calls for, so that a test
+// can change a byte and still reach the checks behind the file's own.
+void SealBackupFile(std::string& file);
+inline std::string Sealed(std::string file) {
+  SealBackupFile(file);
+  return file;
+}
 
 inline constexpr QvkBuilder::Guid kContactsGuid = {
     0xD02ED4EF, 0x51A3, 0x4738, {0x9D, 0xD7, 0x30, 0x5C, 0x7A, 0xF0, 0x68, 0xD3}};

@@ -184,7 +184,7 @@ TEST_F(UserFilesRestoreTest, AHostileEntryIsReportedAndWritesNothing) {
   for (const uint64_t room : {1000, 0}) {
     phone_files().SetFreeBytes(QVTEXT("MMC"), room);
     for (const auto& each : cases) {
-      PutPcFile(kFile, SampleBackup().replace(each.offset, each.bytes.size(), each.bytes));
+      PutPcFile(kFile, Sealed(SampleBackup().replace(each.offset, each.bytes.size(), each.bytes)));
       EXPECT_EQ(Restore(), QV_OK);
       EXPECT_EQ(log_.failures(), (Notices{{kContentRestoreFailure, each.value1, each.reported}}))
           << each.offset;

@@ -153,6 +153,20 @@ TEST_F(ComHolders, AFailureIsPassedOnUnlessTheObjectIsHosted) {
   }
 }
 
+// S_FALSE is a success, but without an object nothing was made.
+TEST_F(ComHolders, ASuccessWithoutAnObjectFailsInit) {
+  for (const char* step : {"CreateInstance", "GetServiceByName", "GetHandlerObject"}) {
+    const auto expect_failure = [&] {
+      On(step).Fail(S_FALSE);
+      ServiceHolder holder;
+      EXPECT_EQ(InitResult(holder, kDeviceId), QV_ERR_COM_CREATE_FAILED) << step;
+      ExpectEmpty(holder);
+    };
+    OnNewThread(expect_failure);
+    InSingleThreadedApartment(expect_failure);
+  }
+}
+
 TEST_F(ComHolders, TheNameChoosesTheLocatorsMethod) {
   OnNewThread([] {
     EXPECT_EQ(InitResult(ServiceHolder(), StringView()), QV_ERR_DEVICE_NOT_FOUND);

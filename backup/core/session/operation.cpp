@@ -1,6 +1,7 @@
 #include "backup/core/session/operation.h"
 
 #include "backup/core/session/device_offer.h"
+#include "frame/pc_file.h"
 #include "platform/clock.h"
 
 namespace qvapi {
@@ -31,6 +32,7 @@ Operation::Operation(const HandlerContext& context, SessionNotifier& notifier, R
       options_(options),
       what_(what),
       path_(path),
+      target_(path),
       user_files_(CreateUserFilesHandler(context)) {
   context_.user_files = user_files_.get();
 }
@@ -40,7 +42,7 @@ void Operation::Backup() {
   AnnounceStart(Prepare());
   ClaimDevice();
   RequireFreePhoneMemory();
-  RunBackupPasses();
+  KeepEarlierFileUntilDone([&] { RunBackupPasses(); });
 }
 
 void Operation::Restore() {
@@ -56,9 +58,11 @@ void Operation::BackupUFByExt(const ExtensionTexts& texts) {
   if (!selection) return Backup();
   ClaimDevice();
   AnnounceStart(Prepare());
-  if (WantsUserFiles(what_)) BackUpChosenFiles(*selection);
-  RemoveUserFiles(what_);
-  RunBackupPasses();
+  KeepEarlierFileUntilDone([&] {
+    if (WantsUserFiles(what_)) BackUpChosenFiles(*selection);
+    RemoveUserFiles(what_);
+    RunBackupPasses();
+  });
 }
 
 void Operation::RestoreUFByExt(const ExtensionTexts& texts) {
@@ -102,6 +106,26 @@ void Operation::RequireFreePhoneMemory() {
 
 void Operation::ThrowIfCancelled() const {
   if (control_.cancelled()) ThrowError(QV_ERR_CANCELLED);
+}
+
+// A backup over an earlier file writes beside it, so that a backup that fails or is cancelled
+// leaves that file as it was; the new one takes its place once every pass has succeeded. A
+// read-only file is written at its path, where the passes meet its refusal.
+void Operation::KeepEarlierFileUntilDone(const std::function<void()>& passes) {
+  const DWORD attributes = GetFileAttributesW(path_.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+    return passes();
+  }
+  const StringView name = SplitPcPath(path_).name;
+  target_ = UnusedSiblingPath(path_, name.substr(StemOf(name).size()));  // Keeps the extension.
+  const ScopeExit drop_new_file([&] { DeleteFileW(target_.c_str()); });
+  passes();
+  ThrowIfCancelled();
+  if (!file_begun_) return;
+  if (!MoveFileExW(target_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    ThrowError(QV_ERR_FILE_OPERATION);
+  }
 }
 
 // ---- The passes.
@@ -157,8 +181,23 @@ void Operation::RunBackupPasses() {
   }
 }
 
+// A restore clears contents before it writes them, so a file that is not whole must not reach the
+// phone: a damaged count or id can read as a shorter, sound-looking section. Files of the versions
+// before the checksum rely on the checks of each section.
+void Operation::RequireWholeFile() {
+  CFileAccess file;
+  file.Open(plan_.source, CFileAccess::Mode::kRead);
+  const QVRESULT result = file.CheckIntegrity();
+  if (result != QV_ERR_FILE_CORRUPT) return;
+  notifier_.Send(options_, {.notify_class = DE_NOTIFY_FAILURE,
+                            .content = what_.platform_content | what_.ct_content,
+                            .value2 = result});
+  ThrowError(result);
+}
+
 void Operation::RunRestorePasses() {
   context_.results.Clear();
+  RequireWholeFile();
   if (WantsUserFiles(what_)) RunRestorePass(*user_files_, UserFilesRequest());
   if ((options_ & DE_PLATFORM_RESTORE) && (PlatformRequest().content & kPlatformPassBits)) {
     // A secure restore finds among the user files what its backup left out, and reads them
@@ -184,7 +223,7 @@ void Operation::RunBackupPass(CDEHandlerBase& handler, const PassBody& body, Res
     handler.file().SetDeviceInfo(IdentityOf(context_.device));
     return body();
   };
-  RunPass(handler, mode, path_, identify_and_run, filter);
+  RunPass(handler, mode, target_, identify_and_run, filter);
 }
 
 void Operation::RunRestorePass(CDEHandlerBase& handler, const PassRequest& request) {

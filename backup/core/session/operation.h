@@ -35,8 +35,10 @@ class Operation {
   void RequireFreePhoneMemory();
   void ThrowIfCancelled() const;
 
+  void KeepEarlierFileUntilDone(const std::function<void()>& passes);
   void BackUpChosenFiles(const FileSelection& selection);
   void RunBackupPasses();
+  void RequireWholeFile();
   void RunRestorePasses();
   void RunBackupPass(CDEHandlerBase& handler, const PassBody& body,
                      ResultFilter filter = ResultFilter::kPass);
@@ -54,6 +56,7 @@ class Operation {
   const DWORD options_;
   DE_BACKUP_OPTIONS what_;
   const String path_;
+  String target_;  // Where a backup's passes write.
   Plan plan_;
   bool file_begun_ = false;
   CConnectionBlock block_;

@@ -4,6 +4,7 @@
 
 #include "backup/core/phone_path.h"
 #include "backup/handlers/common/phone_access.h"
+#include "frame/date_time.h"
 
 namespace qvapi {
 namespace {
@@ -79,10 +80,10 @@ QVRESULT RestoreStoredFile(KelPass& pass, const FileRecord& record, FolderMode m
     }
   }
   if (Succeeded(result)) {
-    // The phone takes the time as it gave it.
+    // The file holds the time in UTC, and the phone takes a written file's time as local.
     const PhoneFileInfo file = {.name = record.name,
                                 .attributes = record.attributes,
-                                .modified = record.time,
+                                .modified = ToLocalFileTime(record.time),
                                 .mime_type = record.mime_type};
     result = Retry(
         {kNotReadyToWrite}, [&] { return files.Write(file, record.folder, record.data); },

@@ -1,6 +1,7 @@
 #include "backup/handlers/mav_secure/transport.h"
 
 #include "frame/byte_array.h"
+#include "frame/device/com_holder.h"
 #include "frame/device/message_connection.h"
 #include "frame/retry.h"
 #include "platform/clock.h"
@@ -76,8 +77,9 @@ QVRESULT MapTaskStatus(DWORD status) { return MapPhoneStatus(status, kRefusals, 
 
 TaskTransport::TaskTransport(CDEHandlerBase& handler, PhoneFileSystem& files)
     : handler_(handler), files_(files) {
-  ThrowIfFailed(CoCreateInstance(CLSID_BackupTaskCodec, nullptr, CLSCTX_ALL, IID_IBackupTaskCodec,
-                                 codec_.put_void()));
+  RequireCreated(CoCreateInstance(CLSID_BackupTaskCodec, nullptr, CLSCTX_ALL, IID_IBackupTaskCodec,
+                                  codec_.put_void()),
+                 codec_);
 }
 
 Variant TaskTransport::Exchange(const VARIANT& request) {

@@ -8,6 +8,7 @@
 #include "backup/handlers/older_files/kpx_file.h"
 #include "backup/handlers/older_files/phonebook.h"
 #include "frame/date_time.h"
+#include "frame/pc_file.h"
 #include "platform/win32.h"
 
 namespace qvapi {
@@ -236,18 +237,6 @@ std::optional<String> RenamedPath(const String& source) {
   return renamed;
 }
 
-// The source's path and a letter and the last five digits of the thread, free on the disk.
-String TemporaryPath(const String& source) {
-  const DWORD thread = GetCurrentThreadId() % 100000;
-  for (WCHAR letter = QVTEXT('a'); letter <= QVTEXT('z'); ++letter) {
-    String path = source + letter;
-    const std::string digits = std::to_string(100000 + thread).substr(1);
-    for (char digit : digits) path.push_back(static_cast<WCHAR>(digit));
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return path;
-  }
-  ThrowError(QV_ERR_OUT_OF_MEMORY);
-}
-
 }  // namespace
 
 void ConvertKpxFile(const String& source, const String& target, CHandlerNotify& sink) {
@@ -268,7 +257,7 @@ void ConvertKpxFile(const String& source, const String& target, CHandlerNotify& 
 }
 
 String ConvertBeforeRestore(const String& source, CHandlerNotify& sink) {
-  const String temporary = TemporaryPath(source);
+  const String temporary = UnusedSiblingPath(source);
   ConvertKpxFile(source, temporary, sink);
   const std::optional<String> renamed = RenamedPath(source);
   const String old_name = source + QVTEXT(".old");

@@ -3,6 +3,7 @@
 #include <qvapi/content_items.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "content/core/items/records.h"
@@ -57,10 +58,17 @@ class ContactFields {
  public:
   void Add(const FieldMapping& field, StringView value) {
     texts_.emplace_back(value);
-    lists_[field.type - 1].push_back({.size = CA_FIELD_DATA_SIZE,
-                                      .type = field.type,
-                                      .sub_type = field.sub_type,
-                                      .value = {.text = texts_.back().get()}});
+    CA_FIELD_DATA data = {.size = CA_FIELD_DATA_SIZE,
+                          .type = field.type,
+                          .sub_type = field.sub_type,
+                          .value = {.text = texts_.back().get()}};
+    // A postal field takes an address record; the older phones kept the address as one line.
+    if (field.sub_type == CA_FIELD_SUB_TYPE_POSTAL) {
+      addresses_.push_back(std::make_unique<CA_POSTAL_ADDRESS>(
+          CA_POSTAL_ADDRESS{.size = CA_POSTAL_ADDRESS_SIZE, .street = texts_.back().get()}));
+      data.value = {.postal = addresses_.back().get()};
+    }
+    lists_[field.type - 1].push_back(data);
   }
 
   std::optional<Bytes> ToVersit() {
@@ -84,6 +92,7 @@ class ContactFields {
  private:
   std::array<std::vector<CA_FIELD_DATA>, 4> lists_;
   std::vector<Bstr> texts_;
+  std::vector<std::unique_ptr<CA_POSTAL_ADDRESS>> addresses_;  // Their texts are in `texts_`.
 };
 
 class Parser {

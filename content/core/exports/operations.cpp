@@ -8,12 +8,16 @@ using namespace qvapi;
 
 namespace {
 
-// Runs `body` on the operation, and keeps its connection from being closed meanwhile.
+// Runs `body` on the operation, and keeps its connection from being closed meanwhile. A call on
+// a connection that another thread's call is using is refused, not queued: a listener of that
+// call may be the one calling, and the call would then wait for it.
 template <class Body>
 QVRESULT CallOperation(CAOPERATIONHANDLE handle, Body&& body) {
   return ContentFamily().Call(handle, [&](COperationBuffer& buffer) -> QVRESULT {
     const HandleUse connection = CContentConnectionBase::Registry().Use(buffer.connection_handle());
-    return connection ? body(buffer) : QV_ERR_DEVICE_NOT_FOUND;
+    if (!connection) return QV_ERR_DEVICE_NOT_FOUND;
+    const auto claim = connection.As<CContentConnectionBase>().TryClaimForCall();
+    return claim ? body(buffer) : QV_ERR_BUSY;
   });
 }
 

@@ -105,6 +105,8 @@ QVRESULT CMavNotesContent::ReadNoteFromHandler(Uid uid, CA_DATA_NOTE& note) cons
 QVRESULT CMavNotesContent::CheckItemData(const ItemRef&, ItemData data) {
   if (!data.IsRecord()) return QV_ERR_INVALID_PARAMETER;
   const auto* note = static_cast<const CA_DATA_NOTE*>(data.untyped());
+  // A record shorter than a note ends before its text, which is then not looked at.
+  if (note->size < CA_DATA_NOTE_SIZE) return QV_ERR_INVALID_PARAMETER;
   if (!IsReadable(note, sizeof *note) || !IsReadableText(note->text)) return QV_ERR_INVALID_POINTER;
   return note->size == CA_DATA_NOTE_SIZE ? QV_OK : QV_ERR_INVALID_PARAMETER;
 }

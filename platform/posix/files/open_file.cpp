@@ -141,7 +141,10 @@ DWORD OpenDescriptor(const OpenRequest& request, const HostPath& path, Descripto
     flags |= O_CREAT | (request.disposition == CREATE_NEW ? O_EXCL : 0);
   }
   flags |= request.writes() && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? O_RDWR : O_RDONLY;
-  file = Descriptor(open(path.text.c_str(), flags, DEFFILEMODE));
+  // A temporary file holds copies of the user's data in a folder that others share: it is the
+  // user's own, as the user's temporary folder keeps it on Windows.
+  const mode_t mode = (request.flags & FILE_ATTRIBUTE_TEMPORARY) ? S_IRUSR | S_IWUSR : DEFFILEMODE;
+  file = Descriptor(open(path.text.c_str(), flags, mode));
   if (file) return ERROR_SUCCESS;
   return errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno();
 }

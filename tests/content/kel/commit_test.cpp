@@ -93,5 +93,28 @@ TEST_F(KelCommitTest, ACancelSparesTheDeletionsThatHaveNotBegun) {
   EXPECT_EQ(client_->ReadContact(items_[2], CA_READ_DATABASE_ONLY), Named("Cy"));
 }
 
+// The operations of a connection share what it has in hand, so while one thread's call runs, a
+// call of another thread on the same connection is refused, and changes nothing.
+TEST_F(KelCommitTest, ACallWhileAnotherThreadsCallRunsIsRefused) {
+  CAOPERATIONHANDLE other = nullptr;
+  ASSERT_EQ(CABeginOperation(client_->connection(), 0, &other), QV_OK);
+  client_->WriteContact(Named("Dee"));
+  qvsim::Gate end = On("RUQ_MSG_PB_SESSION_END").Hold();
+  auto commit = StartCommit([](Report) { return QV_OK; });
+  end.AwaitArrival();
+
+  ContactRecord contact(Named("Eve"));
+  CA_ID_LIST_ENTRY entry = {CA_ID_LIST_ENTRY_SIZE, items_[0].folder_id};
+  EXPECT_EQ(CAWriteItem(other, &entry, 0, CA_DATA_FORMAT_RECORD, contact.get()), QV_ERR_BUSY);
+  EXPECT_EQ(CACommitOperations(other, nullptr), QV_ERR_BUSY);
+  end.Release();
+  EXPECT_EQ(commit.get().result, QV_OK);
+
+  EXPECT_EQ(CAWriteItem(other, &entry, 0, CA_DATA_FORMAT_RECORD, contact.get()), QV_OK);
+  EXPECT_EQ(CACommitOperations(other, nullptr), QV_OK);
+  EXPECT_EQ(CAEndOperation(other), QV_OK);
+  EXPECT_THAT(Names(), ElementsAre("Ann", "Bob", "Cy", "Dee", "Eve"));
+}
+
 }  // namespace
 }  // namespace qvtest

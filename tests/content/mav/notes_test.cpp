@@ -126,7 +126,7 @@ TEST_F(SmartphoneNotes, BytesThatAreNotUtf8ReadAsNoText) {
   EXPECT_THAT(Journal("DBCMD_READ_ITEM"), IsEmpty());
 }
 
-// A missing text is told before a wrong size.
+// A missing text is told before a wrong size, but a record too short to hold one is refused unread.
 TEST_F(SmartphoneNotes, ARecordWithoutTextIsToldSoFirst) {
   Make();
   ContentClient client(kId, CA_CONTENT_NOTES);
@@ -144,6 +144,12 @@ TEST_F(SmartphoneNotes, ARecordWithoutTextIsToldSoFirst) {
       DWORD more;
     } record{{row.size, row.text}, 0};
     EXPECT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, &record.note), row.result) << row.size;
+  }
+  // A record that ends before the text: only its size word is there to read.
+  for (DWORD size : {0u, 4u, CA_DATA_NOTE_SIZE - 1}) {
+    const auto record = std::make_unique<DWORD>(size);
+    EXPECT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, record.get()), QV_ERR_INVALID_PARAMETER)
+        << size;
   }
   EXPECT_THAT(client.Commit().items, IsEmpty());
 }
