@@ -266,7 +266,8 @@ QVRESULT QVCALL DEAPI_Terminate(DWORD reserved);
 /* Answers DEAPI_VERSION. */
 DWORD QVCALL DEGetAPIVersion(void);
 
-/* ---- Sessions. A `reserved` pointer must be null, or the answer is QV_ERR_INVALID_PARAMETER. */
+/* ---- Sessions. Pass null for a `reserved` pointer: one that can be read gives
+ * QV_ERR_INVALID_PARAMETER. */
 
 /* Opens a session with a phone. `*media` is one of QV_MEDIA_*, and `*session` null on entry.
  *
