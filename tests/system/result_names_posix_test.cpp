@@ -34,7 +34,8 @@ TEST(ResultNames, DocumentedOnOnePage) {
   std::stringstream text;
   text << page.rdbuf();
   for (const std::string& name : ResultNames()) {
-    if (name != "QV_OK") EXPECT_THAT(text.str(), HasSubstr("| `" + name + "` |"));
+    if (name == "QV_OK") continue;
+    EXPECT_THAT(text.str(), HasSubstr("| `" + name + "` |"));
   }
 }
 
