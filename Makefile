@@ -13,13 +13,14 @@ WIN32_SUITE ?= run
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 DEMO_PRESET ?= release
+SANITIZER_FLAGS_asan := -fsanitize=address,undefined
 SOURCES = $(shell find include platform peers frame content backup transfer simulator examples \
   tests bench -name '*.cpp' -o -name '*.c' -o -name '*.h' 2>/dev/null)
 
 build = cmake --preset $(1) --log-level=WARNING >/dev/null && ninja -C build/$(1) -j$(JOBS) $(2)
 run_tests = ctest --test-dir build/$(1) -j$(JOBS) --output-on-failure --no-tests=error
 
-.PHONY: demo test release windows tsan fuzz bench format check-format lint check \
+.PHONY: demo readme test release windows tsan fuzz bench format check-format lint check \
   linux-packages windows-packages clang-packages
 .NOTPARALLEL:
 
@@ -27,10 +28,14 @@ demo: linux-packages
 	$(call build,$(DEMO_PRESET),examples simulator)
 	examples/demo build/$(DEMO_PRESET)
 
+# The README's example, as the README runs it, against the phones that the demo left.
+readme:
+	cmake/check-readme build/$(DEMO_PRESET) $(SANITIZER_FLAGS_$(DEMO_PRESET))
+
 test: linux-packages
 	$(call build,asan)
 	$(call run_tests,asan)
-	cmake/check-install build/asan -fsanitize=address,undefined
+	cmake/check-install build/asan $(SANITIZER_FLAGS_asan)
 
 release: linux-packages
 	$(call build,release,examples simulator)
@@ -80,7 +85,7 @@ lint: linux-packages clang-packages
 # The demo borrows the build of the tests, which spares a whole one.
 check: DEMO_PRESET = asan
 check: FUZZ_SECONDS = 10
-check: check-format test demo windows tsan fuzz lint
+check: check-format test demo readme windows tsan fuzz lint
 
 linux-packages:
 	@cmake/install-packages $(LINUX_PACKAGES)

@@ -1,6 +1,8 @@
 # What `cmake --install` lays down: the public headers, the library (with its import library on
 # Windows), a CMake package and a pkg-config file. On Linux the library needs the platform layer
-# and the connectivity library beside it; here the latter is the simulated one.
+# (which also holds the text functions of <qvapi/text.h>) and the connectivity library beside it;
+# here the latter is the simulated one, and the rest of the simulator comes with it: `qvsim`, the
+# sibling libraries and the COM services, so that `qvsim register` enters the installed modules.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -8,8 +10,11 @@ install(DIRECTORY include/qvapi DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MA
 
 set(installed_libraries QVAPI)
 if(NOT WIN32)
-  list(APPEND installed_libraries qvplatform VexuLink qvsimcore)
+  list(APPEND installed_libraries qvplatform VexuLink qvsimcore RuqAPI Zimbrel HLVX_WEMBAPI
+       RQServices)
   set_target_properties(${installed_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(qvsim PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  list(APPEND installed_libraries qvsim)
 endif()
 install(TARGETS ${installed_libraries}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -35,5 +40,11 @@ install(FILES ${PROJECT_BINARY_DIR}/package/QVAPIConfig.cmake
               ${PROJECT_BINARY_DIR}/package/QVAPIConfigVersion.cmake
         DESTINATION ${package_folder})
 
+# Callers make and free texts with the functions of <qvapi/text.h>, which OleAut32 holds on Windows.
+if(WIN32)
+  set(QVAPI_TEXT_LIBRARY oleaut32)
+else()
+  set(QVAPI_TEXT_LIBRARY qvplatform)
+endif()
 configure_file(cmake/package/qvapi.pc.in ${PROJECT_BINARY_DIR}/package/qvapi.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/qvapi.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -42,6 +42,9 @@ typedef void* DEFINDHANDLE;
 #define DE_SUB_MMS 0x100u
 #define DE_SUB_NOTES 0x400u
 #define DE_SUB_CALENDAR_ENTRIES 0x800u
+/* A content-type backup and restore name these parts of contacts in their notifications. */
+#define DE_SUB_CONTACTS 0x1000u
+#define DE_SUB_CALLER_GROUPS 0x8u
 
 /* All phone memories. Clients up to version 40 are told this bit in place of the last two. */
 #define DE_MEMORY_ALL_PHONE 0x100000u
@@ -266,7 +269,8 @@ QVRESULT QVCALL DEAPI_Terminate(DWORD reserved);
 /* Answers DEAPI_VERSION. */
 DWORD QVCALL DEGetAPIVersion(void);
 
-/* ---- Sessions. A `reserved` pointer must be null, or the answer is QV_ERR_INVALID_PARAMETER. */
+/* ---- Sessions. Pass null for a `reserved` pointer: one that can be read gives
+ * QV_ERR_INVALID_PARAMETER. */
 
 /* Opens a session with a phone. `*media` is one of QV_MEDIA_*, and `*session` null on entry.
  *

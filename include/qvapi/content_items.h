@@ -13,7 +13,7 @@
 /* A vCard, vCalendar or vMessage text, without a terminator. */
 typedef struct CA_DATA_VERSIT {
   DWORD size;
-  DWORD kind;
+  DWORD kind; /* Not examined by the library; 0 in what it hands out. */
   DWORD length;
   BYTE* data;
 } CA_DATA_VERSIT;
@@ -99,7 +99,8 @@ typedef struct CA_DATA_RAW {
 #define CA_FIELD_SUB_TYPE_CONTACT_GROUP 0x208u /* The name of a caller group. */
 #define CA_FIELD_SUB_TYPE_GENDER 0x209u        /* `number` */
 
-/* Calendar fields. */
+/* Calendar fields: every field of a calendar entry has this type, and one of these sub-types. */
+#define CA_FIELD_TYPE_CALENDAR 16u
 #define CA_FIELD_SUB_TYPE_DESCRIPTION 0x300u
 #define CA_FIELD_SUB_TYPE_LOCATION 0x301u
 #define CA_FIELD_SUB_TYPE_ITEM_DATA 0x302u     /* `number` for a birthday or an anniversary. */

@@ -69,10 +69,10 @@ typedef CA_ID_LIST CA_COMMIT_OPTIONS;
 /* ---- Dates. */
 
 /* A moment in UTC. UTC plus both offsets is the PC's local time. An empty date is all zeros but
- * for its size. */
+ * for its size, which it carries all the same: a date without its size is refused. */
 typedef struct CA_DATA_DATE {
   DWORD size;
-  WORD year; /* From 1900. */
+  WORD year; /* The year itself, such as 2008; 1900 at the earliest. */
   BYTE month;
   BYTE day;
   BYTE hour;

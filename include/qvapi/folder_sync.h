@@ -103,7 +103,8 @@ struct FOLDERSYNC_FOLDER_ENTRY {
 
 typedef struct FOLDERSYNC_ACTION_INFO {
   DWORD size;
-  DWORD side; /* FOLDERSYNC_SIDE_NONE for an update of a one-way run. */
+  DWORD side; /* The source side, whose file or folder the action takes; FOLDERSYNC_SIDE_NONE for
+               * an update of a one-way run. */
   DWORD kind;
   BSTR path; /* Relative to the root. A folder's ends with a backslash. */
   DWORD attributes;

@@ -58,4 +58,7 @@ typedef DWORD QVRESULT;
 #define QV_MEDIA_BLUETOOTH 0x08u
 #define QV_MEDIA_USB 0x10u
 
+/* SysAllocString and SysFreeString, which make and free the texts that cross the interface. */
+#include <qvapi/text.h>
+
 #endif /* QVAPI_TYPES_H_ */

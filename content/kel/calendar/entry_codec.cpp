@@ -10,8 +10,7 @@
 namespace qvapi {
 namespace {
 
-// The field type of every field of a calendar record.
-constexpr DWORD kCalendarFieldType = 16;
+constexpr DWORD kCalendarFieldType = CA_FIELD_TYPE_CALENDAR;
 
 // Versions of the client API from which records carry more.
 constexpr DWORD kLongRecurrenceVersion = 40;  // Recurrence values 3 above 5, and extension values.

@@ -38,7 +38,14 @@ HandlerCopy::HandlerCopy(Phone& phone, DWORD content_bit)
       content_(PimContent::Find(content_bit)),
       store_(RequireStore(phone, content_)),
       items_(phone, "copy of " + content_->name),
-      folders_(phone, "copy of the folders of " + content_->name) {}
+      folders_(phone, "copy of the folders of " + content_->name) {
+  // A phone's handler knows the folders from the start; only its items wait for a refresh.
+  if (folders_.Uids().empty()) {
+    for (const PimFolder& folder : store_->Folders()) {
+      folders_.Put({folder.number, ToUtf16(folder.path)}, PimTable::Uid::kKeep);
+    }
+  }
+}
 
 std::vector<PimFolder> HandlerCopy::Folders() {
   std::vector<PimFolder> folders;

@@ -1,5 +1,6 @@
-// What a data-store handler knows of a content: a copy on the PC, which lags behind the phone
-// until it is refreshed. It lasts from one process to the next, and any thread may use it.
+// What a data-store handler knows of a content: a copy on the PC, whose items lag behind the phone
+// until it is refreshed, and whose folders are the phone's from the start. It lasts from one
+// process to the next, and any thread may use it.
 #pragma once
 
 #include "simulator/core/pim/store.h"

@@ -42,7 +42,7 @@ class SmartphoneMessagesTest : public SmartphoneTest {
     return rows;
   }
 
-  // The handler knows the phone's folders only from its first refresh.
+  // The handler knows the phone's items only from its first refresh.
   static void Refreshed(ContentClient& client) { Folders(client.connection(), CA_LIST_PHONE); }
 
   static FolderRows Folders(CAHANDLE connection, DWORD options) {

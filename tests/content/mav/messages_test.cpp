@@ -6,6 +6,7 @@
 #include "peers/vexulink.h"
 #include "peers/wembapi.h"
 #include "tests/content/mav/messages_fixture.h"
+#include "tests/support/result_names.h"
 
 namespace qvtest {
 namespace {
@@ -45,6 +46,19 @@ TEST_F(SmartphoneMessages, TheFolderTreeNumbersTheUsersFoldersOnBothPaths) {
                           "FF01 701 predefuserfolders\\Work"));
   EXPECT_THAT(client.List(0xFF01, CA_LIST_DATABASE_ONLY).items, SizeIs(1));
   EXPECT_THAT(client.List(CA_MESSAGE_FOLDER_INBOX, CA_LIST_DATABASE_ONLY).items, SizeIs(1));
+}
+
+// Before anything has been listed, the first question gets the folders, as from a phone.
+TEST_F(SmartphoneMessages, AFreshPhoneAnswersWithItsFolders) {
+  Make();
+  for (const DWORD content : {CA_CONTENT_SMS, CA_CONTENT_MMS}) {
+    ContentClient client(kId, content, /*list_folders=*/false);
+    CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
+    ASSERT_THAT(CAGetFolderInfo(client.connection(), &root), Answers(QV_OK));
+    EXPECT_TRUE(root.path && ToUtf8(root.path) == "\\") << content;
+    EXPECT_GT(root.subfolder_count, 0u) << content;
+    CAFreeFolderInfoStructure(&root);
+  }
 }
 
 TEST_F(SmartphoneMessages, AFolderBelowAUsersFolderKeepsItsWholePath) {
