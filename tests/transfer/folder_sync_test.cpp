@@ -666,6 +666,56 @@ TEST_F(FolderSyncTest, FailedCopyIsReportedAndTriedAgainAndAFailedListingEndsThe
   EXPECT_EQ(Pc(), Phone());
 }
 
+// A version that could not be copied is in no log: were the file's previous entry kept, a later
+// deletion of the other side's old copy would take the edit along. The next runs find both sides
+// changed, or the file on one side only, and keep every version.
+TEST_F(FolderSyncTest, FailedUpdateLeavesTheLogSoNoLaterRunLosesTheEdit) {
+  const struct {
+    const char* name;
+    bool edited_on_pc;
+    QVRESULT error;
+    bool old_copy_deleted;  // Else two runs follow, each with the conflict.
+  } cases[] = {
+      {"up.txt", true, QV_ERR_DEVICE_MEMORY_LOW, true},
+      {"down.txt", false, QV_ERR_CONNECTION_BROKEN, true},
+      {"again_up.txt", true, QV_ERR_DEVICE_MEMORY_LOW, false},
+      {"again_down.txt", false, QV_ERR_CONNECTION_BROKEN, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string on_pc = std::string("pc/") + row.name;
+    const std::string on_phone = std::string("C:\\Data\\") + row.name;
+    PutPcFile(on_pc, "old", kNoon);
+    ASSERT_EQ(Synchronize(), QV_OK);
+    const std::string edit = row.edited_on_pc ? "the PC's edit" : "the phone's edit";
+    if (row.edited_on_pc) {
+      PutPcFile(on_pc, edit, kLater);
+    } else {
+      PutPhoneFile(on_phone, edit, {.modified = kLater});
+    }
+    On("VEXUCopyFile").Fail(row.error);
+    ASSERT_EQ(Synchronize(), QV_OK);
+    EXPECT_THAT(Heard(), Contains(AllOf(StartsWith("file failed"), EndsWith(row.name))));
+
+    if (row.old_copy_deleted) {
+      row.edited_on_pc ? phone_files().Delete(FromUtf8(on_phone)) : RemoveFromPc(on_pc.c_str());
+      ASSERT_EQ(Synchronize(), QV_OK);
+      EXPECT_EQ(Pc(), (FileTree{{row.name, edit}}));
+      EXPECT_EQ(Phone(), Pc());
+    } else {
+      for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(Synchronize(), QV_OK);
+        EXPECT_EQ(counts(), (Counts{44, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0})) << run;
+        EXPECT_EQ(Pc().at(row.name) + Phone().at(row.name),
+                  row.edited_on_pc ? edit + "old" : "old" + edit);
+      }
+    }
+    RemoveFromPc(on_pc.c_str());
+    phone_files().Delete(FromUtf8(on_phone));
+    ASSERT_EQ(Synchronize(), QV_OK);
+  }
+}
+
 // Whether a new file is on the phone already is a question about that file alone.
 TEST_F(FolderSyncTest, NewFileThatThePhoneCannotLookUpFailsAloneAndIsTriedAgain) {
   PutPcFile("pc/a.txt", "a");

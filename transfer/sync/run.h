@@ -36,7 +36,6 @@ class SyncRun {
   void ResolveConflict(SyncActionRecord& record);
   void NotifyAction(const SyncActionRecord& record, DWORD percent);
   QVRESULT WriteListingLog();
-  const FileEntry* StillLogged(const SyncActionRecord& record) const;
   QVRESULT StoreListingLog(const XmlWriter& document);
 
   SyncHost& host_;
