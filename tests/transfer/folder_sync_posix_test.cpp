@@ -166,6 +166,50 @@ TEST_F(SyncTest, FolderInTheRootsPlaceWhileItIsListedEndsTheRun) {
   EXPECT_EQ(Phone(), phone);
 }
 
+// A folder above the root swapped, during the actions, for a link to a copy of it, as two backup
+// sticks swapped under one drive letter: nothing more is done, in the copy or in the root.
+TEST_F(SyncTest, RootWhoseParentIsReplacedDuringTheActionsEndsTheRun) {
+  FolderSyncItemClose(item_1_);
+  FolderSyncItemCreate(session_, FOLDERSYNC_ITEM_COMPUTER, nullptr,
+                       MakePcFolder("stick/pc").c_str(), &item_1_);
+  PutPcFile("stick/pc/a.txt", "a");
+  PutPcFile("stick/pc/b.txt", "b");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  phone_files().Delete(QVTEXT("C:\\Data\\a.txt"));
+  phone_files().Delete(QVTEXT("C:\\Data\\b.txt"));
+  PutPhoneFile("C:\\Data\\new.txt", "new");
+  const FileTree before = PcTree("stick/pc");
+
+  const auto stick = sandbox_.root() / "stick";
+  const auto first = sandbox_.root() / "first";
+  const auto second = sandbox_.root() / "second";
+  struct : IFolderSyncPreDelete {
+    DWORD QVCALL FilePreDelete(FOLDERSYNC_FILE_ENTRY*) override {
+      if (!swapped) swap();
+      swapped = true;
+      return FOLDERSYNC_DELETE;
+    }
+    DWORD QVCALL FolderPreDelete(FOLDERSYNC_FOLDER_ENTRY*) override { return FOLDERSYNC_DELETE; }
+    std::function<void()> swap;
+    bool swapped = false;
+  } call_out;
+  call_out.swap = [&] {
+    std::filesystem::rename(stick, first);
+    std::filesystem::copy(first, second, std::filesystem::copy_options::recursive);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(first)) {
+      std::filesystem::last_write_time(second / relative(entry.path(), first),
+                                       std::filesystem::last_write_time(entry.path()));
+    }
+    create_directory_symlink(second, stick);
+  };
+  FolderSyncItemRegisterFilePreDeleteIF(item_1_, FOLDERSYNC_REGISTER, &call_out);
+  EXPECT_EQ(Synchronize(), QV_ERR_PATH_NOT_FOUND);
+  EXPECT_TRUE(call_out.swapped);
+  EXPECT_EQ(PcTree("first/pc"), before);
+  EXPECT_EQ(PcTree("second/pc"), before);
+  EXPECT_EQ(Phone(), (FileTree{{"new.txt", "new"}}));
+}
+
 // The copy is made ready beside its target, which it replaces only if that is still as listed.
 TEST_F(FolderSyncPcFaultTest, WhatIsSavedDuringACopyIsKept) {
   PutPcFile("pc/Sub/a.txt", "the edit that is copied", UtcTime(2030, 1, 1));

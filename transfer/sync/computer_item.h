@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "platform/held_folder.h"
 #include "transfer/sync/item.h"
 
 namespace qvapi {
@@ -26,6 +29,8 @@ class CComputerSyncItem final : public CFolderSyncItem {
   std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) override;
 
   std::optional<RootId> RootIdentity() const override;
+  void ThrowIfRootReplaced() const override;
+  void EndRun() override;
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
   QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) override;
   QVRESULT SaveListingLog(const String& name, const XmlWriter& log) override;
@@ -47,6 +52,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
   QVRESULT RemoveFolder(const FolderEntry& folder) override;
 
   PreDeleteCallOuts pre_delete_;
+  std::unique_ptr<HeldFolder> held_root_;  // From the scan to the end of the run.
 };
 
 }  // namespace qvapi

@@ -40,6 +40,12 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   using RootId = std::pair<DWORD, uint64_t>;
   virtual std::optional<RootId> RootIdentity() const { return std::nullopt; }
 
+  // Throws QV_ERR_PATH_NOT_FOUND when the root's path no longer leads to the folder that the scan
+  // listed, as when a folder above it has been swapped for another: what the run did next would
+  // land in that other folder. Asked before each action, before a file is replaced or deleted, and
+  // before the log is stored.
+  virtual void ThrowIfRootReplaced() const {}
+
   // Lists the folder. Throws when that cannot be done in full, since whatever is missing from a
   // listing would be deleted on the other side. With a previous listing in use, a missing root is
   // such a case, and so is a root listed while another folder stood in its place, that is, one

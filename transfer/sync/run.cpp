@@ -131,6 +131,7 @@ void SyncRun::ExecuteActions() {
     host_.ThrowIfCancelled();
     SyncActionRecord& record = plan_[position];
     if (record.side == kSideLogOnly) continue;
+    ThrowIfARootWasReplaced();
     if (record.action == SyncAction::kConflict) ResolveConflict(record);
     record.result = ExecuteAction(record, CalcPercent(kExecuting, position, plan_.size()));
     if (record.result == QV_ERR_CANCELLED) ThrowError(QV_ERR_CANCELLED);
@@ -177,6 +178,7 @@ QVRESULT SyncRun::ExecuteAction(SyncActionRecord& record, DWORD percent) {
 // folder's record, from which the PC is listed, can lag behind the file.
 QVRESULT SyncRun::CheckTarget(CFolderSyncItem& item, const SyncListNode& node,
                               const FileEntry* listed) {
+  ThrowIfARootWasReplaced();
   std::optional<EntryFacts> now;
   QVRESULT result = CodeOfFailure([&] { now = item.ReadFactsAgain(*node.file); });
   const SyncListNode* logged = previous_ ? previous_->files().Find(node.folded_key) : nullptr;
@@ -219,7 +221,13 @@ QVRESULT SyncRun::WriteListingLog() {
     }
   }
   host_.ThrowIfCancelled();
+  ThrowIfARootWasReplaced();
   return StoreListingLog(writer.Write());
+}
+
+void SyncRun::ThrowIfARootWasReplaced() const {
+  item_1_.ThrowIfRootReplaced();
+  item_2_.ThrowIfRootReplaced();
 }
 
 // The phone writes the log, and the PC takes a copy with the phone's time, so that the next run
