@@ -551,17 +551,27 @@ TEST_F(FolderSyncTest, FileSavedWhileItsDeletionIsAskedAboutIsKept) {
   EXPECT_EQ(Pc(), (FileTree{{"a.txt", "saved while asked"}}));
 }
 
+// From the phone the file fails alone, and the run goes on; between PC folders a copy that fails
+// ends the run.
 TEST_F(FolderSyncTest, NewFileDoesNotReplaceAHiddenOneOfItsName) {
   PutPhoneFile("C:\\Data\\a.txt", "new on the phone");
-  PutPcFile("other/a.txt", "new");
-  for (const char* pc : {"pc/a.txt", "other/a.txt"}) {
-    PutPcFile("pc/a.txt", "never listed");
-    SetFileAttributesW(PcPath("pc/a.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_EQ(Synchronize(), QV_ERR_FAILED) << pc;
-    EXPECT_EQ(PcFile("pc/a.txt"), "never listed") << pc;
-    UseSecondPcFolder();
-    std::swap(item_1_, item_2_);
+  PutPhoneFile("C:\\Data\\z.txt", "after it");
+  PutPcFile("pc/a.txt", "never listed");
+  SetFileAttributesW(PcPath("pc/a.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(Synchronize(), QV_OK) << run;
+    EXPECT_THAT(Heard(), Contains("file failed \\\\C:\\Data\\a.txt")) << run;
+    EXPECT_EQ(Pc(), (FileTree{{"a.txt", "never listed"}, {"z.txt", "after it"}})) << run;
   }
+  phone_files().Delete(QVTEXT("C:\\Data\\z.txt"));  // The log was written.
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), (FileTree{{"a.txt", "never listed"}}));
+
+  PutPcFile("other/a.txt", "new");
+  UseSecondPcFolder();
+  std::swap(item_1_, item_2_);
+  EXPECT_EQ(Synchronize(), QV_ERR_FAILED);
+  EXPECT_EQ(PcFile("pc/a.txt"), "never listed");
 }
 
 // Taking the file for the folder, the log would record the folder, and the next run delete the

@@ -201,7 +201,8 @@ QVRESULT PutStagedPcFile(const String& target, const ReplaceCheck& replace_if,
 
 QVRESULT PutCopyIntoPcFolder(const String& folder, StringView name, const ReplaceCheck& replace_if,
                              const std::function<QVRESULT(const String& staged)>& make) {
-  if (IsConcealedPcFile(folder, name)) ThrowError(QV_ERR_FAILED);
+  // The user's file, which no listing shows: this copy cannot go, and the others can.
+  if (IsConcealedPcFile(folder, name)) return QV_ERR_FILE_OPERATION;
   const String target = JoinPcPath(folder, name);
   if (!replace_if && GetPcEntry(target) != PcEntry::kMissing) return QV_ERR_ALREADY_EXISTS;
   MakePcDirectoryTree(folder);

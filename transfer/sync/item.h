@@ -126,8 +126,8 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   // The primitives of the actions, one entry each. Each answers every failure of its entry as a
   // code, which the action reports before the run goes on, and throws only what ends the run:
   // QV_ERR_FOLDER_CREATE_FAILED for a PC folder that cannot be made or would lie outside the
-  // listing, and QV_ERR_FAILED for a hidden or system PC file in the way of a copy, or a failed
-  // copy from the PC onto the PC.
+  // listing, and QV_ERR_FAILED for a failed copy from the PC onto the PC, also one that a hidden or
+  // system PC file is in the way of. From the phone, such a file only fails its own copy.
   //
   // Takes the file of `source` to its place here.
   virtual QVRESULT Receive(CFolderSyncItem& source, const FileEntry& file,
@@ -175,8 +175,8 @@ QVRESULT PutStagedPcFile(const String& target, const ReplaceCheck& replace_if,
                          const std::function<QVRESULT(const String& staged)>& make);
 
 // The same for a file that a run copies into a PC folder, which it creates as needed. A hidden or
-// system file in the way ends the run with QV_ERR_FAILED; without `replace_if`, any file in the way
-// is refused before anything is made.
+// system file in the way is refused with QV_ERR_FILE_OPERATION, and stays; without `replace_if`,
+// any file in the way is refused with QV_ERR_ALREADY_EXISTS before anything is made.
 QVRESULT PutCopyIntoPcFolder(const String& folder, StringView name, const ReplaceCheck& replace_if,
                              const std::function<QVRESULT(const String& staged)>& make);
 
