@@ -166,6 +166,29 @@ TEST_F(SyncTest, FolderInTheRootsPlaceWhileItIsListedEndsTheRun) {
   EXPECT_EQ(Phone(), phone);
 }
 
+// A case-sensitive PC folder can hold two files whose names differ in case only. One takes part,
+// and the other is reported in every run; once the first is gone, the second is not taken for its
+// copy on the other side, though their sizes and times agree.
+TEST_F(SyncTest, CaseTwinIsReportedAndNeverTakenForItsTwinsCopy) {
+  const FILETIME noon = UtcTime(2009, 3, 1, 12);
+  PutPcFile("pc/A.txt", "AAA", noon);
+  PutPcFile("pc/a.txt", "aaa", noon);
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(Synchronize(), QV_OK);
+    EXPECT_THAT(Heard(), testing::Contains(testing::AllOf(testing::StartsWith("file failed"),
+                                                          testing::EndsWith("pc\\a.txt"))))
+        << run;
+    EXPECT_EQ(Phone(), (FileTree{{"A.txt", "AAA"}})) << run;
+  }
+  std::filesystem::remove(sandbox_.root() / "pc/A.txt");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), (FileTree{{"a.txt", "aaa"}}));
+  ASSERT_EQ(Phone().size(), 1u);
+  EXPECT_EQ(Phone().begin()->second, "aaa");
+  ASSERT_EQ(Synchronize(FOLDERSYNC_COMPARE_ONLY), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+}
+
 // A folder above the root swapped, during the actions, for a link to a copy of it, as two backup
 // sticks swapped under one drive letter: nothing more is done, in the copy or in the root.
 TEST_F(SyncTest, RootWhoseParentIsReplacedDuringTheActionsEndsTheRun) {

@@ -21,6 +21,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
       : CFolderSyncItem(std::move(session), std::move(root)) {}
 
   DWORD type() const override { return FOLDERSYNC_ITEM_COMPUTER; }
+  bool TellsCaseApart() const override { return true; }
   PreDeleteCallOuts& pre_delete() { return pre_delete_; }
 
   void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history,

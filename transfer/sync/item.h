@@ -118,8 +118,10 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
 
   virtual bool IsListed(const EntryFacts& /*file*/) const { return true; }
 
-  // Two names of one folder differ only in case, and the second is left out.
-  virtual void OnDuplicate() const {}
+  // Two names of one folder differ only in case, and the second is left out: it cannot take part,
+  // and is reported in every run.
+  virtual void OnDuplicate(SyncHost& host, const FolderEntry& folder, const EntryFacts& facts,
+                           bool is_folder) const;
 
   virtual Verdict AskBeforeDeleting(const SyncListNode&) { return Verdict::kDelete; }
 
@@ -148,6 +150,8 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   // A name that XML cannot hold is left out of the run, and reported.
   bool IsLoggable(SyncHost& host, const FolderEntry& folder, const EntryFacts& facts,
                   bool is_folder) const;
+  void ReportLeftOut(SyncHost& host, const FolderEntry& folder, const EntryFacts& facts,
+                     bool is_folder) const;
 
   const std::weak_ptr<CHandleBase> session_;
   const String root_;

@@ -63,7 +63,10 @@ constexpr Rule kOneWayFolders[] = {
 
 Fate FateOf(const SyncListNode& previous, const SyncListNode* now) {
   if (!now) return kGone;
-  return !previous.file || FilesEqual(*previous.file, *now->file) ? kSame : kChanged;
+  if (!previous.file) return kSame;
+  const bool same_spelling =
+      !now->owner->TellsCaseApart() || ViewOf(now->file->name) == ViewOf(previous.file->name);
+  return same_spelling && FilesEqual(*previous.file, *now->file) ? kSame : kChanged;
 }
 
 // The node for the same path, of the same kind, in another listing.
