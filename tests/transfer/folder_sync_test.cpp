@@ -747,6 +747,23 @@ TEST_F(FolderSyncTest, TimesASecondApartAreEqualExceptAcrossTheHour) {
   EXPECT_EQ(counts(), (Counts{44, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0}));
 }
 
+// A phone's clock runs from 1970 to 2106, so a PC time outside reaches it as the nearest that it
+// holds. That makes no file look changed: a run with nothing to do changes nothing.
+TEST_F(FolderSyncTest, TimesThatThePhoneCannotHoldChangeNothing) {
+  const FILETIME early = UtcTime(1960, 6, 1, 12);
+  const FILETIME late = UtcTime(2200, 6, 1, 12);
+  PutPcFile("pc/early.txt", "early", early);
+  PutPcFile("pc/late.txt", "late", late);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  for (const DWORD flags : {0u, 0u, unsigned{FOLDERSYNC_IGNORE_LOG}}) {
+    ASSERT_EQ(Synchronize(flags), QV_OK);
+    EXPECT_EQ(counts(), (Counts{44, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0})) << flags;
+    EXPECT_EQ(PcFileTime("pc/early.txt"), early) << flags;
+    EXPECT_EQ(PcFileTime("pc/late.txt"), late) << flags;
+  }
+  EXPECT_EQ(Phone(), Pc());
+}
+
 TEST_F(FolderSyncTest, ListenerCancelsAHeldCopyAndALateCancelTouchesNoItem) {
   PutPcFile("pc/a.txt", "a");
   qvsim::Gate gate = On("VEXUCopyFile").Hold();

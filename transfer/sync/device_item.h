@@ -30,6 +30,7 @@ class CDeviceSyncItem final : public CFolderSyncItem {
   static ScannedFolder Convert(const VEXUAPI_FOLDER_CONTENT& listed);
 
   bool IsListed(const EntryFacts& file) const override;
+  FILETIME AsHeld(FILETIME time) const override;
   void OnDuplicate(SyncHost&, const FolderEntry&, const EntryFacts&, bool) const override {
     ThrowError(QV_ERR_ALREADY_EXISTS);
   }

@@ -97,6 +97,9 @@ class CAbstractSyncItem {
   // twin of the one that was listed, and is not taken for it.
   virtual bool TellsCaseApart() const { return false; }
 
+  // A time as a file here can have it: the nearest that the side's clock holds.
+  virtual FILETIME AsHeld(FILETIME time) const { return time; }
+
  protected:
   // `identity` is what callers see as the owner of the folder entries.
   explicit CAbstractSyncItem(void* identity) : identity_(identity) {}
