@@ -166,6 +166,73 @@ TEST_F(SyncTest, FolderInTheRootsPlaceWhileItIsListedEndsTheRun) {
   EXPECT_EQ(Phone(), phone);
 }
 
+// A case-sensitive PC folder can hold two files whose names differ in case only. One takes part,
+// and the other is reported in every run; once the first is gone, the second is not taken for its
+// copy on the other side, though their sizes and times agree.
+TEST_F(SyncTest, CaseTwinIsReportedAndNeverTakenForItsTwinsCopy) {
+  const FILETIME noon = UtcTime(2009, 3, 1, 12);
+  PutPcFile("pc/A.txt", "AAA", noon);
+  PutPcFile("pc/a.txt", "aaa", noon);
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(Synchronize(), QV_OK);
+    EXPECT_THAT(Heard(), testing::Contains(testing::AllOf(testing::StartsWith("file failed"),
+                                                          testing::EndsWith("pc\\a.txt"))))
+        << run;
+    EXPECT_EQ(Phone(), (FileTree{{"A.txt", "AAA"}})) << run;
+  }
+  std::filesystem::remove(sandbox_.root() / "pc/A.txt");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), (FileTree{{"a.txt", "aaa"}}));
+  ASSERT_EQ(Phone().size(), 1u);
+  EXPECT_EQ(Phone().begin()->second, "aaa");
+  ASSERT_EQ(Synchronize(FOLDERSYNC_COMPARE_ONLY), QV_OK);
+  EXPECT_EQ(counts(), (Counts{44, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+}
+
+// A folder above the root swapped, during the actions, for a link to a copy of it, as two backup
+// sticks swapped under one drive letter: nothing more is done, in the copy or in the root.
+TEST_F(SyncTest, RootWhoseParentIsReplacedDuringTheActionsEndsTheRun) {
+  FolderSyncItemClose(item_1_);
+  FolderSyncItemCreate(session_, FOLDERSYNC_ITEM_COMPUTER, nullptr,
+                       MakePcFolder("stick/pc").c_str(), &item_1_);
+  PutPcFile("stick/pc/a.txt", "a");
+  PutPcFile("stick/pc/b.txt", "b");
+  ASSERT_EQ(Synchronize(), QV_OK);
+  phone_files().Delete(QVTEXT("C:\\Data\\a.txt"));
+  phone_files().Delete(QVTEXT("C:\\Data\\b.txt"));
+  PutPhoneFile("C:\\Data\\new.txt", "new");
+  const FileTree before = PcTree("stick/pc");
+
+  const auto stick = sandbox_.root() / "stick";
+  const auto first = sandbox_.root() / "first";
+  const auto second = sandbox_.root() / "second";
+  struct : IFolderSyncPreDelete {
+    DWORD QVCALL FilePreDelete(FOLDERSYNC_FILE_ENTRY*) override {
+      if (!swapped) swap();
+      swapped = true;
+      return FOLDERSYNC_DELETE;
+    }
+    DWORD QVCALL FolderPreDelete(FOLDERSYNC_FOLDER_ENTRY*) override { return FOLDERSYNC_DELETE; }
+    std::function<void()> swap;
+    bool swapped = false;
+  } call_out;
+  call_out.swap = [&] {
+    std::filesystem::rename(stick, first);
+    std::filesystem::copy(first, second, std::filesystem::copy_options::recursive);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(first)) {
+      std::filesystem::last_write_time(second / relative(entry.path(), first),
+                                       std::filesystem::last_write_time(entry.path()));
+    }
+    create_directory_symlink(second, stick);
+  };
+  FolderSyncItemRegisterFilePreDeleteIF(item_1_, FOLDERSYNC_REGISTER, &call_out);
+  EXPECT_EQ(Synchronize(), QV_ERR_PATH_NOT_FOUND);
+  EXPECT_TRUE(call_out.swapped);
+  EXPECT_EQ(PcTree("first/pc"), before);
+  EXPECT_EQ(PcTree("second/pc"), before);
+  EXPECT_EQ(Phone(), (FileTree{{"new.txt", "new"}}));
+}
+
 // The copy is made ready beside its target, which it replaces only if that is still as listed.
 TEST_F(FolderSyncPcFaultTest, WhatIsSavedDuringACopyIsKept) {
   PutPcFile("pc/Sub/a.txt", "the edit that is copied", UtcTime(2030, 1, 1));

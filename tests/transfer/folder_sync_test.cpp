@@ -551,17 +551,27 @@ TEST_F(FolderSyncTest, FileSavedWhileItsDeletionIsAskedAboutIsKept) {
   EXPECT_EQ(Pc(), (FileTree{{"a.txt", "saved while asked"}}));
 }
 
+// From the phone the file fails alone, and the run goes on; between PC folders a copy that fails
+// ends the run.
 TEST_F(FolderSyncTest, NewFileDoesNotReplaceAHiddenOneOfItsName) {
   PutPhoneFile("C:\\Data\\a.txt", "new on the phone");
-  PutPcFile("other/a.txt", "new");
-  for (const char* pc : {"pc/a.txt", "other/a.txt"}) {
-    PutPcFile("pc/a.txt", "never listed");
-    SetFileAttributesW(PcPath("pc/a.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_EQ(Synchronize(), QV_ERR_FAILED) << pc;
-    EXPECT_EQ(PcFile("pc/a.txt"), "never listed") << pc;
-    UseSecondPcFolder();
-    std::swap(item_1_, item_2_);
+  PutPhoneFile("C:\\Data\\z.txt", "after it");
+  PutPcFile("pc/a.txt", "never listed");
+  SetFileAttributesW(PcPath("pc/a.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(Synchronize(), QV_OK) << run;
+    EXPECT_THAT(Heard(), Contains("file failed \\\\C:\\Data\\a.txt")) << run;
+    EXPECT_EQ(Pc(), (FileTree{{"a.txt", "never listed"}, {"z.txt", "after it"}})) << run;
   }
+  phone_files().Delete(QVTEXT("C:\\Data\\z.txt"));  // The log was written.
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_EQ(Pc(), (FileTree{{"a.txt", "never listed"}}));
+
+  PutPcFile("other/a.txt", "new");
+  UseSecondPcFolder();
+  std::swap(item_1_, item_2_);
+  EXPECT_EQ(Synchronize(), QV_ERR_FAILED);
+  EXPECT_EQ(PcFile("pc/a.txt"), "never listed");
 }
 
 // Taking the file for the folder, the log would record the folder, and the next run delete the
@@ -666,6 +676,56 @@ TEST_F(FolderSyncTest, FailedCopyIsReportedAndTriedAgainAndAFailedListingEndsThe
   EXPECT_EQ(Pc(), Phone());
 }
 
+// A version that could not be copied is in no log: were the file's previous entry kept, a later
+// deletion of the other side's old copy would take the edit along. The next runs find both sides
+// changed, or the file on one side only, and keep every version.
+TEST_F(FolderSyncTest, FailedUpdateLeavesTheLogSoNoLaterRunLosesTheEdit) {
+  const struct {
+    const char* name;
+    bool edited_on_pc;
+    QVRESULT error;
+    bool old_copy_deleted;  // Else two runs follow, each with the conflict.
+  } cases[] = {
+      {"up.txt", true, QV_ERR_DEVICE_MEMORY_LOW, true},
+      {"down.txt", false, QV_ERR_CONNECTION_BROKEN, true},
+      {"again_up.txt", true, QV_ERR_DEVICE_MEMORY_LOW, false},
+      {"again_down.txt", false, QV_ERR_CONNECTION_BROKEN, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string on_pc = std::string("pc/") + row.name;
+    const std::string on_phone = std::string("C:\\Data\\") + row.name;
+    PutPcFile(on_pc, "old", kNoon);
+    ASSERT_EQ(Synchronize(), QV_OK);
+    const std::string edit = row.edited_on_pc ? "the PC's edit" : "the phone's edit";
+    if (row.edited_on_pc) {
+      PutPcFile(on_pc, edit, kLater);
+    } else {
+      PutPhoneFile(on_phone, edit, {.modified = kLater});
+    }
+    On("VEXUCopyFile").Fail(row.error);
+    ASSERT_EQ(Synchronize(), QV_OK);
+    EXPECT_THAT(Heard(), Contains(AllOf(StartsWith("file failed"), EndsWith(row.name))));
+
+    if (row.old_copy_deleted) {
+      row.edited_on_pc ? phone_files().Delete(FromUtf8(on_phone)) : RemoveFromPc(on_pc.c_str());
+      ASSERT_EQ(Synchronize(), QV_OK);
+      EXPECT_EQ(Pc(), (FileTree{{row.name, edit}}));
+      EXPECT_EQ(Phone(), Pc());
+    } else {
+      for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(Synchronize(), QV_OK);
+        EXPECT_EQ(counts(), (Counts{44, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0})) << run;
+        EXPECT_EQ(Pc().at(row.name) + Phone().at(row.name),
+                  row.edited_on_pc ? edit + "old" : "old" + edit);
+      }
+    }
+    RemoveFromPc(on_pc.c_str());
+    phone_files().Delete(FromUtf8(on_phone));
+    ASSERT_EQ(Synchronize(), QV_OK);
+  }
+}
+
 // Whether a new file is on the phone already is a question about that file alone.
 TEST_F(FolderSyncTest, NewFileThatThePhoneCannotLookUpFailsAloneAndIsTriedAgain) {
   PutPcFile("pc/a.txt", "a");
@@ -685,6 +745,23 @@ TEST_F(FolderSyncTest, TimesASecondApartAreEqualExceptAcrossTheHour) {
   PutPhoneFile("C:\\Data\\different", "1", {.modified = UtcTime(2009, 3, 1, 11)});
   ASSERT_EQ(Synchronize(FOLDERSYNC_COMPARE_ONLY), QV_OK);
   EXPECT_EQ(counts(), (Counts{44, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0}));
+}
+
+// A phone's clock runs from 1970 to 2106, so a PC time outside reaches it as the nearest that it
+// holds. That makes no file look changed: a run with nothing to do changes nothing.
+TEST_F(FolderSyncTest, TimesThatThePhoneCannotHoldChangeNothing) {
+  const FILETIME early = UtcTime(1960, 6, 1, 12);
+  const FILETIME late = UtcTime(2200, 6, 1, 12);
+  PutPcFile("pc/early.txt", "early", early);
+  PutPcFile("pc/late.txt", "late", late);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  for (const DWORD flags : {0u, 0u, unsigned{FOLDERSYNC_IGNORE_LOG}}) {
+    ASSERT_EQ(Synchronize(flags), QV_OK);
+    EXPECT_EQ(counts(), (Counts{44, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0})) << flags;
+    EXPECT_EQ(PcFileTime("pc/early.txt"), early) << flags;
+    EXPECT_EQ(PcFileTime("pc/late.txt"), late) << flags;
+  }
+  EXPECT_EQ(Phone(), Pc());
 }
 
 TEST_F(FolderSyncTest, ListenerCancelsAHeldCopyAndALateCancelTouchesNoItem) {

@@ -125,6 +125,11 @@ void CComputerSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band,
   host.ThrowIfCancelled();
   ScannedFolder tree;
   uint64_t file_count = 0;
+  // Held for the run, so that what the actions do below the root stays in the folder listed here.
+  held_root_ = std::make_unique<HeldFolder>(root());
+  if (with_history && *held_root_ && held_root_->identity() != root_before) {
+    ThrowError(QV_ERR_PATH_NOT_FOUND);
+  }
   if (!IsAbsentFromPc(root())) {
     // An empty folder put in the root's place while the root is listed, and the root put back
     // after, would pass the check after the scans, and its listing would delete all on the other
@@ -141,13 +146,16 @@ void CComputerSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band,
 }
 
 std::optional<CFolderSyncItem::RootId> CComputerSyncItem::RootIdentity() const {
-  const UniqueHandle folder(
-      CreateFileW(root().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!folder || !GetFileInformationByHandle(folder.get(), &information)) return std::nullopt;
-  return RootId{information.dwVolumeSerialNumber,
-                uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
+  return FolderIdentityAt(root());
+}
+
+void CComputerSyncItem::ThrowIfRootReplaced() const {
+  if (held_root_ && *held_root_ && !held_root_->IsAt()) ThrowError(QV_ERR_PATH_NOT_FOUND);
+}
+
+void CComputerSyncItem::EndRun() {
+  held_root_.reset();
+  CFolderSyncItem::EndRun();
 }
 
 // The folder's record of a file can lag behind the file itself.

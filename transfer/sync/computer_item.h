@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "platform/held_folder.h"
 #include "transfer/sync/item.h"
 
 namespace qvapi {
@@ -18,6 +21,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
       : CFolderSyncItem(std::move(session), std::move(root)) {}
 
   DWORD type() const override { return FOLDERSYNC_ITEM_COMPUTER; }
+  bool TellsCaseApart() const override { return true; }
   PreDeleteCallOuts& pre_delete() { return pre_delete_; }
 
   void ScanFolderTree(SyncHost& host, const ProgressBand& band, bool with_history,
@@ -26,6 +30,8 @@ class CComputerSyncItem final : public CFolderSyncItem {
   std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) override;
 
   std::optional<RootId> RootIdentity() const override;
+  void ThrowIfRootReplaced() const override;
+  void EndRun() override;
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
   QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) override;
   QVRESULT SaveListingLog(const String& name, const XmlWriter& log) override;
@@ -47,6 +53,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
   QVRESULT RemoveFolder(const FolderEntry& folder) override;
 
   PreDeleteCallOuts pre_delete_;
+  std::unique_ptr<HeldFolder> held_root_;  // From the scan to the end of the run.
 };
 
 }  // namespace qvapi

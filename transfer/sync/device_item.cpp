@@ -1,5 +1,8 @@
 #include "transfer/sync/device_item.h"
 
+#include <algorithm>
+
+#include "frame/date_time.h"
 #include "frame/pc_file.h"
 #include "transfer/common.h"
 
@@ -57,6 +60,13 @@ void CDeviceSyncItem::ScanFolderTree(SyncHost& host, const ProgressBand& band, b
                               DetailsOf(listing.root()).tree_file_count};
   host.PostProgress(progress.band, 0, progress.total);
   AddTree(host, Convert(listing.root()), progress);
+}
+
+// A phone keeps a file's time in 32 bits of seconds from 1970.
+FILETIME CDeviceSyncItem::AsHeld(FILETIME time) const {
+  constexpr uint64_t k1970 = 11'644'473'600 * kTicksPerSecond;
+  constexpr uint64_t kLatest = k1970 + uint64_t{0xFFFFFFFF} * kTicksPerSecond;
+  return UInt64ToFileTime(std::clamp(FileTimeToUInt64(time), k1970, kLatest));
 }
 
 bool CDeviceSyncItem::IsListed(const EntryFacts& file) const {

@@ -30,7 +30,10 @@ class CDeviceSyncItem final : public CFolderSyncItem {
   static ScannedFolder Convert(const VEXUAPI_FOLDER_CONTENT& listed);
 
   bool IsListed(const EntryFacts& file) const override;
-  void OnDuplicate() const override { ThrowError(QV_ERR_ALREADY_EXISTS); }
+  FILETIME AsHeld(FILETIME time) const override;
+  void OnDuplicate(SyncHost&, const FolderEntry&, const EntryFacts&, bool) const override {
+    ThrowError(QV_ERR_ALREADY_EXISTS);
+  }
   // Copies a PC file to its place here, and creates the folders that are missing on the way. The
   // phone cannot put a file in place in one step, so a target that is replaced is checked by the
   // run before the copy alone.

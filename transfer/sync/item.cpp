@@ -50,7 +50,7 @@ void CFolderSyncItem::AddContents(SyncHost& host, FolderEntry& folder, const Sca
   for (const ScannedFolder& sub_folder : scanned.folders) {
     if (!IsLoggable(host, folder, sub_folder.facts, /*is_folder=*/true)) continue;
     const Added added = AddSubFolder(host, folder, sub_folder.facts);
-    if (added == Added::kDuplicate) OnDuplicate();
+    if (added == Added::kDuplicate) OnDuplicate(host, folder, sub_folder.facts, /*is_folder=*/true);
     if (added != Added::kKept) continue;
     AddContents(host, folder.sub_folders[folder.sub_folder_count - 1], sub_folder, progress);
   }
@@ -58,7 +58,9 @@ void CFolderSyncItem::AddContents(SyncHost& host, FolderEntry& folder, const Sca
     host.ThrowIfCancelled();
     host.PostProgress(progress.band, ++progress.files_met, progress.total);
     if (!IsListed(file) || !IsLoggable(host, folder, file, /*is_folder=*/false)) continue;
-    if (AddFileNode(host, folder, file) == Added::kDuplicate) OnDuplicate();
+    if (AddFileNode(host, folder, file) == Added::kDuplicate) {
+      OnDuplicate(host, folder, file, /*is_folder=*/false);
+    }
   }
 }
 
@@ -66,13 +68,24 @@ void CFolderSyncItem::AddContents(SyncHost& host, FolderEntry& folder, const Sca
 bool CFolderSyncItem::IsLoggable(SyncHost& host, const FolderEntry& folder, const EntryFacts& facts,
                                  bool is_folder) const {
   if (xml_syntax::IsWritable(facts.name)) return true;
+  ReportLeftOut(host, folder, facts, is_folder);
+  return false;
+}
+
+// Its case twin's copy on the other side would stand for it, and a later run would compare the two.
+void CFolderSyncItem::OnDuplicate(SyncHost& host, const FolderEntry& folder,
+                                  const EntryFacts& facts, bool is_folder) const {
+  ReportLeftOut(host, folder, facts, is_folder);
+}
+
+void CFolderSyncItem::ReportLeftOut(SyncHost& host, const FolderEntry& folder,
+                                    const EntryFacts& facts, bool is_folder) const {
   const String path = Concat(GetFolderLocation(folder), facts.name);
   if (is_folder) {
     host.PostFailure(FOLDERSYNC_NOTIFY_FOLDER_FAILED, Concat(path, QVTEXT("\\")));
   } else {
     host.PostFailure(FOLDERSYNC_NOTIFY_FILE_FAILED, path);
   }
-  return false;
 }
 
 QVRESULT CFolderSyncItem::CreateFolder(SyncHost& host, const FolderEntry& folder) {
@@ -201,7 +214,8 @@ QVRESULT PutStagedPcFile(const String& target, const ReplaceCheck& replace_if,
 
 QVRESULT PutCopyIntoPcFolder(const String& folder, StringView name, const ReplaceCheck& replace_if,
                              const std::function<QVRESULT(const String& staged)>& make) {
-  if (IsConcealedPcFile(folder, name)) ThrowError(QV_ERR_FAILED);
+  // The user's file, which no listing shows: this copy cannot go, and the others can.
+  if (IsConcealedPcFile(folder, name)) return QV_ERR_FILE_OPERATION;
   const String target = JoinPcPath(folder, name);
   if (!replace_if && GetPcEntry(target) != PcEntry::kMissing) return QV_ERR_ALREADY_EXISTS;
   MakePcDirectoryTree(folder);

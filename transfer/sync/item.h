@@ -41,6 +41,12 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   using RootId = std::pair<DWORD, uint64_t>;
   virtual std::optional<RootId> RootIdentity() const { return std::nullopt; }
 
+  // Throws QV_ERR_PATH_NOT_FOUND when the root's path no longer leads to the folder that the scan
+  // listed, as when a folder above it has been swapped for another: what the run did next would
+  // land in that other folder. Asked before each action, before a file is replaced or deleted, and
+  // before the log is stored.
+  virtual void ThrowIfRootReplaced() const {}
+
   // Lists the folder. Throws when that cannot be done in full, since whatever is missing from a
   // listing would be deleted on the other side. With a previous listing in use, a missing root is
   // such a case, and so is a root listed while another folder stood in its place, that is, one
@@ -113,16 +119,18 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
 
   virtual bool IsListed(const EntryFacts& /*file*/) const { return true; }
 
-  // Two names of one folder differ only in case, and the second is left out.
-  virtual void OnDuplicate() const {}
+  // Two names of one folder differ only in case, and the second is left out: it cannot take part,
+  // and is reported in every run.
+  virtual void OnDuplicate(SyncHost& host, const FolderEntry& folder, const EntryFacts& facts,
+                           bool is_folder) const;
 
   virtual Verdict AskBeforeDeleting(const SyncListNode&) { return Verdict::kDelete; }
 
   // The primitives of the actions, one entry each. Each answers every failure of its entry as a
   // code, which the action reports before the run goes on, and throws only what ends the run:
   // QV_ERR_FOLDER_CREATE_FAILED for a PC folder that cannot be made or would lie outside the
-  // listing, and QV_ERR_FAILED for a hidden or system PC file in the way of a copy, or a failed
-  // copy from the PC onto the PC.
+  // listing, and QV_ERR_FAILED for a failed copy from the PC onto the PC, also one that a hidden or
+  // system PC file is in the way of. From the phone, such a file only fails its own copy.
   //
   // Takes the file of `source` to its place here.
   virtual QVRESULT Receive(CFolderSyncItem& source, const FileEntry& file,
@@ -143,6 +151,8 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   // A name that XML cannot hold is left out of the run, and reported.
   bool IsLoggable(SyncHost& host, const FolderEntry& folder, const EntryFacts& facts,
                   bool is_folder) const;
+  void ReportLeftOut(SyncHost& host, const FolderEntry& folder, const EntryFacts& facts,
+                     bool is_folder) const;
 
   const std::weak_ptr<CHandleBase> session_;
   const String root_;
@@ -170,8 +180,8 @@ QVRESULT PutStagedPcFile(const String& target, const ReplaceCheck& replace_if,
                          const std::function<QVRESULT(const String& staged)>& make);
 
 // The same for a file that a run copies into a PC folder, which it creates as needed. A hidden or
-// system file in the way ends the run with QV_ERR_FAILED; without `replace_if`, any file in the way
-// is refused before anything is made.
+// system file in the way is refused with QV_ERR_FILE_OPERATION, and stays; without `replace_if`,
+// any file in the way is refused with QV_ERR_ALREADY_EXISTS before anything is made.
 QVRESULT PutCopyIntoPcFolder(const String& folder, StringView name, const ReplaceCheck& replace_if,
                              const std::function<QVRESULT(const String& staged)>& make);
 

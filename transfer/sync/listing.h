@@ -92,6 +92,14 @@ class CAbstractSyncItem {
 
   void ClearListing() { storage_ = {}; }
 
+  // Whether two names that differ only in case can be two files here, as in a case-sensitive PC
+  // folder: then a file whose name is not spelled as the previous listing has it may be the case
+  // twin of the one that was listed, and is not taken for it.
+  virtual bool TellsCaseApart() const { return false; }
+
+  // A time as a file here can have it: the nearest that the side's clock holds.
+  virtual FILETIME AsHeld(FILETIME time) const { return time; }
+
  protected:
   // `identity` is what callers see as the owner of the folder entries.
   explicit CAbstractSyncItem(void* identity) : identity_(identity) {}

@@ -61,9 +61,23 @@ constexpr Rule kOneWayFolders[] = {
 };
 // clang-format on
 
-Fate FateOf(const SyncListNode& previous, const SyncListNode* now) {
+// Files are compared with their times as both items can hold them: a time that one side cannot
+// hold reaches it as the nearest that it can, and that changes no file.
+bool Alike(const SyncListings& listings, const FileEntry& a, const FileEntry& b) {
+  const auto held = [&](const FileEntry& file) {
+    FileEntry copy = file;
+    copy.modified = listings.item_1.AsHeld(listings.item_2.AsHeld(file.modified));
+    return copy;
+  };
+  return FilesEqual(held(a), held(b));
+}
+
+Fate FateOf(const SyncListings& listings, const SyncListNode& previous, const SyncListNode* now) {
   if (!now) return kGone;
-  return !previous.file || FilesEqual(*previous.file, *now->file) ? kSame : kChanged;
+  if (!previous.file) return kSame;
+  const bool same_spelling =
+      !now->owner->TellsCaseApart() || ViewOf(now->file->name) == ViewOf(previous.file->name);
+  return same_spelling && Alike(listings, *previous.file, *now->file) ? kSame : kChanged;
 }
 
 // The node for the same path, of the same kind, in another listing.
@@ -143,8 +157,8 @@ class Planner {
     const SyncListNode* in_1 = FindIn(&listings_.item_1, previous);
     const SyncListNode* in_2 = FindIn(&listings_.item_2, previous);
     MarkHandled({in_1, in_2});
-    const Fate fate_1 = FateOf(previous, in_1);
-    const Fate fate_2 = FateOf(previous, in_2);
+    const Fate fate_1 = FateOf(listings_, previous, in_1);
+    const Fate fate_2 = FateOf(listings_, previous, in_2);
     for (const Rule& rule : RulesFor(previous)) {
       if (!(rule.in_item_1 & fate_1) || !(rule.in_item_2 & fate_2)) continue;
       const SyncListNode* subjects[] = {&previous, in_1, in_2};
@@ -160,7 +174,7 @@ class Planner {
     MarkHandled({in_2});
     if (!in_2) {
       plan_.push_back({node.file ? kCreateFile : kCreateFolder, kFrom1, &node});
-    } else if (node.file && !FilesEqual(*node.file, *in_2->file)) {
+    } else if (node.file && !Alike(listings_, *node.file, *in_2->file)) {
       plan_.push_back({kConflict, kNoSide, &node, in_2});
     } else {
       plan_.push_back({node.file ? kKeepFile : kKeepFolder, kNoSide, &node});

@@ -29,7 +29,10 @@ DWORD AnnouncementOf(SyncAction action) {
 }
 
 // The log holds what both sides now have alike. A two-way run leaves an open conflict out, so that
-// the next run does not take item 2's file for the only changed one.
+// the next run does not take item 2's file for the only changed one. An action that failed is left
+// out too, even an update of a file that the previous log holds: its old entry would let a later
+// deletion of the target's old version take the source's new one along. Without it the next run
+// finds both sides changed, a conflict that keeps both files, or the file on one side only.
 bool BelongsInLog(const SyncActionRecord& record, bool one_way) {
   if (Failed(record.result) || AnnouncementOf(record.action) == FOLDERSYNC_NOTIFY_DELETE) {
     return false;
@@ -128,6 +131,7 @@ void SyncRun::ExecuteActions() {
     host_.ThrowIfCancelled();
     SyncActionRecord& record = plan_[position];
     if (record.side == kSideLogOnly) continue;
+    ThrowIfARootWasReplaced();
     if (record.action == SyncAction::kConflict) ResolveConflict(record);
     record.result = ExecuteAction(record, CalcPercent(kExecuting, position, plan_.size()));
     if (record.result == QV_ERR_CANCELLED) ThrowError(QV_ERR_CANCELLED);
@@ -174,6 +178,7 @@ QVRESULT SyncRun::ExecuteAction(SyncActionRecord& record, DWORD percent) {
 // folder's record, from which the PC is listed, can lag behind the file.
 QVRESULT SyncRun::CheckTarget(CFolderSyncItem& item, const SyncListNode& node,
                               const FileEntry* listed) {
+  ThrowIfARootWasReplaced();
   std::optional<EntryFacts> now;
   QVRESULT result = CodeOfFailure([&] { now = item.ReadFactsAgain(*node.file); });
   const SyncListNode* logged = previous_ ? previous_->files().Find(node.folded_key) : nullptr;
@@ -207,7 +212,6 @@ QVRESULT SyncRun::WriteListingLog() {
   for (size_t position = 0; position < plan_.size(); ++position) {
     host_.ThrowIfCancelled();
     host_.PostProgress(kWritingLog, position, plan_.size());
-    if (const FileEntry* logged = StillLogged(plan_[position])) writer.AddFileEntry(*logged);
     if (!BelongsInLog(plan_[position], flags_ & FOLDERSYNC_ONE_WAY)) continue;
     const SyncListNode& node = *plan_[position].node;
     if (node.file) {
@@ -217,18 +221,13 @@ QVRESULT SyncRun::WriteListingLog() {
     }
   }
   host_.ThrowIfCancelled();
+  ThrowIfARootWasReplaced();
   return StoreListingLog(writer.Write());
 }
 
-// An update that failed keeps its previous entry. Without it the next run would find two files that
-// differ and no history, an open conflict for good; with it, that run makes the update again, or
-// finds a conflict if the target has changed meanwhile.
-const FileEntry* SyncRun::StillLogged(const SyncActionRecord& record) const {
-  if (!previous_ || record.action != SyncAction::kUpdateFile || !Failed(record.result)) {
-    return nullptr;
-  }
-  const SyncListNode* logged = previous_->files().Find(record.node->folded_key);
-  return logged ? logged->file : nullptr;
+void SyncRun::ThrowIfARootWasReplaced() const {
+  item_1_.ThrowIfRootReplaced();
+  item_2_.ThrowIfRootReplaced();
 }
 
 // The phone writes the log, and the PC takes a copy with the phone's time, so that the next run

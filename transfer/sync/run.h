@@ -36,7 +36,7 @@ class SyncRun {
   void ResolveConflict(SyncActionRecord& record);
   void NotifyAction(const SyncActionRecord& record, DWORD percent);
   QVRESULT WriteListingLog();
-  const FileEntry* StillLogged(const SyncActionRecord& record) const;
+  void ThrowIfARootWasReplaced() const;
   QVRESULT StoreListingLog(const XmlWriter& document);
 
   SyncHost& host_;

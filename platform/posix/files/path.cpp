@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/posix/errors.h"
+#include "platform/posix/files/anchors.h"
 #include "platform/posix/files/name_index.h"
 #include "platform/posix/injection.h"
 
@@ -51,7 +52,7 @@ HostPath LookInAnyCase(std::string path) {
 
 }  // namespace
 
-std::string AsWritten(StringView path) {
+std::string PlainSpelling(StringView path) {
   if (path.starts_with(kLongPathPrefix)) path.remove_prefix(kLongPathPrefix.size());
   std::string text = ToUtf8(path);
   std::ranges::replace(text, '\\', '/');
@@ -59,8 +60,16 @@ std::string AsWritten(StringView path) {
   return text;
 }
 
+std::string AsWritten(StringView path) { return ThroughAnchor(PlainSpelling(path)); }
+
 HostPath Resolve(StringView path) {
   std::string text = AsWritten(path);
+  if (text.empty()) return {"", ERROR_PATH_NOT_FOUND};
+  return LookInAnyCase(std::move(text));
+}
+
+HostPath ResolveByName(StringView path) {
+  std::string text = PlainSpelling(path);
   if (text.empty()) return {"", ERROR_PATH_NOT_FOUND};
   return LookInAnyCase(std::move(text));
 }

@@ -27,6 +27,11 @@ HostPath Resolve(StringView path);
 // resolves only the paths that need the case-blind lookup.
 std::string AsWritten(StringView path);
 
+// The host's spelling of the path, as it is written and taken nowhere else: what AsWritten makes of
+// a path that no held folder takes in (platform/held_folder.h).
+std::string PlainSpelling(StringView path);
+HostPath ResolveByName(StringView path);  // Resolve, by the names alone.
+
 // The same, unless a test makes the call fail: then the path is empty and has the test's error.
 HostPath ResolveFor(Call call, StringView path);
 
