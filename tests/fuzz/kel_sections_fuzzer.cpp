@@ -3,6 +3,7 @@
 #include "backup/handlers/kel/contact_fields.h"
 #include "backup/handlers/kel/phone_files.h"
 #include "backup/handlers/kel/stored_records.h"
+#include "tests/fuzz/section_input.h"
 
 using namespace qvapi;
 
@@ -26,17 +27,8 @@ const Reader kReaders[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Reader& reader : kReaders) {
-    TemporaryFile input;
-    CFileAccess file;
-    ThrowIfFailed(input.Create(QVTEXT("fuzz"), QVTEXT(".qvk")));
-    file.Open(input.path(), CFileAccess::Mode::kCreate);
-    {
-      SectionWriter writer(file, kPlatformContactsSection);
-      if (reader.sub_section) file.BeginSubSection(reader.sub_section);
-      file.WriteBytes({data, size});
-      if (reader.sub_section) file.EndSubSection();
-      writer.Commit();
-    }
+    SectionInput input({data, size}, kPlatformContactsSection, reader.sub_section);
+    CFileAccess& file = input.file();
     const SectionReader section(file, kPlatformContactsSection);
     const uint64_t end = file.GetPosition() + file.GetRemaining();
     const QVRESULT result = Guard([&] { reader.read(file); });

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "content/core/items/dates.h"
+#include "content/core/items/fields.h"
 #include "content/core/items/validation.h"
 
 namespace qvapi {
@@ -229,6 +230,13 @@ std::optional<DWORD> SubTypeOfText(WORD id, DWORD item_type, DWORD client_versio
   }
 }
 
+// Whether the record keeps a text there for an entry of this type, so that its release frees it.
+// An entry of a type unknown to the record has no text for its item data.
+bool HoldsText(DWORD sub_type, DWORD item_type) {
+  return CalendarValueKind({.type = kCalendarFieldType, .sub_type = sub_type}, item_type) ==
+         ValueKind::kText;
+}
+
 CA_FIELD_DATA& AddField(CA_DATA_CALENDAR& entry, DWORD sub_type) {
   CA_FIELD_DATA& field = AppendField(entry.fields, kCalendarFieldType, sub_type);
   field.size = 0;
@@ -244,7 +252,7 @@ void ReadFields(std::span<const RUQ_CAL_FIELD> fields, const CalendarTerms& term
     const DWORD number = field.value.number;
     if (field.id >= RUQ_CAL_FIELD_TEXT1 && field.id <= RUQ_CAL_FIELD_TEXT4) {
       const auto sub_type = SubTypeOfText(field.id, type, terms.client_version);
-      if (sub_type && field.value.text)
+      if (sub_type && field.value.text && HoldsText(*sub_type, type))
         AddField(entry, *sub_type).value.text = CopyBstr(field.value.text);
     } else if (field.id == RUQ_CAL_FIELD_PRIORITY && todo) {
       AddField(entry, CA_FIELD_SUB_TYPE_TODO_PRIORITY).value.number = ToRecord(kPriorities, number);

@@ -12,21 +12,41 @@ FileDetailsTable::FileDetailsTable(Database& database) : database_(database) {
       WHERE reported_name IS NOT NULL)");
 }
 
-FileDetails FileDetailsTable::Get(StringView folder, StringView name) {
+namespace {
+
+constexpr const char* kDetailColumns =
+    "attributes, modified, mime_type, reported_name, reported_size, reported_file_count, rank";
+
+// The columns of kDetailColumns, from `first` on.
+FileDetails DetailsOf(const Rows& row, int first) {
   enum { kAttributes, kModified, kMimeType, kName, kSize, kFileCount, kRank };
-  Rows row = database_.Query(
-      "SELECT attributes, modified, mime_type, reported_name, reported_size, reported_file_count,"
-      " rank FROM file_details WHERE folder = ? AND name = ?",
-      folder, name);
+  const auto null = [&](int column) { return row.IsNull(first + column); };
   FileDetails details;
-  if (!row.Next()) return details;
-  if (!row.IsNull(kAttributes)) details.attributes = row.Word(kAttributes);
-  if (!row.IsNull(kModified)) details.modified = ToFileTime(row.Integer(kModified));
-  if (!row.IsNull(kMimeType)) details.mime_type = row.Text(kMimeType);
-  if (!row.IsNull(kName)) details.reported_name = row.Text(kName);
-  if (!row.IsNull(kSize)) details.reported_size = row.Word(kSize);
-  if (!row.IsNull(kFileCount)) details.reported_file_count = row.Word(kFileCount);
-  if (!row.IsNull(kRank)) details.rank = static_cast<int>(row.Integer(kRank));
+  if (!null(kAttributes)) details.attributes = row.Word(first + kAttributes);
+  if (!null(kModified)) details.modified = ToFileTime(row.Integer(first + kModified));
+  if (!null(kMimeType)) details.mime_type = row.Text(first + kMimeType);
+  if (!null(kName)) details.reported_name = row.Text(first + kName);
+  if (!null(kSize)) details.reported_size = row.Word(first + kSize);
+  if (!null(kFileCount)) details.reported_file_count = row.Word(first + kFileCount);
+  if (!null(kRank)) details.rank = static_cast<int>(row.Integer(first + kRank));
+  return details;
+}
+
+}  // namespace
+
+FileDetails FileDetailsTable::Get(StringView folder, StringView name) {
+  Rows row = database_.Query(
+      std::string("SELECT ") + kDetailColumns + " FROM file_details WHERE folder = ? AND name = ?",
+      folder, name);
+  return row.Next() ? DetailsOf(row, 0) : FileDetails();
+}
+
+std::map<String, FileDetails> FileDetailsTable::InFolder(StringView folder) {
+  Rows rows = database_.Query(
+      std::string("SELECT name, ") + kDetailColumns + " FROM file_details WHERE folder = ?",
+      folder);
+  std::map<String, FileDetails> details;
+  while (rows.Next()) details.emplace(rows.Text(0), DetailsOf(rows, 1));
   return details;
 }
 

@@ -1,6 +1,8 @@
 // What a phone knows of its files beyond what the host's folders hold.
 #pragma once
 
+#include <map>
+
 #include "simulator/core/phone/database.h"
 
 namespace qvsim {
@@ -29,6 +31,7 @@ class FileDetailsTable {
   explicit FileDetailsTable(Database& database);
 
   FileDetails Get(StringView folder, StringView name);
+  std::map<String, FileDetails> InFolder(StringView folder);  // By name, in one query.
   std::vector<Alias> Aliases(StringView folder);
   void Update(StringView folder, StringView name, const FileDetails& details);
   void ForgetContents(StringView folder, StringView name);  // The file is being replaced.

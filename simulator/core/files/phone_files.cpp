@@ -308,9 +308,11 @@ std::vector<FileEntry> PhoneFiles::List(StringView path) {
   const Node folder = ExistingFolder(path);
   std::vector<FileEntry> entries;
   if (!folder.host.empty()) {
+    const std::map<String, FileDetails> known = details_.InFolder(folder.key());
     for (const fs::directory_entry& found : fs::directory_iterator(folder.host)) {
       const String name = FromHostPath(found.path().filename());
-      const FileDetails details = details_.Get(folder.key(), name);
+      const auto listed = known.find(name);
+      const FileDetails details = listed == known.end() ? FileDetails() : listed->second;
       entries.push_back(
           EntryOf(Child(folder, name, details.reported_name.value_or(name)), details));
     }
