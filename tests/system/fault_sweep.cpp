@@ -9,6 +9,7 @@
 #include "platform/posix/testing.h"
 #include "simulator/core/calls/listeners.h"
 #include "simulator/core/phone/phone.h"
+#include "tests/support/result_names.h"
 
 namespace qvtest {
 namespace {
@@ -38,27 +39,30 @@ bool IsRelease(const qvsim::Call& call) {
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-  out << std::hex << "result " << outcome.result;
-  for (const QVRESULT failure : outcome.failures) out << ", failure " << failure;
-  for (const auto& [name, result] : outcome.entries) out << ", " << name << " " << result;
+  out << "result " << ResultName(outcome.result);
+  for (const QVRESULT failure : outcome.failures) out << ", failure " << ResultName(failure);
+  for (const auto& [name, result] : outcome.entries) {
+    out << ", " << name << " " << ResultName(result);
+  }
   for (const std::string& announced : outcome.announced) out << ", " << announced;
-  return out << std::dec;
+  return out;
 }
 
 FaultSweepTest::FaultSweepTest() {
-  EXPECT_EQ(QVInitialize(QVAPI_VERSION, 0, 0), QV_OK);
-  EXPECT_EQ(DEAPI_Initialize(DEAPI_VERSION, 0), 1u);
-  EXPECT_EQ(IEAPI_Initialize(IEAPI_VERSION, 0), 1u);
-  EXPECT_EQ(FSyncAPI_Initialize(FSYNCAPI_VERSION, 0), 1u);
+  EXPECT_THAT(QVInitialize(QVAPI_VERSION, 0, 0), Answers(QV_OK));
+  // The families answer their number of uses.
+  EXPECT_THAT(DEAPI_Initialize(DEAPI_VERSION, 0), Answers(1));
+  EXPECT_THAT(IEAPI_Initialize(IEAPI_VERSION, 0), Answers(1));
+  EXPECT_THAT(FSyncAPI_Initialize(FSYNCAPI_VERSION, 0), Answers(1));
   qvsim::Settle();
   counts_of_library_ = qvsim::Outstanding();
 }
 
 FaultSweepTest::~FaultSweepTest() {
-  EXPECT_EQ(FSyncAPI_Terminate(0), 0u);
-  EXPECT_EQ(IEAPI_Terminate(0), 0u);
-  EXPECT_EQ(DEAPI_Terminate(0), 0u);
-  EXPECT_EQ(QVUnInitialize(0), QV_OK);
+  EXPECT_THAT(FSyncAPI_Terminate(0), Answers(0));
+  EXPECT_THAT(IEAPI_Terminate(0), Answers(0));
+  EXPECT_THAT(DEAPI_Terminate(0), Answers(0));
+  EXPECT_THAT(QVUnInitialize(0), Answers(QV_OK));
 }
 
 void FaultSweepTest::Sweep(const Operation& operation, Fault fault, const PcFault& pc_fault) {
@@ -192,7 +196,7 @@ Outcome FaultSweepTest::WithBackupSession(const WCHAR* device_id,
   if (QV_SUCCEEDED(outcome.result)) {
     outcome.result = DERegisterNotifyIF(session, DE_REGISTER, &log);
     if (QV_SUCCEEDED(outcome.result)) outcome.result = operation(session);
-    EXPECT_EQ(QVCloseDE(session), QV_OK);
+    EXPECT_THAT(QVCloseDE(session), Answers(QV_OK));
   }
   for (const Notice& failure : log.failures()) outcome.failures.push_back(failure.value2);
   return outcome;
