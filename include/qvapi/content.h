@@ -161,7 +161,9 @@ DWORD QVCALL CAGetAPIVersion(void);
  *
  * Answers QV_ERR_INVALID_PARAMETER for an unknown content, QV_ERR_DEVICE_NOT_SUPPORTED for one that
  * the phone does not serve, QV_ERR_DEVICE_NOT_FOUND, QV_ERR_DEVICE_BLOCKED while another process
- * holds the phone, or QV_ERR_INIT_FAILED. */
+ * holds the phone, or QV_ERR_INIT_FAILED. While the phone services are not installed (for the
+ * simulated phones, until `qvsim register` has run) it answers the system's REGDB_E_CLASSNOTREG,
+ * 0x80040154. */
 QVRESULT QVCALL QVOpenCA(const WCHAR* device_id, DWORD* media, DWORD options, CAHANDLE* connection);
 
 /* Closes the connection and ends its operations; what they had buffered is dropped. Its searches
