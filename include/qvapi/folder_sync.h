@@ -219,7 +219,11 @@ QVRESULT QVCALL FolderSyncRegisterConflictResolverIF(FOLDERSYNC_HANDLE session, 
  *   QV_ERR_INVALID_PARAMETER     an unknown flag, or the same folder twice
  *   QV_ERR_BUSY                  the session or an item is in another run
  *   QV_ERR_CANCELLED             the listing logs stay as they were
- *   QV_ERR_FOLDER_PROTECTED      a PC folder may not be read; nothing was changed
+ *   QV_ERR_FOLDER_PROTECTED      a PC root is there but may not be both read and written, which
+ *                                is asked before anything is listed, or a PC folder below it may
+ *                                not be listed; nothing was changed
+ *   QV_ERR_ACCESS_DENIED         a PC listing log is there but may not be read; nothing was
+ *                                changed
  *   QV_ERR_ALREADY_EXISTS        two names on the phone differ only in case; nothing was changed
  *   QV_ERR_PATH_NOT_FOUND        with a usable listing log, a PC root is missing or was replaced
  *                                during the listing; nothing was changed

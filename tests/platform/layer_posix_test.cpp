@@ -156,6 +156,20 @@ TEST_F(LinuxLayer, AReadOnlyOrHiddenFileIsNotOverwritten) {
   }
 }
 
+// The host's rights on a folder stand for its access rights on Windows, where its read-only
+// attribute keeps no one from writing into it.
+TEST_F(LinuxLayer, AFolderOpensForWritingOnlyWhereTheHostLetsUsWrite) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write into any folder";
+  ASSERT_TRUE(MakeFolder("locked"));
+  fs::permissions(sandbox_.root() / "locked", fs::perms::owner_write, fs::perm_options::remove);
+  constexpr DWORD kFolder = FILE_FLAG_BACKUP_SEMANTICS;
+  EXPECT_TRUE(Open("locked", GENERIC_READ, OPEN_EXISTING, 0, kFolder));
+  EXPECT_EQ(ErrorOf(Open("locked", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, kFolder)),
+            ERROR_ACCESS_DENIED);
+  fs::permissions(sandbox_.root() / "locked", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_TRUE(Open("locked", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, kFolder));
+}
+
 TEST_F(LinuxLayer, AFaultStrikesItsPathOnItsOccasions) {
   Put("temp/a.txt");
   Put("temp/b.txt");

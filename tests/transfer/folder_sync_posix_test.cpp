@@ -1,4 +1,5 @@
 #include "platform/posix/testing.h"
+#include "tests/support/result_names.h"
 #include "tests/support/time_zones.h"
 #include "tests/transfer/sync_fixture.h"
 
@@ -120,6 +121,31 @@ TEST_F(FolderSyncPcFaultTest, FailedCopyOrFolderEndsTheRun) {
   EXPECT_EQ(Synchronize(), QV_ERR_FAILED);
   EXPECT_EQ(Synchronize(), QV_OK);
   EXPECT_EQ(Pc("other"), Pc());
+}
+
+// A root that refuses an open for reading and writing stands for one whose rights deny either. Such
+// a root ends the run before anything is listed, whatever its listing log or folders would answer.
+TEST_F(SyncTest, RootThatMayNotBeReadAndWrittenEndsTheRunBeforeTheListing) {
+  PutPcFile("pc/a.txt", "a");
+  PutPhoneFile("C:\\Data\\Music\\song.mp3", "s");
+  using Refusals = std::vector<std::pair<Call, std::u16string>>;
+  const std::pair<const char*, Refusals> cases[] = {
+      {"unreadable",
+       {{Call::kOpenFile, u"pc"},
+        {Call::kFind, u"pc"},
+        {Call::kGetAttributes, u"pc/" + FromUtf8(LogName())}}},
+      {"read-only", {{Call::kOpenFile, u"pc"}, {Call::kCreateFolder, u"pc/Music"}}},
+  };
+  for (const auto& [what, refusals] : cases) {
+    for (const auto& [call, path] : refusals) FailFileCall(call, path, ERROR_ACCESS_DENIED);
+    EXPECT_THAT(Synchronize(), Answers(QV_ERR_FOLDER_PROTECTED)) << what;
+    EXPECT_EQ(counts(), (Counts{44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Pc(), (FileTree{{"a.txt", "a"}}));
+    EXPECT_EQ(Phone(), (FileTree{{"Music/song.mp3", "s"}}));
+    qvapi::posix::ClearFaults();
+  }
+  EXPECT_THAT(Synchronize(), Answers(QV_OK));
+  EXPECT_EQ(Pc(), (FileTree{{"a.txt", "a"}, {"Music/song.mp3", "s"}}));
 }
 
 // The record says that the file in "other" is as logged, but it was edited too.

@@ -149,6 +149,16 @@ std::optional<CFolderSyncItem::RootId> CComputerSyncItem::RootIdentity() const {
   return FolderIdentityAt(root());
 }
 
+// A folder's read-only attribute keeps no one from writing into it: the rights tell, and an open
+// with both is what asks them. A root that is not there yet is no refusal.
+void CComputerSyncItem::ThrowIfRootRefused() const {
+  const UniqueHandle folder(CreateFileW(root().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+  if (!folder && GetLastError() == ERROR_ACCESS_DENIED) ThrowError(QV_ERR_FOLDER_PROTECTED);
+}
+
 void CComputerSyncItem::ThrowIfRootReplaced() const {
   if (held_root_ && *held_root_ && !held_root_->IsAt()) ThrowError(QV_ERR_PATH_NOT_FOUND);
 }

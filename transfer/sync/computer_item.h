@@ -30,6 +30,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
   std::optional<EntryFacts> ReadFactsAgain(const FileEntry& file) override;
 
   std::optional<RootId> RootIdentity() const override;
+  void ThrowIfRootRefused() const override;
   void ThrowIfRootReplaced() const override;
   void EndRun() override;
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;

@@ -41,6 +41,10 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   using RootId = std::pair<DWORD, uint64_t>;
   virtual std::optional<RootId> RootIdentity() const { return std::nullopt; }
 
+  // Throws QV_ERR_FOLDER_PROTECTED when the root is there but may not be read and written. Asked
+  // before anything of the run is read, as a root that refuses us would hide its listing log too.
+  virtual void ThrowIfRootRefused() const {}
+
   // Throws QV_ERR_PATH_NOT_FOUND when the root's path no longer leads to the folder that the scan
   // listed, as when a folder above it has been swapped for another: what the run did next would
   // land in that other folder. Asked before each action, before a file is replaced or deleted, and

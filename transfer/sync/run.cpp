@@ -49,6 +49,8 @@ bool Matches(const EntryFacts& now, const FileEntry& entry, uint64_t precision) 
 }  // namespace
 
 const SyncPlan& SyncRun::Compare() {
+  item_1_.ThrowIfRootRefused();
+  item_2_.ThrowIfRootRefused();
   const auto roots = RootIdentities();
   if (!(flags_ & FOLDERSYNC_IGNORE_LOG) && IsPreviousListingUsable()) LoadPreviousListing();
   item_1_.ScanFolderTree(host_, kListingItem1, previous_.has_value(), roots[0]);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -136,6 +137,11 @@ DWORD OpenDescriptor(const OpenRequest& request, const HostPath& path, Descripto
   if (path.exists()) {
     attributes = AttributesOf(path.text);
     if (const DWORD error = CheckExisting(request, attributes)) return error;
+    // A folder is opened for reading alone, so the host's rights to write into it are asked here.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && request.writes() &&
+        faccessat(AT_FDCWD, path.text.c_str(), W_OK, AT_EACCESS) != 0) {
+      return ErrorFromErrno();
+    }
   } else {
     if (!request.creates() || !path.usable()) return path.error;
     flags |= O_CREAT | (request.disposition == CREATE_NEW ? O_EXCL : 0);
