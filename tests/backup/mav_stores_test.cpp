@@ -1,4 +1,5 @@
 // The ready-made smartphones back their real stores up.
+#include "simulator/core/pim/files.h"
 #include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
 #include "tests/support/content_client.h"
@@ -93,6 +94,27 @@ TEST_P(MavStoresTest, AnEmptyPhoneGetsTheStoresAndIsToldSo) {
     EXPECT_EQ(texts.size(), 12u);
     EXPECT_EQ(TextsOf(kOtherDeviceId, content), texts) << content;
   }
+}
+
+// The phone's handler sees what its own restore brought: the playlists and albums of the device
+// image reach the phone database at once, so a listing of the database has them too.
+TEST_P(MavStoresTest, AContentOpenedBeforeARestoreListsWhatItBrought) {
+  OpenNewPhone(GetParam());
+  qvsim::AddSamples(phone(), 6, "files");
+  const DWORD contents = kAllPlatformContents | DE_CONTENT_DEVICE_IMAGE;
+  ASSERT_EQ(BackUpPlatform(contents), QV_OK);
+  OpenNewPhone(GetParam(), {}, kOtherDeviceId);
+  ContentClient client(kOtherDeviceId, CA_CONTENT_FILES);
+  const auto listed = [&](DWORD options) {
+    return client.List(qvsim::SmartphoneFiles::kPlaylists, options).items.size() +
+           client.List(qvsim::SmartphoneFiles::kAlbums, options).items.size();
+  };
+  ASSERT_EQ(listed(CA_LIST_DEFAULT), 0u);
+
+  ASSERT_EQ(RestorePlatform(contents), QV_OK);
+  ASSERT_EQ(phone(kOtherDeviceId).Store<qvsim::SmartphoneFiles>().Items().size(), 6u);
+  EXPECT_EQ(listed(CA_LIST_DATABASE_FIRST), 6u);
+  EXPECT_EQ(listed(CA_LIST_DATABASE_ONLY), 6u);
 }
 
 INSTANTIATE_TEST_SUITE_P(, MavStoresTest, testing::Values("mav-list", "mav-secure"));

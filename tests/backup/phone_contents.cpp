@@ -8,7 +8,6 @@
 #include <sstream>
 #include <tuple>
 
-#include "simulator/core/pim/handler_copy.h"
 #include "tests/support/content_client.h"
 
 namespace qvtest {
@@ -196,10 +195,7 @@ std::string Printable(const std::string& text) {
 
 }  // namespace
 
-PhoneContents ContentsOf(qvsim::Phone& phone, const WCHAR* device_id) {
-  for (const qvsim::PimContent* content : qvsim::PimContent::All()) {
-    if (content->store_of(phone)) qvsim::HandlerCopy(phone, content->bit).Refresh();
-  }
+PhoneContents ContentsOf(qvsim::Phone&, const WCHAR* device_id) {
   PhoneContents contents;
   CAAPI_Initialize(CAAPI_VERSION, 0);
   for (const Content& content : kContents) {

@@ -54,12 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DWORD count = data[0] | data[1] << 8 | data[2] << 16 | DWORD{data[3]} << 24;
   const ByteView records(data + sizeof(DWORD), size - sizeof(DWORD));
   for (const Reader& reader : kReaders) {
-    SectionInput input(records, kCalendarSection, reader.in_folder ? kFolderPart : 0, count);
-    CFileAccess& file = input.file();
-    const SectionReader section(file, kCalendarSection);
-    const uint64_t end = file.GetPosition() + file.GetRemaining();
-    const QVRESULT result = Guard([&] { reader.read(file); });
-    if (Succeeded(result) && !reader.in_folder && file.GetPosition() > end) __builtin_trap();
+    SectionInput(records, kCalendarSection, reader.in_folder ? kFolderPart : 0, count)
+        .ReadSection(reader.read, /*within=*/!reader.in_folder);
   }
   return 0;
 }

@@ -27,12 +27,8 @@ const Reader kReaders[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Reader& reader : kReaders) {
-    SectionInput input({data, size}, kPlatformContactsSection, reader.sub_section);
-    CFileAccess& file = input.file();
-    const SectionReader section(file, kPlatformContactsSection);
-    const uint64_t end = file.GetPosition() + file.GetRemaining();
-    const QVRESULT result = Guard([&] { reader.read(file); });
-    if (Succeeded(result) && file.GetPosition() > end) __builtin_trap();
+    SectionInput({data, size}, kPlatformContactsSection, reader.sub_section)
+        .ReadSection(reader.read);
   }
   return 0;
 }

@@ -18,7 +18,7 @@ QVRESULT CDEContentFileWrapper::Load(StringView device_id) {
   PhoneBuffer document;
   QVRESULT result = files.Open(device_id);
   if (Succeeded(result)) result = files.Read(file, QVTEXT("\\\\C:\\System"), document);
-  return Failed(result) ? result : parser_.LoadUTF8(document.bytes());
+  return Failed(result) ? result : LoadDocument(document.bytes());
 }
 
 ContentLists CDEContentFileWrapper::ReadContentLists(StringView element) const {

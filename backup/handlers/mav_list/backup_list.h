@@ -27,6 +27,7 @@ class CDEContentFileWrapper {
   // Fetches the document in a session of its own. Answers the failure of fetching or parsing it,
   // which the backup reports before it ends.
   QVRESULT Load(StringView device_id);
+  QVRESULT LoadDocument(std::span<const BYTE> bytes) { return parser_.LoadUTF8(bytes); }
 
   // The lists below an element such as "/BACKUP/CONTACTS". What is missing there is empty.
   ContentLists ReadContentLists(StringView element) const;

@@ -1,7 +1,7 @@
 #include "simulator/core/backup/backed_up_store.h"
 
 #include "simulator/core/octets.h"
-#include "simulator/core/pim/store.h"
+#include "simulator/core/pim/handler_copy.h"
 
 namespace qvsim {
 namespace {
@@ -12,34 +12,41 @@ std::vector<const BackedUpStore*>& TheStores() {
 }
 
 const BackedUpStore kContacts("contacts", QVTEXT("C:\\System\\Data\\Contacts\\Contacts.cdb"),
-                              QVTEXT("10003a73"));
+                              QVTEXT("10003a73"), PIM_CONTENT_CONTACTS);
 const BackedUpStore kGroups("groups", QVTEXT("C:\\System\\Data\\Contacts\\Groups.cdb"),
-                            QVTEXT("101f4cce"));
+                            QVTEXT("101f4cce"), PIM_CONTENT_CALLER_GROUPS);
 // The owners of the messages and of the bookmarks are those that a secure backup files under
 // their contents.
-const BackedUpStore kSms("sms", QVTEXT("C:\\System\\Mail\\Sms.dat"), QVTEXT("1000484b"));
+const BackedUpStore kSms("sms", QVTEXT("C:\\System\\Mail\\Sms.dat"), QVTEXT("1000484b"),
+                         PIM_CONTENT_SMS);
 const BackedUpStore kSmsFolders("folders of sms", QVTEXT("C:\\System\\Mail\\SmsFolders.dat"),
-                                QVTEXT("2001FE79"));
-const BackedUpStore kMms("mms", QVTEXT("C:\\System\\Mail\\Mms.dat"), QVTEXT("100058db"));
+                                QVTEXT("2001FE79"), PIM_CONTENT_SMS);
+const BackedUpStore kMms("mms", QVTEXT("C:\\System\\Mail\\Mms.dat"), QVTEXT("100058db"),
+                         PIM_CONTENT_MMS);
 const BackedUpStore kMmsFolders("folders of mms", QVTEXT("C:\\System\\Mail\\MmsFolders.dat"),
-                                QVTEXT("2002A542"));
+                                QVTEXT("2002A542"), PIM_CONTENT_MMS);
 const BackedUpStore kBookmarks("bookmarks", QVTEXT("C:\\System\\Data\\Bookmarks.db"),
-                               QVTEXT("10008d38"));
+                               QVTEXT("10008d38"), PIM_CONTENT_BOOKMARKS);
 const BackedUpStore kBookmarkFolders("bookmark folders",
                                      QVTEXT("C:\\System\\Data\\BookmarkFolders.db"),
-                                     QVTEXT("1020728e"));
+                                     QVTEXT("1020728e"), PIM_CONTENT_BOOKMARKS);
 const BackedUpStore kCalendar("calendar", QVTEXT("C:\\System\\Data\\Agenda\\Calendar"),
-                              QVTEXT("10005901"));
-const BackedUpStore kNotes("notes", QVTEXT("C:\\System\\Data\\Agenda\\Notes"), QVTEXT("10005907"));
+                              QVTEXT("10005901"), PIM_CONTENT_CALENDAR);
+const BackedUpStore kNotes("notes", QVTEXT("C:\\System\\Data\\Agenda\\Notes"), QVTEXT("10005907"),
+                           PIM_CONTENT_NOTES);
 // The playlists and albums of the synchronised files belong to no content of the backup list, so
 // only its whole-device image takes them; a secure backup files their owner under other data.
 const BackedUpStore kPlaylists("files", QVTEXT("C:\\System\\Data\\Playlists.db"),
-                               QVTEXT("2000b1f4"));
+                               QVTEXT("2000b1f4"), PIM_CONTENT_FILES);
 
 }  // namespace
 
-BackedUpStore::BackedUpStore(std::string table, StringView listed_file, StringView owner_uid)
-    : table(std::move(table)), listed_file(listed_file), owner_uid(owner_uid) {
+BackedUpStore::BackedUpStore(std::string table, StringView listed_file, StringView owner_uid,
+                             DWORD content_bit)
+    : table(std::move(table)),
+      listed_file(listed_file),
+      owner_uid(owner_uid),
+      content_bit(content_bit) {
   TheStores().push_back(this);
 }
 
@@ -70,6 +77,10 @@ void BackedUpStore::Load(Phone& phone, ByteView image) const {
     items.Put(std::move(item), PimTable::Uid::kKeep);
   }
   transaction.Commit();
+  // A phone's handler sees its own store replaced by a restore: its copy and the phone database
+  // hold the restored items at once, where what the phone's user changes waits for a refresh.
+  const PimContent* const content = PimContent::Find(content_bit);
+  if (content && content->store_of(phone)) HandlerCopy(phone, content_bit).Refresh();
 }
 
 }  // namespace qvsim
