@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/date_time.h"
+#include "frame/exports/call_out.h"
 #include "frame/pc_file.h"
 #include "transfer/common.h"
 #include "transfer/sync/device_item.h"
@@ -199,7 +200,7 @@ QVRESULT CComputerSyncItem::CopyListingLogToComputer(const String& name, StringV
   return QV_OK;
 }
 
-DWORD CComputerSyncItem::CallOut(const SyncListNode& node) {
+DWORD CComputerSyncItem::AskPreDelete(const SyncListNode& node) {
   if (IFolderSyncPreDelete* object = pre_delete_.object) {
     return node.file ? object->FilePreDelete(node.file) : object->FolderPreDelete(node.folder);
   }
@@ -212,7 +213,7 @@ DWORD CComputerSyncItem::CallOut(const SyncListNode& node) {
 CFolderSyncItem::Verdict CComputerSyncItem::AskBeforeDeleting(const SyncListNode& node) {
   constexpr DWORD kCallOutFailed = 0x81000001;
   DWORD answer = kCallOutFailed;
-  Guard([&] { answer = CallOut(node); });
+  Guard([&] { answer = CallOut([&] { return AskPreDelete(node); }); });
   switch (answer) {
     case FOLDERSYNC_SKIP:
       return Verdict::kSkip;
