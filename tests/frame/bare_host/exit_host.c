@@ -19,6 +19,7 @@ static DWORD WINAPI CallFailingExports(void* unused) {
     DECancel(NULL);
     QVInitialize(QVAPI_VERSION, 0, 0);
   }
+  return 0;
 }
 
 static int Host(void) {
