@@ -7,8 +7,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 
 #include "platform/owners.h"
+#include "simulator/core/phone/installation.h"
+#include "simulator/core/phonebook/phonebook.h"
+#include "tests/support/content_client.h"
 #include "tests/support/phone_fixture.h"
 
 namespace qvtest {
@@ -65,16 +69,18 @@ class CHostObject {
   Heard heard_;
 };
 
-bool Has(const std::vector<std::pair<DWORD, DWORD>>& heard, DWORD first) {
-  return std::ranges::any_of(heard, [&](const auto& words) { return words.first == first; });
+using Words = std::pair<DWORD, DWORD>;
+
+// Whether a first word of `heard`, with `mask` applied, is `first`.
+bool Has(const std::vector<Words>& heard, DWORD first, DWORD mask = ~DWORD{0}) {
+  return std::ranges::any_of(heard,
+                             [&](const Words& words) { return (words.first & mask) == first; });
 }
 
-class CHostTest : public PhoneTest {
- protected:
-  CHostTest() { MakePhone("mav-secure"); }
-};
+using CHostTest = PhoneTest;
 
 TEST_F(CHostTest, FileExportInterfaceHearsTheListing) {
+  MakePhone("mav-secure");
   const qvapi::ComApartment apartment;
   ASSERT_EQ(IEAPI_Initialize(IEAPI_VERSION, 0), 1u);
   PutPhoneFile("C:\\Data\\Images\\a.jpg", "jpeg");
@@ -93,11 +99,12 @@ TEST_F(CHostTest, FileExportInterfaceHearsTheListing) {
   IEAPI_Terminate(0);
   EXPECT_FALSE(host.called_on_others());
   ASSERT_FALSE(heard.empty());
-  EXPECT_EQ(heard.front(), std::pair(IE_NOTIFY_LISTING | IE_STATE_BEGIN, DWORD{0}));
-  EXPECT_EQ(heard.back(), std::pair(IE_NOTIFY_LISTING | IE_STATE_END, DWORD{100}));
+  EXPECT_EQ(heard.front(), Words(IE_NOTIFY_LISTING | IE_STATE_BEGIN, 0));
+  EXPECT_EQ(heard.back(), Words(IE_NOTIFY_LISTING | IE_STATE_END, 100));
 }
 
 TEST_F(CHostTest, BackupInterfaceHearsTheBackup) {
+  MakePhone("mav-secure");
   const qvapi::ComApartment apartment;
   ASSERT_EQ(DEAPI_Initialize(DEAPI_VERSION, 0), 1u);
   CHostObject<DWORD, DWORD, WCHAR*> host;
@@ -107,51 +114,50 @@ TEST_F(CHostTest, BackupInterfaceHearsTheBackup) {
   ASSERT_EQ(DERegisterNotifyIF(session, DE_REGISTER, host.As<IDENotify>()), QV_OK);
   const DE_BACKUP_OPTIONS what{DE_BACKUP_OPTIONS_SIZE, 0, 0, DE_CONTENT_CONTACTS, 0};
   ASSERT_EQ(DEBackup(session, DE_CONTENT_BACKUP, &what, PcPath("phone.qvk").c_str()), QV_OK);
-  const auto heard = host.Await([](const auto& heard) { return Has(heard, DE_NOTIFY_END); });
+  const auto heard =
+      host.Await([](const auto& heard) { return Has(heard, DE_NOTIFY_END, DE_NOTIFY_CLASS(~0u)); });
   QVCloseDE(session);
   DEAPI_Terminate(0);
   EXPECT_FALSE(host.called_on_others());
-  EXPECT_TRUE(Has(heard, DE_NOTIFY_START));
-  EXPECT_TRUE(Has(heard, DE_NOTIFY_END));
+  EXPECT_TRUE(Has(heard, DE_NOTIFY_START, DE_NOTIFY_CLASS(~0u)));
+  EXPECT_TRUE(Has(heard, DE_NOTIFY_END, DE_NOTIFY_CLASS(~0u)));
 }
 
-TEST_F(CHostTest, ContentInterfacesHearTheCommit) {
-  const qvapi::ComApartment apartment;
-  ASSERT_EQ(CAAPI_Initialize(CAAPI_VERSION, 0), 1u);
-  CHostObject<DWORD, DWORD, DWORD> operation_host;
+// A feature phone reports each buffered write of a commit. Its session stays open, held at the
+// phone, until the host has heard the write: a report that comes after the commit may be dropped.
+TEST_F(CHostTest, ContentInterfacesHearTheListingAndTheCommit) {
+  qvsim::SetConnectivityVersion(39);  // Contacts by the phonebook's requests.
+  MakePhone("kel-messages");
+  qvsim::PhonebookEntry ann;
+  ann.fields.push_back({RUQ_PB_FIELD_NAME, String(QVTEXT("Ann"))});
+  qvsim::PhonebookOf(phone()).Put(ann);
+  ContentClient client(kDeviceId, CA_CONTENT_CONTACTS);
   CHostObject<CA_ID_LIST_ENTRY*> connection_host;
-  CAHANDLE connection = nullptr;
-  CAOPERATIONHANDLE operation = nullptr;
-  DWORD media = QV_MEDIA_ANY;
-  ASSERT_EQ(QVOpenCA(kDeviceId, &media, CA_CONTENT_CONTACTS, &connection), QV_OK);
-  ASSERT_EQ(CARegisterNotifyIF(connection, CA_REGISTER, connection_host.As<ICANotify>()), QV_OK);
-  CA_FOLDER_INFO root{CA_FOLDER_INFO_SIZE};
-  ASSERT_EQ(CAGetFolderInfo(connection, &root), QV_OK);
-  CAFreeFolderInfoStructure(&root);
-  ASSERT_EQ(CABeginOperation(connection, 0, &operation), QV_OK);
-  ASSERT_EQ(
-      CARegisterOperationNotifyIF(operation, CA_REGISTER, operation_host.As<ICAOperationNotify>()),
-      QV_OK);
-  std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ann\r\nEND:VCARD\r\n";
-  CA_DATA_VERSIT versit{CA_DATA_VERSIT_SIZE, 0, DWORD(card.size()),
-                        reinterpret_cast<BYTE*>(card.data())};
-  CA_ID_LIST_ENTRY entry{CA_ID_LIST_ENTRY_SIZE};
-  ASSERT_EQ(CAWriteItem(operation, &entry, CA_WRITE_DEFAULT, CA_DATA_FORMAT_VERSIT, &versit),
+  CHostObject<DWORD, DWORD, DWORD> operation_host;
+  ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_REGISTER, connection_host.As<ICANotify>()),
             QV_OK);
-  CA_COMMIT_OPTIONS results{CA_COMMIT_OPTIONS_SIZE};
-  ASSERT_EQ(CACommitOperations(operation, &results), QV_OK);
-  CAFreeIdListStructure(&results);
-  const auto by_operation =
-      operation_host.Await([](const auto& heard) { return Has(heard, CA_OPERATION_PROGRESS); });
+  ASSERT_EQ(CARegisterOperationNotifyIF(client.operation(), CA_REGISTER,
+                                        operation_host.As<ICAOperationNotify>()),
+            QV_OK);
+
+  EXPECT_EQ(client.List().result, QV_OK);
   const auto by_connection =
       connection_host.Await([](const auto& heard) { return Has(heard, CA_NOTIFY_PROGRESS); });
-  CAEndOperation(operation);
-  QVCloseCA(connection);
-  CAAPI_Terminate(0);
+
+  ASSERT_EQ(client.WriteContact({{CA_FIELD_SUB_TYPE_NAME, "Bob"}}), QV_OK);
+  qvsim::Gate end = On("RUQ_MSG_PB_SESSION_END").Hold();
+  auto commit = std::async(std::launch::async, [&] { return client.Commit().result; });
+  const auto by_operation =
+      operation_host.Await([](const auto& heard) { return Has(heard, CA_OPERATION_WRITE_ITEM); });
+  end.Release();
+  EXPECT_EQ(commit.get(), QV_OK);
+  CARegisterNotifyIF(client.connection(), CA_UNREGISTER, connection_host.As<ICANotify>());
+
   EXPECT_FALSE(operation_host.called_on_others());
   EXPECT_FALSE(connection_host.called_on_others());
-  EXPECT_TRUE(Has(by_operation, CA_OPERATION_PROGRESS));
   EXPECT_TRUE(Has(by_connection, CA_NOTIFY_PROGRESS));
+  // The write's position, and the count of the commit's operations.
+  EXPECT_THAT(by_operation, ElementsAre(Words(CA_OPERATION_WRITE_ITEM, 0)));
 }
 
 }  // namespace
