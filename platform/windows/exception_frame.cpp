@@ -1,5 +1,7 @@
 #include "platform/exception_frame.h"
 
+#include <cstdint>
+
 #ifdef __i386__
 
 namespace qvapi {
@@ -44,9 +46,23 @@ class Link {
 // expects them.
 bool IsError(DWORD code) { return (code >> 30) == 3; }
 
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+// Whether `address` is code of this module. A fault there is a fault of ours, in an export that the
+// call-out called: the unwind would leave that export's frames without their clean-up, its locks
+// held, so it is not taken for the call-out's. Read from the module's own headers, which any
+// thread may do at any time, as a handler must.
+bool IsOwnCode(const void* address) {
+  const auto base = reinterpret_cast<uintptr_t>(&__ImageBase);
+  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + __ImageBase.e_lfanew);
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  return at >= base && at - base < headers->OptionalHeader.SizeOfImage;
+}
+
 // Unwinds the frames below ours, whose handlers hear of it, and lands in RunInExceptionFrame.
 EXCEPTION_DISPOSITION __cdecl Catch(EXCEPTION_RECORD* record, void* established, CONTEXT*, void*) {
-  if ((record->ExceptionFlags & kUnwinding) || !IsError(record->ExceptionCode)) {
+  if ((record->ExceptionFlags & kUnwinding) || !IsError(record->ExceptionCode) ||
+      IsOwnCode(record->ExceptionAddress)) {
     return ExceptionContinueSearch;
   }
   auto* registration = static_cast<Registration*>(established);

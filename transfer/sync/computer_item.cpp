@@ -200,7 +200,7 @@ QVRESULT CComputerSyncItem::CopyListingLogToComputer(const String& name, StringV
   return QV_OK;
 }
 
-DWORD CComputerSyncItem::AskPreDelete(const SyncListNode& node) {
+DWORD CComputerSyncItem::CallOut(const SyncListNode& node) {
   if (IFolderSyncPreDelete* object = pre_delete_.object) {
     return node.file ? object->FilePreDelete(node.file) : object->FolderPreDelete(node.folder);
   }
@@ -213,7 +213,7 @@ DWORD CComputerSyncItem::AskPreDelete(const SyncListNode& node) {
 CFolderSyncItem::Verdict CComputerSyncItem::AskBeforeDeleting(const SyncListNode& node) {
   constexpr DWORD kCallOutFailed = 0x81000001;
   DWORD answer = kCallOutFailed;
-  Guard([&] { answer = CallOut([&] { return AskPreDelete(node); }); });
+  Guard([&] { answer = qvapi::CallOut([&] { return CallOut(node); }); });
   switch (answer) {
     case FOLDERSYNC_SKIP:
       return Verdict::kSkip;

@@ -38,7 +38,7 @@ class CComputerSyncItem final : public CFolderSyncItem {
                          uint64_t& file_count, const std::function<void()>& opened = {});
 
   Verdict AskBeforeDeleting(const SyncListNode& node) override;
-  DWORD AskPreDelete(const SyncListNode& node);
+  DWORD CallOut(const SyncListNode& node);
   QVRESULT Receive(CFolderSyncItem& source, const FileEntry& file,
                    const ReplaceCheck& replace_if) override;
   QVRESULT MakeFolder(const FolderEntry& folder) override;
