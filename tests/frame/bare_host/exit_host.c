@@ -1,13 +1,18 @@
 /* A host that ends its process while 16 threads call exports that fail inside the library, and
- * throw on their way. Run plainly it runs itself as such a host 200 times, and answers whether each
- * run ended. */
+ * throw on their way. Run plainly it runs itself as such a host 200 times (or as many as its
+ * argument says), and answers whether each run ended.
+ *
+ * Under Wine a run can also hang in the system's own exit path, about once in a hundred or two: a
+ * thread killed at the exit can leave a spin lock of ntdll's taken, on which the detach of Wine's
+ * own DLLs (its zlib1.dll) then waits, with no code of the library's on the stack. */
 #include <qvapi/backup.h>
 #include <qvapi/core.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
-enum { kThreads = 16, kRuns = 200, kRunTimeoutMs = 60000 };
+enum { kThreads = 16, kRuns = 200, kRunTimeoutMs = 20000 };
 
 static volatile LONG started;
 static HANDLE all_started;
@@ -32,11 +37,12 @@ static int Host(void) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && strcmp(argv[1], "host") == 0) return Host();
+  const int runs = argc > 1 ? atoi(argv[1]) : kRuns;
   char command[MAX_PATH + 8];
   GetModuleFileNameA(NULL, command, MAX_PATH);
   strcat(command, " host");
   int ended = 0;
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < runs; ++run) {
     STARTUPINFOA startup = {sizeof startup};
     PROCESS_INFORMATION process;
     if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
@@ -51,6 +57,6 @@ int main(int argc, char** argv) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
-  printf("%s: %d of %d hosts ended\n", ended == kRuns ? "ok" : "FAILED", ended, kRuns);
-  return ended != kRuns;
+  printf("%s: %d of %d hosts ended\n", ended == runs ? "ok" : "FAILED", ended, runs);
+  return ended != runs;
 }
