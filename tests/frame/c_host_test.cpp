@@ -15,6 +15,9 @@
 #include "tests/support/content_client.h"
 #include "tests/support/phone_fixture.h"
 
+// Windows alone calls such a table as it calls an interface. Elsewhere the library's call of an
+// interface is checked against the object's C++ type, which a C host's object does not have.
+#ifdef _WIN32
 namespace qvtest {
 namespace {
 
@@ -162,3 +165,5 @@ TEST_F(CHostTest, ContentInterfacesHearTheListingAndTheCommit) {
 
 }  // namespace
 }  // namespace qvtest
+
+#endif
