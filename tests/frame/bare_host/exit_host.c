@@ -4,7 +4,9 @@
  *
  * Under Wine a run can also hang in the system's own exit path, about once in a hundred or two: a
  * thread killed at the exit can leave a spin lock of ntdll's taken, on which the detach of Wine's
- * own DLLs (its zlib1.dll) then waits, with no code of the library's on the stack. */
+ * own DLLs (its zlib1.dll) then waits, with no code of the library's on the stack. The test allows
+ * for a few such runs in 200: when the library itself held a lock at detach, about one run in four
+ * hung. */
 #include <qvapi/backup.h>
 #include <qvapi/core.h>
 #include <stdio.h>
@@ -13,6 +15,9 @@
 #include <windows.h>
 
 enum { kThreads = 16, kRuns = 200, kRunTimeoutMs = 20000 };
+
+/* Of 200 runs; as many in proportion for another count. */
+enum { kSystemHangsAllowed = 6 };
 
 static volatile LONG started;
 static HANDLE all_started;
@@ -57,6 +62,9 @@ int main(int argc, char** argv) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
-  printf("%s: %d of %d hosts ended\n", ended == runs ? "ok" : "FAILED", ended, runs);
-  return ended != runs;
+  const int allowed = kSystemHangsAllowed * runs / kRuns;
+  const int passed = runs - ended <= allowed;
+  printf("%s: %d of %d hosts ended (%d hangs allowed)\n", passed ? "ok" : "FAILED", ended, runs,
+         allowed);
+  return !passed;
 }
