@@ -46,9 +46,20 @@ endif()
 
 # The product must load on a PC that has nothing but Windows. On 32-bit Windows the start-up object
 # gives the module's unwind tables to the module's own unwinder, whatever runtime the host has loaded.
+# A DLL enters through platform/startup/dll_entry.c, which leaves the runtime's clean-up out when
+# the process ends.
 function(qv_link_runtime_statically target)
   if(WIN32)
     target_link_options(${target} PRIVATE -static)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/startup/static_unwinder.c)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/startup/dll_entry.c)
+      if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        target_link_options(${target} PRIVATE -Wl,--entry=_QvDllEntry@12)
+      else()
+        target_link_options(${target} PRIVATE -Wl,--entry=QvDllEntry)
+      endif()
+    endif()
   endif()
 endfunction()

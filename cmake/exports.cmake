@@ -1,6 +1,7 @@
 # Export lists. A list has one line per symbol, "name ordinal argument-bytes"; "#" starts a comment.
 # The argument bytes are those of the 32-bit stdcall decoration. In their place, "member" marks the
-# mangled name of a class member and "data" that of a virtual table.
+# mangled name of a class member, "memberN" that of a stdcall member taking N bytes with its object,
+# and "data" that of a virtual table.
 
 function(_qv_read_export_list variable file)
   cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE path)
@@ -19,10 +20,11 @@ function(_qv_write_def output module file attribute)
     separate_arguments(words UNIX_COMMAND "${line}")
     list(POP_FRONT words name ordinal kind)
     set(data "")
+    string(REGEX REPLACE "^member" "" bytes "${kind}")
     if(kind STREQUAL "data")
       set(data "DATA")
-    elseif(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT kind STREQUAL "member")
-      string(APPEND name "@${kind}")
+    elseif(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT bytes STREQUAL "")
+      string(APPEND name "@${bytes}")
     endif()
     string(APPEND text "  ${name} @${ordinal} ${attribute} ${data}\n")
   endforeach()
@@ -39,7 +41,7 @@ function(_qv_write_version_script output file)
       # Member names mangle differently here, so a class goes out whole, with its type information.
       string(REGEX REPLACE "^_ZTV" "" class ${name})
       string(APPEND text "    _ZN${class}*; _ZT?${class};\n")
-    elseif(NOT kind STREQUAL "member")
+    elseif(NOT kind MATCHES "^member")
       string(APPEND text "    ${name};\n")
     endif()
   endforeach()

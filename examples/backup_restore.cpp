@@ -46,7 +46,7 @@ const char* NameOf(DWORD content, DWORD part) {
 // Draws a bar for each content. It runs on the session's thread: read its fields only once the
 // session is closed.
 struct Progress final : IDENotify {
-  DWORD DENotify(DWORD code, DWORD content, DWORD part, DWORD value, WCHAR*) override {
+  DWORD QVCALL DENotify(DWORD code, DWORD content, DWORD part, DWORD value, WCHAR*) override {
     switch (DE_NOTIFY_CLASS(code)) {
       case DE_NOTIFY_PROGRESS:
         DrawBar(NameOf(content, part), value);

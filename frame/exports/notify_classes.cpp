@@ -30,7 +30,7 @@ CDENotify::CDENotify() = default;
 CDENotify::CDENotify(const CDENotify&) = default;
 CDENotify& CDENotify::operator=(const CDENotify&) = default;
 
-DWORD CDENotify::DENotify(DWORD, DWORD, DWORD, DWORD, WCHAR*) { return 0; }
+DWORD QVCALL CDENotify::DENotify(DWORD, DWORD, DWORD, DWORD, WCHAR*) { return 0; }
 
 QVRESULT CDENotify::StartListeningDE(void* session) {
   return ChangeListening<CHandleBaseDE>(BackupFamily(), session, &CNotificationBase::listeners,
@@ -46,7 +46,7 @@ CIENotify::CIENotify() = default;
 CIENotify::CIENotify(const CIENotify&) = default;
 CIENotify& CIENotify::operator=(const CIENotify&) = default;
 
-DWORD CIENotify::OperationState(DWORD, DWORD, const WCHAR*) { return 0; }
+DWORD QVCALL CIENotify::OperationState(DWORD, DWORD, const WCHAR*) { return 0; }
 
 QVRESULT CIENotify::StartListeningIE(void* handle) {
   return ChangeListening<CHandleBaseIE>(ExportFamily(), handle, &CNotificationBase::listeners, this,
@@ -62,7 +62,7 @@ CIEFilter::CIEFilter() = default;
 CIEFilter::CIEFilter(const CIEFilter&) = default;
 CIEFilter& CIEFilter::operator=(const CIEFilter&) = default;
 
-DWORD CIEFilter::Filter(void*, const WCHAR*, const VEXUAPI_FILE_INFO*, const IE_OPTIONS*) {
+DWORD QVCALL CIEFilter::Filter(void*, const WCHAR*, const VEXUAPI_FILE_INFO*, const IE_OPTIONS*) {
   return 0;
 }
 
@@ -80,7 +80,7 @@ CPIMNotify::CPIMNotify() = default;
 CPIMNotify::CPIMNotify(const CPIMNotify&) = default;
 CPIMNotify& CPIMNotify::operator=(const CPIMNotify&) = default;
 
-void CPIMNotify::PIMNotify(DWORD, DWORD, BYTE*) {}
+void QVCALL CPIMNotify::PIMNotify(DWORD, DWORD, BYTE*) {}
 
 QVRESULT CPIMNotify::StartListeningPIM(void*) { return QV_ERR_NOT_SUPPORTED; }
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "frame/exports/call_out.h"
 #include "frame/exports/error.h"
 #include "frame/threads/lock.h"
 
@@ -129,7 +130,8 @@ class ListenerSet {
   // One listener's turn in a delivery. Whether the walk of its set ends there.
   template <class Call, class Pointer>
   static bool Hear(Call& call, Pointer entry, Delivery delivery, bool& cancelled) {
-    const bool cancels = Guard([&] { return call(entry); }) == QV_ERR_CANCELLED;
+    const bool cancels =
+        Guard([&] { return CallOut([&] { return call(entry); }); }) == QV_ERR_CANCELLED;
     cancelled |= cancels;
     return cancels && delivery.cancel_ends_set;
   }

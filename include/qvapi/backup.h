@@ -96,7 +96,8 @@ typedef DWORD(QVCALL* DENotifyCallback)(DEHANDLE session, DWORD code, DWORD cont
 
 #ifdef __cplusplus
 struct IDENotify {
-  virtual DWORD DENotify(DWORD code, DWORD content, DWORD value1, DWORD value2, WCHAR* text) = 0;
+  virtual DWORD QVCALL DENotify(DWORD code, DWORD content, DWORD value1, DWORD value2,
+                                WCHAR* text) = 0;
 };
 #else
 typedef struct IDENotify IDENotify;

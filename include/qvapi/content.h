@@ -118,15 +118,15 @@ typedef QVRESULT(QVCALL* CAOperationCallback)(CAOPERATIONHANDLE operation, DWORD
 
 /* The same two listeners as interfaces. Neither has a virtual destructor. */
 struct ICANotify {
-  virtual QVRESULT Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY* item) = 0;
+  virtual QVRESULT QVCALL Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY* item) = 0;
 
  protected:
   ~ICANotify() {}
 };
 
 struct ICAOperationNotify {
-  virtual QVRESULT OperationState(DWORD kind, DWORD position, DWORD count, DWORD percent,
-                                  DWORD reserved) = 0;
+  virtual QVRESULT QVCALL OperationState(DWORD kind, DWORD position, DWORD count, DWORD percent,
+                                         DWORD reserved) = 0;
 
  protected:
   ~ICAOperationNotify() {}

@@ -7,6 +7,17 @@
  * - The first field of a record is its size, which the caller sets.
  * - A handle may be closed while another call is using it. The handle is invalid at once, and its
  *   resources go when that call returns.
+ *
+ * What holds for every call-out (a callback, filter, resolver or listener object of the caller's):
+ * - It is called with the standard calling convention (QVCALL): an object's operations take the
+ *   object first and remove their own arguments, as a COM interface's do.
+ * - A machine fault in it, or a structured exception that it raises (as a C++ exception of
+ *   Microsoft's runtime is), counts as its failure: the call-out's frames are gone without their
+ *   clean-up, and the library answers as that call-out's failure is answered.
+ * - It must not let out a C++ exception of MinGW's runtime unless the caller shares the library's
+ *   (the shared libgcc_s_dw2-1.dll and libstdc++-6.dll). The library carries a runtime of its own,
+ *   so the unwinder of a caller that linked that runtime statically cannot see the library's
+ *   frames, and such an exception ends the process in std::terminate.
  */
 #ifndef QVAPI_CORE_H_
 #define QVAPI_CORE_H_

@@ -96,7 +96,7 @@ typedef DWORD(QVCALL* IENotificationCallback)(IEHANDLE find, DWORD state, DWORD 
 
 #ifdef __cplusplus
 struct IIENotify {
-  virtual DWORD OperationState(DWORD state, DWORD value, const WCHAR* text) = 0;
+  virtual DWORD QVCALL OperationState(DWORD state, DWORD value, const WCHAR* text) = 0;
 };
 #else
 typedef struct IIENotify IIENotify;

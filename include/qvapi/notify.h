@@ -23,7 +23,7 @@ class CDENotify {
   CDENotify& operator=(const CDENotify&);
 
   /* Answers 0 unless overridden. */
-  virtual DWORD DENotify(DWORD code, DWORD content, DWORD value1, DWORD value2, WCHAR* text);
+  virtual DWORD QVCALL DENotify(DWORD code, DWORD content, DWORD value1, DWORD value2, WCHAR* text);
 
   QVRESULT StartListeningDE(void* session);
   QVRESULT StopListeningDE(void* session);
@@ -37,7 +37,7 @@ class CIENotify {
   CIENotify& operator=(const CIENotify&);
 
   /* Answers 0 unless overridden. */
-  virtual DWORD OperationState(DWORD state, DWORD value, const WCHAR* text);
+  virtual DWORD QVCALL OperationState(DWORD state, DWORD value, const WCHAR* text);
 
   QVRESULT StartListeningIE(void* handle);
   QVRESULT StopListeningIE(void* handle);
@@ -51,8 +51,8 @@ class CIEFilter {
   CIEFilter& operator=(const CIEFilter&);
 
   /* Answers 0 to keep the file; so does the default. */
-  virtual DWORD Filter(void* find, const WCHAR* folder, const VEXUAPI_FILE_INFO* file,
-                       const IE_OPTIONS* options);
+  virtual DWORD QVCALL Filter(void* find, const WCHAR* folder, const VEXUAPI_FILE_INFO* file,
+                              const IE_OPTIONS* options);
 
   QVRESULT StartListeningIEFilter(void* handle);
   QVRESULT StopListeningIEFilter(void* handle);
@@ -66,7 +66,7 @@ class CPIMNotify {
   CPIMNotify& operator=(const CPIMNotify&);
 
   /* Does nothing unless overridden. */
-  virtual void PIMNotify(DWORD operation, DWORD value, BYTE* data);
+  virtual void QVCALL PIMNotify(DWORD operation, DWORD value, BYTE* data);
 
   QVRESULT StartListeningPIM(void* handle);
   QVRESULT StopListeningPIM(void* handle);

@@ -12,7 +12,7 @@ std::ostream& operator<<(std::ostream& stream, const Notice& notice) {
                 << ')' << std::dec;
 }
 
-DWORD NoticeLog::DENotify(DWORD code, DWORD content, DWORD value1, DWORD value2, WCHAR*) {
+DWORD QVCALL NoticeLog::DENotify(DWORD code, DWORD content, DWORD value1, DWORD value2, WCHAR*) {
   const std::lock_guard lock(mutex_);
   contents_.push_back(content);
   notices_.push_back({code, value1, value2});

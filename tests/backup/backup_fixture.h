@@ -32,7 +32,8 @@ inline constexpr DWORD kContentRestoreFailure = DE_NOTIFY_FAILURE | DE_CONTENT_R
 // Keeps the notifications that it hears. Any thread may call it.
 class NoticeLog final : public IDENotify {
  public:
-  DWORD DENotify(DWORD code, DWORD content, DWORD value1, DWORD value2, WCHAR* text) override;
+  DWORD QVCALL DENotify(DWORD code, DWORD content, DWORD value1, DWORD value2,
+                        WCHAR* text) override;
 
   // All of them, or those of one class.
   Notices Get(DWORD notify_class = 0) const;

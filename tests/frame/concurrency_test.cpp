@@ -296,11 +296,11 @@ class ConcurrencyTest : public PhoneTest,
   std::atomic<bool> cancelling_ = false;
 
  private:
-  QVRESULT OperationState(DWORD, DWORD, DWORD, DWORD, DWORD) override {
+  QVRESULT QVCALL OperationState(DWORD, DWORD, DWORD, DWORD, DWORD) override {
     return cancelling_ ? QV_ERR_CANCELLED : QV_OK;
   }
-  DWORD DENotify(DWORD, DWORD, DWORD, DWORD, WCHAR*) override { return 0; }
-  DWORD OperationState(DWORD, DWORD, const WCHAR*) override { return QV_OK; }
+  DWORD QVCALL DENotify(DWORD, DWORD, DWORD, DWORD, WCHAR*) override { return 0; }
+  DWORD QVCALL OperationState(DWORD, DWORD, const WCHAR*) override { return QV_OK; }
   DWORD QVCALL OnNotify(DWORD, DWORD, void*) override { return QV_OK; }
 };
 

@@ -80,10 +80,10 @@ struct Listener final : ICANotify,
                         IFolderSyncFileFilter,
                         IFolderSyncConflictResolver,
                         IFolderSyncPreDelete {
-  QVRESULT Notify(DWORD, DWORD, CA_ID_LIST_ENTRY*) override { return 0; }
-  QVRESULT OperationState(DWORD, DWORD, DWORD, DWORD, DWORD) override { return 0; }
-  DWORD DENotify(DWORD, DWORD, DWORD, DWORD, WCHAR*) override { return 0; }
-  DWORD OperationState(DWORD, DWORD, const WCHAR*) override { return 0; }
+  QVRESULT QVCALL Notify(DWORD, DWORD, CA_ID_LIST_ENTRY*) override { return 0; }
+  QVRESULT QVCALL OperationState(DWORD, DWORD, DWORD, DWORD, DWORD) override { return 0; }
+  DWORD QVCALL DENotify(DWORD, DWORD, DWORD, DWORD, WCHAR*) override { return 0; }
+  DWORD QVCALL OperationState(DWORD, DWORD, const WCHAR*) override { return 0; }
   DWORD QVCALL OnNotify(DWORD, DWORD, void*) override { return 0; }
   DWORD QVCALL Filter(FOLDERSYNC_FILE_ENTRY*) override { return 0; }
   DWORD QVCALL FilterFolder(FOLDERSYNC_FOLDER_ENTRY*) override { return 0; }

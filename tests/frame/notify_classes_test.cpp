@@ -45,7 +45,7 @@ class Codebook {
 // Hears as a caller's derived class does, or as a notification interface.
 template <class Base>
 struct BackupEar final : Base, Codebook {
-  DWORD DENotify(DWORD code, DWORD, DWORD, DWORD, WCHAR*) override {
+  DWORD QVCALL DENotify(DWORD code, DWORD, DWORD, DWORD, WCHAR*) override {
     Add(code);
     return 0;
   }
@@ -53,7 +53,7 @@ struct BackupEar final : Base, Codebook {
 
 template <class Base>
 struct ExportEar final : Base, Codebook {
-  DWORD OperationState(DWORD state, DWORD, const WCHAR*) override {
+  DWORD QVCALL OperationState(DWORD state, DWORD, const WCHAR*) override {
     Add(state);
     return 0;
   }

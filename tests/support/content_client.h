@@ -112,13 +112,13 @@ class ListingCanceller {
 
  private:
   struct Canceller final : ICANotify {
-    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+    QVRESULT QVCALL Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
       return type == CA_NOTIFY_PROGRESS ? QV_ERR_CANCELLED : QV_OK;
     }
   };
   struct Witness final : ICANotify {
     explicit Witness(Signal& answered) : answered(answered) {}
-    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+    QVRESULT QVCALL Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
       if (type == CA_NOTIFY_PROGRESS) answered.Raise();
       return QV_OK;
     }

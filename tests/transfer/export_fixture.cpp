@@ -42,7 +42,7 @@ void ExportTest::FetchAll() {
   while (Next() == QV_OK) EXPECT_EQ(IEFetchFile(find_, &info_, 0), QV_OK);
 }
 
-DWORD ExportTest::OperationState(DWORD state, DWORD value, const WCHAR*) {
+DWORD QVCALL ExportTest::OperationState(DWORD state, DWORD value, const WCHAR*) {
   const DWORD answer = answer_(state);
   const std::lock_guard lock(mutex_);
   notifications_.emplace_back(state, value);

@@ -37,7 +37,7 @@ class ExportTest : public PhoneTest, private IIENotify {
   std::function<DWORD(DWORD state)> answer_ = [](DWORD) { return QV_OK; };
 
  private:
-  DWORD OperationState(DWORD state, DWORD value, const WCHAR*) override;
+  DWORD QVCALL OperationState(DWORD state, DWORD value, const WCHAR*) override;
 
   std::mutex mutex_;
   std::condition_variable heard_;

@@ -1,6 +1,7 @@
 #include <future>
 
 #include "platform/xml.h"
+#include "tests/support/structured_exceptions.h"
 #include "tests/transfer/export_fixture.h"
 #include "tests/transfer/sync_fixture.h"
 
@@ -89,7 +90,8 @@ DWORD QVCALL SkipA(IEHANDLE, const WCHAR*, const VEXUAPI_FILE_INFO* file, const 
 
 TEST_F(FileExportTest, CallersFiltersAreAskedAtEachStep) {
   struct : CIEFilter {
-    DWORD Filter(void*, const WCHAR*, const VEXUAPI_FILE_INFO* file, const IE_OPTIONS*) override {
+    DWORD QVCALL Filter(void*, const WCHAR*, const VEXUAPI_FILE_INFO* file,
+                        const IE_OPTIONS*) override {
       return file->name[0] == 'c';
     }
   } skip_c;
@@ -102,6 +104,39 @@ TEST_F(FileExportTest, CallersFiltersAreAskedAtEachStep) {
   skip_c.StopListeningIEFilter(session_);
   IEFindFileRestart(find_);
   EXPECT_THAT(Rest(), ElementsAre("b", "c"));
+}
+
+const std::function<void()>* raising = nullptr;
+
+template <class... Arguments>
+DWORD QVCALL Raise(Arguments...) {
+  (*raising)();
+  return IE_FILTER_KEEP;
+}
+
+TEST_F(FileExportTest, StructuredExceptionInACallOutIsAnswered) {
+  PutImage("a");
+  for (const auto& [name, raise] : StructuredExceptions()) {
+    SCOPED_TRACE(name);
+    raising = &raise;
+    const size_t heard = Heard(0).size();
+    ASSERT_EQ(Begin(kImages), QV_OK);
+    Heard(heard + 3);
+    ASSERT_EQ(
+        IESetFindFileFilter(
+            find_, Raise<IEHANDLE, const WCHAR*, const VEXUAPI_FILE_INFO*, const IE_OPTIONS*>),
+        QV_OK);
+    EXPECT_EQ(Next(), QV_ERR_FAILED);
+    EXPECT_EQ(Next(), QV_ERR_NO_MORE_ITEMS);
+
+    // The others hear all the same.
+    const auto listener = Raise<IEHANDLE, DWORD, DWORD, const WCHAR*>;
+    ASSERT_EQ(IERegisterNotificationCallback(session_, listener, IE_REGISTER), QV_OK);
+    ASSERT_EQ(Begin(kImages), QV_OK);
+    Heard(heard + 6);
+    ASSERT_EQ(IERegisterNotificationCallback(session_, listener, IE_UNREGISTER), QV_OK);
+    EXPECT_THAT(Rest(), ElementsAre("a"));
+  }
 }
 
 // What the listeners of one test have heard, in the order in which they heard it.
@@ -128,13 +163,13 @@ DWORD QVCALL HearOnTheFind(IEHANDLE, DWORD state, DWORD, const WCHAR* text) {
 
 TEST_F(FileExportTest, EveryKindOfListenerHearsTheSessionAndCallbacksComeFirst) {
   struct : CIENotify {
-    DWORD OperationState(DWORD state, DWORD, const WCHAR* text) override {
+    DWORD QVCALL OperationState(DWORD state, DWORD, const WCHAR* text) override {
       hearing->Add("object", state, text);
       return QV_OK;
     }
   } object;
   struct : ::IIENotify {
-    DWORD OperationState(DWORD, DWORD, const WCHAR*) override { return QV_OK; }
+    DWORD QVCALL OperationState(DWORD, DWORD, const WCHAR*) override { return QV_OK; }
   } unheard;
   Hearing heard;
   hearing = &heard;

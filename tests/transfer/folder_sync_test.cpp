@@ -6,6 +6,7 @@
 
 #include "platform/win32.h"
 #include "platform/xml.h"
+#include "tests/support/structured_exceptions.h"
 #include "tests/transfer/sync_fixture.h"
 
 namespace qvtest {
@@ -209,13 +210,15 @@ TEST_F(FolderSyncTest, ConflictResolverThatThrowsEndsTheRun) {
     }
     std::function<void()> raise;
   };
-  const struct {
+  struct Case {
     std::function<void()> raise;
     QVRESULT expected;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {[] { throw std::bad_alloc(); }, QV_ERR_OUT_OF_MEMORY},
       {[] { throw std::runtime_error("a broken call-out"); }, QV_ERR_FAILED},
   };
+  for (auto& [name, raise] : StructuredExceptions()) cases.push_back({raise, QV_ERR_FAILED});
   FolderSyncRegisterConflictResolver(session_, FOLDERSYNC_REGISTER, Answer<0>);
   for (const auto& [raise, expected] : cases) {
     Throwing resolver(raise);
@@ -226,6 +229,48 @@ TEST_F(FolderSyncTest, ConflictResolverThatThrowsEndsTheRun) {
               QV_OK);
     EXPECT_EQ(Pc().at("c.txt"), "on the PC");
     EXPECT_EQ(Phone().at("c.txt"), "on the phone");
+  }
+}
+
+const std::function<void()>* raising = nullptr;
+
+template <class... Arguments>
+DWORD QVCALL Raise(Arguments...) {
+  (*raising)();
+  return 0;
+}
+
+TEST_F(FolderSyncTest, StructuredExceptionInACallOutIsItsAnswer) {
+  int round = 0;
+  for (const auto& [name, raise] : StructuredExceptions()) {
+    SCOPED_TRACE(name);
+    raising = &raise;
+    const std::string file = "f" + std::to_string(round++) + ".txt";
+    PutPcFile("pc/" + file, "on the PC", kNoon);
+
+    ASSERT_EQ(FolderSyncRegisterFileFilter(session_, FOLDERSYNC_REGISTER, Raise<void*, void*>),
+              QV_OK);
+    EXPECT_EQ(Synchronize(), QV_ERR_FAILED);
+    EXPECT_FALSE(PhoneFile("C:\\Data\\" + file));
+    FolderSyncRegisterFileFilter(session_, FOLDERSYNC_UNREGISTER, Raise<void*, void*>);
+
+    // The others hear all the same.
+    const auto listener = Raise<FOLDERSYNC_HANDLE, DWORD, DWORD, void*>;
+    ASSERT_EQ(FolderSyncRegisterNotificationCallback(session_, FOLDERSYNC_REGISTER, listener),
+              QV_OK);
+    EXPECT_EQ(Synchronize(), QV_OK);
+    Heard();
+    FolderSyncRegisterNotificationCallback(session_, FOLDERSYNC_UNREGISTER, listener);
+    EXPECT_EQ(PhoneFile("C:\\Data\\" + file), "on the PC");
+
+    // As if it had answered that the file must stay.
+    phone_files().Delete(qvapi::FromUtf8("C:\\Data\\" + file));
+    FolderSyncItemRegisterFilePreDeleteCallback(item_1_, FOLDERSYNC_REGISTER,
+                                                Raise<FOLDERSYNC_ITEM, void*>);
+    EXPECT_EQ(Synchronize(), QV_OK);
+    FolderSyncItemRegisterFilePreDeleteCallback(item_1_, FOLDERSYNC_UNREGISTER,
+                                                Raise<FOLDERSYNC_ITEM, void*>);
+    EXPECT_TRUE(PcHas(("pc/" + file).c_str()));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/exports/call_out.h"
 #include "frame/pc_file.h"
 
 namespace qvapi {
@@ -111,10 +112,13 @@ void CIEFileFinder::WalkListing(const VEXUAPI_FOLDER_CONTENT& folder,
 
 bool CIEFileFinder::IsSkippedByCaller(const IEFileRecord& record) {
   const auto ask_function = [&](IEFindFileFilterCallback filter) {
-    return filter(handle(), record.folder->path, record.file, nullptr) == IE_FILTER_SKIP;
+    return CallOut([&] { return filter(handle(), record.folder->path, record.file, nullptr); }) ==
+           IE_FILTER_SKIP;
   };
   const auto ask_object = [&](CIEFilter* filter) {
-    return filter->Filter(handle(), record.folder->path, record.file, nullptr) == IE_FILTER_SKIP;
+    return CallOut([&] {
+             return filter->Filter(handle(), record.folder->path, record.file, nullptr);
+           }) == IE_FILTER_SKIP;
   };
   return filter_functions_.AnyOf<IEFindFileFilterCallback>(ask_function) ||
          filter_objects().AnyOf<CIEFilter*>(ask_object) ||

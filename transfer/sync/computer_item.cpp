@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/date_time.h"
+#include "frame/exports/call_out.h"
 #include "frame/pc_file.h"
 #include "transfer/common.h"
 #include "transfer/sync/device_item.h"
@@ -230,7 +231,7 @@ DWORD CComputerSyncItem::CallOut(const SyncListNode& node) {
 CFolderSyncItem::Verdict CComputerSyncItem::AskBeforeDeleting(const SyncListNode& node) {
   constexpr DWORD kCallOutFailed = 0x81000001;
   DWORD answer = kCallOutFailed;
-  Guard([&] { answer = CallOut(node); });
+  Guard([&] { answer = qvapi::CallOut([&] { return CallOut(node); }); });
   switch (answer) {
     case FOLDERSYNC_SKIP:
       return Verdict::kSkip;

@@ -1,5 +1,6 @@
 #include "transfer/sync/session.h"
 
+#include "frame/exports/call_out.h"
 #include "transfer/common.h"
 #include "transfer/sync/run.h"
 
@@ -13,8 +14,9 @@ constexpr DWORD kDrainTimeoutMs = 1000;
 template <class Pointer, class Ask>
 DWORD AskFilters(const ListenerSet& set, Ask ask) {
   DWORD answer = FOLDERSYNC_KEEP;
-  set.AnyOf<Pointer>(
-      [&](Pointer filter) { return (answer = ask(filter)) == FOLDERSYNC_LEAVE_OUT; });
+  set.AnyOf<Pointer>([&](Pointer filter) {
+    return (answer = CallOut([&] { return ask(filter); })) == FOLDERSYNC_LEAVE_OUT;
+  });
   return answer;
 }
 
@@ -110,11 +112,13 @@ bool CFolderSync::Keeps(FolderEntry& folder) {
 
 DWORD CFolderSync::ResolveConflict(FileEntry& in_item_1, FileEntry& in_item_2) {
   DWORD answer = FOLDERSYNC_SIDE_NONE;
-  const bool answered = resolvers_.functions.AnyOf<FolderSyncConflictCallback>(
-      [&](auto callback) { return (answer = callback(&resolvers_, &in_item_1, &in_item_2)) != 0; });
+  const bool answered = resolvers_.functions.AnyOf<FolderSyncConflictCallback>([&](auto callback) {
+    return (answer = CallOut([&] { return callback(&resolvers_, &in_item_1, &in_item_2); })) != 0;
+  });
   if (answered) return answer;
-  resolvers_.objects.AnyOf<IFolderSyncConflictResolver*>(
-      [&](auto* resolver) { return (answer = resolver->Resolve(&in_item_1, &in_item_2)) != 0; });
+  resolvers_.objects.AnyOf<IFolderSyncConflictResolver*>([&](auto* resolver) {
+    return (answer = CallOut([&] { return resolver->Resolve(&in_item_1, &in_item_2); })) != 0;
+  });
   return answer;
 }
 

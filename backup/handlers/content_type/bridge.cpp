@@ -12,7 +12,7 @@ void CDEOperNotify::SetOperation(DWORD content, DWORD part, DWORD operation) {
 
 QVRESULT CDEOperNotify::Answer() const { return owner_.cancelled() ? QV_ERR_CANCELLED : QV_OK; }
 
-QVRESULT CDEOperNotify::Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY*) {
+QVRESULT QVCALL CDEOperNotify::Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY*) {
   return Guard([&] {
     if (type == CA_NOTIFY_PROGRESS) {
       owner_.NotifyProgress(operation_, {.notify_class = DE_NOTIFY_PROGRESS,
@@ -24,7 +24,7 @@ QVRESULT CDEOperNotify::Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY*) {
   });
 }
 
-QVRESULT CDEOperNotify::OperationState(DWORD, DWORD, DWORD, DWORD percent, DWORD) {
+QVRESULT QVCALL CDEOperNotify::OperationState(DWORD, DWORD, DWORD, DWORD percent, DWORD) {
   return Guard([&] {
     owner_.NotifyProgress(operation_, {.notify_class = DE_NOTIFY_PROGRESS,
                                        .content = content_,

@@ -22,9 +22,9 @@ class CDEOperNotify final : public ICANotify, public ICAOperationNotify {
 
   void SetOperation(DWORD content, DWORD part, DWORD operation);
 
-  QVRESULT Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY* item) override;
-  QVRESULT OperationState(DWORD kind, DWORD position, DWORD count, DWORD percent,
-                          DWORD reserved) override;
+  QVRESULT QVCALL Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY* item) override;
+  QVRESULT QVCALL OperationState(DWORD kind, DWORD position, DWORD count, DWORD percent,
+                                 DWORD reserved) override;
 
  private:
   QVRESULT Answer() const;

@@ -12,7 +12,8 @@ using testing::Each;
 
 class CommitTest : public ContentCoreTest, public ICAOperationNotify {
  protected:
-  QVRESULT OperationState(DWORD kind, DWORD position, DWORD count, DWORD percent, DWORD) override {
+  QVRESULT QVCALL OperationState(DWORD kind, DWORD position, DWORD count, DWORD percent,
+                                 DWORD) override {
     reports_.push_back({kind, position, count, percent});
     return on_report_();
   }

@@ -226,7 +226,7 @@ TEST_F(FolderTest, ASmartphonesOwnMessageFoldersAreKnownByNameAndUid) {
 class ListenerTest : public ContentCoreTest {
  protected:
   struct Listener final : ICANotify {
-    QVRESULT Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY* item) override {
+    QVRESULT QVCALL Notify(DWORD type, DWORD value, CA_ID_LIST_ENTRY* item) override {
       heard.emplace_back(type, value);
       if (item) last_item = ImportItemRef(*item);
       return answer();

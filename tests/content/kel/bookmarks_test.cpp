@@ -412,7 +412,7 @@ TEST_F(KelBookmarksTest, APhoneMayKeepItsBookmarksElsewhere) {
 
 TEST_F(KelBookmarksTest, TheLossOfThePhoneIsHeard) {
   struct Listener final : ICANotify {
-    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+    QVRESULT QVCALL Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
       if (type == CA_NOTIFY_CONNECTION_LOST) lost.Raise();
       return QV_OK;
     }

@@ -141,7 +141,7 @@ TEST_F(KelGroupsTest, AGroupTravelsAsAVersitText) {
 
 TEST_F(KelGroupsTest, ACancelledListingDoesNotCancelTheNextNewGroup) {
   struct Canceller final : ICANotify {
-    QVRESULT Notify(DWORD, DWORD, CA_ID_LIST_ENTRY*) override { return QV_ERR_CANCELLED; }
+    QVRESULT QVCALL Notify(DWORD, DWORD, CA_ID_LIST_ENTRY*) override { return QV_ERR_CANCELLED; }
   } canceller;
   ASSERT_EQ(CARegisterNotifyIF(client_->connection(), CA_REGISTER, &canceller), QV_OK);
 

@@ -18,7 +18,8 @@ class KelCommitTest : public PhonebookTest, public ICAOperationNotify {
     items_ = client_->List().items;
   }
 
-  QVRESULT OperationState(DWORD kind, DWORD position, DWORD count, DWORD percent, DWORD) override {
+  QVRESULT QVCALL OperationState(DWORD kind, DWORD position, DWORD count, DWORD percent,
+                                 DWORD) override {
     return on_report_({kind, position, count, percent});
   }
 

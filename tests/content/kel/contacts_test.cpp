@@ -23,7 +23,7 @@ class KelContactsTest : public PhonebookTest {
 struct Listener final : ICANotify {
   explicit Listener(DWORD awaited_type) : awaited(awaited_type) {}
 
-  QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
+  QVRESULT QVCALL Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY*) override {
     if (type == awaited) heard.Raise();
     return type == CA_NOTIFY_PROGRESS ? QV_ERR_CANCELLED : QV_OK;
   }

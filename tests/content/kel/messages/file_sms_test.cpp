@@ -406,7 +406,7 @@ struct Reports final : ICANotify {
   explicit Reports(DWORD awaited_type) : awaited(awaited_type) {}
 
   // Keeps the first report.
-  QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY* entry) override {
+  QVRESULT QVCALL Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY* entry) override {
     if (type != awaited || std::exchange(reported, true)) return QV_OK;
     folder = entry ? entry->folder_id : 0;
     id = entry && entry->id ? std::optional(*entry->id) : std::nullopt;

@@ -238,7 +238,7 @@ TEST_F(SmsRequestsTest, ReadsTheFolderThatTheIdentifierNamesAndStoresTheMessageT
 
 TEST_F(SmsRequestsTest, TellsOfAMessageOnceItsLastSegmentHasCome) {
   struct Listener final : ICANotify {
-    QVRESULT Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY* item) override {
+    QVRESULT QVCALL Notify(DWORD type, DWORD, CA_ID_LIST_ENTRY* item) override {
       const std::lock_guard lock(mutex);
       heard.push_back(std::to_string(type) + (item ? " " + std::to_string(item->folder_id) : ""));
       if (type == awaited) arrived.Raise();
