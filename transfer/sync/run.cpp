@@ -130,7 +130,11 @@ void SyncRun::ExecuteActions() {
   for (size_t position = 0; position < plan_.size(); ++position) {
     host_.ThrowIfCancelled();
     SyncActionRecord& record = plan_[position];
-    if (record.side == kSideLogOnly) continue;
+    // What is kept touches neither root, and the log is checked before it is stored.
+    if (record.side == kSideLogOnly || record.action == SyncAction::kKeepFile ||
+        record.action == SyncAction::kKeepFolder) {
+      continue;
+    }
     ThrowIfARootWasReplaced();
     if (record.action == SyncAction::kConflict) ResolveConflict(record);
     record.result = ExecuteAction(record, CalcPercent(kExecuting, position, plan_.size()));
