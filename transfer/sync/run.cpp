@@ -168,7 +168,7 @@ QVRESULT SyncRun::ExecuteAction(SyncActionRecord& record, DWORD percent) {
   }
 
   // Checked before a copy that may take its time, and again before the target is replaced.
-  const SyncListNode* overwritten = other.files().Find(node.folded_key);
+  const SyncListNode* overwritten = other.files().FindLike(node);
   const ReplaceCheck check = [&] {
     return CheckTarget(other, node, overwritten ? overwritten->file : nullptr);
   };
@@ -185,7 +185,7 @@ QVRESULT SyncRun::CheckTarget(CFolderSyncItem& item, const SyncListNode& node,
   ThrowIfARootWasReplaced();
   std::optional<EntryFacts> now;
   QVRESULT result = CodeOfFailure([&] { now = item.ReadFactsAgain(*node.file); });
-  const SyncListNode* logged = previous_ ? previous_->files().Find(node.folded_key) : nullptr;
+  const SyncListNode* logged = previous_ ? previous_->files().FindLike(node) : nullptr;
   const bool may_go = now ? (listed && Matches(*now, *listed, 1)) ||
                                 (logged && Matches(*now, *logged->file, kTicksPerSecond))
                           : !listed;
