@@ -1,5 +1,6 @@
 #include "transfer/sync/device_item.h"
 
+#include "frame/exports/result_sets.h"
 #include "frame/pc_file.h"
 #include "transfer/common.h"
 
@@ -9,10 +10,6 @@ namespace {
 String NormalizeRoot(StringView root) {
   return Concat(root.starts_with(kPhoneRoot) ? StringView() : kPhoneRoot, root,
                 root.ends_with('\\') ? QVTEXT("") : QVTEXT("\\"));
-}
-
-bool IsMissingFolder(QVRESULT result) {
-  return result == QV_ERR_PATH_NOT_FOUND || result == QV_ERR_FOLDER_NOT_FOUND;
 }
 
 bool IsAbsentFromPhone(QVRESULT result) {

@@ -54,9 +54,10 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
   Folder root;
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false))
-    result =
-        handler.CheckClearing(DE_CONTENT_CALENDAR, DE_SUB_NOTES, ClearContent(handler, open, root));
+  if (handler.ClearsFirst(false)) {
+    result = CDECTHandler::CheckClearing(ClearContent(handler, open, root));
+    if (result != QV_OK) return result;
+  }
 
   RecordWrites writes(handler, DE_CONTENT_CALENDAR, DE_SUB_NOTES);
   for (const NoteRecord& record : records) {

@@ -135,8 +135,8 @@ QVRESULT WriteEntries(CDECTHandler& handler, CAHANDLE connection,
   const ScopeExit end([&] { CAEndOperation(operation); });
   DWORD deletions = 0;
   if (clears) {
-    result = handler.CheckClearing(DE_CONTENT_CALENDAR, kPart,
-                                   BufferClearing(connection, operation, deletions));
+    result = CDECTHandler::CheckClearing(BufferClearing(connection, operation, deletions));
+    if (result != QV_OK) return result;
   }
   RecordWrites writes(handler, DE_CONTENT_CALENDAR, kPart);
   for (const PhoneFolder& folder : phone) {

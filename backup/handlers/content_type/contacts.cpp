@@ -205,24 +205,65 @@ QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
 QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& root) {
   // What is to be cleared is what the phone has now.
   QVRESULT result = Refresh(handler, *open.connection, 0, 0);
-  ItemList items;
-  if (Succeeded(result)) {
-    result = ListItems(*open.connection, root.id, handler.platform().clear_list_options, items);
+  if (Failed(result)) return result;
+  // A feature phone lists its bookmarks folder by folder, and each folder is emptied, depth first
+  // (Part 5.111); a smartphone lists all of them under the root, as every other content does.
+  std::vector<const Folder*> folders;
+  const bool every_folder = handler.platform().feature_phone &&
+                            open.connection->GetContentType() == ContentType::kBookmarks;
+  if (every_folder) {
+    ForEachFolder(root, [&](const Folder& folder) { folders.push_back(&folder); });
+  } else {
+    folders.push_back(&root);
   }
-  if (Succeeded(result)) {
+  // Any failure ends the clearing: what could not be deleted would stay beside what is restored.
+  // An empty root (QV_ERR_NOT_FOUND) and a sub-folder that is gone had nothing to clear. Once some
+  // bookmarks are gone, though, the file's take their place all the same, and the failure is told.
+  QVRESULT root_listing = QV_OK;
+  bool committed_any = false;
+  const auto fail = [&](QVRESULT failure) {
+    if (!committed_any || handler.CheckStepResult(failure) != QV_OK) return failure;
+    handler.Report(
+        {.notify_class = DE_NOTIFY_FAILURE, .content = DE_CONTENT_BOOKMARKS, .value2 = failure});
+    return QV_OK;
+  };
+  for (const Folder* folder : folders) {
+    ItemList items;
+    result = ListItems(*open.connection, folder->id, handler.platform().clear_list_options, items);
+    if (folder == &root) root_listing = result;
+    if (folder == &root ? result == QV_ERR_NOT_FOUND : IsMissingContentFolder(result)) continue;
+    if (Failed(result)) return fail(result);
+    // Such a listing names its items only until the next one, so each folder's deletions are
+    // committed at once, on a buffer of their own (Part 5.111); the restore has read the file's
+    // records already.
+    const ClosingPtr<COperationBuffer> own =
+        every_folder ? ClosingPtr(std::make_shared<COperationBuffer>(*open.connection))
+                     : ClosingPtr<COperationBuffer>();
+    COperationBuffer& deletions = every_folder ? *own : *open.buffer;
     for (const ItemRef& item : items) {
-      if (handler.CheckStepResult(result) != QV_OK) return result;
-      result = open.buffer->DeleteItem(item);
+      if (handler.cancelled()) return QV_ERR_CANCELLED;
+      result = deletions.DeleteItem(item);
+      if (Failed(result)) return fail(result);
+    }
+    if (every_folder && deletions.GetOperationCount() > 0) {
+      CommitResults results;
+      result = deletions.Commit(&results, 0);
+      for (size_t i = 0; i < results.kinds.size() && i < results.entries.size(); ++i) {
+        committed_any |= Succeeded(results.entries[i].result);
+      }
+      if (Failed(result)) return fail(result);
+      if (const QVRESULT refused = FirstRefusedDeletion(results); Failed(refused)) {
+        return fail(refused);
+      }
     }
   }
-  if (handler.CheckStepResult(result) != QV_OK) return result;
+  if (root_listing == QV_ERR_NOT_FOUND || every_folder) return root_listing;
   // Most contents keep their root folder; those that can delete it do.
   const QVRESULT deleted = open.buffer->DeleteFolder(ItemRef{.folder_id = root.id});
-  if (Failed(result) || deleted == QV_ERR_NOT_SUPPORTED) return result;
-  return deleted;
+  return deleted == QV_ERR_NOT_SUPPORTED ? QV_OK : deleted;
 }
 
-QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
+QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target, DWORD& deleted) {
   OpenContent open;
   QVRESULT result = OpenFor(handler, target, 0, std::nullopt, open);
   if (Failed(result)) return result;
@@ -233,6 +274,9 @@ QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
     CommitResults results;
     const QVRESULT committed = open.buffer->Commit(&results, 0);
     const QVRESULT refused = FirstRefusedDeletion(results);
+    for (size_t i = 0; i < results.kinds.size() && i < results.entries.size(); ++i) {
+      deleted += results.kinds[i] == OperationKind::kDeleteItem && Succeeded(results.entries[i].result);
+    }
     if (Failed(committed)) result = committed;
     if (Succeeded(result) && Failed(refused)) result = refused;
   }
@@ -291,7 +335,8 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
   if (handler.ClearsFirst(false) && !clears_now) {
-    result = handler.CheckClearing(content, part, ClearContent(handler, open, root));
+    result = CDECTHandler::CheckClearing(ClearContent(handler, open, root));
+    if (result != QV_OK) return result;
   }
 
   auto& index = handler.contact_index();
@@ -317,8 +362,15 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   if (handler.CheckStepResult(result) != QV_OK) return result;
   if (writes.taken() == 0) return writes.AllRefused() ? writes.refusal() : QV_ERR_NOT_FOUND;
   if (clears_now) {
-    const QVRESULT cleared = ClearContentNow(handler, target);
-    if (handler.CheckClearing(content, part, cleared) != QV_OK) return cleared;
+    DWORD deleted = 0;
+    const QVRESULT cleared = CDECTHandler::CheckClearing(ClearContentNow(handler, target, deleted));
+    // Once some of the phone's are gone, the file's take their place all the same, and the caller
+    // is told of those that stay.
+    if (cleared != QV_OK) {
+      if (deleted == 0 || handler.CheckStepResult(cleared) != QV_OK) return cleared;
+      handler.Report(
+          {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = cleared});
+    }
   }
 
   CommitResults results;
@@ -402,9 +454,19 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   Folder root;
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false))
-    result = handler.CheckClearing(DE_CONTENT_CONTACTS, kCallerGroupsPart,
-                                   ClearContent(handler, open, root));
+  if (handler.ClearsFirst(false)) {
+    result = CDECTHandler::CheckClearing(ClearContent(handler, open, root));
+    if (result != QV_OK) {
+      // The contacts' end tells only what ends the pass of their groups' failures.
+      if (handler.CheckStepResult(result) == QV_OK) {
+        handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                        .content = DE_CONTENT_CONTACTS,
+                        .value1 = kCallerGroupsPart,
+                        .value2 = result});
+      }
+      return result;
+    }
+  }
 
   RecordWrites writes(handler, DE_CONTENT_CONTACTS, kCallerGroupsPart);
   for (const GroupRecord& group : stored) {
@@ -442,10 +504,14 @@ QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
     if (handler.CheckStepResult(groups) != QV_OK) {
       result = groups;
     } else if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
-      if (handler.platform().feature_phone) {
-        result = groups == QV_ERR_NOT_FOUND ? QV_OK : groups;
-      } else if (Succeeded(groups)) {
-        result = QV_OK;
+      // Groups that cannot be read are told as the content's failure, on either family: the file
+      // lacks them. A phone without any has none to tell of.
+      const bool none = groups == QV_ERR_NOT_FOUND ||
+                        (!handler.platform().feature_phone && groups == QV_ERR_DEVICE_NOT_SUPPORTED);
+      if (Succeeded(groups) || none) {
+        if (handler.platform().feature_phone || Succeeded(groups)) result = QV_OK;
+      } else {
+        result = groups;
       }
     }
   }

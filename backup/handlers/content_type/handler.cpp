@@ -76,13 +76,8 @@ bool CDECTHandler::ClearsFirst(bool message_content) const {
   return (clear_word_ & needed) != 0;
 }
 
-QVRESULT CDECTHandler::CheckClearing(DWORD content, DWORD part, QVRESULT cleared) {
-  const QVRESULT left = CheckStepResult(cleared);
-  // An empty content has nothing to clear.
-  if (Failed(cleared) && cleared != QV_ERR_NOT_FOUND && left == QV_OK)
-    Report(
-        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = cleared});
-  return left;
+QVRESULT CDECTHandler::CheckClearing(QVRESULT cleared) {
+  return Succeeded(cleared) || cleared == QV_ERR_NOT_FOUND ? QV_OK : cleared;
 }
 
 OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,

@@ -82,11 +82,13 @@ enum class GroupSource { kFile, kClearOnly };
 QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source);
 
 // Deletes every item of the content's root into the buffer, and asks for the folder's deletion,
-// which contents without folders refuse, and which is then no failure. Answers the last result.
+// which contents without folders refuse, and which is then no failure. A feature phone's bookmarks
+// are deleted folder by folder instead, each folder's at once, and their folders stay. Answers
+// QV_OK, QV_ERR_NOT_FOUND for an empty content, or the first failure, which ends the clearing.
 QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& root);
 
-// The same, committed at once.
-QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target);
+// The same, committed at once. Adds the items that it deleted.
+QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target, DWORD& deleted);
 
 // Whole contents with their parts: each reports its own begin, failures and end, and answers
 // CheckStepResult of its result.
