@@ -4,6 +4,7 @@
 
 #include "peers/pim_access.h"
 #include "peers/ruq_calendar.h"
+#include "peers/ruq_phonebook.h"
 #include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
 #include "tests/support/content_client.h"
@@ -169,6 +170,19 @@ TEST_F(ContentTypeFailureTest, AFeaturePhoneBookmarkClearingEmptiesEveryFolder) 
   ASSERT_EQ(BackUpContents(DE_CONTENT_BOOKMARKS), QV_OK);
   ASSERT_EQ(RestoreContents(DE_CONTENT_BOOKMARKS, kClearAll), QV_OK);
   EXPECT_EQ(ItemsByFolder(profile.id, CA_CONTENT_BOOKMARKS), before);
+}
+
+// Item 21: a record that the phone refuses at the commit is told, not only counted.
+TEST_F(ContentTypeFailureTest, ARecordRefusedAtTheCommitIsTold) {
+  const Profile& profile = kProfiles[1];  // Its contacts reach the phone at the commit.
+  MakeFilled(profile.name, profile.id, 3);
+  ASSERT_EQ(BackUpContents(DE_CONTENT_CONTACTS), QV_OK);
+  const String target = QVTEXT("999999999999999");
+  OpenNewPhone(profile.name, {}, target.c_str());
+  On("RUQ_MSG_PB_WRITE_ENTRY").Nth(2).Fail(RUQ_PB_STATUS_REFUSED_FIRST);
+  ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
+  EXPECT_TRUE(Told(DE_CONTENT_CONTACTS, QV_ERR_REQUEST_FAILED))
+      << testing::PrintToString(log_.failures());
 }
 
 }  // namespace

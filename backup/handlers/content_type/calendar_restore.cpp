@@ -115,6 +115,13 @@ void RecordResults(CDECTHandler& handler, const CA_COMMIT_OPTIONS& results, DWOR
     }
     ++counts.handled;
     counts.written += result == QV_OK;
+    // An entry that the phone refuses at the commit is told, as one refused before it.
+    if (result != QV_OK && handler.CheckStepResult(result) == QV_OK) {
+      handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                      .content = DE_CONTENT_CALENDAR,
+                      .value1 = kPart,
+                      .value2 = result});
+    }
   }
   handler.RecordContentResult(DE_CONTENT_CALENDAR, kPart, counts);
   // An entry that the phone would not delete is still there, and the caller is told, once.
