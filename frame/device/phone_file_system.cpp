@@ -173,8 +173,7 @@ QVRESULT PhoneFileSystem::DeleteFolder(StringView name, StringView parent) {
 }
 
 QVRESULT PhoneFileSystem::RenameFolder(StringView name, StringView new_name, StringView parent) {
-  return Checked(
-      VEXURenameFolder(handle(), Argument(name), Argument(new_name), Argument(parent)));
+  return Checked(VEXURenameFolder(handle(), Argument(name), Argument(new_name), Argument(parent)));
 }
 
 QVRESULT PhoneFileSystem::Find(StringView folder, PhoneFind& find, DWORD options) {

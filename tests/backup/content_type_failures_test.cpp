@@ -84,7 +84,8 @@ TEST_F(ContentTypeFailureTest, ASmartphoneGroupListingThatFailsIsTold) {
   ASSERT_GT(ItemCount(kDeviceId, CA_CONTENT_CALLER_GROUPS), 0u);
   On("GetIDList").With("content", uint64_t{PIM_CONTENT_CALLER_GROUPS}).Fail(QV_ERR_FAILED);
   const QVRESULT backed_up = BackUpContents(DE_CONTENT_CONTACTS);
-  EXPECT_TRUE(QV_FAILED(backed_up) || Told(DE_CONTENT_CONTACTS, QV_ERR_FAILED)) << testing::PrintToString(log_.failures());
+  EXPECT_TRUE(QV_FAILED(backed_up) || Told(DE_CONTENT_CONTACTS, QV_ERR_FAILED))
+      << testing::PrintToString(log_.failures());
 }
 
 // Item 3: a bookmark backup stores each bookmark once, when a folder's first listing fails too.
@@ -104,12 +105,12 @@ struct Profile {
   const WCHAR* id;
   const char* listing;  // The call with which the phone lists a message folder.
 };
-constexpr Profile kProfiles[] = {{"kel-files", QVTEXT("111111111111111"), "VEXUFindBegin"},
-                                 {"kel-messages", QVTEXT("222222222222222"),
-                                  "RUQ_MSG_SMS_LIST_LOCATIONS"},
-                                 {"kel-server", QVTEXT("333333333333333"), "VEXUFindBegin"},
-                                 {"mav-list", QVTEXT("444444444444444"), "GetIDList"},
-                                 {"mav-secure", QVTEXT("555555555555555"), "GetIDList"}};
+constexpr Profile kProfiles[] = {
+    {"kel-files", QVTEXT("111111111111111"), "VEXUFindBegin"},
+    {"kel-messages", QVTEXT("222222222222222"), "RUQ_MSG_SMS_LIST_LOCATIONS"},
+    {"kel-server", QVTEXT("333333333333333"), "VEXUFindBegin"},
+    {"mav-list", QVTEXT("444444444444444"), "GetIDList"},
+    {"mav-secure", QVTEXT("555555555555555"), "GetIDList"}};
 
 size_t Messages(const WCHAR* id) {
   return ItemCount(id, CA_CONTENT_SMS) + ItemCount(id, CA_CONTENT_MMS);
@@ -148,7 +149,8 @@ TEST_F(ContentTypeFailureTest, AClearingOfAFeaturePhoneCalendarThatFailsWritesNo
     MakeFilled(profile.name, profile.id, 3);
     const size_t before = ItemCount(profile.id, CA_CONTENT_CALENDAR);
     ASSERT_EQ(BackUpContents(DE_CONTENT_CALENDAR, DE_SUB_CALENDAR_ENTRIES), QV_OK);
-    for (const auto& [call, store] : {std::pair{RUQ_CAL_STORE_ENTRIES, 1}, {RUQ_CAL_STORE_TODOS, 2}}) {
+    for (const auto& [call, store] :
+         {std::pair{RUQ_CAL_STORE_ENTRIES, 1}, {RUQ_CAL_STORE_TODOS, 2}}) {
       (void)store;
       On("RUQ_MSG_CAL_LIST_IDS").With("store", uint64_t{call}).Fail(QV_ERR_FAILED);
       const QVRESULT restored =

@@ -9,11 +9,22 @@ namespace {
 using qvapi::FilterResult;
 using qvapi::ResultFilter;
 
-constexpr QVRESULT kSomeCodes[] = {
-    QV_ERR_DEVICE_NOT_FOUND, QV_ERR_CONNECTION_FAILED, QV_ERR_DEVICE_DISCONNECTED,
-    QV_ERR_CONNECTION_BROKEN, QV_ERR_CANCELLED, QV_ERR_OUT_OF_MEMORY, QV_ERR_FAILED,
-    QV_ERR_NOT_FOUND, QV_ERR_PATH_NOT_FOUND, QV_ERR_FOLDER_NOT_FOUND, QV_ERR_DEVICE_MEMORY_LOW,
-    QV_ERR_ACCESS_DENIED, QV_ERR_INVALID_HANDLE, QV_ERR_UNKNOWN, QV_ERR_PARTLY_WRITTEN, QV_OK};
+constexpr QVRESULT kSomeCodes[] = {QV_ERR_DEVICE_NOT_FOUND,
+                                   QV_ERR_CONNECTION_FAILED,
+                                   QV_ERR_DEVICE_DISCONNECTED,
+                                   QV_ERR_CONNECTION_BROKEN,
+                                   QV_ERR_CANCELLED,
+                                   QV_ERR_OUT_OF_MEMORY,
+                                   QV_ERR_FAILED,
+                                   QV_ERR_NOT_FOUND,
+                                   QV_ERR_PATH_NOT_FOUND,
+                                   QV_ERR_FOLDER_NOT_FOUND,
+                                   QV_ERR_DEVICE_MEMORY_LOW,
+                                   QV_ERR_ACCESS_DENIED,
+                                   QV_ERR_INVALID_HANDLE,
+                                   QV_ERR_UNKNOWN,
+                                   QV_ERR_PARTLY_WRITTEN,
+                                   QV_OK};
 
 // A lost phone is what the step's filter turns into QV_ERR_DEVICE_DISCONNECTED, and nothing else.
 TEST(ResultSets, ALostPhoneIsWhatTheStepFilterTakesForOne) {

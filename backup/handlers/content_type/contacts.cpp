@@ -275,7 +275,8 @@ QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target, DWORD& deleted) {
     const QVRESULT committed = open.buffer->Commit(&results, 0);
     const QVRESULT refused = FirstRefusedDeletion(results);
     for (size_t i = 0; i < results.kinds.size() && i < results.entries.size(); ++i) {
-      deleted += results.kinds[i] == OperationKind::kDeleteItem && Succeeded(results.entries[i].result);
+      deleted +=
+          results.kinds[i] == OperationKind::kDeleteItem && Succeeded(results.entries[i].result);
     }
     if (Failed(committed)) result = committed;
     if (Succeeded(result) && Failed(refused)) result = refused;
@@ -368,8 +369,10 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
     // is told of those that stay.
     if (cleared != QV_OK) {
       if (deleted == 0 || handler.CheckStepResult(cleared) != QV_OK) return cleared;
-      handler.Report(
-          {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = cleared});
+      handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                      .content = content,
+                      .value1 = part,
+                      .value2 = cleared});
     }
   }
 
@@ -506,8 +509,8 @@ QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
     } else if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
       // Groups that cannot be read are told as the content's failure, on either family: the file
       // lacks them. A phone without any has none to tell of.
-      const bool none = groups == QV_ERR_NOT_FOUND ||
-                        (!handler.platform().feature_phone && groups == QV_ERR_DEVICE_NOT_SUPPORTED);
+      const bool none = groups == QV_ERR_NOT_FOUND || (!handler.platform().feature_phone &&
+                                                       groups == QV_ERR_DEVICE_NOT_SUPPORTED);
       if (Succeeded(groups) || none) {
         if (handler.platform().feature_phone || Succeeded(groups)) result = QV_OK;
       } else {

@@ -395,15 +395,16 @@ bool CKelRuqSMSContent::RemoveSegments(BYTE code, const PreparedMessage& prepare
     std::map<uint8_t, std::vector<WORD>> by_number;
     for (size_t i = 0; i < found.labels.size(); ++i) {
       const SmsSegmentLabel& label = found.labels[i];
-      const bool joined = label.reference == prepared.joiner ||
-                          label.reference == (prepared.joiner & 0xFF);
+      const bool joined =
+          label.reference == prepared.joiner || label.reference == (prepared.joiner & 0xFF);
       if (joined && label.count == prepared.segments.size() && label.number >= 1 &&
           label.number <= count) {
         by_number[label.number].push_back(found.locations[i]);
       }
     }
-    const bool known = by_number.size() == count &&
-                       std::ranges::all_of(by_number, [](const auto& n) { return n.second.size() == 1; });
+    const bool known =
+        by_number.size() == count &&
+        std::ranges::all_of(by_number, [](const auto& n) { return n.second.size() == 1; });
     if (!known) ThrowError(QV_ERR_NOT_FOUND);
     for (const auto& [number, locations] : by_number) {
       RUQ_SMS_DELETE removal{.folder = code, .location = locations.front()};

@@ -103,7 +103,8 @@ TEST_F(KelCommitTest, OnlyALostPhoneIsNotToldThatTheSessionEnds) {
     qvsim::ClearJournal();
     EXPECT_TRUE(QV_FAILED(client_->Commit().items.at(0).result));
     qvsim::ClearRules();
-    EXPECT_EQ(Journal("RUQ_MSG_PB_SESSION_END").size(), failure == QV_ERR_CONNECTION_BROKEN ? 1u : 0u);
+    EXPECT_EQ(Journal("RUQ_MSG_PB_SESSION_END").size(),
+              failure == QV_ERR_CONNECTION_BROKEN ? 1u : 0u);
   }
 }
 

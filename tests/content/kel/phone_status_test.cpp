@@ -21,7 +21,8 @@ TEST_F(PhoneStatusTest, AContactThatTheFeaturePhoneRefusesFailsWithACode) {
     MakePhone(profile, {}, id);
     ContentClient client(id, CA_CONTENT_CONTACTS);
     Fields fields = {{CA_FIELD_SUB_TYPE_FN, "Many"}};
-    for (int i = 0; i < 6; ++i) fields.push_back({CA_FIELD_SUB_TYPE_TEL, "+35850" + std::to_string(i)});
+    for (int i = 0; i < 6; ++i)
+      fields.push_back({CA_FIELD_SUB_TYPE_TEL, "+35850" + std::to_string(i)});
     ASSERT_EQ(client.WriteContact(fields), QV_OK);
     const ItemsAnswer committed = client.Commit();
     ASSERT_EQ(committed.items.size(), 1u);
