@@ -285,9 +285,17 @@ void CheckRefusedRestore(FaultSweepTest& test, const Outcome& outcome) {
 
 // ---- Every content, and a clearing restore onto a phone that holds the items already ----------
 
-constexpr DWORD kEveryContent =
-    DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS;
-constexpr DWORD kEveryPart = DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS | DE_SUB_MMS;
+// What a phone serves: a phone reached by requests alone has no pictures, no multimedia messages
+// and no bookmarks, so its contacts and those would be told of at every restore.
+struct Served {
+  DWORD contents;
+  DWORD parts;
+};
+constexpr Served kEveryContent = {
+    DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS,
+    DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS | DE_SUB_MMS};
+constexpr Served kRequestContents = {DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES,
+                                     DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS};
 constexpr DWORD kEveryTarget[] = {
     CA_CONTENT_CONTACTS, CA_CONTENT_CALLER_GROUPS, CA_CONTENT_CALENDAR, CA_CONTENT_NOTES,
     CA_CONTENT_SMS,      CA_CONTENT_MMS,           CA_CONTENT_BOOKMARKS};
@@ -305,13 +313,14 @@ Tally EveryItem(const WCHAR* device_id) {
   return tally;
 }
 
-QVRESULT BackUpEverything(FaultSweepTest& test, const WCHAR* device_id, const String& path) {
+template <const Served& kServed>
+QVRESULT BackUpServed(FaultSweepTest& test, const WCHAR* device_id, const String& path) {
   return test
       .WithBackupSession(device_id,
                          [&](DEHANDLE session) {
                            const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
-                                                           .ct_content = kEveryContent,
-                                                           .ct_sub = kEveryPart};
+                                                           .ct_content = kServed.contents,
+                                                           .ct_sub = kServed.parts};
                            return DEBackup(session, DE_CONTENT_BACKUP, &what, path.c_str());
                          })
       .result;
@@ -319,29 +328,31 @@ QVRESULT BackUpEverything(FaultSweepTest& test, const WCHAR* device_id, const St
 
 // A phone of that profile with one sample of every content. A smartphone lists what it holds once
 // a backup has brought its copy up to date.
+template <const Served& kServed>
 void MakeSampledPhone(FaultSweepTest& test, const char* profile, const WCHAR* device_id) {
   qvsim::AddSamples(test.MakePhone(profile, {}, device_id), 1);
-  ASSERT_EQ(BackUpEverything(test, device_id, test.PcPath(kScratch)), QV_OK);
+  ASSERT_EQ(BackUpServed<kServed>(test, device_id, test.PcPath(kScratch)), QV_OK);
   std::filesystem::remove(qvapi::ToUtf8(test.PcPath(kScratch)));
 }
 
+template <const Served& kServed>
 Outcome EveryContentBackUp(FaultSweepTest& test) {
-  Outcome outcome = test.WithBackupSession(FaultSweepTest::kDeviceId, [&](DEHANDLE session) {
+  return test.WithBackupSession(FaultSweepTest::kDeviceId, [&](DEHANDLE session) {
     const DE_BACKUP_OPTIONS what = {
-        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = kEveryContent, .ct_sub = kEveryPart};
+        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = kServed.contents, .ct_sub = kServed.parts};
     return DEBackup(session, DE_CONTENT_BACKUP, &what, test.BackupPath().c_str());
   });
-  return outcome;
 }
 
-// A clearing restore of every content that tells, as failures, of the records that its result says
-// it did not restore.
+// A clearing restore that tells, as failures, of the records that its result says it did not
+// restore.
+template <const Served& kServed>
 Outcome EveryContentRestore(FaultSweepTest& test, const WCHAR* device_id) {
   std::map<DWORD, DWORD> restored_of;
   Outcome outcome = test.WithBackupSession(device_id, [&](DEHANDLE session) {
     const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
-                                    .ct_content = kEveryContent,
-                                    .ct_sub = kEveryPart,
+                                    .ct_content = kServed.contents,
+                                    .ct_sub = kServed.parts,
                                     .clear_first = kClearAll};
     const QVRESULT restored =
         DERestore(session, DE_CONTENT_RESTORE, &what, test.BackupPath().c_str());
@@ -356,7 +367,8 @@ Outcome EveryContentRestore(FaultSweepTest& test, const WCHAR* device_id) {
   });
   for (const DWORD content :
        {DE_CONTENT_CONTACTS, DE_CONTENT_CALENDAR, DE_CONTENT_MESSAGES, DE_CONTENT_BOOKMARKS}) {
-    if (restored_of[content] < StoredItems(test.BackupPath(), content)) {
+    if ((kServed.contents & content) &&
+        restored_of[content] < StoredItems(test.BackupPath(), content)) {
       outcome.entries["restored of content " + std::to_string(content)] = QV_ERR_FAILED;
       outcome.failures.push_back(QV_ERR_FAILED);
     }
@@ -364,13 +376,13 @@ Outcome EveryContentRestore(FaultSweepTest& test, const WCHAR* device_id) {
   return outcome;
 }
 
-template <const char* kProfile>
+template <const char* kProfile, const Served& kServed>
 void PrepareEveryContentBackup(FaultSweepTest& test) {
-  MakeSampledPhone(test, kProfile, FaultSweepTest::kDeviceId);
+  MakeSampledPhone<kServed>(test, kProfile, FaultSweepTest::kDeviceId);
   test.items_before_ = EveryItem(FaultSweepTest::kDeviceId);
 }
 
-template <const char* kProfile>
+template <const char* kProfile, const Served& kServed>
 void CheckEveryContentBackup(FaultSweepTest& test, const Outcome& outcome) {
   EXPECT_EQ(EveryItem(FaultSweepTest::kDeviceId), test.items_before_)
       << "A backup changed the phone's items.";
@@ -379,23 +391,24 @@ void CheckEveryContentBackup(FaultSweepTest& test, const Outcome& outcome) {
   if (!outcome.clean()) return;
   EXPECT_EQ(DECheckFileIntegrity(test.BackupPath().c_str(), nullptr), QV_OK);
   const String spare = test.MakeSparePhone(kProfile);
-  const Outcome restored = EveryContentRestore(test, spare.c_str());
+  const Outcome restored = EveryContentRestore<kServed>(test, spare.c_str());
   EXPECT_TRUE(restored.clean()) << "restoring the backup elsewhere: " << restored;
   EXPECT_EQ(EveryItem(spare.c_str()), test.items_before_) << "A clean backup left items out.";
 }
 
 // The backup of a phone, restored with clearing onto another that holds the same items: whatever
 // fails, nothing of it is there twice, and a restore that tells nothing leaves it as it was.
-template <const char* kProfile>
+template <const char* kProfile, const Served& kServed>
 void PrepareEveryContentRestore(FaultSweepTest& test) {
-  PrepareEveryContentBackup<kProfile>(test);
-  test.BackUpOnce(std::string("every content ") + kProfile, EveryContentBackUp);
-  MakeSampledPhone(test, kProfile, FaultSweepTest::kOtherDeviceId);
+  PrepareEveryContentBackup<kProfile, kServed>(test);
+  test.BackUpOnce(std::string("every content ") + kProfile, EveryContentBackUp<kServed>);
+  MakeSampledPhone<kServed>(test, kProfile, FaultSweepTest::kOtherDeviceId);
   test.other_items_before_ = EveryItem(FaultSweepTest::kOtherDeviceId);
 }
 
+template <const Served& kServed>
 Outcome EveryContentRestoreOntoOther(FaultSweepTest& test) {
-  return EveryContentRestore(test, FaultSweepTest::kOtherDeviceId);
+  return EveryContentRestore<kServed>(test, FaultSweepTest::kOtherDeviceId);
 }
 
 void CheckEveryContentRestore(FaultSweepTest& test, const Outcome& outcome) {
@@ -431,19 +444,21 @@ constexpr Operation kOperations[] = {
     // Nothing of it is committed, so nothing reaches the PC that a full disk could stop.
     {"feature phone clearing restore with refused records",
      PrepareRefusedRestore<kFilesFeaturePhone>, RestoreOntoOther, CheckRefusedRestore, false},
-    {"feature phone every content backup", PrepareEveryContentBackup<kFilesFeaturePhone>,
-     EveryContentBackUp, CheckEveryContentBackup<kFilesFeaturePhone>, true},
+    {"feature phone every content backup",
+     PrepareEveryContentBackup<kFilesFeaturePhone, kEveryContent>,
+     EveryContentBackUp<kEveryContent>, CheckEveryContentBackup<kFilesFeaturePhone, kEveryContent>,
+     true},
     {"feature phone every content clearing restore onto its items",
-     PrepareEveryContentRestore<kFilesFeaturePhone>, EveryContentRestoreOntoOther,
-     CheckEveryContentRestore, false},
-    {"request phone every content clearing restore onto its items",
-     PrepareEveryContentRestore<kFeaturePhone>, EveryContentRestoreOntoOther,
-     CheckEveryContentRestore, false},
-    {"smartphone every content backup", PrepareEveryContentBackup<kSmartphone>, EveryContentBackUp,
-     CheckEveryContentBackup<kSmartphone>, true},
+     PrepareEveryContentRestore<kFilesFeaturePhone, kEveryContent>,
+     EveryContentRestoreOntoOther<kEveryContent>, CheckEveryContentRestore, false},
+    {"request phone calendar and messages clearing restore onto its items",
+     PrepareEveryContentRestore<kFeaturePhone, kRequestContents>,
+     EveryContentRestoreOntoOther<kRequestContents>, CheckEveryContentRestore, false},
+    {"smartphone every content backup", PrepareEveryContentBackup<kSmartphone, kEveryContent>,
+     EveryContentBackUp<kEveryContent>, CheckEveryContentBackup<kSmartphone, kEveryContent>, true},
     {"smartphone every content clearing restore onto its items",
-     PrepareEveryContentRestore<kSmartphone>, EveryContentRestoreOntoOther,
-     CheckEveryContentRestore, false},
+     PrepareEveryContentRestore<kSmartphone, kEveryContent>,
+     EveryContentRestoreOntoOther<kEveryContent>, CheckEveryContentRestore, false},
 };
 
 class FaultSweepContent : public FaultSweep {};

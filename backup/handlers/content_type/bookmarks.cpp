@@ -178,12 +178,6 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
   QVRESULT result =
       OpenUpToDate(handler, CA_CONTENT_BOOKMARKS, DE_CONTENT_BOOKMARKS, 0, 0, open, root, expected);
   if (Failed(result)) return result;
-  // A feature phone's clearing reaches the phone at once, so it waits until some record is taken.
-  const bool clears_later = handler.ClearsFirst(false) && handler.platform().feature_phone;
-  if (handler.ClearsFirst(false) && !clears_later) {
-    result = CDECTHandler::CheckClearing(ClearContent(handler, open, root));
-    if (result != QV_OK) return result;
-  }
 
   // A refused folder or bookmark is skipped alone; when all are, the last refusal is the answer.
   RecordWrites writes(handler, DE_CONTENT_BOOKMARKS, 0);
@@ -206,8 +200,8 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
   }
   if (handler.cancelled()) return QV_ERR_CANCELLED;
   if (writes.taken() == 0) return writes.refusal();
-  if (clears_later) {
-    result = CDECTHandler::CheckClearing(ClearContent(handler, open, root));
+  if (handler.ClearsFirst(false)) {
+    result = ClearAtOnce(handler, open, [&] { return ClearContent(handler, open, root); });
     if (result != QV_OK) return result;
   }
   CommitResults results;

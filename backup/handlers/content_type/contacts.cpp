@@ -258,12 +258,14 @@ QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& ro
     }
   }
   if (root_listing == QV_ERR_NOT_FOUND || every_folder) return root_listing;
-  // Most contents keep their root folder; those that can delete it do.
+  // Most contents keep their root folder; those that can delete it do. A smartphone's calendar
+  // refuses as a device would.
   const QVRESULT deleted = open.buffer->DeleteFolder(ItemRef{.folder_id = root.id});
-  return deleted == QV_ERR_NOT_SUPPORTED ? QV_OK : deleted;
+  return deleted == QV_ERR_NOT_SUPPORTED || deleted == QV_ERR_DEVICE_NOT_SUPPORTED ? QV_OK
+                                                                                   : deleted;
 }
 
-QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target, DWORD& deleted) {
+QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
   OpenContent open;
   QVRESULT result = OpenFor(handler, target, 0, std::nullopt, open);
   if (Failed(result)) return result;
@@ -274,14 +276,23 @@ QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target, DWORD& deleted) {
     CommitResults results;
     const QVRESULT committed = open.buffer->Commit(&results, 0);
     const QVRESULT refused = FirstRefusedDeletion(results);
-    for (size_t i = 0; i < results.kinds.size() && i < results.entries.size(); ++i) {
-      deleted +=
-          results.kinds[i] == OperationKind::kDeleteItem && Succeeded(results.entries[i].result);
-    }
     if (Failed(committed)) result = committed;
     if (Succeeded(result) && Failed(refused)) result = refused;
   }
   return result;
+}
+
+QVRESULT ClearAtOnce(CDECTHandler& handler, OpenContent& open,
+                     const std::function<QVRESULT()>& clear) {
+  // The clearing's own buffer stands in for the restore's while it runs.
+  ClosingPtr<COperationBuffer> restore_buffer = std::move(open.buffer);
+  open.buffer = ClosingPtr(std::make_shared<COperationBuffer>(*open.connection));
+  const ScopeExit back([&] { open.buffer = std::move(restore_buffer); });
+  QVRESULT result = CDECTHandler::CheckClearing(clear());
+  if (result != QV_OK || open.buffer->GetOperationCount() == 0) return result;
+  CommitResults results;
+  result = open.buffer->Commit(&results, handler.source_device());
+  return Failed(result) ? result : FirstRefusedDeletion(results);
 }
 
 namespace {
@@ -335,10 +346,6 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   Folder root;
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false) && !clears_now) {
-    result = CDECTHandler::CheckClearing(ClearContent(handler, open, root));
-    if (result != QV_OK) return result;
-  }
 
   auto& index = handler.contact_index();
   RecordWrites writes(handler, content, part);
@@ -362,18 +369,11 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   if (handler.cancelled()) return QV_ERR_CANCELLED;
   if (handler.CheckStepResult(result) != QV_OK) return result;
   if (writes.taken() == 0) return writes.AllRefused() ? writes.refusal() : QV_ERR_NOT_FOUND;
-  if (clears_now) {
-    DWORD deleted = 0;
-    const QVRESULT cleared = CDECTHandler::CheckClearing(ClearContentNow(handler, target, deleted));
-    // Once some of the phone's are gone, the file's take their place all the same, and the caller
-    // is told of those that stay.
-    if (cleared != QV_OK) {
-      if (deleted == 0 || handler.CheckStepResult(cleared) != QV_OK) return cleared;
-      handler.Report({.notify_class = DE_NOTIFY_FAILURE,
-                      .content = content,
-                      .value1 = part,
-                      .value2 = cleared});
-    }
+  if (handler.ClearsFirst(false)) {
+    const QVRESULT cleared =
+        clears_now ? CDECTHandler::CheckClearing(ClearContentNow(handler, target))
+                   : ClearAtOnce(handler, open, [&] { return ClearContent(handler, open, root); });
+    if (cleared != QV_OK) return cleared;
   }
 
   CommitResults results;
@@ -457,19 +457,6 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   Folder root;
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false)) {
-    result = CDECTHandler::CheckClearing(ClearContent(handler, open, root));
-    if (result != QV_OK) {
-      // The contacts' end tells only what ends the pass of their groups' failures.
-      if (handler.CheckStepResult(result) == QV_OK) {
-        handler.Report({.notify_class = DE_NOTIFY_FAILURE,
-                        .content = DE_CONTENT_CONTACTS,
-                        .value1 = kCallerGroupsPart,
-                        .value2 = result});
-      }
-      return result;
-    }
-  }
 
   RecordWrites writes(handler, DE_CONTENT_CONTACTS, kCallerGroupsPart);
   for (const GroupRecord& group : stored) {
@@ -482,6 +469,19 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   }
   if (result != QV_OK) return result;
   if (writes.AllRefused()) return writes.refusal();
+  if (handler.ClearsFirst(false)) {
+    result = ClearAtOnce(handler, open, [&] { return ClearContent(handler, open, root); });
+    if (result != QV_OK) {
+      // The contacts' end tells only what ends the pass of their groups' failures.
+      if (handler.CheckStepResult(result) == QV_OK) {
+        handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                        .content = DE_CONTENT_CONTACTS,
+                        .value1 = kCallerGroupsPart,
+                        .value2 = result});
+      }
+      return result;
+    }
+  }
   if (open.buffer->GetOperationCount() == 0) return QV_OK;
   CommitResults results;
   // Many phones have no groups, so their commit goes unreported.

@@ -329,10 +329,6 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   }
   result = CreateUserFolders(handler, *open.connection, user_names, root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(true)) {
-    result = CDECTHandler::CheckClearing(ClearMessages(handler, open, root, kept));
-    if (result != QV_OK) return result;
-  }
 
   const MessageTargets targets(root);
   RecordWrites writes(handler, DE_CONTENT_MESSAGES, kind.part);
@@ -353,6 +349,10 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   if (result != QV_OK) return result;
   // A file without messages of this kind still clears the phone's, as the caller asked.
   if (writes.AllRefused()) return writes.refusal();
+  if (handler.ClearsFirst(true)) {
+    result = ClearAtOnce(handler, open, [&] { return ClearMessages(handler, open, root, kept); });
+    if (result != QV_OK) return result;
+  }
   if (open.buffer->GetOperationCount() == 0) return QV_OK;
   CommitResults results;
   return handler.CommitRestore(open, DE_CONTENT_MESSAGES, kind.part, results);
