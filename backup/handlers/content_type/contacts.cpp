@@ -217,22 +217,14 @@ QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& ro
     folders.push_back(&root);
   }
   // Any failure ends the clearing: what could not be deleted would stay beside what is restored.
-  // An empty root (QV_ERR_NOT_FOUND) and a sub-folder that is gone had nothing to clear. Once some
-  // bookmarks are gone, though, the file's take their place all the same, and the failure is told.
+  // An empty root (QV_ERR_NOT_FOUND) and a sub-folder that is gone had nothing to clear.
   QVRESULT root_listing = QV_OK;
-  bool committed_any = false;
-  const auto fail = [&](QVRESULT failure) {
-    if (!committed_any || handler.CheckStepResult(failure) != QV_OK) return failure;
-    handler.Report(
-        {.notify_class = DE_NOTIFY_FAILURE, .content = DE_CONTENT_BOOKMARKS, .value2 = failure});
-    return QV_OK;
-  };
   for (const Folder* folder : folders) {
     ItemList items;
     result = ListItems(*open.connection, folder->id, handler.platform().clear_list_options, items);
     if (folder == &root) root_listing = result;
     if (folder == &root ? result == QV_ERR_NOT_FOUND : IsMissingContentFolder(result)) continue;
-    if (Failed(result)) return fail(result);
+    if (Failed(result)) return result;
     // Such a listing names its items only until the next one, so each folder's deletions are
     // committed at once, on a buffer of their own (Part 5.111); the restore has read the file's
     // records already.
@@ -243,18 +235,13 @@ QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& ro
     for (const ItemRef& item : items) {
       if (handler.cancelled()) return QV_ERR_CANCELLED;
       result = deletions.DeleteItem(item);
-      if (Failed(result)) return fail(result);
+      if (Failed(result)) return result;
     }
     if (every_folder && deletions.GetOperationCount() > 0) {
       CommitResults results;
       result = deletions.Commit(&results, 0);
-      for (size_t i = 0; i < results.kinds.size() && i < results.entries.size(); ++i) {
-        committed_any |= Succeeded(results.entries[i].result);
-      }
-      if (Failed(result)) return fail(result);
-      if (const QVRESULT refused = FirstRefusedDeletion(results); Failed(refused)) {
-        return fail(refused);
-      }
+      if (Failed(result)) return result;
+      if (const QVRESULT refused = FirstRefusedDeletion(results); Failed(refused)) return refused;
     }
   }
   if (root_listing == QV_ERR_NOT_FOUND || every_folder) return root_listing;
