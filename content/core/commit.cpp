@@ -2,16 +2,13 @@
 
 #include <utility>
 
+#include "frame/exports/result_sets.h"
+
 namespace qvapi {
 namespace {
 
 bool IsPhoneFullOrGone(QVRESULT result) {
   return result == QV_ERR_DEVICE_MEMORY_LOW || result == QV_ERR_DEVICE_DISCONNECTED;
-}
-
-bool IsPhoneUnreachable(QVRESULT result) {
-  return result == QV_ERR_DEVICE_DISCONNECTED || result == QV_ERR_DEVICE_NOT_FOUND ||
-         result == QV_ERR_CONNECTION_FAILED || result == QV_ERR_CONNECTION_BROKEN;
 }
 
 // The share that was done before the operation, but 100 for the last.
@@ -146,9 +143,10 @@ QVRESULT CommitRun::DeleteItem(const ItemRef& item, ItemRef& entry) {
   return result;
 }
 
-// Once only, and not when the phone cannot hear it.
+// Once only, and not when the phone cannot hear it. A broken transfer is no lost phone: the phone
+// may hear the end, and a session left open would hold its phonebook.
 void CommitRun::EndSession() {
-  if (!std::exchange(session_open_, false) || IsPhoneUnreachable(last_result_)) return;
+  if (!std::exchange(session_open_, false) || IsPhoneLost(last_result_)) return;
   CodeOfFailure([&] { return content_.EndCommit(); });
 }
 

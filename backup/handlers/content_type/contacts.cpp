@@ -203,21 +203,51 @@ QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
 QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& root) {
   // What is to be cleared is what the phone has now.
   QVRESULT result = Refresh(handler, *open.connection, 0, 0);
-  ItemList items;
-  if (Succeeded(result)) {
-    result = ListItems(*open.connection, root.id, handler.platform().clear_list_options, items);
+  if (Failed(result)) return result;
+  // A feature phone lists its bookmarks folder by folder, and each folder is emptied, depth
+  // first; a smartphone lists all of them under the root, as every other content does.
+  std::vector<const Folder*> folders;
+  const bool every_folder = handler.platform().feature_phone &&
+                            open.connection->GetContentType() == ContentType::kBookmarks;
+  if (every_folder) {
+    ForEachFolder(root, [&](const Folder& folder) { folders.push_back(&folder); });
+  } else {
+    folders.push_back(&root);
   }
-  if (Succeeded(result)) {
+  // Any failure ends the clearing: what could not be deleted would stay beside what is restored.
+  // An empty root (QV_ERR_NOT_FOUND) and a sub-folder that is gone had nothing to clear.
+  QVRESULT root_listing = QV_OK;
+  for (const Folder* folder : folders) {
+    ItemList items;
+    result = ListItems(*open.connection, folder->id, handler.platform().clear_list_options, items);
+    if (folder == &root) root_listing = result;
+    if (folder == &root ? result == QV_ERR_NOT_FOUND : IsMissingContentFolder(result)) continue;
+    if (Failed(result)) return result;
+    // Such a listing names its items only until the next one, so each folder's deletions are
+    // committed at once, on a buffer of their own; the restore has read the file's
+    // records already.
+    const ClosingPtr<COperationBuffer> own =
+        every_folder ? ClosingPtr(std::make_shared<COperationBuffer>(*open.connection))
+                     : ClosingPtr<COperationBuffer>();
+    COperationBuffer& deletions = every_folder ? *own : *open.buffer;
     for (const ItemRef& item : items) {
-      if (handler.CheckStepResult(result) != QV_OK) return result;
-      result = open.buffer->DeleteItem(item);
+      if (handler.cancelled()) return QV_ERR_CANCELLED;
+      result = deletions.DeleteItem(item);
+      if (Failed(result)) return result;
+    }
+    if (every_folder && deletions.GetOperationCount() > 0) {
+      CommitResults results;
+      result = deletions.Commit(&results, 0);
+      if (Failed(result)) return result;
+      if (const QVRESULT refused = FirstRefusedDeletion(results); Failed(refused)) return refused;
     }
   }
-  if (handler.CheckStepResult(result) != QV_OK) return result;
-  // Most contents keep their root folder; those that can delete it do.
+  if (root_listing == QV_ERR_NOT_FOUND || every_folder) return root_listing;
+  // Most contents keep their root folder; those that can delete it do. A smartphone's calendar
+  // refuses as a device would.
   const QVRESULT deleted = open.buffer->DeleteFolder(ItemRef{.folder_id = root.id});
-  if (Failed(result) || deleted == QV_ERR_NOT_SUPPORTED) return result;
-  return deleted;
+  return deleted == QV_ERR_NOT_SUPPORTED || deleted == QV_ERR_DEVICE_NOT_SUPPORTED ? QV_OK
+                                                                                   : deleted;
 }
 
 QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
@@ -235,6 +265,19 @@ QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
     if (Succeeded(result) && Failed(refused)) result = refused;
   }
   return result;
+}
+
+QVRESULT ClearAtOnce(CDECTHandler& handler, OpenContent& open,
+                     const std::function<QVRESULT()>& clear) {
+  // The clearing's own buffer stands in for the restore's while it runs.
+  ClosingPtr<COperationBuffer> restore_buffer = std::move(open.buffer);
+  open.buffer = ClosingPtr(std::make_shared<COperationBuffer>(*open.connection));
+  const ScopeExit back([&] { open.buffer = std::move(restore_buffer); });
+  QVRESULT result = CDECTHandler::CheckClearing(clear());
+  if (result != QV_OK || open.buffer->GetOperationCount() == 0) return result;
+  CommitResults results;
+  result = open.buffer->Commit(&results, handler.source_device());
+  return Failed(result) ? result : FirstRefusedDeletion(results);
 }
 
 namespace {
@@ -288,9 +331,6 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   Folder root;
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false) && !clears_now) {
-    result = handler.CheckClearing(content, part, ClearContent(handler, open, root));
-  }
 
   auto& index = handler.contact_index();
   RecordWrites writes(handler, content, part);
@@ -314,9 +354,11 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   if (handler.cancelled()) return QV_ERR_CANCELLED;
   if (handler.CheckStepResult(result) != QV_OK) return result;
   if (writes.taken() == 0) return writes.AllRefused() ? writes.refusal() : QV_ERR_NOT_FOUND;
-  if (clears_now) {
-    const QVRESULT cleared = ClearContentNow(handler, target);
-    if (handler.CheckClearing(content, part, cleared) != QV_OK) return cleared;
+  if (handler.ClearsFirst(false)) {
+    const QVRESULT cleared =
+        clears_now ? CDECTHandler::CheckClearing(ClearContentNow(handler, target))
+                   : ClearAtOnce(handler, open, [&] { return ClearContent(handler, open, root); });
+    if (cleared != QV_OK) return cleared;
   }
 
   CommitResults results;
@@ -400,9 +442,6 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   Folder root;
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false))
-    result = handler.CheckClearing(DE_CONTENT_CONTACTS, kCallerGroupsPart,
-                                   ClearContent(handler, open, root));
 
   RecordWrites writes(handler, DE_CONTENT_CONTACTS, kCallerGroupsPart);
   for (const GroupRecord& group : stored) {
@@ -415,6 +454,19 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   }
   if (result != QV_OK) return result;
   if (writes.AllRefused()) return writes.refusal();
+  if (handler.ClearsFirst(false)) {
+    result = ClearAtOnce(handler, open, [&] { return ClearContent(handler, open, root); });
+    if (result != QV_OK) {
+      // The contacts' end tells only what ends the pass of their groups' failures.
+      if (handler.CheckStepResult(result) == QV_OK) {
+        handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                        .content = DE_CONTENT_CONTACTS,
+                        .value1 = kCallerGroupsPart,
+                        .value2 = result});
+      }
+      return result;
+    }
+  }
   if (open.buffer->GetOperationCount() == 0) return QV_OK;
   CommitResults results;
   // Many phones have no groups, so their commit goes unreported.
@@ -440,10 +492,14 @@ QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
     if (handler.CheckStepResult(groups) != QV_OK) {
       result = groups;
     } else if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
-      if (handler.platform().feature_phone) {
-        result = groups == QV_ERR_NOT_FOUND ? QV_OK : groups;
-      } else if (Succeeded(groups)) {
-        result = QV_OK;
+      // Groups that cannot be read are told as the content's failure, on either family: the file
+      // lacks them. A phone without any has none to tell of.
+      const bool none = groups == QV_ERR_NOT_FOUND || (!handler.platform().feature_phone &&
+                                                       groups == QV_ERR_DEVICE_NOT_SUPPORTED);
+      if (Succeeded(groups) || none) {
+        if (handler.platform().feature_phone || Succeeded(groups)) result = QV_OK;
+      } else {
+        result = groups;
       }
     }
   }

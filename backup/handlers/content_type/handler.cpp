@@ -75,13 +75,8 @@ bool CDECTHandler::ClearsFirst(bool message_content) const {
   return (clear_word_ & needed) != 0;
 }
 
-QVRESULT CDECTHandler::CheckClearing(DWORD content, DWORD part, QVRESULT cleared) {
-  const QVRESULT left = CheckStepResult(cleared);
-  // An empty content has nothing to clear.
-  if (Failed(cleared) && cleared != QV_ERR_NOT_FOUND && left == QV_OK)
-    Report(
-        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = cleared});
-  return left;
+QVRESULT CDECTHandler::CheckClearing(QVRESULT cleared) {
+  return Succeeded(cleared) || cleared == QV_ERR_NOT_FOUND ? QV_OK : cleared;
 }
 
 OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
@@ -124,6 +119,19 @@ QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD par
   }();
   if (Failed(result)) return result;
   RecordContentResult(content, part, CountWrites(results));
+  // A record that the phone refuses at the commit is told as one refused before it, and not only
+  // counted in the operation's result (Parts 5.109 and 5.111 tell nothing). What ends the pass is
+  // the content's to tell, once.
+  for (size_t i = 0; i < results.kinds.size() && i < results.entries.size(); ++i) {
+    const QVRESULT written = results.entries[i].result;
+    if (results.kinds[i] == OperationKind::kWriteItem && Failed(written) &&
+        CheckStepResult(written) == QV_OK) {
+      Report({.notify_class = DE_NOTIFY_FAILURE,
+              .content = content,
+              .value1 = part,
+              .value2 = written});
+    }
+  }
   // A deletion of the clearing that the phone refused leaves its item there, and the caller is
   // told, once.
   if (const QVRESULT refused = FirstRefusedDeletion(results); Failed(refused)) {

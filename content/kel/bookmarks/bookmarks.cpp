@@ -215,10 +215,14 @@ QVRESULT CKelBookmarkContent::WriteItem(ItemRef& item, ItemData data, const Writ
 
   ThrowIfFailed(files_.Write(name, location, document));
   item.id = MakeId(*uid);
+  // The phone has the bookmark now. What the database's copy needs and fails to get (the file's
+  // time, a text for the library) is not the write's failure: a caller would write it again.
   if (opened()) {
-    uint64_t stamp = 0;
-    ProbeFile(location, name, &stamp);
-    CodeOfFailure([&] { return MirrorItem(folder.uid(), {*uid, data, stamp, name}); });
+    CodeOfFailure([&] {
+      uint64_t stamp = 0;
+      ProbeFile(location, name, &stamp);
+      return MirrorItem(folder.uid(), {*uid, data, stamp, name});
+    });
   }
   return QV_OK;
 }

@@ -100,9 +100,12 @@ QVRESULT CKelCalendarStoreBase::DeleteItem(const ItemRef& item) {
   return ThrowIfFailed(MapCalendarResult(messages().Send(RUQ_MSG_CAL_DELETE_ENTRY, &request)));
 }
 
+// The phone has the entry: the database's failure to take its copy is not the write's, or a caller
+// would write it again.
 QVRESULT CKelCalendarStoreBase::CompleteWrite(ItemRef& item, Uid uid, ItemData data) {
   item.id = MakeId(uid);
-  return MirrorItem(kRootFolderUid, {uid, data});
+  CodeOfFailure([&] { return MirrorItem(kRootFolderUid, {uid, data}); });
+  return QV_OK;
 }
 
 }  // namespace qvapi

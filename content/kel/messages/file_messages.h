@@ -119,6 +119,9 @@ class CKelFtCommon : public CKelRuqContent {
   // Writes one file into the exchange folder. Answers the library's result.
   QVRESULT WriteExchangeFile(StringView name, ByteView contents);
 
+  // Removes a file of the exchange folder that the phone has not filed yet.
+  QVRESULT RemoveExchangeFile(StringView name);
+
   // Asks the phone to file what the exchange folder holds. Answers its status.
   QVRESULT ImportExchange();
 

@@ -131,6 +131,10 @@ QVRESULT CKelFtCommon::WriteExchangeFile(StringView name, ByteView contents) {
   return files_.Write(file, messages_folder_ + kExchangeFolder, contents);
 }
 
+QVRESULT CKelFtCommon::RemoveExchangeFile(StringView name) {
+  return files_.Delete(name, messages_folder_ + kExchangeFolder);
+}
+
 QVRESULT CKelFtCommon::ImportExchange() {
   RUQ_FT_IMPORT request{};
   return messages().Send(RUQ_MSG_FT_IMPORT_EXCHANGE, &request);

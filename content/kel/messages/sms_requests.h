@@ -106,6 +106,9 @@ class CKelRuqSMSContent final : public CKelRuqContent {
 
   PreparedMessage Prepare(const CA_DATA_MESSAGE& message, const WriteOptions& options);
   QVRESULT StoreMessage(const PreparedMessage& prepared, DWORD folder_number, bool received);
+  // Deletes the first `count` segments of a message that was refused part-way from the folder;
+  // false when they cannot all be found or deleted.
+  bool RemoveSegments(BYTE code, const PreparedMessage& prepared, size_t count);
   QVRESULT SendMessage(const PreparedMessage& prepared, DWORD options);
 
   // By folder number, what the last listing of each folder found, so that reading a long message

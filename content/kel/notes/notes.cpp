@@ -49,7 +49,10 @@ QVRESULT CKelNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData
   const Uid uid = ResolveUidForRead(item);
   return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
     ReadNote(uid, data);
-    return MirrorItem(0, {uid, data});
+    // A read that the caller is told failed gives nothing to free: the database's failure to take
+    // its copy is not the read's.
+    CodeOfFailure([&] { return MirrorItem(0, {uid, data}); });
+    return QV_OK;
   });
 }
 

@@ -121,7 +121,10 @@ QVRESULT CKelCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, It
     const std::optional<StoredGroup> stored = ReadGroup(NumberOf(uid));
     if (!stored) return QV_OK;
     const QVRESULT delivered = DeliverGroup(*stored, data);
-    return delivered == QV_OK ? MirrorItem(0, {uid, data}) : delivered;
+    // A read that the caller is told failed gives nothing to free: the database's failure to take
+    // its copy is not the read's.
+    if (delivered == QV_OK) CodeOfFailure([&] { return MirrorItem(0, {uid, data}); });
+    return delivered;
   });
 }
 

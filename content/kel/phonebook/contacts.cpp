@@ -144,7 +144,10 @@ QVRESULT CKelPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, Item
     auto contact = ReadEntry(uid);
     if (!contact) return QV_OK;
     const QVRESULT delivered = DeliverRecord(GetContentType(), std::move(*contact), data);
-    return delivered == QV_OK ? MirrorContact(uid, data) : delivered;
+    // A read that the caller is told failed gives nothing to free: the database's failure to take
+    // its copy is not the read's.
+    if (delivered == QV_OK) CodeOfFailure([&] { return MirrorContact(uid, data); });
+    return delivered;
   });
 }
 
