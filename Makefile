@@ -22,8 +22,11 @@ build = cmake --preset $(1) --log-level=WARNING >/dev/null && ninja -C build/$(1
 # they would hold CTest's output pipe until they end, 30 s after the last program.
 wine_apart = cmake/$(1) wineboot </dev/null >/dev/null 2>&1
 run_tests = ctest --test-dir build/$(1) -j$(JOBS) --output-on-failure --no-tests=error
+# The sweep's rows over every content at once fail each of thousands of phone calls in turn, and
+# take many minutes each: `make sweep` runs them, apart from the everyday suite.
+LONG_SWEEP_ROWS := everycontent|clearingrestoreontoitsitems
 
-.PHONY: demo readme test release windows tsan fuzz bench format check-format lint check \
+.PHONY: demo readme test sweep release windows tsan fuzz bench format check-format lint check \
   linux-packages windows-packages clang-packages
 .NOTPARALLEL:
 
@@ -37,8 +40,12 @@ readme:
 
 test: linux-packages
 	$(call build,asan)
-	$(call run_tests,asan)
+	$(call run_tests,asan) --exclude-regex '$(LONG_SWEEP_ROWS)'
 	cmake/check-install build/asan $(SANITIZER_FLAGS_asan)
+
+sweep: linux-packages
+	$(call build,asan,system_tests)
+	build/asan/bin/system_tests --gtest_brief=1 --gtest_filter='*everycontent*:*clearingrestoreontoitsitems*'
 
 release: linux-packages
 	$(call build,release,examples simulator)
