@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "backup/core/file/sections.h"
 #include "backup/handlers/content_type/workers.h"
 #include "content/core/open.h"
 
@@ -215,34 +214,6 @@ QVRESULT RunContents(CDECTHandler& handler, const PassRequest& request,
 }
 
 }  // namespace
-
-ContentNotices::ContentNotices(CDECTHandler& handler, DWORD content, DWORD part, DWORD steps)
-    : handler_(handler), content_(content), part_(part) {
-  handler_.Report(
-      {.notify_class = DE_NOTIFY_BEGIN, .content = content, .value1 = part, .value2 = steps});
-}
-
-ContentNotices::~ContentNotices() {
-  if (ended_) return;
-  CleanUp([&] {
-    handler_.Report({.notify_class = DE_NOTIFY_END, .content = content_, .value1 = part_});
-  });
-}
-
-QVRESULT ContentNotices::End(QVRESULT result, bool tells_result) {
-  ended_ = true;
-  if (Failed(result)) {
-    handler_.Report({.notify_class = DE_NOTIFY_FAILURE,
-                     .content = content_,
-                     .value1 = part_,
-                     .value2 = result});
-  }
-  handler_.Report({.notify_class = DE_NOTIFY_END,
-                   .content = content_,
-                   .value1 = part_,
-                   .value2 = tells_result ? result : 0});
-  return handler_.CheckStepResult(result);
-}
 
 QVRESULT CDECTHandler::Backup(const PassRequest& request) {
   operation_ = DE_CONTENT_BACKUP;
