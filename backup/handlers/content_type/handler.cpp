@@ -15,6 +15,16 @@ constexpr DWORD kAnyClearWord = 0xFFFFFFFF;
 constexpr StringView kMarkedSources[] = {QVTEXT("QK-61"), QVTEXT("QK-62"), QVTEXT("QK-63"),
                                          QVTEXT("QK-64"), QVTEXT("QK-65")};
 
+// The access table that chooses a content's class. A feature phone's contacts take the new access,
+// as content access opens them: over the phone's files, that is the PIM access handler, with their
+// pictures.
+AccessTable AccessTableFor(const BackupDevice& phone, bool feature_phone, DWORD target) {
+  if (!feature_phone || target != CA_CONTENT_CONTACTS) return phone.access;
+  AccessTable table;
+  ThrowIfFailed(phone.GetContentAccessTable(table, CA_OPEN_NEW_ACCESS));
+  return table;
+}
+
 // Keeps the bridge among the listeners of an open content, where that content reports a commit,
 // for as long as it lives.
 class BridgeListening {
@@ -86,13 +96,8 @@ QVRESULT CDECTHandler::CheckClearing(DWORD content, DWORD part, QVRESULT cleared
 OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
                                std::optional<Access> access) {
   const BackupDevice& phone = device();
-  Access used = access.value_or(AccessFor(target, phone.access));
-  // A feature phone reached over its files serves its contacts through the PIM access handler, as
-  // content access does, with their pictures.
-  if (!access && platform_.feature_phone && target == CA_CONTENT_CONTACTS &&
-      phone.access.access_word == Access::kFileSystem) {
-    used = Access::kPimHandler;
-  }
+  const Access used =
+      access ? *access : AccessFor(target, AccessTableFor(phone, platform_.feature_phone, target));
   ConnectionOwner connection(CreateContent(target, used));
   if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   if (part) Report({.notify_class = DE_NOTIFY_OPENING, .content = content, .value1 = *part});
