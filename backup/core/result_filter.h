@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 
