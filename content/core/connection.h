@@ -36,6 +36,22 @@ inline constexpr DWORD kSimMemoryFolder = 2;
 // A restore may set this bit beside the device type in its write context.
 inline constexpr DWORD kMarkedSource = 0x80000000;
 
+// How a commit (CommitRun) goes for a content. A smartphone content's are the defaults: it only
+// collects the operations, and sends them all in CommitChanges.
+struct CommitRules {
+  // The phone does each operation at once. Its entry holds the operation's own result and the
+  // identifier that the phone gave, each is reported as it is done, a deleted item's uid is
+  // collected for the database (CollectDeletedItemUid), and the commit answers a success when any
+  // operation succeeded and CommitChanges did not fail.
+  bool performs_at_once = false;
+  // BeginCommit and EndCommit hold a session of the phone around the operations.
+  bool holds_session = false;
+  // PrepareItemWrite comes before a write of an item that the phone already has.
+  bool prepares_rewrites = false;
+  // FinishCommit comes last of all.
+  bool finishes = false;
+};
+
 struct WriteOptions {
   DWORD options = CA_WRITE_DEFAULT;
   DWORD context = 0;  // From a restore: the device type of the phone that was backed up.
@@ -158,16 +174,19 @@ class CContentConnectionBase : public CHandleBaseCA {
 
   // ---- Committing, in the order of the calls. Data is the buffer's copy and may be changed.
 
-  // Feature-phone contacts and caller groups only. A failure leaves everything buffered.
+  // Which of the calls below a commit makes, and how it reads their results.
+  virtual CommitRules commit_rules() const { return {}; }
+
+  // Where the rules hold a session. A failure leaves everything buffered.
   virtual QVRESULT BeginCommit() { return QV_OK; }
 
   // The next operation's outcome belongs in this entry of CommitChanges' results.
   virtual void SetResultIndex(size_t /*index*/) {}
 
-  // Feature-phone messages only, before one that has a real local id is written.
+  // Where the rules prepare rewrites, before an item that has a real local id is written.
   virtual QVRESULT PrepareItemWrite(const ItemRef& /*item*/) { return QV_OK; }
 
-  // A feature-phone content leaves the identifier of the written item in `item`.
+  // A content that performs each operation at once leaves the written item's identifier in `item`.
   virtual QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) = 0;
   virtual QVRESULT DeleteItem(const ItemRef& item) = 0;
   virtual QVRESULT WriteField(const ItemRef& item, const CA_FIELD_DATA& field);
@@ -178,12 +197,12 @@ class CContentConnectionBase : public CHandleBaseCA {
   virtual QVRESULT DeleteFolder(const ItemRef& folder);
   virtual QVRESULT RenameFolder(const ItemRef& folder, const String& name);
 
-  // Feature phones only: the uid of each item after its DeleteItem, and the removal of those that
-  // were deleted from the database.
+  // Where each operation is performed at once: the uid of each item after its DeleteItem, and the
+  // removal of those that were deleted from the database.
   virtual std::optional<Uid> CollectDeletedItemUid(const ItemRef& item);
   virtual QVRESULT RemoveCollectedItems(std::span<const Uid> uids);
 
-  // The end of BeginCommit, unless the phone has gone.
+  // The end of BeginCommit's session, unless the phone has gone.
   virtual QVRESULT EndCommit() { return QV_OK; }
 
   // A smartphone content now sends what it has collected, and settles the entries that hold
@@ -193,7 +212,7 @@ class CContentConnectionBase : public CHandleBaseCA {
   // In place of CommitChanges when the commit ends early: drop what was collected.
   virtual QVRESULT AfterCommit() { return QV_OK; }
 
-  // Feature-phone bookmarks only, last of all.
+  // Where the rules finish, last of all.
   virtual QVRESULT FinishCommit() { return QV_OK; }
 
   // ---- Notifications.

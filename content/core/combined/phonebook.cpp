@@ -92,6 +92,10 @@ StoreFormat CPhonebookContent::GetStoreFormat() const {
   return contacts_ ? contacts_->GetStoreFormat() : StoreFormat::kSmartphone;
 }
 
+CommitRules CPhonebookContent::commit_rules() const {
+  return contacts_ ? contacts_->commit_rules() : CommitRules{};
+}
+
 // The contacts content decides anew whether to offer the group field.
 CContentConnectionBase& CPhonebookContent::ContactsForCapability() {
   contacts_->set_has_group_field(false);
@@ -244,7 +248,7 @@ QVRESULT CPhonebookContent::DeleteItem(const ItemRef& item) {
   const QVRESULT result = contacts_->DeleteItem(item);
   CodeOfFailure([&] {
     const Uid contact = contacts_->ResolveUid(item);
-    if (HasFeaturePhoneStore()) return groups_.ForgetContact(contact);
+    if (commit_rules().performs_at_once) return groups_.ForgetContact(contact);
     pending_deletions_.push_back({result_index_, contact});
   });
   return result;
@@ -306,7 +310,7 @@ ItemRef CPhonebookContent::WriteGroup(const PhonebookGroupEntry& group) {
     for (size_t i = 0; i < uids.size(); ++i) SetGroupMember(members[i], MakeId(uids[i]));
     return caller_groups_->WriteItem(entry, record, {});
   });
-  entry.result = caller_groups_->HasFeaturePhoneStore() ? result : ResultUntilSent(result);
+  entry.result = caller_groups_->commit_rules().performs_at_once ? result : ResultUntilSent(result);
   return entry;
 }
 

@@ -20,6 +20,7 @@ class CPhonebookContent final : public CContentConnectionBase {
  public:
   ContentType GetContentType() const override { return ContentType::kContacts; }
   StoreFormat GetStoreFormat() const override;
+  CommitRules commit_rules() const override;
   QVRESULT CheckIDListSupport() override { return QV_OK; }
   QVRESULT GetContentCapability(DWORD target, String& document) override;
   QVRESULT GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample) override;

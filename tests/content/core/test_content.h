@@ -7,6 +7,7 @@
 #include "content/core/connection.h"
 #include "content/core/items/validation.h"
 #include "content/core/open.h"
+#include "content/kel/kel_content.h"
 #include "tests/support/phone_fixture.h"
 
 namespace qvtest {
@@ -37,6 +38,9 @@ class TestContent final : public CContentConnectionBase {
 
   ContentType GetContentType() const override { return type_; }
   StoreFormat GetStoreFormat() const override { return store_; }
+  CommitRules commit_rules() const override {
+    return store_ == StoreFormat::kFeaturePhone ? FeaturePhoneCommitRules(type_) : CommitRules{};
+  }
   QVRESULT CheckIDListSupport() override { return QV_OK; }
   QVRESULT CheckFolderOperationSupport() override { return QV_OK; }
   Uid CheckChangeLogSupport() override { return log_folder; }
