@@ -96,15 +96,15 @@ QVRESULT CommitRun::Perform(const BufferedOperation& operation, ItemRef& entry) 
     case OperationKind::kDeleteItem:
       return DeleteItem(operation.item, entry);
     case OperationKind::kWriteField:
-      return content_.WriteField(operation.item, *operation.field);
+      return content_.WriteField(operation.item, *operation.field).code();
     case OperationKind::kDeleteField:
-      return content_.DeleteField(operation.item, *operation.field);
+      return content_.DeleteField(operation.item, *operation.field).code();
     case OperationKind::kCreateFolder:
-      return content_.CreateFolder(operation.item, operation.name);
+      return content_.CreateFolder(operation.item, operation.name).code();
     case OperationKind::kDeleteFolder:
-      return content_.DeleteFolder(operation.item);
+      return content_.DeleteFolder(operation.item).code();
     case OperationKind::kRenameFolder:
-      return content_.RenameFolder(operation.item, operation.name);
+      return content_.RenameFolder(operation.item, operation.name).code();
     case OperationKind::kProgress:
       break;
   }
@@ -122,8 +122,10 @@ QVRESULT CommitRun::WriteItem(const BufferedOperation& operation, ItemRef& entry
   const ScopeExit keep_id([&] {
     if (rules_.performs_at_once) entry.id = item.id;
   });
-  return content_.WriteItem(item, operation.data->data(),
-                            {.options = operation.write_options, .context = write_context_});
+  return content_
+      .WriteItem(item, operation.data->data(),
+                 {.options = operation.write_options, .context = write_context_})
+      .code();
 }
 
 QVRESULT CommitRun::DeleteItem(const ItemRef& item, ItemRef& entry) {

@@ -31,9 +31,9 @@ class CKelContentBase : public CContentConnectionBase {
   QVRESULT CheckIDListSupport() override { return QV_OK; }
 
   // By default the root is the only folder.
-  QVRESULT GetFolderInfo(Folder& root) override;
-  QVRESULT GetFolderInfo2(DWORD options, Folder& root) override;
-  QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
+  Success GetFolderInfo(Folder& root) override;
+  Success GetFolderInfo2(DWORD options, Folder& root) override;
+  Success GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
 
  protected:
   explicit CKelContentBase(FolderDepth depth) : depth_(depth) {}
