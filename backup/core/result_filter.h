@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "frame/exports/error.h"
 #include "frame/exports/result_sets.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 

@@ -56,20 +56,20 @@ void CPIMSyncConnBase::RenameHandlerFolder(StringView path, StringView name, Byt
                   .payload = payload});
 }
 
-QVRESULT CPIMSyncConnBase::DeleteItem(const ItemRef& item) {
+Success CPIMSyncConnBase::DeleteItem(const ItemRef& item) {
   RequireKnownFolder(item);
   DeleteHandlerItem(ResolveUidForWrite(item));
   return QV_OK;
 }
 
-QVRESULT CPIMSyncConnBase::AfterCommit() {
+Success CPIMSyncConnBase::AfterCommit() {
   pending_.clear();
   return QV_OK;
 }
 
 // ---- Sending.
 
-QVRESULT CPIMSyncConnBase::CommitChanges(std::span<ItemRef> results) {
+Success CPIMSyncConnBase::CommitChanges(std::span<ItemRef> results) {
   committing_ = true;
   const ScopeExit finish([&] {
     pending_.clear();

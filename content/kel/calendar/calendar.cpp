@@ -43,7 +43,7 @@ QVRESULT CKelCalendarContent::ListFromPhone(const CFolderIDData& folder, ItemLis
 
 // ---- Reading.
 
-QVRESULT CKelCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CKelCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckCalendarReadFormat(data));
   const Uid uid = ResolveUidForRead(item);
   return ReadStoredOrFromPhone(item, uid, options, data,
@@ -69,7 +69,7 @@ QVRESULT CKelCalendarContent::CheckItemData(const ItemRef&, ItemData data) {
   });
 }
 
-QVRESULT CKelCalendarContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CKelCalendarContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   if (!item.id) RequireFolder(item);
   const Uid uid = ResolveUidForWrite(item);
   if (!data.IsRecord() && !data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);

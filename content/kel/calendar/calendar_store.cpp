@@ -93,7 +93,7 @@ Uid CKelCalendarStoreBase::SendEntry(Uid uid, const EntryRequest& request) {
   return UidOfEntry(entry.entry_id);
 }
 
-QVRESULT CKelCalendarStoreBase::DeleteItem(const ItemRef& item) {
+Success CKelCalendarStoreBase::DeleteItem(const ItemRef& item) {
   const Uid uid = ResolveUid(item);
   if (!item.id) RequireFolder(item);
   RUQ_CAL_DELETE request{.size = sizeof request, .entry_id = EntryIdOf(uid)};

@@ -271,7 +271,7 @@ QVRESULT CKelRuqSMSContent::ReadMessage(DWORD folder_number, Uid uid, ItemData d
   return ReadSegments(found.message, data);
 }
 
-QVRESULT CKelRuqSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CKelRuqSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireMessageRecord(data);
   Uid uid = 0;
   const DWORD folder_number = ResolveMessage(item, uid).folder_number;
@@ -436,7 +436,7 @@ QVRESULT CKelRuqSMSContent::SendMessage(const PreparedMessage& prepared, DWORD o
 }
 
 // A message on the phone is never changed: a write with an identifier does nothing.
-QVRESULT CKelRuqSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
+Success CKelRuqSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
   if (item.id) {
     ResolveUid(item);
     return QV_OK;
@@ -470,7 +470,7 @@ QVRESULT CKelRuqSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteO
 
 // ---- Deleting.
 
-QVRESULT CKelRuqSMSContent::DeleteItem(const ItemRef& item) {
+Success CKelRuqSMSContent::DeleteItem(const ItemRef& item) {
   Uid uid = 0;
   const DWORD folder_number = ResolveMessage(item, uid).folder_number;
   if (uid == 0) return QV_OK;

@@ -35,7 +35,7 @@ SmsType TypeOf(const CA_DATA_MESSAGE& message) {
 
 }  // namespace
 
-QVRESULT CKelFtSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
+Success CKelFtSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
   if (!files().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const DWORD folder = WritableFolder(item);
   const WrittenRecord<CA_DATA_MESSAGE> message(GetContentType(), data);
