@@ -66,16 +66,15 @@ struct WriteOptions {
 // Failure of their parts through CodeOfFailure. Every other operation, the life cycle (Open,
 // Close, OpenContentDatabase, Connect) included, answers QV_OK or another success only (a Success;
 // Close keeps the QVRESULT of every handle), and throws every failure as a Failure: those it finds
-// itself and those that its parts (the phone, the database, a codec) answer as codes. So a caller reads an operation's failure in one place. The
-// exports read it through their Guard. A caller that branches on a failure, or goes on after one,
-// reads it through CodeOfFailure: each operation of a commit (CommitRun), the combined phonebook's
-// caller groups, the phone's read after a failed stored one (ReadStoredOrFromPhone), a message
-// read from its other files, each item of a mirrored listing, the backup workers. Any other caller
-// lets it pass. Memory running out and faults of ours are no result and go on to the boundary.
-// What Disconnect throws is dropped. Each protected helper says whether it answers its failure or
-// throws it.
-// Operations come one at a time, and only while the connection is open.
-// The phone's threads may use the notification functions and the tables.
+// itself and those that its parts (the phone, the database, a codec) answer as codes. So a caller
+// reads an operation's failure in one place. The exports read it through their Guard. A caller that
+// branches on a failure, or goes on after one, reads it through CodeOfFailure: each operation of a
+// commit (CommitRun), the combined phonebook's caller groups, the phone's read after a failed
+// stored one (ReadStoredOrFromPhone), a message read from its other files, each item of a mirrored
+// listing, the backup workers. Any other caller lets it pass. Memory running out and faults of ours
+// are no result and go on to the boundary. What Disconnect throws is dropped. Each protected helper
+// says whether it answers its failure or throws it. Operations come one at a time, and only while
+// the connection is open. The phone's threads may use the notification functions and the tables.
 class CContentConnectionBase : public CHandleBaseCA {
  public:
   CContentConnectionBase();
