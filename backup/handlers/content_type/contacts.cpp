@@ -73,9 +73,9 @@ QVRESULT ListCallerGroups(CDECTHandler& handler, OpenContent& open, ItemList& gr
   const bool feature_phone = handler.platform().feature_phone;
   const QVRESULT opened =
       OpenFor(handler, CA_CONTENT_CALLER_GROUPS, DE_CONTENT_CONTACTS,
-              feature_phone ? std::nullopt : std::optional<DWORD>(kCallerGroupsPart), open);
+              feature_phone ? std::nullopt : std::optional<DWORD>(DE_SUB_CALLER_GROUPS), open);
   if (Failed(opened)) return opened;
-  handler.bridge().SetOperation(DE_CONTENT_CONTACTS, kCallerGroupsPart, handler.operation());
+  handler.bridge().SetOperation(DE_CONTENT_CONTACTS, DE_SUB_CALLER_GROUPS, handler.operation());
   return CodeOfFailure([&] {
     Folder root;
     open.connection->GetFolderInfo2(CA_LIST_DATABASE_ONLY, root);
@@ -287,7 +287,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
       for (size_t i = 0; i < stored.size(); ++i) {
         handler.Report({.notify_class = DE_NOTIFY_FAILURE,
                         .content = DE_CONTENT_CONTACTS,
-                        .value1 = kCallerGroupsPart,
+                        .value1 = DE_SUB_CALLER_GROUPS,
                         .value2 = result});
       }
     }
@@ -297,7 +297,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
 
-  RecordWrites writes(handler, DE_CONTENT_CONTACTS, kCallerGroupsPart);
+  RecordWrites writes(handler, DE_CONTENT_CONTACTS, DE_SUB_CALLER_GROUPS);
   for (const GroupRecord& group : stored) {
     if (result != QV_OK) break;
     std::vector<CA_ITEM_ID> ids;
@@ -315,7 +315,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
       if (handler.CheckStepResult(result) == QV_OK) {
         handler.Report({.notify_class = DE_NOTIFY_FAILURE,
                         .content = DE_CONTENT_CONTACTS,
-                        .value1 = kCallerGroupsPart,
+                        .value1 = DE_SUB_CALLER_GROUPS,
                         .value2 = result});
       }
       return result;
@@ -324,7 +324,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   if (open.buffer->GetOperationCount() == 0) return QV_OK;
   CommitResults results;
   // Many phones have no groups, so their commit goes unreported.
-  return handler.CommitRestore(open, DE_CONTENT_CONTACTS, kCallerGroupsPart, results,
+  return handler.CommitRestore(open, DE_CONTENT_CONTACTS, DE_SUB_CALLER_GROUPS, results,
                                /*quiet=*/true);
 }
 
@@ -333,7 +333,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
 QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
   ContentNotices notices(handler, DE_CONTENT_CONTACTS);
   QVRESULT result = InSection(handler, kContactsSection, [&] {
-    return BackUpItemList(handler, DE_CONTENT_CONTACTS, kContactsPart);
+    return BackUpItemList(handler, DE_CONTENT_CONTACTS, DE_SUB_CONTACTS);
   });
   const bool has_groups = handler.platform().feature_phone
                               ? handler.device().access.caller_groups != Access::kNone
@@ -366,7 +366,7 @@ QVRESULT RestoreContacts(CDECTHandler& handler, DWORD) {
   QVRESULT result = QV_OK;
   if (handler.file().info().ct.content & DE_CONTENT_CONTACTS) {
     result = FromSection(handler, kContactsSection, [&] {
-      return RestoreItemList(handler, DE_CONTENT_CONTACTS, kContactsPart);
+      return RestoreItemList(handler, DE_CONTENT_CONTACTS, DE_SUB_CONTACTS);
     });
     // After any other failure of the contacts the phone's groups are left alone.
     if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
