@@ -173,6 +173,25 @@ void FaultSweepTest::BackUpOnce(const std::string& kind, Outcome (*back_up)(Faul
   backups_[kind] = PcFile(kBackup).value();
 }
 
+FaultSweepTest::FileTree FaultSweepTest::MakePhoneOnce(const std::string& kind,
+                                                       StringView device_id,
+                                                       const std::function<FileTree()>& make) {
+  const fs::path folder = sandbox_.simulator_home() / qvapi::ToUtf8(device_id);
+  const fs::path image = sandbox_.root() / "phone images" / kind;
+  if (const auto made = phone_images_.find(kind); made != phone_images_.end()) {
+    qvsim::ForgetPhones();
+    fs::remove_all(folder);
+    fs::create_directories(folder.parent_path());
+    fs::copy(image, folder, fs::copy_options::recursive);
+    return made->second;
+  }
+  FileTree answer = make();
+  qvsim::ForgetPhones();  // Its database is whole on disk once it is closed.
+  fs::create_directories(image.parent_path());
+  fs::copy(folder, image, fs::copy_options::recursive);
+  return phone_images_[kind] = std::move(answer);
+}
+
 void FaultSweepTest::RemakePhone(std::string_view profile, const qvsim::Settings& overrides,
                                  StringView device_id) {
   qvsim::ForgetPhones();
