@@ -24,7 +24,7 @@ wine_apart = cmake/$(1) wineboot </dev/null >/dev/null 2>&1
 run_tests = ctest --test-dir build/$(1) -j$(JOBS) --output-on-failure --no-tests=error
 # The sweep's rows over every content at once fail each of thousands of phone calls in turn, and
 # take many minutes each: `make sweep` runs them, apart from the everyday suite, each row in a
-# program of its own, SWEEP_JOBS at a time. A row's program grows to a few GB under ASan.
+# program of its own, SWEEP_JOBS at a time. A row's program takes up to a GB or two under ASan.
 LONG_SWEEP_ROWS := everycontent|clearingrestoreontoitsitems
 SWEEP_FILTER := *everycontent*:*clearingrestoreontoitsitems*
 SWEEP_JOBS ?= 2

@@ -8,6 +8,7 @@
 #include "peers/vexulink.h"
 #include "platform/posix/testing.h"
 #include "simulator/core/calls/listeners.h"
+#include "simulator/core/phone/installation.h"
 #include "simulator/core/phone/phone.h"
 #include "tests/support/result_names.h"
 
@@ -171,6 +172,15 @@ void FaultSweepTest::BackUpOnce(const std::string& kind, Outcome (*back_up)(Faul
   const Outcome outcome = back_up(*this);
   ASSERT_TRUE(outcome.clean()) << outcome;
   backups_[kind] = PcFile(kBackup).value();
+}
+
+void FaultSweepTest::KeepModulesLoaded() {
+  if (!kept_modules_.empty()) return;
+  for (const WCHAR* file :
+       {QVTEXT("RuqAPI.dll"), QVTEXT("Zimbrel.dll"), QVTEXT("HLVX_WEMBAPI.dll")}) {
+    kept_modules_.emplace_back(LoadLibraryW(qvsim::ModulePath(file).c_str()));
+    ASSERT_TRUE(kept_modules_.back()) << qvapi::ToUtf8(file);
+  }
 }
 
 FaultSweepTest::FileTree FaultSweepTest::MakePhoneOnce(const std::string& kind,

@@ -91,6 +91,10 @@ class FaultSweepTest : public PhoneTest {
   // from the same file.
   void BackUpOnce(const std::string& kind, Outcome (*back_up)(FaultSweepTest&));
   bool HasPcFolder(std::string_view path) const;
+  // Keeps the simulator's modules loaded until the sweep ends, so that its runs load none anew:
+  // under ASan a module's loading costs more than a short run, and keeps memory that it never
+  // gives back. The other rows, and the suite, still see the modules unloaded after each session.
+  void KeepModulesLoaded();
   // Puts the phone in place that `make` made at its first call, and answers what `make` answered
   // then: making a phone with samples costs more than most runs, and every run starts from it.
   FileTree MakePhoneOnce(const std::string& kind, StringView device_id,
@@ -128,7 +132,8 @@ class FaultSweepTest : public PhoneTest {
   const qvapi::ComApartment apartment_;               // File export reads its settings through COM.
   std::map<std::string, int64_t> counts_of_library_;  // What its initialisation holds.
   std::map<std::string, std::string> backups_;
-  std::map<std::string, FileTree> phone_images_;  // What `make` answered, by kind.
+  std::map<std::string, FileTree> phone_images_;   // What `make` answered, by kind.
+  std::vector<qvapi::UniqueModule> kept_modules_;  // Freed once the library has ended.
   unsigned spare_phones_ = 0;
 };
 

@@ -379,6 +379,7 @@ Outcome EveryContentRestore(FaultSweepTest& test, const WCHAR* device_id) {
 // The sampled phone and its items, made at the sweep's first run and put back at each later one.
 template <const char* kProfile, const Served& kServed>
 Tally PrepareSampledPhone(FaultSweepTest& test, const WCHAR* device_id) {
+  test.KeepModulesLoaded();
   const std::string kind = std::string(kProfile) + " " + qvapi::ToUtf8(device_id);
   return test.MakePhoneOnce(kind, device_id, [&] {
     MakeSampledPhone<kServed>(test, kProfile, device_id);
