@@ -53,7 +53,7 @@ sweep: linux-packages
 	  | awk '/^[^ ]/ { suite = $$1 } /^  / { print suite $$1 }' \
 	  | xargs -P $(SWEEP_JOBS) -I '{}' sh -c 'build/asan/bin/system_tests --gtest_brief=1 \
 	      --gtest_filter={} >"build/asan/sweep/$$(echo {} | tr / .).log" 2>&1 \
-	      || { cat "build/asan/sweep/$$(echo {} | tr / .).log"; exit 1; }'
+	      && echo "passed {}" || { cat "build/asan/sweep/$$(echo {} | tr / .).log"; exit 1; }'
 
 release: linux-packages
 	$(call build,release,examples simulator)
