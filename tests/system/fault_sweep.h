@@ -92,8 +92,8 @@ class FaultSweepTest : public PhoneTest {
   void BackUpOnce(const std::string& kind, Outcome (*back_up)(FaultSweepTest&));
   bool HasPcFolder(std::string_view path) const;
   // Keeps the simulator's modules loaded until the sweep ends, so that its runs load none anew:
-  // under ASan a module's loading costs more than a short run, and keeps memory that it never
-  // gives back. The other rows, and the suite, still see the modules unloaded after each session.
+  // under ASan loading them took half of each run, and the process kept memory at each loading.
+  // The other rows, and the suite, still see the modules unloaded after each session.
   void KeepModulesLoaded();
   // Puts the phone in place that `make` made at its first call, and answers what `make` answered
   // then: making a phone with samples costs more than most runs, and every run starts from it.
