@@ -23,8 +23,11 @@ build = cmake --preset $(1) --log-level=WARNING >/dev/null && ninja -C build/$(1
 wine_apart = cmake/$(1) wineboot </dev/null >/dev/null 2>&1
 run_tests = ctest --test-dir build/$(1) -j$(JOBS) --output-on-failure --no-tests=error
 # The sweep's rows over every content at once fail each of thousands of phone calls in turn, and
-# take many minutes each: `make sweep` runs them, apart from the everyday suite.
+# take many minutes each: `make sweep` runs them, apart from the everyday suite, each row in a
+# program of its own, SWEEP_JOBS at a time. A row's program takes up to a GB or two under ASan.
 LONG_SWEEP_ROWS := everycontent|clearingrestoreontoitsitems
+SWEEP_FILTER := *everycontent*:*clearingrestoreontoitsitems*
+SWEEP_JOBS ?= 2
 
 .PHONY: demo readme test sweep release windows tsan fuzz bench format check-format lint check \
   linux-packages windows-packages clang-packages
@@ -45,7 +48,12 @@ test: linux-packages
 
 sweep: linux-packages
 	$(call build,asan,system_tests)
-	build/asan/bin/system_tests --gtest_brief=1 --gtest_filter='*everycontent*:*clearingrestoreontoitsitems*'
+	@rm -rf build/asan/sweep && mkdir -p build/asan/sweep && \
+	build/asan/bin/system_tests --gtest_list_tests --gtest_filter='$(SWEEP_FILTER)' \
+	  | awk '/^[^ ]/ { suite = $$1 } /^  / { print suite $$1 }' \
+	  | xargs -P $(SWEEP_JOBS) -I '{}' sh -c 'build/asan/bin/system_tests --gtest_brief=1 \
+	      --gtest_filter={} >"build/asan/sweep/$$(echo {} | tr / .).log" 2>&1 \
+	      && echo "passed {}" || { cat "build/asan/sweep/$$(echo {} | tr / .).log"; exit 1; }'
 
 release: linux-packages
 	$(call build,release,examples simulator)

@@ -8,6 +8,7 @@
 #include "peers/vexulink.h"
 #include "platform/posix/testing.h"
 #include "simulator/core/calls/listeners.h"
+#include "simulator/core/phone/installation.h"
 #include "simulator/core/phone/phone.h"
 #include "tests/support/result_names.h"
 
@@ -171,6 +172,34 @@ void FaultSweepTest::BackUpOnce(const std::string& kind, Outcome (*back_up)(Faul
   const Outcome outcome = back_up(*this);
   ASSERT_TRUE(outcome.clean()) << outcome;
   backups_[kind] = PcFile(kBackup).value();
+}
+
+void FaultSweepTest::KeepModulesLoaded() {
+  if (!kept_modules_.empty()) return;
+  for (const WCHAR* file :
+       {QVTEXT("RuqAPI.dll"), QVTEXT("Zimbrel.dll"), QVTEXT("HLVX_WEMBAPI.dll")}) {
+    kept_modules_.emplace_back(LoadLibraryW(qvsim::ModulePath(file).c_str()));
+    ASSERT_TRUE(kept_modules_.back()) << qvapi::ToUtf8(file);
+  }
+}
+
+FaultSweepTest::FileTree FaultSweepTest::MakePhoneOnce(const std::string& kind,
+                                                       StringView device_id,
+                                                       const std::function<FileTree()>& make) {
+  const fs::path folder = sandbox_.simulator_home() / qvapi::ToUtf8(device_id);
+  const fs::path image = sandbox_.root() / "phone images" / kind;
+  if (const auto made = phone_images_.find(kind); made != phone_images_.end()) {
+    qvsim::ForgetPhones();
+    fs::remove_all(folder);
+    fs::create_directories(folder.parent_path());
+    fs::copy(image, folder, fs::copy_options::recursive);
+    return made->second;
+  }
+  FileTree answer = make();
+  qvsim::ForgetPhones();  // Its database is whole on disk once it is closed.
+  fs::create_directories(image.parent_path());
+  fs::copy(folder, image, fs::copy_options::recursive);
+  return phone_images_[kind] = std::move(answer);
 }
 
 void FaultSweepTest::RemakePhone(std::string_view profile, const qvsim::Settings& overrides,

@@ -91,6 +91,14 @@ class FaultSweepTest : public PhoneTest {
   // from the same file.
   void BackUpOnce(const std::string& kind, Outcome (*back_up)(FaultSweepTest&));
   bool HasPcFolder(std::string_view path) const;
+  // Keeps the simulator's modules loaded until the sweep ends, so that its runs load none anew:
+  // under ASan loading them took half of each run, and the process kept memory at each loading.
+  // The other rows, and the suite, still see the modules unloaded after each session.
+  void KeepModulesLoaded();
+  // Puts the phone in place that `make` made at its first call, and answers what `make` answered
+  // then: making a phone with samples costs more than most runs, and every run starts from it.
+  FileTree MakePhoneOnce(const std::string& kind, StringView device_id,
+                         const std::function<FileTree()>& make);
 
   // A new phone of that profile, to look at what a backup holds, and answers its id. Each has an
   // id of its own, so the phones of the process stay as they are; all go before the next run.
@@ -124,6 +132,8 @@ class FaultSweepTest : public PhoneTest {
   const qvapi::ComApartment apartment_;               // File export reads its settings through COM.
   std::map<std::string, int64_t> counts_of_library_;  // What its initialisation holds.
   std::map<std::string, std::string> backups_;
+  std::map<std::string, FileTree> phone_images_;   // What `make` answered, by kind.
+  std::vector<qvapi::UniqueModule> kept_modules_;  // Freed once the library has ended.
   unsigned spare_phones_ = 0;
 };
 

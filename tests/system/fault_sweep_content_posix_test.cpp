@@ -376,10 +376,20 @@ Outcome EveryContentRestore(FaultSweepTest& test, const WCHAR* device_id) {
   return outcome;
 }
 
+// The sampled phone and its items, made at the sweep's first run and put back at each later one.
+template <const char* kProfile, const Served& kServed>
+Tally PrepareSampledPhone(FaultSweepTest& test, const WCHAR* device_id) {
+  test.KeepModulesLoaded();
+  const std::string kind = std::string(kProfile) + " " + qvapi::ToUtf8(device_id);
+  return test.MakePhoneOnce(kind, device_id, [&] {
+    MakeSampledPhone<kServed>(test, kProfile, device_id);
+    return EveryItem(device_id);
+  });
+}
+
 template <const char* kProfile, const Served& kServed>
 void PrepareEveryContentBackup(FaultSweepTest& test) {
-  MakeSampledPhone<kServed>(test, kProfile, FaultSweepTest::kDeviceId);
-  test.items_before_ = EveryItem(FaultSweepTest::kDeviceId);
+  test.items_before_ = PrepareSampledPhone<kProfile, kServed>(test, FaultSweepTest::kDeviceId);
 }
 
 template <const char* kProfile, const Served& kServed>
@@ -402,8 +412,8 @@ template <const char* kProfile, const Served& kServed>
 void PrepareEveryContentRestore(FaultSweepTest& test) {
   PrepareEveryContentBackup<kProfile, kServed>(test);
   test.BackUpOnce(std::string("every content ") + kProfile, EveryContentBackUp<kServed>);
-  MakeSampledPhone<kServed>(test, kProfile, FaultSweepTest::kOtherDeviceId);
-  test.other_items_before_ = EveryItem(FaultSweepTest::kOtherDeviceId);
+  test.other_items_before_ =
+      PrepareSampledPhone<kProfile, kServed>(test, FaultSweepTest::kOtherDeviceId);
 }
 
 template <const Served& kServed>
