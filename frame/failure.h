@@ -39,9 +39,12 @@ class Failure {
 };
 
 // The last Failure that CodeOfFailure turned into a code on this thread, since the thread's
-// boundary (a Guard) last began or ended. A code that a step answered and its caller then raises
-// again is the same failure: ThrowIfFailed raises it with the origin kept here, so that what a
-// boundary reports names the line that first failed, not the hop. Only the origin depends on it.
+// boundary (a Guard) last began or ended and since a step last succeeded. A code that a step
+// answered and its caller then raises again, or a boundary answers, is the same failure:
+// ThrowIfFailed raises it with the origin kept here, and Guard reports it so, so that a report
+// names the line that first failed, not the hop. It matches by code alone, so a step's success
+// forgets it: a failure that a caller dropped lends its origin to no later one once work has gone
+// on. Only the origin depends on it.
 class CaughtFailure {
  public:
   static void Note(const Failure& failure) { last_ = failure; }
@@ -96,9 +99,12 @@ QVRESULT CodeOfFailure(Body&& body) {
   try {
     if constexpr (std::is_void_v<decltype(body())>) {
       body();
+      CaughtFailure::Forget();
       return QV_OK;
     } else {
-      return CodeOf(body());
+      const QVRESULT result = CodeOf(body());
+      if (Succeeded(result)) CaughtFailure::Forget();
+      return result;
     }
   } catch (const Failure& failure) {
     CaughtFailure::Note(failure);

@@ -370,12 +370,12 @@ class CContentConnectionBase : public CHandleBaseCA {
   // stored item is given what the database does not keep (FinishStoredRecord). Under
   // CA_READ_DATABASE_ONLY a failure of the database is the read's, unless the content's rule looks
   // on the phone after it: then only a failure of the phone too tells it. Answers a success and
-  // throws the failure, the database's or that of `read_phone`, which may answer or throw it.
+  // throws the failure, the database's or that of `read_phone`, which throws it too.
   template <class PhoneRead>
-  QVRESULT ReadStoredOrFromPhone(const ItemRef& item, Uid uid, DWORD options, ItemData data,
-                                 PhoneRead&& read_phone) {
+  Success ReadStoredOrFromPhone(const ItemRef& item, Uid uid, DWORD options, ItemData data,
+                                PhoneRead&& read_phone) {
     const std::optional<QVRESULT> stored = ReadFromDatabase(uid, options, data);
-    if (!stored) return ThrowIfFailed(read_phone());
+    if (!stored) return read_phone();
     if (Failed(*stored) && !database_failure_rule().final_for_read) {
       if (Succeeded(CodeOfFailure(read_phone))) return QV_OK;
       ThrowError(*stored);

@@ -33,7 +33,7 @@ class WrittenRecord {
 // Hands what was read from the phone to an empty record of either format. Answers QV_OK or the
 // converter's success, and throws its failure.
 template <class Record>
-QVRESULT DeliverRecord(ContentType type, Owned<Record> record, ItemData data) {
+Success DeliverRecord(ContentType type, Owned<Record> record, ItemData data) {
   if (data.IsVersit()) {
     return ThrowIfFailed(
         ConvertToVersit(*VersitKindOf(type), record.get(), &data.As<CA_DATA_VERSIT>()));

@@ -36,8 +36,8 @@ bool CKelContentBase::IsMirrorCurrent(const ListedItem& item) {
          stored.stamp == item.stamp;
 }
 
-QVRESULT CKelContentBase::MirrorListing(Uid folder_uid, std::span<const ListedItem> listed,
-                                        const MirrorSource& source) {
+Success CKelContentBase::MirrorListing(Uid folder_uid, std::span<const ListedItem> listed,
+                                       const MirrorSource& source) {
   if (!opened()) return QV_OK;
 
   std::vector<Uid> present;
@@ -58,14 +58,14 @@ QVRESULT CKelContentBase::MirrorListing(Uid folder_uid, std::span<const ListedIt
   return QV_OK;
 }
 
-QVRESULT CKelContentBase::MirrorListing(Uid folder_uid, std::span<const Uid> listed,
-                                        const MirrorSource& source) {
+Success CKelContentBase::MirrorListing(Uid folder_uid, std::span<const Uid> listed,
+                                       const MirrorSource& source) {
   std::vector<ListedItem> items;
   for (const Uid uid : listed) items.push_back({uid});
   return MirrorListing(folder_uid, items, source);
 }
 
-QVRESULT CKelContentBase::MirrorItem(Uid folder_uid, const DBItem& item) {
+Success CKelContentBase::MirrorItem(Uid folder_uid, const DBItem& item) {
   return opened() ? ThrowIfFailed(database().WriteItemToDatabase(folder_uid, item)) : QV_OK;
 }
 

@@ -39,7 +39,8 @@ class CKelContentBase : public CContentConnectionBase {
   explicit CKelContentBase(FolderDepth depth) : depth_(depth) {}
 
   // The phone's part of GetIDList: fills `items` through AddListedItems, then calls MirrorListing.
-  virtual QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) = 0;
+  // Throws its failures.
+  virtual Success ListFromPhone(const CFolderIDData& folder, ItemList& items) = 0;
 
   // Whether GetIDList may list the folder at all, from the database or the phone. Where it may
   // not, the answer is QV_ERR_NOT_FOUND.
@@ -59,8 +60,9 @@ class CKelContentBase : public CContentConnectionBase {
   struct MirrorSource {
     DataFormat format = DataFormat::kVersit;
 
-    // Fills an empty record from the phone. Any answer but QV_OK, thrown too, skips the item.
-    std::function<QVRESULT(const ListedItem& item, ItemData data)> read;
+    // Fills an empty record from the phone, and throws its failure. Any answer but QV_OK skips the
+    // item, as a failure does.
+    std::function<Success(const ListedItem& item, ItemData data)> read;
 
     // Optional: the failures of `read` that end the mirror, leaving the database as it was.
     std::function<bool(QVRESULT failure)> is_fatal = {};
@@ -70,12 +72,12 @@ class CKelContentBase : public CContentConnectionBase {
   // stamp is the stored one, and keeps its old record when that fails. Throws the database's
   // failure to write, and a fatal failure. A listing whose mirror's failure is not its own reads it
   // through CodeOfFailure.
-  QVRESULT MirrorListing(Uid folder_uid, std::span<const ListedItem> listed,
-                         const MirrorSource& source);
-  QVRESULT MirrorListing(Uid folder_uid, std::span<const Uid> listed, const MirrorSource& source);
+  Success MirrorListing(Uid folder_uid, std::span<const ListedItem> listed,
+                        const MirrorSource& source);
+  Success MirrorListing(Uid folder_uid, std::span<const Uid> listed, const MirrorSource& source);
 
   // Throws the database's failure to write.
-  QVRESULT MirrorItem(Uid folder_uid, const DBItem& item);
+  Success MirrorItem(Uid folder_uid, const DBItem& item);
 
   // ---- References.
 

@@ -13,7 +13,7 @@ Success CMavCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, Ite
   const Uid uid = ResolveUid(item);
 
   return ReadStoredOrFromPhone(item, uid, options, data, [&] {
-    const QVRESULT result = ReadVersitItem(uid, data);
+    const Success result = ReadVersitItem(uid, data);
     if (data.IsRecord()) StampGroupMemberIds(data.As<CA_DATA_CALLER_GROUP>(), device_id());
     return result;
   });

@@ -91,8 +91,8 @@ QVRESULT CPIMSyncConnBase::StartOperation(DWORD mode,
 
 // ---- Listing and reading.
 
-QVRESULT CPIMSyncConnBase::Synchronize(DWORD mode,
-                                       std::span<const StoreOperation* const> operations) {
+Success CPIMSyncConnBase::Synchronize(DWORD mode,
+                                      std::span<const StoreOperation* const> operations) {
   const QVRESULT result = StartOperation(mode, operations);
   WaitForNotifications();
   return ThrowIfFailed(MapHandlerError(result));
@@ -103,7 +103,7 @@ Success CPIMSyncConnBase::RefreshContent(DWORD mode) {
   return Synchronize(GetContentType() == ContentType::kFiles ? mode : PIM_MODE_DEFAULT, {});
 }
 
-QVRESULT CPIMSyncConnBase::RunOperation(const StoreRequest& request) {
+Success CPIMSyncConnBase::RunOperation(const StoreRequest& request) {
   const StoreOperation operation = GetDataStoreHandler().Prepare(request);
   const StoreOperation* const operations[] = {&operation};
   return Synchronize(PIM_MODE_DEFAULT, operations);
@@ -128,8 +128,8 @@ Success CPIMSyncConnBase::GetIDList(DWORD folder_id, DWORD options, ItemList& it
   return ListFromHandler(folder_id, options, items);
 }
 
-QVRESULT CPIMSyncConnBase::ListFromHandler(DWORD folder_id, DWORD options, ItemList& items,
-                                           std::optional<StringView> handler_folder) {
+Success CPIMSyncConnBase::ListFromHandler(DWORD folder_id, DWORD options, ItemList& items,
+                                          std::optional<StringView> handler_folder) {
   if (options != kListWithoutRefresh) {
     if (const QVRESULT refreshed = RefreshContent(options).code(); refreshed != QV_OK)
       return refreshed;
@@ -138,7 +138,7 @@ QVRESULT CPIMSyncConnBase::ListFromHandler(DWORD folder_id, DWORD options, ItemL
   return QV_OK;
 }
 
-QVRESULT CPIMSyncConnBase::ReadVersitItem(Uid uid, ItemData data) const {
+Success CPIMSyncConnBase::ReadVersitItem(Uid uid, ItemData data) const {
   const StoreItem item = GetDataStoreHandler().ReadHandlerItem(uid);
   if (data.IsVersit()) {
     AssignBytes(data.As<CA_DATA_VERSIT>(), item.body);

@@ -46,12 +46,12 @@ class CPIMSyncConnBase : public CContentConnectionBase,
   DataStore GetDataStoreHandler() const;
 
   // The phone's part of GetIDList. Without a handler's folder, it lists the whole store.
-  QVRESULT ListFromHandler(DWORD folder_id, DWORD options, ItemList& items,
-                           std::optional<StringView> handler_folder = {});
+  Success ListFromHandler(DWORD folder_id, DWORD options, ItemList& items,
+                          std::optional<StringView> handler_folder = {});
 
   // Reads a Versit item into an empty record of either format. Answers the converter's success,
   // which may be partial.
-  QVRESULT ReadVersitItem(Uid uid, ItemData data) const;
+  Success ReadVersitItem(Uid uid, ItemData data) const;
 
   // Throws QV_ERR_INVALID_PARAMETER for a reference without an identifier whose folder is unknown.
   void RequireKnownFolder(const ItemRef& item);
@@ -74,7 +74,7 @@ class CPIMSyncConnBase : public CContentConnectionBase,
   void RenameHandlerFolder(StringView path, StringView name, ByteView payload = {});
 
   // Carries one change out at once, outside any commit, and answers as RefreshContent does.
-  QVRESULT RunOperation(const StoreRequest& request);
+  Success RunOperation(const StoreRequest& request);
 
  private:
   struct PendingOperation {
@@ -89,7 +89,7 @@ class CPIMSyncConnBase : public CContentConnectionBase,
   // Answers the handler's code as it is, or the code that stopped the call before it, and throws
   // no Failure: its callers map it.
   QVRESULT StartOperation(DWORD mode, std::span<const StoreOperation* const> operations);
-  QVRESULT Synchronize(DWORD mode, std::span<const StoreOperation* const> operations);
+  Success Synchronize(DWORD mode, std::span<const StoreOperation* const> operations);
   bool IsProgressDue(DWORD percent);
   std::optional<ItemRef> MakeChangeRecord(const WCHAR* id, const WCHAR* folder) const;
 

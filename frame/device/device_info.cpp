@@ -257,7 +257,7 @@ bool CHLVXDeviceInfo::IsEarlyListPhone() const {
 QVRESULT CDeviceHandler::GetContentAccessTable(AccessTable& table, DWORD options) const {
   table = {.device_type = device_type, .platform_value = platform_value};
   if (IsFeaturePhone()) {
-    FillFeaturePhoneAccess(*this, (options & kNewAccessOption) != 0, table);
+    FillFeaturePhoneAccess(*this, (options & CA_OPEN_NEW_ACCESS) != 0, table);
   } else if (IsSmartphone()) {
     FillSmartphoneAccess(*this, table);
   } else {

@@ -1,6 +1,8 @@
 // What a connected phone is, and which implementation serves each of its contents.
 #pragma once
 
+#include <qvapi/content.h>
+
 #include <cstdint>
 
 #include "frame/device/connectivity.h"
@@ -89,11 +91,9 @@ struct AccessTable {
   Access caller_groups = Access::kNone;
 };
 
-// In the options of GetContentAccessTable: prefer the PIM access handler on feature phones too.
-inline constexpr DWORD kNewAccessOption = 0x80000000;
-
 struct CDeviceHandler : CHLVXDeviceInfo {
-  // QV_ERR_DEVICE_NOT_SUPPORTED for an unserved device type.
+  // QV_ERR_DEVICE_NOT_SUPPORTED for an unserved device type. CA_OPEN_NEW_ACCESS in `options`
+  // prefers the PIM access handler on feature phones too.
   QVRESULT GetContentAccessTable(AccessTable& table, DWORD options) const;
 };
 

@@ -19,9 +19,11 @@ void ReportAtBoundary(QVRESULT code, const Origin* origin) noexcept;
 // The one boundary that turns exceptions into codes. It stands at the exports, where one of our
 // threads starts its work, and where a peer or a caller's call-out meets the library; nowhere
 // else. Runs `body` and answers its result (QV_OK when it has none), the code of the Failure it
-// threw, QV_ERR_OUT_OF_MEMORY when memory ran out, or QV_ERR_FAILED for any other exception.
+// threw, QV_ERR_OUT_OF_MEMORY when memory ran out, or QV_ERR_FAILED for any other exception. A
+// failure that the body answered is reported too: from where a step of it first raised that code
+// (CaughtFailure), else from `boundary`, the boundary's own line.
 template <class Body>
-QVRESULT Guard(Body&& body) noexcept {
+QVRESULT Guard(Body&& body, Origin boundary = Origin::Here()) noexcept {
   const ProbeScope probes;
   CaughtFailure::Forget();
   const auto answer = [](QVRESULT code, const Origin* origin) {
@@ -36,6 +38,10 @@ QVRESULT Guard(Body&& body) noexcept {
       return QV_OK;
     } else {
       const QVRESULT result = CodeOf(body());
+      if (Failed(result)) {
+        const Origin origin = CaughtFailure::OriginOf(result, boundary);
+        return answer(result, &origin);
+      }
       CaughtFailure::Forget();
       return result;
     }

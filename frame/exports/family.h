@@ -40,25 +40,30 @@ class Family {
 
   // Runs `body` (see Guard) on the object behind `handle`, counted as a call in flight. The type of
   // the body's parameter names the registry and the class that the object must have; for any
-  // other handle the answer is QV_ERR_INVALID_HANDLE.
+  // other handle the answer is QV_ERR_INVALID_HANDLE. `origin`, the export's line, is where a
+  // failure that no step raised is said to come from.
   template <class Body>
-  QVRESULT Call(const void* handle, Body&& body) noexcept {
+  QVRESULT Call(const void* handle, Body&& body, Origin origin = Origin::Here()) noexcept {
     using Object = typename decltype(ParameterOf(&std::decay_t<Body>::operator()))::type;
-    return Guard([&] {
-      const InFlight call(*this);
-      const HandleUse use = Object::Registry().Use(handle);
-      return body(use.As<Object>());
-    });
+    return Guard(
+        [&] {
+          const InFlight call(*this);
+          const HandleUse use = Object::Registry().Use(handle);
+          return body(use.As<Object>());
+        },
+        origin);
   }
 
   // The body of a close export: HandleRegistry::Close, for a handle whose object is an `Object`.
   template <class Object>
-  QVRESULT Close(const void* handle) noexcept {
-    return Guard([&] {
-      const InFlight call(*this);
-      Object::Registry().Use(handle).template As<Object>();
-      return Object::Registry().Close(handle);
-    });
+  QVRESULT Close(const void* handle, Origin origin = Origin::Here()) noexcept {
+    return Guard(
+        [&] {
+          const InFlight call(*this);
+          Object::Registry().Use(handle).template As<Object>();
+          return Object::Registry().Close(handle);
+        },
+        origin);
   }
 
  private:

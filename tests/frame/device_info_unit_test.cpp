@@ -115,11 +115,11 @@ TEST_F(DeviceInfoTest, AccessTable) {
   };
   const Case cases[] = {
       {"kel-messages", no_calendar, 0, "1:10110100"},
-      {"kel-messages", no_calendar, kNewAccessOption, "1:10111100"},
+      {"kel-messages", no_calendar, CA_OPEN_NEW_ACCESS, "1:10111100"},
       {"kel-files", no_notes, 0, "2:22121001"},
-      {"kel-files", no_notes, kNewAccessOption, "2:22321001"},
+      {"kel-files", no_notes, CA_OPEN_NEW_ACCESS, "2:22321001"},
       {"kel-files", cdma, 0, "2:00121101"},
-      {"kel-files", cdma, kNewAccessOption, "2:22321001"},
+      {"kel-files", cdma, CA_OPEN_NEW_ACCESS, "2:22321001"},
       {"kel-messages", cdma, 0, "1:00101100"},
       {"kel-files", refused, 0, "1:00101100"},
       {"mav-secure", sms_only, 0, "0:30333033"},

@@ -18,6 +18,7 @@ using testing::AllOf;
 using testing::Contains;
 using testing::EndsWith;
 using testing::IsSupersetOf;
+using testing::Not;
 using testing::StartsWith;
 using testing::UnorderedElementsAre;
 
@@ -139,6 +140,19 @@ TEST_F(FolderSyncTest, PreDeleteAnswerCanCancelTheRun) {
   Heard(FOLDERSYNC_NOTIFY_DELETE_CANCELLED, 0);
   EXPECT_EQ(PcTree("pc"), pc);
   EXPECT_EQ(PhoneTree("C:\\Data"), phone);
+}
+
+// An answer that names no rule deletes, whatever its value: 0x81000001 was once taken for the
+// call-out's failure, which keeps the file and reports it.
+TEST_F(FolderSyncTest, PreDeleteAnswerThatNamesNoRuleDeletes) {
+  PutPcFile("pc/gone.txt", "gone", kNoon);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  phone_files().Delete(QVTEXT("C:\\Data\\gone.txt"));
+  Heard();
+  FolderSyncItemRegisterFilePreDeleteCallback(item_1_, FOLDERSYNC_REGISTER, Answer<0x81000001>);
+  ASSERT_EQ(Synchronize(), QV_OK);
+  EXPECT_THAT(Heard(), Not(Contains(StartsWith("file failed"))));
+  EXPECT_FALSE(PcHas("pc/gone.txt"));
 }
 
 TEST_F(FolderSyncTest, PreDeleteInterfaceSavesFilesButCannotReportAFolder) {

@@ -1,6 +1,7 @@
 #include "transfer/sync/computer_item.h"
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "frame/date_time.h"
@@ -218,7 +219,7 @@ Success CComputerSyncItem::CopyListingLogToComputer(const String& name, StringVi
   return QV_OK;
 }
 
-DWORD CComputerSyncItem::CallOut(const SyncListNode& node) {
+DWORD CComputerSyncItem::PreDeleteAnswer(const SyncListNode& node) {
   if (IFolderSyncPreDelete* object = pre_delete_.object) {
     return node.file ? object->FilePreDelete(node.file) : object->FolderPreDelete(node.folder);
   }
@@ -229,18 +230,17 @@ DWORD CComputerSyncItem::CallOut(const SyncListNode& node) {
 }
 
 CFolderSyncItem::Verdict CComputerSyncItem::AskBeforeDeleting(const SyncListNode& node) {
-  constexpr DWORD kCallOutFailed = 0x81000001;
-  DWORD answer = kCallOutFailed;
-  Guard([&] { answer = qvapi::CallOut([&] { return CallOut(node); }); });
-  switch (answer) {
+  // Nothing, when the call-out failed.
+  std::optional<DWORD> answer;
+  Guard([&] { answer = CallOut([&] { return PreDeleteAnswer(node); }); });
+  if (!answer) return Verdict::kSkipAndReport;
+  switch (*answer) {
     case FOLDERSYNC_SKIP:
       return Verdict::kSkip;
     case FOLDERSYNC_CANCEL_RUN:
       return Verdict::kCancelRun;
     case FOLDERSYNC_SKIP_AND_REPORT:
       return node.file ? Verdict::kSkipAndReport : Verdict::kDelete;
-    case kCallOutFailed:
-      return Verdict::kSkipAndReport;
     default:
       return Verdict::kDelete;
   }

@@ -45,7 +45,9 @@ class CComputerSyncItem final : public CFolderSyncItem {
                          uint64_t& file_count, const std::function<void()>& opened = {});
 
   Verdict AskBeforeDeleting(const SyncListNode& node) override;
-  DWORD CallOut(const SyncListNode& node);
+  // What the caller's pre-delete call-out answers for the entry, FOLDERSYNC_DELETE when none is
+  // registered.
+  DWORD PreDeleteAnswer(const SyncListNode& node);
   QVRESULT Receive(CFolderSyncItem& source, const FileEntry& file,
                    const ReplaceCheck& replace_if) override;
   QVRESULT MakeFolder(const FolderEntry& folder) override;

@@ -1,8 +1,10 @@
 // The workers that every content of the content-type handler shares: its sections, its notices,
-// the opening and listing of a content, its item loop and its clearing.
+// the opening and listing of a content, its item loop, the counted lists of Versit records
+// (contacts and calendar entries) and its clearing.
 #include "backup/handlers/content_type/workers.h"
 
 #include "backup/core/file/sections.h"
+#include "backup/handlers/content_type/records.h"
 
 namespace qvapi {
 
@@ -118,6 +120,141 @@ QVRESULT BeginItemLoop(CDECTHandler& handler, DWORD target, DWORD content,
   handler.file().WriteDWord(static_cast<DWORD>(items.size()));
   return QV_OK;
 }
+
+// ---- Counted lists of Versit records.
+
+namespace {
+
+DWORD TargetOf(DWORD content) {
+  return content == DE_CONTENT_CONTACTS ? CA_CONTENT_CONTACTS : CA_CONTENT_CALENDAR;
+}
+
+}  // namespace
+
+QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
+  const bool feature_phone = handler.platform().feature_phone;
+  OpenContent open;
+  ItemList items;
+  QVRESULT result = BeginItemLoop(handler, TargetOf(content), content, feature_phone ? 0 : part,
+                                  part, open, items);
+  if (Failed(result)) return result;
+
+  DWORD stored = 0;
+  for (const ItemRef& item : items) {
+    if (!ContinueItems(handler, result)) break;
+    Owned<CA_DATA_VERSIT> versit;
+    QVRESULT read = open.buffer->ReadItem(item, 0, ItemData(versit));
+    if (feature_phone && handler.cancelled()) read = QV_ERR_CANCELLED;
+    if (feature_phone) {
+      handler.Report({.notify_class = DE_NOTIFY_PROGRESS,
+                      .content = content,
+                      .value1 = part,
+                      .value2 = handler.progress().AdvanceProgress()});
+    }
+    if (Failed(read)) {
+      handler.Report(
+          {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = read});
+      result = AfterRead(handler, read);
+      continue;
+    }
+    WriteVersitRecord(handler.file(), versit->kind,
+                      {versit->data, versit->data ? versit->length : 0});
+    ++stored;
+    if (content == DE_CONTENT_CONTACTS) handler.contact_index().push_back({item.id});
+    result = QV_OK;
+  }
+  handler.file().SetSectionFlags(stored);
+  return result;
+}
+
+namespace {
+
+// A record that the phone takes without some of its fields (a feature phone's contact loses its
+// picture, and those that its memory does not list; a list phone's memo, birthday or anniversary
+// the time of day of its start and end) is still written, and each field lost is reported with
+// its code, not left to be found later.
+void ReportFieldsLeftOut(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
+                         DWORD part, const ItemRef& folder, CA_DATA_VERSIT& data) {
+  size_t left_out = 0;
+  const QVRESULT kept =
+      CodeOfFailure([&] { return connection.CheckFieldsKept(folder, ItemData(data), left_out); });
+  if (kept != QV_ERR_DEVICE_NOT_SUPPORTED) return;
+  for (size_t i = 0; i < left_out; ++i) {
+    handler.Report(
+        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = kept});
+  }
+}
+
+// Gives each contact that was buffered the identifier that its write got, in order, so that the
+// caller groups restored next can name it.
+void NoteCommittedIds(const CommitResults& results, std::vector<ContactIndexEntry>& index) {
+  if (results.kinds.size() > results.entries.size()) return;
+  auto next = index.begin();
+  for (size_t i = 0; i < results.kinds.size(); ++i) {
+    if (results.kinds[i] != OperationKind::kWriteItem) continue;
+    while (next != index.end() && next->failed) ++next;
+    if (next == index.end()) break;
+    next->id = results.entries[i].id;
+    ++next;
+  }
+}
+
+}  // namespace
+
+QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
+  // Everything is read before the phone is touched, so a damaged section changes nothing.
+  std::vector<VersitRecord> records = ReadCountedList(handler.file(), &ReadVersitRecord);
+  if (records.empty()) return QV_ERR_NOT_FOUND;
+
+  const bool feature_phone = handler.platform().feature_phone;
+  const DWORD target = TargetOf(content);
+  // A smartphone's contacts are cleared at once, on a connection of its own, and only once the
+  // records are known to be taken.
+  const bool clears_now =
+      !feature_phone && content == DE_CONTENT_CONTACTS && handler.ClearsFirst(false);
+  OpenContent open;
+  QVRESULT result = OpenFor(handler, target, content, feature_phone ? 0 : part, open);
+  if (Failed(result)) return result;
+  Folder root;
+  result = ListFolders(*open.connection, root);
+  if (Failed(result)) return result;
+
+  auto& index = handler.contact_index();
+  RecordWrites writes(handler, content, part);
+  for (VersitRecord& record : records) {
+    if (handler.CheckStepResult(result) != QV_OK) break;
+    ContactIndexEntry entry{.failed = true};
+    result = QV_OK;
+    if (!record.data.empty()) {
+      ItemRef reference{.folder_id = root.id};
+      CA_DATA_VERSIT data = VersitData(record);
+      result = open.buffer->WriteItem(reference, 0, ItemData(data));
+      entry.failed = !writes.Take(result);
+      if (!entry.failed) {
+        ReportFieldsLeftOut(handler, *open.connection, content, part, ItemRef{.folder_id = root.id},
+                            data);
+      }
+    }
+    record.data = {};
+    if (content == DE_CONTENT_CONTACTS) index.push_back(entry);
+  }
+  if (handler.cancelled()) return QV_ERR_CANCELLED;
+  if (handler.CheckStepResult(result) != QV_OK) return result;
+  if (writes.taken() == 0) return writes.AllRefused() ? writes.refusal() : QV_ERR_NOT_FOUND;
+  if (handler.ClearsFirst(false)) {
+    const QVRESULT cleared =
+        clears_now ? CDECTHandler::CheckClearing(ClearContentNow(handler, target))
+                   : ClearAtOnce(handler, open, [&] { return ClearContent(handler, open, root); });
+    if (cleared != QV_OK) return cleared;
+  }
+
+  CommitResults results;
+  result = handler.CommitRestore(open, content, part, results);
+  if (content == DE_CONTENT_CONTACTS) NoteCommittedIds(results, index);
+  return result;
+}
+
+// ---- Clearing.
 
 QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& root) {
   // What is to be cleared is what the phone has now.

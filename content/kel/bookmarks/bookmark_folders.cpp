@@ -106,7 +106,7 @@ Success CKelBookmarkContent::CreateFolder(const ItemRef&, const String& path) {
 }
 
 // Makes each level that is missing, from the top, and registers it in the database.
-QVRESULT CKelBookmarkContent::CreateFolderLevels(StringView path) {
+Success CKelBookmarkContent::CreateFolderLevels(StringView path) {
   ThrowIfFailed(files_.SetCurrentFolder(root_path_));
   const std::vector<String> parts = SplitFolderPath(path);
   String current = root_path_;

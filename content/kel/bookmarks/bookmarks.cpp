@@ -63,8 +63,7 @@ String CKelBookmarkContent::FullPath(StringView relative_path) const {
   return Concat(root_path_, relative_path);
 }
 
-QVRESULT CKelBookmarkContent::ReadBookmarkFile(StringView location, StringView name,
-                                               ItemData data) {
+Success CKelBookmarkContent::ReadBookmarkFile(StringView location, StringView name, ItemData data) {
   PhoneFileInfo file{.name = String(name)};
   PhoneBuffer contents;
   ThrowIfFailed(files_.Read(file, location, contents));
@@ -113,7 +112,7 @@ Success CKelBookmarkContent::FinishCommit() {
 
 // ---- Listing.
 
-QVRESULT CKelBookmarkContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
+Success CKelBookmarkContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
   RequireSession();
   const String location = FullPath(folder.path);
   files_.Refresh();
@@ -182,7 +181,7 @@ Success CKelBookmarkContent::ReadItem(const ItemRef& item, DWORD options, ItemDa
   RequireSession();
   ThrowIfFailed(CheckBookmarkReadFormat(data));
   const Uid uid = ResolveUid(item);
-  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> Success {
     const BookmarkFile file = FindBookmarkFile(item, uid);
     ReadBookmarkFile(file.location, file.name, data);
     if (item.id)

@@ -45,7 +45,7 @@ class CKelBookmarkContent final : public CKelContentBase, private IFSAPINotify {
  protected:
   Success Connect() override;
   void Disconnect() override;
-  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
+  Success ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
 
  private:
   // Where an existing bookmark lives.
@@ -60,7 +60,7 @@ class CKelBookmarkContent final : public CKelContentBase, private IFSAPINotify {
   String FullPath(StringView relative_path) const;
   BookmarkFile FindBookmarkFile(const ItemRef& item, Uid uid);
   String KnownFileName(const ItemRef& item, Uid uid);
-  QVRESULT ReadBookmarkFile(StringView location, StringView name, ItemData data);
+  Success ReadBookmarkFile(StringView location, StringView name, ItemData data);
   // Answers the phone's result, for a caller that branches on it.
   QVRESULT ProbeFile(StringView location, StringView name, uint64_t* stamp = nullptr);
   String MakeNewFileName(StringView location);
@@ -70,7 +70,7 @@ class CKelBookmarkContent final : public CKelContentBase, private IFSAPINotify {
   void ReadFolderTree(StringView relative_path, Folder& parent);
   QVRESULT FindDeepestFolder(StringView start, String& deepest);  // Answers the phone's result.
   void DeleteSubfolders(StringView location);
-  QVRESULT CreateFolderLevels(StringView path);
+  Success CreateFolderLevels(StringView path);
 
   PhoneFileSystem files_;
   std::optional<ConnectionListening> listening_;

@@ -26,7 +26,7 @@ void CKelCalendarContent::ListEntryIds(std::vector<Uid>& uids) {
   if (todos != RUQ_CAL_STATUS_NO_STORE) ThrowIfFailed(MapCalendarResult(todos));
 }
 
-QVRESULT CKelCalendarContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
+Success CKelCalendarContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
   std::vector<Uid> uids;
   ListEntryIds(uids);
   items = AddListedItems(folder.id, uids);
@@ -46,11 +46,10 @@ QVRESULT CKelCalendarContent::ListFromPhone(const CFolderIDData& folder, ItemLis
 Success CKelCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckCalendarReadFormat(data));
   const Uid uid = ResolveUidForRead(item);
-  return ReadStoredOrFromPhone(item, uid, options, data,
-                               [&]() -> QVRESULT { return ReadEntry(uid, data); });
+  return ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadEntry(uid, data); });
 }
 
-QVRESULT CKelCalendarContent::ReadEntry(Uid uid, ItemData data) {
+Success CKelCalendarContent::ReadEntry(Uid uid, ItemData data) {
   const Exchange answer = RequestEntry(uid);
   ThrowIfEntryFailed(answer.status());
   Owned<CA_DATA_CALENDAR> entry =

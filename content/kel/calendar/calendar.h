@@ -18,13 +18,13 @@ class CKelCalendarContent final : public CKelCalendarStoreBase {
   Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
  private:
-  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
+  Success ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
 
   // The calendar entries, then the to-dos. Throws what ends the listing.
   void ListEntryIds(std::vector<Uid>& uids);
 
   // Into an empty record of either format.
-  QVRESULT ReadEntry(Uid uid, ItemData data);
+  Success ReadEntry(Uid uid, ItemData data);
 
   CalendarTerms TermsFor(ItemData data) const;
 

@@ -9,8 +9,9 @@
 
 namespace qvapi {
 
-// The result code for a phone's answer to a calendar message. 0x1306, which leaves nothing done
-// where nothing was found, counts as success; the product's own codes pass unchanged.
+// The result code for a phone's answer to a calendar message. RUQ_CAL_STATUS_NO_ENTRY, which
+// leaves nothing done where nothing was found, counts as success; the product's own codes pass
+// unchanged.
 QVRESULT MapCalendarResult(QVRESULT status);
 
 // The fields of a write request. It owns their texts, and nothing of it goes to the phone.

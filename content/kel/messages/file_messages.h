@@ -97,7 +97,7 @@ class CKelFtCommon : public CKelRuqContent {
   // How the database keeps a listed message: its format, and a read of its files into an empty
   // record of that format.
   virtual DataFormat MirrorFormat() const = 0;
-  virtual QVRESULT ReadListed(DWORD folder_number, const ListedMessage& message, ItemData data) = 0;
+  virtual Success ReadListed(DWORD folder_number, const ListedMessage& message, ItemData data) = 0;
 
   // The file names that the last listing found for the item, when it still names the same message.
   std::optional<std::vector<String>> ListedFiles(const ItemRef& item, Uid uid);
@@ -136,7 +136,7 @@ class CKelFtCommon : public CKelRuqContent {
  private:
   // The container of the user's folders holds folders alone.
   bool IsListable(const CFolderIDData& folder) const final { return HoldsItems(folder); }
-  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) final;
+  Success ListFromPhone(const CFolderIDData& folder, ItemList& items) final;
   void OnPhoneNotification(DWORD id, const void* record) override;
 
   void OpenFiles();

@@ -68,7 +68,7 @@ void CKelFtCommon::WalkFiles(PhoneFind& find, StringView prefix, const WalkProgr
   if (result == QV_ERR_NO_MORE_ITEMS) result = QV_OK;
 }
 
-QVRESULT CKelFtCommon::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
+Success CKelFtCommon::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
   const DWORD number = folder.type_word;
   // Each listing plans its finds afresh.
   last_listed_.clear();

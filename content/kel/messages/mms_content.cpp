@@ -51,8 +51,8 @@ std::vector<ListedMessage> CKelFtMMSContent::ListMessages(DWORD folder_number,
   return messages;
 }
 
-QVRESULT CKelFtMMSContent::ReadListed(DWORD folder_number, const ListedMessage& message,
-                                      ItemData data) {
+Success CKelFtMMSContent::ReadListed(DWORD folder_number, const ListedMessage& message,
+                                     ItemData data) {
   ReadFile(folder_number, message.files.front(), true).MoveInto(data.As<CA_DATA_MMS>());
   return QV_OK;
 }
@@ -65,7 +65,7 @@ Success CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData 
   const Uid uid = ResolveUid(item);
   // What the caller left there is not ours to release.
   record = {.size = record.size, .date = kEmptyDate};
-  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> Success {
     const DWORD number = FolderNumberOfUid(uid);
     std::optional<Owned<CA_DATA_MMS>> message;
     for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {

@@ -29,7 +29,7 @@ class CKelFtMMSContent final : public CKelFtCommon {
   QVRESULT FinishStoredRecord(const ItemRef& item, ItemData data, QVRESULT result) const override {
     return FinishStoredMms(item, data.As<CA_DATA_MMS>(), result);
   }
-  QVRESULT ReadListed(DWORD folder_number, const ListedMessage& message, ItemData data) override;
+  Success ReadListed(DWORD folder_number, const ListedMessage& message, ItemData data) override;
 
   // With `check_header`, a PDU whose header does not decode is refused.
   Owned<CA_DATA_MMS> ReadFile(DWORD folder_number, StringView name, bool check_header);

@@ -142,8 +142,8 @@ std::vector<ListedMessage> CKelFtSMSContent::ListMessages(DWORD folder_number,
   return messages;
 }
 
-QVRESULT CKelFtSMSContent::ReadListed(DWORD folder_number, const ListedMessage& message,
-                                      ItemData data) {
+Success CKelFtSMSContent::ReadListed(DWORD folder_number, const ListedMessage& message,
+                                     ItemData data) {
   return DeliverRecord(GetContentType(), ReadFromFiles(folder_number, message.files), data);
 }
 
@@ -153,7 +153,7 @@ Success CKelFtSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData 
   if (!files().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   RequireEmptySmsRecord(data);
   const Uid uid = ResolveUid(item);
-  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> Success {
     const DWORD number = FolderNumberOfUid(uid);
     std::optional<Owned<CA_DATA_MESSAGE>> message;
     for (const auto& files : {ListedFiles(item, uid), FoundFiles(uid)}) {

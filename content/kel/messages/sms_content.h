@@ -27,7 +27,7 @@ class CKelFtSMSContent final : public CKelFtCommon {
   FindPlan PlanFind(DWORD folder_number) const override;
   std::vector<ListedMessage> ListMessages(DWORD folder_number, bool report_progress) override;
   DataFormat MirrorFormat() const override { return DataFormat::kVersit; }
-  QVRESULT ReadListed(DWORD folder_number, const ListedMessage& message, ItemData data) override;
+  Success ReadListed(DWORD folder_number, const ListedMessage& message, ItemData data) override;
 
   Owned<CA_DATA_MESSAGE> ReadFromFiles(DWORD folder_number, const std::vector<String>& files);
   Owned<CA_DATA_MESSAGE> ReadSegments(DWORD folder_number, const std::vector<String>& files);

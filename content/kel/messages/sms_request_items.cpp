@@ -244,7 +244,7 @@ CKelRuqSMSContent::MessageLocations CKelRuqSMSContent::ResolveMessage(const Item
 
 // ---- Reading.
 
-QVRESULT CKelRuqSMSContent::ReadSegments(const MessageLocations& message, ItemData data) {
+Success CKelRuqSMSContent::ReadSegments(const MessageLocations& message, ItemData data) {
   if (message.locations.empty()) ThrowError(QV_ERR_NOT_FOUND);
   Owned<CA_DATA_MESSAGE> read;
   read->date = kEmptyDate;
@@ -264,7 +264,7 @@ QVRESULT CKelRuqSMSContent::ReadSegments(const MessageLocations& message, ItemDa
   return DeliverRecord(GetContentType(), std::move(read), data);
 }
 
-QVRESULT CKelRuqSMSContent::ReadMessage(DWORD folder_number, Uid uid, ItemData data) {
+Success CKelRuqSMSContent::ReadMessage(DWORD folder_number, Uid uid, ItemData data) {
   RequireEmptySmsRecord(data);
   const Lookup found = FindMessageLocations(folder_number, uid);
   if (found.status != QV_OK) return ThrowIfFailed(MapSmsPhoneResult(found.status));
@@ -275,7 +275,7 @@ Success CKelRuqSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData
   RequireMessageRecord(data);
   Uid uid = 0;
   const DWORD folder_number = ResolveMessage(item, uid).folder_number;
-  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> Success {
     ReadMessage(folder_number, uid, data);
     // Under the uid that the listing gives the folder, so that the item stays in it.
     if (const std::optional<CFolderIDData> folder = folder_table().Find(folder_number)) {
@@ -342,8 +342,8 @@ CKelRuqSMSContent::PreparedMessage CKelRuqSMSContent::Prepare(const CA_DATA_MESS
   return prepared;
 }
 
-QVRESULT CKelRuqSMSContent::StoreMessage(const PreparedMessage& prepared, DWORD folder_number,
-                                         bool received) {
+Success CKelRuqSMSContent::StoreMessage(const PreparedMessage& prepared, DWORD folder_number,
+                                        bool received) {
   RUQ_SMS_MESSAGE request{.folder = ToPhoneFolderCode(folder_number),
                           .origin = received ? RUQ_SMS_STORE_RECEIVED : BYTE{0},
                           .storage = StorageOf(prepared.status, received),
@@ -413,7 +413,7 @@ bool CKelRuqSMSContent::RemoveSegments(BYTE code, const PreparedMessage& prepare
   }));
 }
 
-QVRESULT CKelRuqSMSContent::SendMessage(const PreparedMessage& prepared, DWORD options) {
+Success CKelRuqSMSContent::SendMessage(const PreparedMessage& prepared, DWORD options) {
   const BYTE report = options & CA_WRITE_STATUS_REPORT ? RUQ_SMS_REPORT_REQUESTED : 0;
   BYTE validity = prepared.validity;
   SegmentResults results;
@@ -462,7 +462,7 @@ Success CKelRuqSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOp
     return StoreMessage(prepared, folder_number, false);
   }
 
-  const QVRESULT sent = SendMessage(prepared, options.options);
+  const Success sent = SendMessage(prepared, options.options);
   // The copy is a courtesy: its failure does not make the message unsent.
   CodeOfFailure([&] { return StoreMessage(prepared, CA_MESSAGE_FOLDER_SENT, false); });
   return sent;

@@ -251,7 +251,7 @@ std::vector<CKelRuqSMSContent::ListedMessage> CKelRuqSMSContent::ListFolderMessa
   return listed;
 }
 
-QVRESULT CKelRuqSMSContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
+Success CKelRuqSMSContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
   const std::vector<ListedMessage> listed = ListFolderMessages(folder.type_word);
   std::vector<Uid> uids;
   std::unordered_map<Uid, const MessageLocations*> by_uid;

@@ -61,7 +61,7 @@ class CKelRuqSMSContent final : public CKelRuqContent {
   Success Connect() override;
   // The container of the user's folders holds folders alone.
   bool IsListable(const CFolderIDData& folder) const override { return HoldsItems(folder); }
-  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
+  Success ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
   void OnPhoneNotification(DWORD id, const void* record) override;
 
   struct ListedMessage {
@@ -100,16 +100,16 @@ class CKelRuqSMSContent final : public CKelRuqContent {
   // The locations that the last listing of the folder found for a whole message, when each still
   // holds a segment of it. A message with missing segments may have got them since.
   std::optional<MessageLocations> ListedLocations(DWORD folder_number, Uid uid);
-  QVRESULT ReadMessage(DWORD folder_number, Uid uid, ItemData data);
-  QVRESULT ReadSegments(const MessageLocations& message, ItemData data);
+  Success ReadMessage(DWORD folder_number, Uid uid, ItemData data);
+  Success ReadSegments(const MessageLocations& message, ItemData data);
   MessageLocations ResolveMessage(const ItemRef& item, Uid& uid);
 
   PreparedMessage Prepare(const CA_DATA_MESSAGE& message, const WriteOptions& options);
-  QVRESULT StoreMessage(const PreparedMessage& prepared, DWORD folder_number, bool received);
+  Success StoreMessage(const PreparedMessage& prepared, DWORD folder_number, bool received);
   // Deletes the first `count` segments of a message that was refused part-way from the folder;
   // false when they cannot all be found or deleted.
   bool RemoveSegments(BYTE code, const PreparedMessage& prepared, size_t count);
-  QVRESULT SendMessage(const PreparedMessage& prepared, DWORD options);
+  Success SendMessage(const PreparedMessage& prepared, DWORD options);
 
   // By folder number, what the last listing of each folder found, so that reading a long message
   // need not ask for every location of its folder.

@@ -29,7 +29,7 @@ QVRESULT CheckNoteRecord(const CA_DATA_NOTE& note) {
 
 // ---- Listing.
 
-QVRESULT CKelNotesContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
+Success CKelNotesContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
   std::vector<Uid> uids;
   ThrowIfFailed(MapCalendarResult(ListStore(RUQ_CAL_STORE_NOTES, uids)));
   items = AddListedItems(folder.id, uids);
@@ -47,7 +47,7 @@ QVRESULT CKelNotesContent::ListFromPhone(const CFolderIDData& folder, ItemList& 
 Success CKelNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   CheckNoteReadFormat(data);
   const Uid uid = ResolveUidForRead(item);
-  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> Success {
     ReadNote(uid, data);
     // A read that the caller is told failed gives nothing to free: the database's failure to take
     // its copy is not the read's.
@@ -56,7 +56,7 @@ Success CKelNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData 
   });
 }
 
-QVRESULT CKelNotesContent::ReadNote(Uid uid, ItemData data) {
+Success CKelNotesContent::ReadNote(Uid uid, ItemData data) {
   CheckNoteReadFormat(data);
   const Exchange answer = RequestEntry(uid);
   ThrowIfEntryFailed(answer.status());

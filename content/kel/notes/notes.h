@@ -22,10 +22,10 @@ class CKelNotesContent final : public CKelCalendarStoreBase {
   Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
  private:
-  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
+  Success ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
 
   // Into an empty CA_DATA_NOTE.
-  QVRESULT ReadNote(Uid uid, ItemData data);
+  Success ReadNote(Uid uid, ItemData data);
 };
 
 }  // namespace qvapi

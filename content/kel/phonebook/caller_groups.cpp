@@ -65,14 +65,15 @@ std::vector<CKelCallerGroupContent::WalkedEntry> CKelCallerGroupContent::WalkGro
   });
 }
 
-QVRESULT CKelCallerGroupContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
+Success CKelCallerGroupContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
   std::vector<Uid> uids;
   for (const WalkedEntry& group : WalkGroups()) uids.push_back(group.location);
   items = AddListedItems(folder.id, uids);
 
   const auto read = [&](const ListedItem& item, ItemData data) {
     const std::optional<StoredGroup> stored = ReadGroup(NumberOf(item.uid));
-    return stored ? DeliverGroup(*stored, data) : QV_ERR_NOT_FOUND;
+    if (!stored) ThrowError(QV_ERR_NOT_FOUND);
+    return DeliverGroup(*stored, data);
   };
   return MirrorListing(folder.uid(), uids, {.read = read});
 }
@@ -102,7 +103,7 @@ std::vector<CKelCallerGroupContent::StoredMember> CKelCallerGroupContent::ListMe
   return members;
 }
 
-QVRESULT CKelCallerGroupContent::DeliverGroup(const StoredGroup& stored, ItemData data) const {
+Success CKelCallerGroupContent::DeliverGroup(const StoredGroup& stored, ItemData data) const {
   Owned<CA_DATA_CALLER_GROUP> group;
   group->name = NewBstr(stored.name);
   const auto members = AllocArray(group->members, group->member_count, stored.members.size());
@@ -116,14 +117,14 @@ QVRESULT CKelCallerGroupContent::DeliverGroup(const StoredGroup& stored, ItemDat
 Success CKelCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireGroupRecord(data);
   const Uid uid = ResolveUidForRead(item, kUnlisted);
-  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> Success {
     RequireEmpty(data);
     const std::optional<StoredGroup> stored = ReadGroup(NumberOf(uid));
     if (!stored) return QV_OK;
-    const QVRESULT delivered = DeliverGroup(*stored, data);
+    const Success delivered = DeliverGroup(*stored, data);
     // A read that the caller is told failed gives nothing to free: the database's failure to take
     // its copy is not the read's.
-    if (delivered == QV_OK) CodeOfFailure([&] { return MirrorItem(0, {uid, data}); });
+    if (delivered.code() == QV_OK) CodeOfFailure([&] { return MirrorItem(0, {uid, data}); });
     return delivered;
   });
 }

@@ -45,13 +45,13 @@ class CKelCallerGroupContent final : public CKelPhonebookBase {
   };
 
   QVRESULT MapStatus(QVRESULT status) const override;
-  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
+  Success ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
 
   Exchange<RUQ_PB_GROUP> RequestGroup(BYTE mode, WORD number);
   std::vector<WalkedEntry> WalkGroups();
   std::optional<StoredGroup> ReadGroup(WORD number);
   std::vector<StoredMember> ListMembers(WORD number);
-  QVRESULT DeliverGroup(const StoredGroup& stored, ItemData data) const;
+  Success DeliverGroup(const StoredGroup& stored, ItemData data) const;
 
   std::vector<DWORD> MemberKeys(const CA_DATA_CALLER_GROUP& group, bool from_versit) const;
   WORD NumberOfNewGroup(StringView name, bool restoring);

@@ -106,7 +106,7 @@ Success CKelPhoneBookContent::GetFolderInfo(Folder& root) {
   return ThrowIfFailed(RegisterFolderTree(root));
 }
 
-QVRESULT CKelPhoneBookContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
+Success CKelPhoneBookContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
   const auto memory = static_cast<BYTE>(folder.type_word);
   const auto step = [&](BYTE mode, WORD location) {
     const Exchange answer(messages(), RUQ_MSG_PB_READ_ENTRY,
@@ -128,7 +128,8 @@ QVRESULT CKelPhoneBookContent::ListFromPhone(const CFolderIDData& folder, ItemLi
 
   const auto read = [&](const ListedItem& item, ItemData data) {
     auto contact = ReadEntry(item.uid);
-    return contact ? DeliverRecord(GetContentType(), std::move(*contact), data) : QV_ERR_NOT_FOUND;
+    if (!contact) ThrowError(QV_ERR_NOT_FOUND);
+    return DeliverRecord(GetContentType(), std::move(*contact), data);
   };
   return MirrorListing(folder.uid(), uids, {.read = read});
 }
@@ -138,15 +139,15 @@ QVRESULT CKelPhoneBookContent::ListFromPhone(const CFolderIDData& folder, ItemLi
 Success CKelPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckContactReadFormat(data));
   const Uid uid = ResolveUidForRead(item, kUnlisted);
-  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
+  return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> Success {
     if (uid == 0) ThrowError(QV_ERR_NOT_FOUND);
 
     auto contact = ReadEntry(uid);
     if (!contact) return QV_OK;
-    const QVRESULT delivered = DeliverRecord(GetContentType(), std::move(*contact), data);
+    const Success delivered = DeliverRecord(GetContentType(), std::move(*contact), data);
     // A read that the caller is told failed gives nothing to free: the database's failure to take
     // its copy is not the read's.
-    if (delivered == QV_OK) CodeOfFailure([&] { return MirrorContact(uid, data); });
+    if (delivered.code() == QV_OK) CodeOfFailure([&] { return MirrorContact(uid, data); });
     return delivered;
   });
 }
@@ -182,7 +183,7 @@ std::optional<std::vector<BYTE>> CKelPhoneBookContent::FetchPicture(DWORD value)
   return std::vector(contents.bytes().begin(), contents.bytes().end());
 }
 
-QVRESULT CKelPhoneBookContent::MirrorContact(Uid uid, ItemData data) {
+Success CKelPhoneBookContent::MirrorContact(Uid uid, ItemData data) {
   const bool on_sim = AddressOf(uid).memory == RUQ_PB_MEMORY_SIM;
   return MirrorItem(on_sim ? kSimMemoryFolder : 0, {uid, data});
 }

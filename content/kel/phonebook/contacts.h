@@ -52,7 +52,7 @@ class CKelPhoneBookContent final : public CKelPhonebookBase {
 
   Success Connect() override;
   void Disconnect() override;
-  QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
+  Success ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
   void OnPhoneNotification(DWORD id, const void* record) override;
 
   // ---- contacts.cpp
@@ -63,14 +63,14 @@ class CKelPhoneBookContent final : public CKelPhonebookBase {
   Exchange<RUQ_PB_READ_ENTRY> RequestEntry(Uid uid);
   std::optional<Owned<CA_DATA_CONTACT>> ReadEntry(Uid uid);  // Nothing when the phone sent none.
   std::optional<std::vector<BYTE>> FetchPicture(DWORD value);
-  QVRESULT MirrorContact(Uid uid, ItemData data);
+  Success MirrorContact(Uid uid, ItemData data);
 
   // ---- contacts_write.cpp
   EntryAddress AddressForWrite(const ItemRef& item, Uid uid);
   Uid ResolveUidForField(const ItemRef& item);
   std::optional<Uid> SendFields(DWORD message, const EntryAddress& address,
                                 std::span<RUQ_PB_FIELD> fields);
-  QVRESULT SendDeletion(DWORD message, const EntryAddress& address, BYTE position, BYTE code);
+  Success SendDeletion(DWORD message, const EntryAddress& address, BYTE position, BYTE code);
   void MarkPreferredFields(const CA_DATA_CONTACT& contact, Uid uid);
   void RefreshMirror(Uid uid);
 

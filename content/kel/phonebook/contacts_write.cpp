@@ -147,8 +147,8 @@ void CKelPhoneBookContent::MarkPreferredFields(const CA_DATA_CONTACT& contact, U
   }
 }
 
-QVRESULT CKelPhoneBookContent::SendDeletion(DWORD message, const EntryAddress& address,
-                                            BYTE position, BYTE code) {
+Success CKelPhoneBookContent::SendDeletion(DWORD message, const EntryAddress& address,
+                                           BYTE position, BYTE code) {
   RUQ_PB_DELETE request{.size = sizeof request,
                         .location = address.location,
                         .memory = address.memory,

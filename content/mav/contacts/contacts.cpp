@@ -82,7 +82,7 @@ Success CMavPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, ItemD
   }
 
   const Uid uid = ResolveUid(item);
-  const QVRESULT result =
+  const Success result =
       ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); });
   if (data.IsRecord() && device().IsFeaturePhone()) {
     NormalizeContactSubTypes(data.As<CA_DATA_CONTACT>());

@@ -111,7 +111,7 @@ Success CMavMessageContent::EnableNotifications(DWORD state) {
   return QV_OK;
 }
 
-QVRESULT CMavMessageContent::StartMessagingReports() {
+Success CMavMessageContent::StartMessagingReports() {
   if (!messaging_) {
     DWORD media = device().media;
     const QVRESULT opened = WEMBAPI_OpenHandle(device_id().c_str(), &media, &messaging_);

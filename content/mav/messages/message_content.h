@@ -44,7 +44,7 @@ class CMavMessageContent : public CPIMSyncConnBase, private IWEMBAPINotification
   QVRESULT QVCALL Notify(const WEMBAPI_NOTIFICATION* record) override;
   QVRESULT QVCALL Notify2(const void*) override { return QV_OK; }
   BYTE message_kind() const;
-  QVRESULT StartMessagingReports();
+  Success StartMessagingReports();
   void StopMessagingReports();
 
   SiblingUse messaging_service_{WEMBAPI(), kWembApiVersion};

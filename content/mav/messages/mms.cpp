@@ -74,7 +74,7 @@ Success CMavMmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData da
                                [&] { return ReadFromPhone(item.folder_id, uid, message); });
 }
 
-QVRESULT CMavMmsContent::ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& message) const {
+Success CMavMmsContent::ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& message) const {
   const StoreItem stored = GetDataStoreHandler().ReadHandlerItem(uid);
   if (stored.body.empty()) return QV_OK;
   Owned<CA_DATA_MMS> read;

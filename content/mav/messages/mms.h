@@ -29,7 +29,7 @@ class CMavMmsContent final : public CMavMessageContent {
   QVRESULT FinishStoredRecord(const ItemRef& item, ItemData data, QVRESULT result) const override {
     return FinishStoredMms(item, data.As<CA_DATA_MMS>(), result);
   }
-  QVRESULT ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& message) const;
+  Success ReadFromPhone(DWORD folder_id, Uid uid, CA_DATA_MMS& message) const;
 };
 
 }  // namespace qvapi

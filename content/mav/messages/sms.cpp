@@ -70,9 +70,9 @@ Success CMavSmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData da
 }
 
 // Uid 0 is the content's root, which the phone is not asked for.
-QVRESULT CMavSmsContent::ReadFromPhone(Uid uid, ItemData data) const {
+Success CMavSmsContent::ReadFromPhone(Uid uid, ItemData data) const {
   if (uid == 0) ThrowError(QV_ERR_INVALID_PARAMETER);
-  const QVRESULT result = ReadVersitItem(uid, data);
+  const Success result = ReadVersitItem(uid, data);
   if (data.IsRecord()) UpdateDateTimeStamp(data.As<CA_DATA_MESSAGE>().date);
   return result;
 }

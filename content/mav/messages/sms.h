@@ -29,7 +29,7 @@ class CMavSmsContent final : public CMavMessageContent {
   QVRESULT Encode(const CA_DATA_MESSAGE& message, Uid uid, Owned<CA_DATA_VERSIT>& vmessage) const;
   Bytes ToVMessage(ItemData data, Uid uid, Partial partial) const;
   std::optional<Bytes> Reencode(ByteView text, Uid uid) const;
-  QVRESULT ReadFromPhone(Uid uid, ItemData data) const;
+  Success ReadFromPhone(Uid uid, ItemData data) const;
   Bytes ReadStoredVMessage(Uid uid);
 };
 

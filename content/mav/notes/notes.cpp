@@ -91,7 +91,7 @@ Success CMavNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData 
 }
 
 // The note's text is left null when the phone has none for it.
-QVRESULT CMavNotesContent::ReadNoteFromHandler(Uid uid, CA_DATA_NOTE& note) const {
+Success CMavNotesContent::ReadNoteFromHandler(Uid uid, CA_DATA_NOTE& note) const {
   const StoreItem item = GetDataStoreHandler().ReadHandlerItem(uid);
   Owned<CA_DATA_NOTE> read;
   read->text = NewBstrOrNull(DecodeNote(item.body));

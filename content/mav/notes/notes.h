@@ -15,7 +15,7 @@ class CMavNotesContent final : public CPIMSyncConnBase {
   Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
  private:
-  QVRESULT ReadNoteFromHandler(Uid uid, CA_DATA_NOTE& note) const;
+  Success ReadNoteFromHandler(Uid uid, CA_DATA_NOTE& note) const;
   void WriteNoteToHandler(std::optional<Uid> existing, const CA_DATA_NOTE& note);
 };
 

@@ -188,7 +188,7 @@ class StampedNotes final : public CKelContentBase {
   ContentType GetContentType() const override { return ContentType::kNotes; }
   Success Connect() override { return QV_OK; }
   void Disconnect() override {}
-  QVRESULT ListFromPhone(const CFolderIDData&, ItemList&) override { ThrowError(QV_ERR_FAILED); }
+  Success ListFromPhone(const CFolderIDData&, ItemList&) override { ThrowError(QV_ERR_FAILED); }
   Success ReadItem(const ItemRef&, DWORD, ItemData) override { ThrowError(QV_ERR_FAILED); }
   QVRESULT CheckItemData(const ItemRef&, ItemData) override { return QV_ERR_FAILED; }
   Success WriteItem(ItemRef&, ItemData, const WriteOptions&) override { ThrowError(QV_ERR_FAILED); }

@@ -89,7 +89,7 @@ TEST_F(SmartphoneBase, AnItemOfNoBytesReachesThePhone) {
 TEST_F(SmartphoneBase, RefreshesAndSingleOperationsRunAtOnce) {
   const auto content = Open<SplittingContent>();
   const Bytes card = Card();
-  EXPECT_EQ(content->RunOperation({.action = PIM_ACTION_ADD_ITEM, .payload = card}), QV_OK);
+  EXPECT_EQ(content->RunOperation({.action = PIM_ACTION_ADD_ITEM, .payload = card}).code(), QV_OK);
   ItemList items;
   EXPECT_EQ(content->GetIDList(0, kListWithoutRefresh, items).code(), QV_OK);
   EXPECT_THAT(items, SizeIs(1));
