@@ -25,8 +25,11 @@ wine_apart = cmake/$(1) wineboot </dev/null >/dev/null 2>&1 && \
   while read -r prefix; do WINEPREFIX=$$prefix cmake/$(1) wineboot </dev/null >/dev/null 2>&1 & \
   done <build/$(2)/wine-prefixes.txt; wait
 run_tests = ctest --test-dir build/$(1) -j$(JOBS) --output-on-failure --no-tests=error
+# The sweep's rows over every content at once fail each of thousands of phone calls in turn, and
+# take many minutes each: `make sweep` runs them, apart from the everyday suite.
+LONG_SWEEP_ROWS := everycontent|clearingrestoreontoitsitems
 
-.PHONY: demo readme test release windows tsan fuzz bench format check-format lint check \
+.PHONY: demo readme test sweep release windows tsan fuzz bench format check-format lint check \
   linux-packages windows-packages clang-packages
 .NOTPARALLEL:
 
@@ -40,8 +43,12 @@ readme:
 
 test: linux-packages
 	$(call build,asan)
-	$(call run_tests,asan)
+	$(call run_tests,asan) --exclude-regex '$(LONG_SWEEP_ROWS)'
 	cmake/check-install build/asan $(SANITIZER_FLAGS_asan)
+
+sweep: linux-packages
+	$(call build,asan,system_tests)
+	build/asan/bin/system_tests --gtest_brief=1 --gtest_filter='*everycontent*:*clearingrestoreontoitsitems*'
 
 release: linux-packages
 	$(call build,release,examples simulator)

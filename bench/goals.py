@@ -181,7 +181,7 @@ GOALS = [
     ("22", "sync, nothing to do, 50,000 files in 500 folders / rsync -a",
      Ratio("folder_sync_bench", "NothingToDo/qvapi/50000/500", "NothingToDo/rsync/50000/500", 1)),
     ("7, 22", "sync, first run, 50,000 files in 500 folders / rsync -a",
-     Ratio("folder_sync_bench", "FirstRun/qvapi/50000/500", "FirstRun/rsync/50000/500", 1.2)),
+     Ratio("folder_sync_bench", "FirstRun/qvapi/50000/500", "FirstRun/rsync/50000/500", 1.1)),
     ("7", "sync, first run, 50,000 files in 500 folders / 5,000 in 50",
      Ratio("folder_sync_bench", "FirstRun/qvapi/50000/500", "FirstRun/qvapi/5000/50", 12)),
     ("7", "sync, first run, 50,000 files in one folder / 5,000",

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
+#include "platform/text.h"
 #include "platform/win32.h"
 
 namespace qvapi {

@@ -66,6 +66,26 @@ inline QVRESULT ThrowIfFailed(QVRESULT result, Origin origin = Origin::Here()) {
   return result;
 }
 
+// The answer of a function that throws its failures: QV_OK, or another success that it passes on.
+// Where a function answers its failures as codes, it returns a QVRESULT; where it throws them, a
+// Success, so that a reader and the compiler tell the two apart. It is made from a success code
+// alone: a failure code handed to it is thrown from the line that handed it, as ThrowIfFailed
+// throws it. A caller that needs the code asks for it; CodeOfFailure and Guard give it.
+class Success {
+ public:
+  constexpr Success() = default;
+  Success(QVRESULT code, Origin origin = Origin::Here()) : code_(ThrowIfFailed(code, origin)) {}
+
+  constexpr QVRESULT code() const { return code_; }
+
+ private:
+  QVRESULT code_ = QV_OK;
+};
+
+// The code of what a body answers, a Success or a QVRESULT.
+constexpr QVRESULT CodeOf(QVRESULT result) { return result; }
+constexpr QVRESULT CodeOf(Success success) { return success.code(); }
+
 // Runs `body` and answers its result (QV_OK when it has none) or the code of the Failure that it
 // threw. It serves a function that answers its own failures as codes, and one step of a longer work
 // whose failure does not end the work, where the step's owner says so (one file of a run, one
@@ -78,7 +98,7 @@ QVRESULT CodeOfFailure(Body&& body) {
       body();
       return QV_OK;
     } else {
-      return body();
+      return CodeOf(body());
     }
   } catch (const Failure& failure) {
     CaughtFailure::Note(failure);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "frame/exports/probe.h"
+
 namespace qvapi {
 
 void* AllocHeapBlock(size_t bytes, const void* source) noexcept {

@@ -7,7 +7,7 @@
 #include <span>
 #include <type_traits>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 #include "platform/owners.h"
 
 namespace qvapi {

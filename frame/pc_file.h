@@ -5,7 +5,7 @@
 #include <span>
 
 #include "frame/bytes.h"
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 #include "platform/owners.h"
 
 namespace qvapi {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/exports/error.h"
 #include "frame/memory.h"
 
 using namespace qvapi;

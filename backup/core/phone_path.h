@@ -1,7 +1,8 @@
 // Paths on the phone, such as "\\C:\Data\a.txt".
 #pragma once
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
+#include "platform/text.h"
 
 namespace qvapi {
 

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "frame/exports/error.h"
+#include "frame/exports/result_sets.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 
@@ -53,6 +54,26 @@ QVRESULT Tolerate(Step&& step, ResultFilter filter = ResultFilter::kStep) {
   const QVRESULT result = CodeOfFailure(step);
   ThrowIfFailed(FilterResult(filter, result));
   return result;
+}
+
+// ---- The sets of codes that end a work, named once: those of frame/exports/result_sets.h
+// (IsPhoneLost, IsInterruption, IsMissingFolder), which content access shares, and these. Each
+// place adds only what its Part adds.
+
+// A folder that content access lists no longer, or one that the phone's file system lacks.
+constexpr bool IsMissingContentFolder(QVRESULT result) {
+  return result == QV_ERR_NOT_FOUND || IsMissingFolder(result);
+}
+
+// Nothing more can be asked of the phone: a cancel, or a code that the filter of a step takes for a
+// lost phone.
+inline bool EndsContact(QVRESULT result) {
+  return IsInterruption(FilterResult(ResultFilter::kStep, result));
+}
+
+// The same, or memory running out: the work ends, whatever else it would still do.
+inline bool EndsWork(QVRESULT result) {
+  return EndsContact(result) || result == QV_ERR_OUT_OF_MEMORY;
 }
 
 }  // namespace qvapi

@@ -2,16 +2,13 @@
 
 #include <utility>
 
+#include "frame/exports/result_sets.h"
+
 namespace qvapi {
 namespace {
 
 bool IsPhoneFullOrGone(QVRESULT result) {
   return result == QV_ERR_DEVICE_MEMORY_LOW || result == QV_ERR_DEVICE_DISCONNECTED;
-}
-
-bool IsPhoneUnreachable(QVRESULT result) {
-  return result == QV_ERR_DEVICE_DISCONNECTED || result == QV_ERR_DEVICE_NOT_FOUND ||
-         result == QV_ERR_CONNECTION_FAILED || result == QV_ERR_CONNECTION_BROKEN;
 }
 
 // The share that was done before the operation, but 100 for the last.
@@ -34,11 +31,11 @@ CommitRun::CommitRun(CContentConnectionBase& content, COperationBuffer& buffer, 
     : content_(content),
       buffer_(buffer),
       write_context_(write_context),
-      feature_phone_(content.HasFeaturePhoneStore()) {}
+      rules_(content.commit_rules()) {}
 
 QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitResults* results) {
   CommitResults outcome = BlankResults(operations);
-  if (IsPhonebookBatch()) {
+  if (rules_.holds_session) {
     ScopeExit abandon([&] { return content_.AfterCommit(); });
     content_.BeginCommit();
     abandon.Dismiss();
@@ -55,20 +52,13 @@ QVRESULT CommitRun::Run(std::span<const BufferedOperation> operations, CommitRes
   const QVRESULT result = Conclude(outcome.entries);
   unwound.Dismiss();
   RemoveDeletedFromDatabase();
-  if (feature_phone_ && content_.GetContentType() == ContentType::kBookmarks) {
-    CodeOfFailure([&] { return content_.FinishCommit(); });
-  }
+  if (rules_.finishes) CodeOfFailure([&] { return content_.FinishCommit(); });
 
   if (results) *results = std::move(outcome);
-  if (!feature_phone_ || changes_failed_) return result;
+  if (!rules_.performs_at_once || changes_failed_) return result;
   if (any_succeeded_) return QV_OK;
   // Without the entries, the caller has no other way to learn that everything failed.
   return result == QV_OK && !results ? last_result_ : result;
-}
-
-bool CommitRun::IsPhonebookBatch() const {
-  const ContentType type = content_.GetContentType();
-  return feature_phone_ && (type == ContentType::kContacts || type == ContentType::kCallerGroups);
 }
 
 void CommitRun::PerformAll(std::span<const BufferedOperation> operations,
@@ -89,8 +79,8 @@ void CommitRun::PerformAll(std::span<const BufferedOperation> operations,
     });
     halted = operation.kind == OperationKind::kWriteItem && IsPhoneFullOrGone(last_result_);
     any_succeeded_ |= Succeeded(last_result_);
-    entry.result = feature_phone_ ? last_result_ : ResultUntilSent(last_result_);
-    if (feature_phone_) {
+    entry.result = rules_.performs_at_once ? last_result_ : ResultUntilSent(last_result_);
+    if (rules_.performs_at_once) {
       buffer_.PostResult({operation.kind, position, count, PercentAt(position, count)});
     }
   }
@@ -103,15 +93,15 @@ QVRESULT CommitRun::Perform(const BufferedOperation& operation, ItemRef& entry) 
     case OperationKind::kDeleteItem:
       return DeleteItem(operation.item, entry);
     case OperationKind::kWriteField:
-      return content_.WriteField(operation.item, *operation.field);
+      return content_.WriteField(operation.item, *operation.field).code();
     case OperationKind::kDeleteField:
-      return content_.DeleteField(operation.item, *operation.field);
+      return content_.DeleteField(operation.item, *operation.field).code();
     case OperationKind::kCreateFolder:
-      return content_.CreateFolder(operation.item, operation.name);
+      return content_.CreateFolder(operation.item, operation.name).code();
     case OperationKind::kDeleteFolder:
-      return content_.DeleteFolder(operation.item);
+      return content_.DeleteFolder(operation.item).code();
     case OperationKind::kRenameFolder:
-      return content_.RenameFolder(operation.item, operation.name);
+      return content_.RenameFolder(operation.item, operation.name).code();
     case OperationKind::kProgress:
       break;
   }
@@ -122,21 +112,22 @@ QVRESULT CommitRun::WriteItem(const BufferedOperation& operation, ItemRef& entry
   ItemRef item = operation.item;
   // The phone may give the new item the uid of one that was just deleted.
   RemoveDeletedFromDatabase();
-  if (feature_phone_ && IsMessageContent(content_.GetContentType()) &&
-      !IsTemporaryId(item.item_id)) {
+  if (rules_.prepares_rewrites && !IsTemporaryId(item.item_id)) {
     CodeOfFailure([&] { return content_.PrepareItemWrite(item); });
   }
   // The entry gets what identifier the phone gave, whether or not the write then failed.
   const ScopeExit keep_id([&] {
-    if (feature_phone_) entry.id = item.id;
+    if (rules_.performs_at_once) entry.id = item.id;
   });
-  return content_.WriteItem(item, operation.data->data(),
-                            {.options = operation.write_options, .context = write_context_});
+  return content_
+      .WriteItem(item, operation.data->data(),
+                 {.options = operation.write_options, .context = write_context_})
+      .code();
 }
 
 QVRESULT CommitRun::DeleteItem(const ItemRef& item, ItemRef& entry) {
   const QVRESULT result = CodeOfFailure([&] { return content_.DeleteItem(item); });
-  if (!feature_phone_) return result;
+  if (!rules_.performs_at_once) return result;
   CodeOfFailure([&] {
     const std::optional<Uid> uid = content_.CollectDeletedItemUid(item);
     if (!uid) return;
@@ -146,9 +137,10 @@ QVRESULT CommitRun::DeleteItem(const ItemRef& item, ItemRef& entry) {
   return result;
 }
 
-// Once only, and not when the phone cannot hear it.
+// Once only, and not when the phone cannot hear it. A broken transfer is no lost phone: the phone
+// may hear the end, and a session left open would hold its phonebook.
 void CommitRun::EndSession() {
-  if (!std::exchange(session_open_, false) || IsPhoneUnreachable(last_result_)) return;
+  if (!std::exchange(session_open_, false) || IsPhoneLost(last_result_)) return;
   CodeOfFailure([&] { return content_.EndCommit(); });
 }
 

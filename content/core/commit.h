@@ -6,8 +6,9 @@ namespace qvapi {
 
 // One commit of an operation buffer.
 //
-// A feature phone performs each operation at once, and is reported on operation by operation. A
-// smartphone content only collects them, and sends them all in CommitChanges.
+// The content's rules (CommitRules) say how: whether the phone performs each operation at once, and
+// is reported on operation by operation, or the content only collects them and sends them all in
+// CommitChanges, and which calls of the phone's session come around them.
 //
 // Each operation is one step: its result, answered or thrown by the content (CodeOfFailure), goes
 // into its entry, and the commit goes on with the next. A phone that is full or gone and a cancel
@@ -23,7 +24,6 @@ class CommitRun {
   QVRESULT Run(std::span<const BufferedOperation> operations, CommitResults* results);
 
  private:
-  bool IsPhonebookBatch() const;
   void PerformAll(std::span<const BufferedOperation> operations, std::span<ItemRef> entries);
   QVRESULT Perform(const BufferedOperation& operation, ItemRef& entry);
   QVRESULT WriteItem(const BufferedOperation& operation, ItemRef& entry);
@@ -36,7 +36,7 @@ class CommitRun {
   CContentConnectionBase& content_;
   COperationBuffer& buffer_;
   const DWORD write_context_;
-  const bool feature_phone_;
+  const CommitRules rules_;
 
   QVRESULT last_result_ = QV_OK;  // Of the last operation that was performed.
   bool session_open_ = false;     // BeginCommit has succeeded, and EndCommit is still to come.

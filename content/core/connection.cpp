@@ -29,8 +29,8 @@ CContentConnectionBase::~CContentConnectionBase() = default;
 
 // ---- Life cycle.
 
-QVRESULT CContentConnectionBase::Open(const CHLVXDeviceInfo& device,
-                                      const ConnectionSettings& settings) {
+Success CContentConnectionBase::Open(const CHLVXDeviceInfo& device,
+                                     const ConnectionSettings& settings) {
   device_ = device;
   settings_ = settings;
   connectivity_.emplace();
@@ -54,26 +54,26 @@ QVRESULT CContentConnectionBase::Close() {
   return QV_OK;
 }
 
-QVRESULT CContentConnectionBase::OpenContentDatabase() {
+Success CContentConnectionBase::OpenContentDatabase() {
   return ThrowIfFailed(
       database_->OpenContentDatabase(device_id(), GetContentType(), GetStoreFormat()));
 }
 
 // ---- What a content does unless it says otherwise.
 
-QVRESULT CContentConnectionBase::GetContentCapability(DWORD, String&) {
+Success CContentConnectionBase::GetContentCapability(DWORD, String&) {
   ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
-QVRESULT CContentConnectionBase::GetVersitCapability(DWORD, CA_DATA_VERSIT&) {
+Success CContentConnectionBase::GetVersitCapability(DWORD, CA_DATA_VERSIT&) {
   ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
-QVRESULT CContentConnectionBase::GetFolderDetails(const CA_ITEM_ID&, DWORD, CA_FOLDER_DETAILS&) {
+Success CContentConnectionBase::GetFolderDetails(const CA_ITEM_ID&, DWORD, CA_FOLDER_DETAILS&) {
   return QV_OK;
 }
 
-QVRESULT CContentConnectionBase::GetFolderPath(DWORD folder_id, String& path) {
+Success CContentConnectionBase::GetFolderPath(DWORD folder_id, String& path) {
   if (const QVRESULT support = CheckFolderOperationSupport(); support != QV_OK) ThrowError(support);
   const std::optional<CFolderIDData> folder = folder_table_.Find(folder_id);
   if (!folder) ThrowError(QV_ERR_NOT_FOUND);
@@ -81,14 +81,14 @@ QVRESULT CContentConnectionBase::GetFolderPath(DWORD folder_id, String& path) {
   return QV_OK;
 }
 
-QVRESULT CContentConnectionBase::GetIDList2(const CA_ITEM_ID& folder, DWORD options,
-                                            ItemList& items) {
+Success CContentConnectionBase::GetIDList2(const CA_ITEM_ID& folder, DWORD options,
+                                           ItemList& items) {
   const std::optional<DWORD> folder_id = folder_table_.FindFolderByAttributes(folder);
   if (!folder_id) ThrowError(QV_ERR_INVALID_PARAMETER);
   return GetIDList(*folder_id, options, items);
 }
 
-QVRESULT CContentConnectionBase::FreeItemData(ItemData data) {
+Success CContentConnectionBase::FreeItemData(ItemData data) {
   ReleaseItemData(GetContentType(), data);
   return QV_OK;
 }
@@ -101,26 +101,26 @@ QVRESULT CContentConnectionBase::CheckFieldData(const ItemRef&, const CA_FIELD_D
   return QV_ERR_NOT_SUPPORTED;
 }
 
-QVRESULT CContentConnectionBase::AddPendingFolder(DWORD temporary_id, StringView path) {
+Success CContentConnectionBase::AddPendingFolder(DWORD temporary_id, StringView path) {
   folder_table_.AddFolder({.id = temporary_id, .type_word = temporary_id, .path = String(path)});
   return QV_OK;
 }
 
-QVRESULT CContentConnectionBase::WriteField(const ItemRef&, const CA_FIELD_DATA&) {
+Success CContentConnectionBase::WriteField(const ItemRef&, const CA_FIELD_DATA&) {
   ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
-QVRESULT CContentConnectionBase::DeleteField(const ItemRef&, const CA_FIELD_DATA&) {
+Success CContentConnectionBase::DeleteField(const ItemRef&, const CA_FIELD_DATA&) {
   ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
-QVRESULT CContentConnectionBase::CreateFolder(const ItemRef&, const String&) {
+Success CContentConnectionBase::CreateFolder(const ItemRef&, const String&) {
   ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
-QVRESULT CContentConnectionBase::DeleteFolder(const ItemRef&) { ThrowError(QV_ERR_NOT_SUPPORTED); }
+Success CContentConnectionBase::DeleteFolder(const ItemRef&) { ThrowError(QV_ERR_NOT_SUPPORTED); }
 
-QVRESULT CContentConnectionBase::RenameFolder(const ItemRef&, const String&) {
+Success CContentConnectionBase::RenameFolder(const ItemRef&, const String&) {
   ThrowError(QV_ERR_NOT_SUPPORTED);
 }
 
@@ -130,7 +130,7 @@ std::optional<Uid> CContentConnectionBase::CollectDeletedItemUid(const ItemRef& 
   return listed ? std::optional(listed->uid) : std::nullopt;
 }
 
-QVRESULT CContentConnectionBase::RemoveCollectedItems(std::span<const Uid> uids) {
+Success CContentConnectionBase::RemoveCollectedItems(std::span<const Uid> uids) {
   if (!opened_ || !device_.IsFeaturePhone()) return QV_OK;
   return ThrowIfFailed(database_->DeleteItemsFromDatabase(uids));
 }

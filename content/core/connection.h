@@ -36,6 +36,22 @@ inline constexpr DWORD kSimMemoryFolder = 2;
 // A restore may set this bit beside the device type in its write context.
 inline constexpr DWORD kMarkedSource = 0x80000000;
 
+// How a commit (CommitRun) goes for a content. A smartphone content's are the defaults: it only
+// collects the operations, and sends them all in CommitChanges.
+struct CommitRules {
+  // The phone does each operation at once. Its entry holds the operation's own result and the
+  // identifier that the phone gave, each is reported as it is done, a deleted item's uid is
+  // collected for the database (CollectDeletedItemUid), and the commit answers a success when any
+  // operation succeeded and CommitChanges did not fail.
+  bool performs_at_once = false;
+  // BeginCommit and EndCommit hold a session of the phone around the operations.
+  bool holds_session = false;
+  // PrepareItemWrite comes before a write of an item that the phone already has.
+  bool prepares_rewrites = false;
+  // FinishCommit comes last of all.
+  bool finishes = false;
+};
+
 struct WriteOptions {
   DWORD options = CA_WRITE_DEFAULT;
   DWORD context = 0;  // From a restore: the device type of the phone that was backed up.
@@ -48,18 +64,17 @@ struct WriteOptions {
 // CheckFolderOperationSupport, CheckItemID, CheckItemData, CheckFieldData, CheckFieldsKept) answer
 // QV_OK or why not and throw no Failure: their callers branch on that answer, and they read any
 // Failure of their parts through CodeOfFailure. Every other operation, the life cycle (Open,
-// Close, OpenContentDatabase, Connect) included, answers QV_OK or another success only, and throws
-// every failure as a Failure: those it finds itself and those that its parts (the phone, the
-// database, a codec) answer as codes. So a caller reads an operation's failure in one place. The
-// exports read it through their Guard. A caller that branches on a failure, or goes on after one,
-// reads it through CodeOfFailure: each operation of a commit (CommitRun), the combined phonebook's
-// caller groups, the phone's read after a failed stored one (ReadStoredOrFromPhone), a message
-// read from its other files, each item of a mirrored listing, the backup workers. Any other caller
-// lets it pass. Memory running out and faults of ours are no result and go on to the boundary.
-// What Disconnect throws is dropped. Each protected helper says whether it answers its failure or
-// throws it.
-// Operations come one at a time, and only while the connection is open.
-// The phone's threads may use the notification functions and the tables.
+// Close, OpenContentDatabase, Connect) included, answers QV_OK or another success only (a Success;
+// Close keeps the QVRESULT of every handle), and throws every failure as a Failure: those it finds
+// itself and those that its parts (the phone, the database, a codec) answer as codes. So a caller
+// reads an operation's failure in one place. The exports read it through their Guard. A caller that
+// branches on a failure, or goes on after one, reads it through CodeOfFailure: each operation of a
+// commit (CommitRun), the combined phonebook's caller groups, the phone's read after a failed
+// stored one (ReadStoredOrFromPhone), a message read from its other files, each item of a mirrored
+// listing, the backup workers. Any other caller lets it pass. Memory running out and faults of ours
+// are no result and go on to the boundary. What Disconnect throws is dropped. Each protected helper
+// says whether it answers its failure or throws it. Operations come one at a time, and only while
+// the connection is open. The phone's threads may use the notification functions and the tables.
 class CContentConnectionBase : public CHandleBaseCA {
  public:
   CContentConnectionBase();
@@ -68,14 +83,14 @@ class CContentConnectionBase : public CHandleBaseCA {
   // ---- Life cycle.
 
   // Starts the mailbox and connects. Close is owed after a failure too.
-  QVRESULT Open(const CHLVXDeviceInfo& device, const ConnectionSettings& settings);
+  Success Open(const CHLVXDeviceInfo& device, const ConnectionSettings& settings);
 
   // Ends the listed operation buffers, disconnects, closes the database and stops the mailbox.
   // Harmless when repeated.
   QVRESULT Close() final;
 
   // Opens database(), which alone does not make the content use it.
-  QVRESULT OpenContentDatabase();
+  Success OpenContentDatabase();
 
   // Sets the opened flag: from here on the content reads from and mirrors into its database.
   // QVOpenCA does so; the backup handlers do not.
@@ -96,46 +111,46 @@ class CContentConnectionBase : public CHandleBaseCA {
   virtual Uid CheckChangeLogSupport() { return 0; }
 
   // The capability document. `target` is 0, or what the request without a connection named.
-  virtual QVRESULT GetContentCapability(DWORD target, String& document);
+  virtual Success GetContentCapability(DWORD target, String& document);
 
   // The sample vCard, into an empty record.
-  virtual QVRESULT GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample);
+  virtual Success GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample);
 
   // ---- Folders and listings. The out arguments are empty when they are handed in.
 
   // Brings a smartphone's own copy of the content up to date.
-  virtual QVRESULT RefreshContent(DWORD /*mode*/) { return QV_OK; }
+  virtual Success RefreshContent(DWORD /*mode*/) { return QV_OK; }
 
   // Runs before the GetFolderInfo of CAGetFolderInfo.
-  virtual QVRESULT PrepareFolderInfo() { return QV_OK; }
+  virtual Success PrepareFolderInfo() { return QV_OK; }
 
   // These refill the folder table (see RegisterFolderInfoTree). A root that is left empty leaves
   // the caller's record untouched.
-  virtual QVRESULT GetFolderInfo(Folder& root) = 0;
-  virtual QVRESULT GetFolderInfo2(DWORD options, Folder& root) = 0;
+  virtual Success GetFolderInfo(Folder& root) = 0;
+  virtual Success GetFolderInfo2(DWORD options, Folder& root) = 0;
 
-  virtual QVRESULT GetFolderDetails(const CA_ITEM_ID& folder, DWORD folder_id,
-                                    CA_FOLDER_DETAILS& details);
+  virtual Success GetFolderDetails(const CA_ITEM_ID& folder, DWORD folder_id,
+                                   CA_FOLDER_DETAILS& details);
 
   // By default: with folder operations, the table's path or QV_ERR_NOT_FOUND; else what
   // CheckFolderOperationSupport answers.
-  virtual QVRESULT GetFolderPath(DWORD folder_id, String& path);
+  virtual Success GetFolderPath(DWORD folder_id, String& path);
 
   // Refills the item table (see BeginListing). The caller gets `items` after a failure too.
-  virtual QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) = 0;
+  virtual Success GetIDList(DWORD folder_id, DWORD options, ItemList& items) = 0;
 
   // By default: GetIDList of the table's folder with that identifier.
-  virtual QVRESULT GetIDList2(const CA_ITEM_ID& folder, DWORD options, ItemList& items);
+  virtual Success GetIDList2(const CA_ITEM_ID& folder, DWORD options, ItemList& items);
 
   // ---- Reading.
 
-  virtual QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) = 0;
+  virtual Success ReadItem(const ItemRef& item, DWORD options, ItemData data) = 0;
 
   // By default: ReleaseItemData.
-  virtual QVRESULT FreeItemData(ItemData data);
+  virtual Success FreeItemData(ItemData data);
 
   // Marks a message as read on the phone.
-  virtual QVRESULT UpdateMessageStatus(const ItemRef& /*item*/) { return QV_OK; }
+  virtual Success UpdateMessageStatus(const ItemRef& /*item*/) { return QV_OK; }
 
   // ---- Buffering: the checks of what a caller hands to an operation buffer.
 
@@ -154,52 +169,55 @@ class CContentConnectionBase : public CHandleBaseCA {
   }
 
   // A folder's creation was buffered. By default the table gets it, with its id as the type word.
-  virtual QVRESULT AddPendingFolder(DWORD temporary_id, StringView path);
+  virtual Success AddPendingFolder(DWORD temporary_id, StringView path);
 
   // ---- Committing, in the order of the calls. Data is the buffer's copy and may be changed.
 
-  // Feature-phone contacts and caller groups only. A failure leaves everything buffered.
-  virtual QVRESULT BeginCommit() { return QV_OK; }
+  // Which of the calls below a commit makes, and how it reads their results.
+  virtual CommitRules commit_rules() const { return {}; }
+
+  // Where the rules hold a session. A failure leaves everything buffered.
+  virtual Success BeginCommit() { return QV_OK; }
 
   // The next operation's outcome belongs in this entry of CommitChanges' results.
   virtual void SetResultIndex(size_t /*index*/) {}
 
-  // Feature-phone messages only, before one that has a real local id is written.
-  virtual QVRESULT PrepareItemWrite(const ItemRef& /*item*/) { return QV_OK; }
+  // Where the rules prepare rewrites, before an item that has a real local id is written.
+  virtual Success PrepareItemWrite(const ItemRef& /*item*/) { return QV_OK; }
 
-  // A feature-phone content leaves the identifier of the written item in `item`.
-  virtual QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) = 0;
-  virtual QVRESULT DeleteItem(const ItemRef& item) = 0;
-  virtual QVRESULT WriteField(const ItemRef& item, const CA_FIELD_DATA& field);
-  virtual QVRESULT DeleteField(const ItemRef& item, const CA_FIELD_DATA& key);
+  // A content that performs each operation at once leaves the written item's identifier in `item`.
+  virtual Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) = 0;
+  virtual Success DeleteItem(const ItemRef& item) = 0;
+  virtual Success WriteField(const ItemRef& item, const CA_FIELD_DATA& field);
+  virtual Success DeleteField(const ItemRef& item, const CA_FIELD_DATA& key);
 
   // The new folder's temporary id is `folder.item_id`; the other two act on `folder.folder_id`.
-  virtual QVRESULT CreateFolder(const ItemRef& folder, const String& path);
-  virtual QVRESULT DeleteFolder(const ItemRef& folder);
-  virtual QVRESULT RenameFolder(const ItemRef& folder, const String& name);
+  virtual Success CreateFolder(const ItemRef& folder, const String& path);
+  virtual Success DeleteFolder(const ItemRef& folder);
+  virtual Success RenameFolder(const ItemRef& folder, const String& name);
 
-  // Feature phones only: the uid of each item after its DeleteItem, and the removal of those that
-  // were deleted from the database.
+  // Where each operation is performed at once: the uid of each item after its DeleteItem, and the
+  // removal of those that were deleted from the database.
   virtual std::optional<Uid> CollectDeletedItemUid(const ItemRef& item);
-  virtual QVRESULT RemoveCollectedItems(std::span<const Uid> uids);
+  virtual Success RemoveCollectedItems(std::span<const Uid> uids);
 
-  // The end of BeginCommit, unless the phone has gone.
-  virtual QVRESULT EndCommit() { return QV_OK; }
+  // The end of BeginCommit's session, unless the phone has gone.
+  virtual Success EndCommit() { return QV_OK; }
 
   // A smartphone content now sends what it has collected, and settles the entries that hold
   // QV_ERR_STORE_PENDING. There is one entry for each operation.
-  virtual QVRESULT CommitChanges(std::span<ItemRef> /*results*/) { return QV_OK; }
+  virtual Success CommitChanges(std::span<ItemRef> /*results*/) { return QV_OK; }
 
   // In place of CommitChanges when the commit ends early: drop what was collected.
-  virtual QVRESULT AfterCommit() { return QV_OK; }
+  virtual Success AfterCommit() { return QV_OK; }
 
-  // Feature-phone bookmarks only, last of all.
-  virtual QVRESULT FinishCommit() { return QV_OK; }
+  // Where the rules finish, last of all.
+  virtual Success FinishCommit() { return QV_OK; }
 
   // ---- Notifications.
 
   // Switches the phone's reports on or off: CA_REGISTER, CA_REGISTER_WITH_DETAILS or CA_UNREGISTER.
-  virtual QVRESULT EnableNotifications(DWORD /*state*/) { return QV_OK; }
+  virtual Success EnableNotifications(DWORD /*state*/) { return QV_OK; }
 
   CNotifyMailbox& mailbox() const { return *mailbox_; }
 
@@ -269,7 +287,7 @@ class CContentConnectionBase : public CHandleBaseCA {
  protected:
   // Reaches the phone of device(). Disconnect follows once, whether this succeeds or throws, and
   // must leave no thread of the phone able to call the content.
-  virtual QVRESULT Connect() = 0;
+  virtual Success Connect() = 0;
   virtual void Disconnect() = 0;
 
   // ---- Building folder trees.

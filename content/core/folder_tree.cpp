@@ -1,6 +1,7 @@
 #include "content/core/folder_tree.h"
 
 #include "content/core/items/arrays.h"
+#include "frame/exports/probe.h"
 
 namespace qvapi {
 namespace {

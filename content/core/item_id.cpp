@@ -2,6 +2,7 @@
 
 #include "content/core/items/arrays.h"
 #include "frame/crc.h"
+#include "frame/exports/probe.h"
 
 namespace qvapi {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "content/core/item_id.h"
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 

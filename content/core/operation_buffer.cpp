@@ -62,7 +62,7 @@ QVRESULT COperationBuffer::WithConnection(Body&& body) {
 
 QVRESULT COperationBuffer::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   return WithConnection([&] {
-    Require(connection_->ReadItem(item, options, data));
+    Require(connection_->ReadItem(item, options, data).code());
     if ((options == CA_READ_PHONE || options == CA_READ_MARK_ONLY) &&
         IsUnreadMessage(content_type_, data)) {
       CodeOfFailure([&] { return connection_->UpdateMessageStatus(item); });

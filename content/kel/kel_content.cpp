@@ -7,20 +7,20 @@ bool IsEmptyText(ItemData data) { return data.IsVersit() && data.As<CA_DATA_VERS
 
 }  // namespace
 
-QVRESULT CKelContentBase::GetFolderInfo(Folder& root) {
+Success CKelContentBase::GetFolderInfo(Folder& root) {
   root = MakeRootFolder();
   RegisterFolderInfoTree(root);
   if (opened() && Failed(database().CheckDatabaseFolder())) ThrowIfFailed(RegisterFolderTree(root));
   return QV_OK;
 }
 
-QVRESULT CKelContentBase::GetFolderInfo2(DWORD options, Folder& root) {
+Success CKelContentBase::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, depth_, root)) return QV_OK;
   GetFolderInfo(root);
   return ThrowIfFailed(LoadFolderTreeIDs(root));
 }
 
-QVRESULT CKelContentBase::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
+Success CKelContentBase::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
   BeginListing();
   const CFolderIDData folder = folder_table().Get(folder_id);
   if (!IsListable(folder)) ThrowError(QV_ERR_NOT_FOUND);

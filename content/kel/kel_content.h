@@ -7,6 +7,16 @@
 
 namespace qvapi {
 
+// How a feature phone's content of `type` is committed: the phone performs each operation at once;
+// its contacts and caller groups hold a phonebook session around them, its messages prepare the
+// rewrite of one that it has, and its bookmarks finish last.
+constexpr CommitRules FeaturePhoneCommitRules(ContentType type) {
+  return {.performs_at_once = true,
+          .holds_session = type == ContentType::kContacts || type == ContentType::kCallerGroups,
+          .prepares_rewrites = IsMessageContent(type),
+          .finishes = type == ContentType::kBookmarks};
+}
+
 // Any content of a feature phone. Such a phone has no copy on the PC but the one that its content
 // makes: folders and listings are asked of the database first when the options say so, and what the
 // phone answers is mirrored there.
@@ -17,12 +27,13 @@ namespace qvapi {
 class CKelContentBase : public CContentConnectionBase {
  public:
   StoreFormat GetStoreFormat() const final { return StoreFormat::kFeaturePhone; }
+  CommitRules commit_rules() const final { return FeaturePhoneCommitRules(GetContentType()); }
   QVRESULT CheckIDListSupport() override { return QV_OK; }
 
   // By default the root is the only folder.
-  QVRESULT GetFolderInfo(Folder& root) override;
-  QVRESULT GetFolderInfo2(DWORD options, Folder& root) override;
-  QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
+  Success GetFolderInfo(Folder& root) override;
+  Success GetFolderInfo2(DWORD options, Folder& root) override;
+  Success GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
 
  protected:
   explicit CKelContentBase(FolderDepth depth) : depth_(depth) {}

@@ -2,7 +2,7 @@
 
 namespace qvapi {
 
-QVRESULT CKelRuqContent::EnableNotifications(DWORD state) {
+Success CKelRuqContent::EnableNotifications(DWORD state) {
   if (!messages_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   if (state == CA_REGISTER) messages_.StartListening(*this, notifications_);
   return state == CA_UNREGISTER ? ThrowIfFailed(messages_.StopListening()) : QV_OK;

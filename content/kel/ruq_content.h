@@ -8,14 +8,14 @@ namespace qvapi {
 // A feature-phone content that talks to the phone through the message library.
 class CKelRuqContent : public CKelContentBase, private IRuqNotify {
  public:
-  QVRESULT EnableNotifications(DWORD state) override;
+  Success EnableNotifications(DWORD state) override;
 
  protected:
   // `notifications` are those that OnPhoneNotification is to hear of, and must outlive the content.
   explicit CKelRuqContent(FolderDepth depth, std::span<const DWORD> notifications = {})
       : CKelContentBase(depth), notifications_(notifications) {}
 
-  QVRESULT Connect() override { return ThrowIfFailed(messages_.Open(device_id(), device().media)); }
+  Success Connect() override { return ThrowIfFailed(messages_.Open(device_id(), device().media)); }
   void Disconnect() override { messages_.Close(); }
 
   // On a thread of the message library, while notifications are enabled. It may throw.

@@ -6,7 +6,7 @@
 
 namespace qvapi {
 
-QVRESULT CMavCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CMavCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireItemRecord(GetContentType(), data);
   if (data.IsVersit()) ThrowIfFailed(CheckEmptyVersitRecord(data));
   RequireKnownFolder(item);
@@ -26,7 +26,7 @@ QVRESULT CMavCallerGroupContent::CheckItemData(const ItemRef&, ItemData data) {
   });
 }
 
-QVRESULT CMavCallerGroupContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CMavCallerGroupContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   RequireKnownFolder(item);
   const Uid uid = ResolveUidForWrite(item);
   Owned<CA_DATA_VERSIT> converted;

@@ -10,9 +10,9 @@ class CMavCallerGroupContent final : public CPIMSyncConnBase {
  public:
   ContentType GetContentType() const override { return ContentType::kCallerGroups; }
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
   // A group that the database fails to give is not looked for on the phone.
   DatabaseFailureRule database_failure_rule() const override { return {}; }
 

@@ -40,7 +40,7 @@ DWORD CPIMSyncConnBase::content_bit() const {
   ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
 }
 
-QVRESULT CPIMSyncConnBase::Connect() {
+Success CPIMSyncConnBase::Connect() {
   access_.Init(device_id());
   DWORD mask = 0;
   ThrowIfFailed(access_.GetInterface()->Initialize(0, &mask));
@@ -98,7 +98,7 @@ QVRESULT CPIMSyncConnBase::Synchronize(DWORD mode,
   return ThrowIfFailed(MapHandlerError(result));
 }
 
-QVRESULT CPIMSyncConnBase::RefreshContent(DWORD mode) {
+Success CPIMSyncConnBase::RefreshContent(DWORD mode) {
   if (mode == CA_LIST_FULL_REFRESH) return Synchronize(PIM_MODE_FULL_REFRESH, {});
   return Synchronize(GetContentType() == ContentType::kFiles ? mode : PIM_MODE_DEFAULT, {});
 }
@@ -109,19 +109,19 @@ QVRESULT CPIMSyncConnBase::RunOperation(const StoreRequest& request) {
   return Synchronize(PIM_MODE_DEFAULT, operations);
 }
 
-QVRESULT CPIMSyncConnBase::GetFolderInfo(Folder& root) {
+Success CPIMSyncConnBase::GetFolderInfo(Folder& root) {
   root = MakeRootFolder();
   RegisterFolderInfoTree(root);
   return QV_OK;
 }
 
-QVRESULT CPIMSyncConnBase::GetFolderInfo2(DWORD options, Folder& root) {
+Success CPIMSyncConnBase::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, FolderDepth::kRootOnly, root)) return QV_OK;
   RefreshContent(options);
   return GetFolderInfo(root);
 }
 
-QVRESULT CPIMSyncConnBase::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
+Success CPIMSyncConnBase::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
   BeginListing();
   const CFolderIDData folder = folder_table().Get(folder_id);
   if (ListFromDatabase(folder_id, folder.uid(), options, items)) return QV_OK;
@@ -131,7 +131,8 @@ QVRESULT CPIMSyncConnBase::GetIDList(DWORD folder_id, DWORD options, ItemList& i
 QVRESULT CPIMSyncConnBase::ListFromHandler(DWORD folder_id, DWORD options, ItemList& items,
                                            std::optional<StringView> handler_folder) {
   if (options != kListWithoutRefresh) {
-    if (const QVRESULT refreshed = RefreshContent(options); refreshed != QV_OK) return refreshed;
+    if (const QVRESULT refreshed = RefreshContent(options).code(); refreshed != QV_OK)
+      return refreshed;
   }
   items = AddListedItems(folder_id, GetDataStoreHandler().GetHandlerIDList(handler_folder));
   return QV_OK;

@@ -27,18 +27,18 @@ class CPIMSyncConnBase : public CContentConnectionBase,
   DatabaseFailureRule database_failure_rule() const override { return {.final_for_read = false}; }
 
   // `mode` is 0 or the options of a listing.
-  QVRESULT RefreshContent(DWORD mode) override;
-  QVRESULT GetFolderInfo(Folder& root) override;
-  QVRESULT GetFolderInfo2(DWORD options, Folder& root) override;
-  QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
+  Success RefreshContent(DWORD mode) override;
+  Success GetFolderInfo(Folder& root) override;
+  Success GetFolderInfo2(DWORD options, Folder& root) override;
+  Success GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
 
   void SetResultIndex(size_t index) final { result_index_ = index; }
-  QVRESULT DeleteItem(const ItemRef& item) override;
-  QVRESULT CommitChanges(std::span<ItemRef> results) override;
-  QVRESULT AfterCommit() override;
+  Success DeleteItem(const ItemRef& item) override;
+  Success CommitChanges(std::span<ItemRef> results) override;
+  Success AfterCommit() override;
 
  protected:
-  QVRESULT Connect() override;
+  Success Connect() override;
   void Disconnect() override;
 
   // ---- Listing and reading.

@@ -1,6 +1,8 @@
 // How a smartphone content collects the changes of a commit, and sends them.
 #include "content/core/folder_path.h"
+#include "content/kel/phonebook/phonebook_base.h"
 #include "content/mav/pim_sync_base.h"
+#include "frame/exports/result_sets.h"
 
 namespace qvapi {
 namespace {
@@ -13,8 +15,12 @@ bool AsksForRetry(const StoreOperation::Outcome& outcome) {
          (outcome.result == QV_ERR_STORE_BUSY || outcome.result == QV_ERR_STORE_PENDING);
 }
 
-bool EndsCommit(QVRESULT result) {
-  return result == QV_ERR_DEVICE_DISCONNECTED || result == QV_ERR_CANCELLED;
+// An operation's result is a code, or a status that the phone answered and the handler passed on.
+// Only a feature phone's phonebook answers such statuses, and its table maps them; a
+// positive one would read as success to every caller.
+QVRESULT MapOperationResult(QVRESULT result) {
+  const QVRESULT mapped = MapHandlerError(result);
+  return Failed(mapped) || mapped == QV_OK ? mapped : MapPhonebookStatus(mapped);
 }
 
 }  // namespace
@@ -50,20 +56,20 @@ void CPIMSyncConnBase::RenameHandlerFolder(StringView path, StringView name, Byt
                   .payload = payload});
 }
 
-QVRESULT CPIMSyncConnBase::DeleteItem(const ItemRef& item) {
+Success CPIMSyncConnBase::DeleteItem(const ItemRef& item) {
   RequireKnownFolder(item);
   DeleteHandlerItem(ResolveUidForWrite(item));
   return QV_OK;
 }
 
-QVRESULT CPIMSyncConnBase::AfterCommit() {
+Success CPIMSyncConnBase::AfterCommit() {
   pending_.clear();
   return QV_OK;
 }
 
 // ---- Sending.
 
-QVRESULT CPIMSyncConnBase::CommitChanges(std::span<ItemRef> results) {
+Success CPIMSyncConnBase::CommitChanges(std::span<ItemRef> results) {
   committing_ = true;
   const ScopeExit finish([&] {
     pending_.clear();
@@ -93,7 +99,7 @@ QVRESULT CPIMSyncConnBase::SendWithRetries() {
 
   for (int retries = 0;; ++retries) {
     const QVRESULT result = SendPass(batch);
-    if (EndsCommit(result) || retries == kMaxRetryPasses) return result;
+    if (IsInterruption(result) || retries == kMaxRetryPasses) return result;
     const size_t settled =
         std::erase_if(batch, [](const auto* pending) { return !AsksForRetry(pending->outcome); });
     if (batch.empty() || (retries > 0 && settled == 0)) {
@@ -118,7 +124,7 @@ void CPIMSyncConnBase::ReportOperationResults(std::span<ItemRef> results) {
       continue;
     }
     const StoreOperation::Outcome& outcome = *outcomes[i];
-    entry.result = MapHandlerError(outcome.result);
+    entry.result = MapOperationResult(outcome.result);
     if (outcome.uid) entry.id = MakeId(*outcome.uid);
     if (outcome.action == PIM_ACTION_DELETE_FOLDER && Succeeded(outcome.result)) {
       folder_table().Remove(entry.folder_id);

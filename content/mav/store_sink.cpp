@@ -2,6 +2,8 @@
 
 #include <qvapi/content.h>
 
+#include "frame/exports/error.h"
+
 namespace qvapi {
 
 ComPtr<StoreSink> StoreSink::Create(Receiver& receiver) {

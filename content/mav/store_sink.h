@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 #include "peers/pim_access.h"
 #include "platform/owners.h"
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 #include "platform/owners.h"
 
 namespace qvapi {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 #include "peers/vexulink.h"
 #include "platform/owners.h"
 

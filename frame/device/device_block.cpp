@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "frame/exports/probe.h"
+
 namespace qvapi {
 namespace {
 

@@ -2,7 +2,7 @@
 // restoring. It is a pair of named events, so it ends with its process at the latest.
 #pragma once
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 #include "platform/owners.h"
 
 namespace qvapi {

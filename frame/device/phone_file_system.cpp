@@ -6,6 +6,14 @@
 namespace qvapi {
 namespace {
 
+// The library answers 0 for success, though the phone's library counts any status of 0 or more as
+// one. A positive status is neither a result code nor a sign that the call did what it was asked: a
+// caller would take a file that was never written for one that was. It is a status without a
+// mapping.
+QVRESULT Checked(QVRESULT result) {
+  return Failed(result) || result == QV_OK ? result : QV_ERR_UNKNOWN;
+}
+
 // A text as an argument of the library: zero-terminated, and null when it is empty.
 class Argument {
  public:
@@ -58,14 +66,14 @@ void PhoneFind::End(VEXU_FIND find) { VEXUFindEnd(find); }
 
 QVRESULT PhoneFind::NextFile(PhoneFileInfo& file) {
   FileRecord record;
-  const QVRESULT result = VEXUFindNextFile(find_.get(), &record);
+  const QVRESULT result = Checked(VEXUFindNextFile(find_.get(), &record));
   if (Succeeded(result)) file = PhoneFileInfo::From(record);
   return result;
 }
 
 QVRESULT PhoneFind::NextFolder(PhoneFolderInfo& folder) {
   VEXUAPI_FOLDER_INFO record{};
-  const QVRESULT result = VEXUFindNextFolder(find_.get(), &record);
+  const QVRESULT result = Checked(VEXUFindNextFolder(find_.get(), &record));
   if (Failed(result)) return result;
   const ScopeExit release([&] { VEXUFreeFolderInfo(&record); });
   folder = {String(ViewOf(record.name)), record.attributes, record.modified,
@@ -128,12 +136,12 @@ VEXU_SESSION PhoneFileSystem::handle() const {
   return session_;
 }
 
-QVRESULT PhoneFileSystem::Refresh() { return VEXURefreshFileSystem(handle()); }
+QVRESULT PhoneFileSystem::Refresh() { return Checked(VEXURefreshFileSystem(handle())); }
 
 QVRESULT PhoneFileSystem::GetMemoryTypes(std::vector<String>& types) {
   types.clear();
   LibraryString list;
-  const QVRESULT result = VEXUGetMemoryTypes(handle(), list.put());
+  const QVRESULT result = Checked(VEXUGetMemoryTypes(handle(), list.put()));
   for (const StringView type : Split(ViewOf(list.get()), ',')) {
     if (!type.empty()) types.emplace_back(type);
   }
@@ -141,54 +149,57 @@ QVRESULT PhoneFileSystem::GetMemoryTypes(std::vector<String>& types) {
 }
 
 QVRESULT PhoneFileSystem::GetMemoryValues(StringView type, MemoryValues& values) {
-  return VEXUGetMemoryValues(handle(), Argument(type), &values.free, &values.total, &values.used);
+  return Checked(
+      VEXUGetMemoryValues(handle(), Argument(type), &values.free, &values.total, &values.used));
 }
 
 QVRESULT PhoneFileSystem::SetCurrentFolder(StringView folder) {
-  return VEXUSetCurrentFolder(handle(), Argument(folder));
+  return Checked(VEXUSetCurrentFolder(handle(), Argument(folder)));
 }
 
 QVRESULT PhoneFileSystem::GetCurrentFolder(String& folder) {
   LibraryString path;
-  const QVRESULT result = VEXUGetCurrentFolder(handle(), path.put());
+  const QVRESULT result = Checked(VEXUGetCurrentFolder(handle(), path.put()));
   folder = ViewOf(path.get());
   return result;
 }
 
 QVRESULT PhoneFileSystem::CreateFolder(StringView name, StringView parent) {
-  return VEXUCreateFolder(handle(), Argument(name), Argument(parent));
+  return Checked(VEXUCreateFolder(handle(), Argument(name), Argument(parent)));
 }
 
 QVRESULT PhoneFileSystem::DeleteFolder(StringView name, StringView parent) {
-  return VEXUDeleteFolder(handle(), Argument(name), VEXU_DELETE_WITH_FILES, Argument(parent));
+  return Checked(
+      VEXUDeleteFolder(handle(), Argument(name), VEXU_DELETE_WITH_FILES, Argument(parent)));
 }
 
 QVRESULT PhoneFileSystem::RenameFolder(StringView name, StringView new_name, StringView parent) {
-  return VEXURenameFolder(handle(), Argument(name), Argument(new_name), Argument(parent));
+  return Checked(VEXURenameFolder(handle(), Argument(name), Argument(new_name), Argument(parent)));
 }
 
 QVRESULT PhoneFileSystem::Find(StringView folder, PhoneFind& find, DWORD options) {
-  return VEXUFindBegin(handle(), options, find.find_.put(), Argument(folder));
+  return Checked(VEXUFindBegin(handle(), options, find.find_.put(), Argument(folder)));
 }
 
 QVRESULT PhoneFileSystem::List(DWORD options, StringView folder, PhoneListing& listing) {
   auto root = std::make_unique<VEXUAPI_FOLDER_CONTENT>();
   root->size = sizeof *root;
   const QVRESULT result =
-      VEXUGetFolderListing(handle(), options, 0, Argument(folder), root.get(), 0);
+      Checked(VEXUGetFolderListing(handle(), options, 0, Argument(folder), root.get(), 0));
   listing.root_.reset(Succeeded(result) ? root.release() : nullptr);
   return result;
 }
 
 QVRESULT PhoneFileSystem::GetFileInfo(StringView name, StringView folder, PhoneFileInfo& file) {
   FileRecord record;
-  const QVRESULT result = VEXUGetFileInfo(handle(), Argument(name), &record, Argument(folder));
+  const QVRESULT result =
+      Checked(VEXUGetFileInfo(handle(), Argument(name), &record, Argument(folder)));
   if (Succeeded(result)) file = PhoneFileInfo::From(record);
   return result;
 }
 
 QVRESULT PhoneFileSystem::Delete(StringView name, StringView folder) {
-  return VEXUDeleteFile(handle(), Argument(name), Argument(folder));
+  return Checked(VEXUDeleteFile(handle(), Argument(name), Argument(folder)));
 }
 
 QVRESULT PhoneFileSystem::Read(PhoneFileInfo& file, StringView folder, PhoneBuffer& contents) {
@@ -215,7 +226,7 @@ QVRESULT PhoneFileSystem::ReadInto(PhoneFileInfo& file, StringView folder, Phone
   FileRecord record({.name = file.name, .mime_type = file.mime_type}, buffer.bytes().size());
   const Argument folder_argument(folder);
   BYTE* data = buffer.data_.release();
-  const QVRESULT result = VEXUReadFile(handle(), &record, &data, 0, folder_argument);
+  const QVRESULT result = Checked(VEXUReadFile(handle(), &record, &data, 0, folder_argument));
   buffer.data_.reset(data);
   buffer.size_ = Succeeded(result) ? record.size : 0;
   if (Succeeded(result)) file = PhoneFileInfo::From(record);
@@ -225,7 +236,7 @@ QVRESULT PhoneFileSystem::ReadInto(PhoneFileInfo& file, StringView folder, Phone
 QVRESULT PhoneFileSystem::Write(const PhoneFileInfo& file, StringView folder, ByteView contents) {
   if (!FitsInRecord(contents)) return QV_ERR_FILE_TOO_BIG;
   const FileRecord record(file, contents.size());
-  return VEXUWriteFile(handle(), &record, contents.data(), Argument(folder));
+  return Checked(VEXUWriteFile(handle(), &record, contents.data(), Argument(folder)));
 }
 
 QVRESULT PhoneFileSystem::Write(StringView name, StringView folder, ByteView contents) {
@@ -235,14 +246,14 @@ QVRESULT PhoneFileSystem::Write(StringView name, StringView folder, ByteView con
 
 QVRESULT PhoneFileSystem::CopyToPc(StringView name, StringView folder, StringView pc_path,
                                    DWORD flags) {
-  return VEXUCopyFile(handle(), VEXU_COPY_TO_PC | flags, Argument(name), Argument(folder),
-                      Argument(pc_path));
+  return Checked(VEXUCopyFile(handle(), VEXU_COPY_TO_PC | flags, Argument(name), Argument(folder),
+                              Argument(pc_path)));
 }
 
 QVRESULT PhoneFileSystem::CopyToPhone(StringView name, StringView pc_path, StringView folder,
                                       DWORD flags) {
-  return VEXUCopyFile(handle(), VEXU_COPY_TO_PHONE | flags, Argument(name), Argument(pc_path),
-                      Argument(folder));
+  return Checked(VEXUCopyFile(handle(), VEXU_COPY_TO_PHONE | flags, Argument(name),
+                              Argument(pc_path), Argument(folder)));
 }
 
 }  // namespace qvapi

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame/bytes.h"
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 #include "peers/vexulink.h"
 #include "platform/owners.h"
 

@@ -1,5 +1,6 @@
 #include "frame/device/sibling.h"
 
+#include "frame/exports/error.h"
 #include "frame/settings.h"
 #include "frame/threads/thread.h"
 

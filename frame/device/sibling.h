@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 #include "platform/owners.h"
 
 namespace qvapi {

@@ -35,7 +35,7 @@ QVRESULT Guard(Body&& body) noexcept {
       CaughtFailure::Forget();
       return QV_OK;
     } else {
-      const QVRESULT result = body();
+      const QVRESULT result = CodeOf(body());
       CaughtFailure::Forget();
       return result;
     }

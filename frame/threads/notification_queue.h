@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "frame/exports/error.h"
 #include "frame/threads/thread.h"
 
 namespace qvapi {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 
+#include "frame/exports/error.h"
 #include "platform/owners.h"
 
 namespace qvapi {

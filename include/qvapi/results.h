@@ -90,6 +90,9 @@
 #define QV_ERR_DEVICE_MEMORY_LOW ((QVRESULT)0x80300001)
 /* The phone holds no more caller groups. */
 #define QV_ERR_GROUP_LIMIT ((QVRESULT)0x80300002)
+/* A message of several segments was refused part-way, and the phone keeps the part written: it
+ * would not let it be removed. */
+#define QV_ERR_PARTLY_WRITTEN ((QVRESULT)0x80300003)
 
 /* ---- Files. */
 

@@ -424,7 +424,7 @@ TEST_F(ContentTypeTest, ContactsMoveAcrossFamilies) {
   EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Ann", "Bob"));
 }
 
-TEST_F(ContentTypeTest, AClearingThatFailsIsToldAndTheRestoreGoesOn) {
+TEST_F(ContentTypeTest, AClearingThatFailsIsToldAndTheContactsStayAsTheyWere) {
   const struct {
     const char* profile;
     const char* refused;  // From the nth call of this name on, these belong to the clearing.
@@ -446,9 +446,10 @@ TEST_F(ContentTypeTest, AClearingThatFailsIsToldAndTheRestoreGoesOn) {
     const Notices failures = log_.failures();
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.front().code, kContentRestoreFailure);
-    EXPECT_EQ(failures.front().value1, kContactsPart);
     EXPECT_TRUE(QV_FAILED(failures.front().value2));
-    EXPECT_THAT(ContactNames(target.c_str()), UnorderedElementsAre("Old", "Ann", "Bob"));
+    EXPECT_EQ(log_.Contents(DE_NOTIFY_FAILURE).front(), DWORD{DE_CONTENT_CONTACTS});
+    // Nothing is written beside what could not be cleared.
+    EXPECT_THAT(ContactNames(target.c_str()), UnorderedElementsAre("Old"));
   }
 }
 

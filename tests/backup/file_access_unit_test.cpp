@@ -2,6 +2,7 @@
 
 #include "backup/core/file/checksum.h"
 #include "backup/core/file/file_info.h"
+#include "frame/exports/error.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {

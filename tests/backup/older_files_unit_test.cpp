@@ -3,6 +3,7 @@
 
 #include "backup/handlers/older_files/converter.h"
 #include "backup/handlers/older_files/kpx_file.h"
+#include "frame/exports/error.h"
 #include "frame/pc_file.h"
 
 namespace qvtest {

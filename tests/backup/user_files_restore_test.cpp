@@ -194,5 +194,20 @@ TEST_F(UserFilesRestoreTest, AHostileEntryIsReportedAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(sandbox_.root() / "Phone"));
 }
 
+// Item 9 of issue 30: a phone-file call that answers a positive status has not done its work, and
+// no restore takes it for success.
+TEST_F(UserFilesRestoreTest, APositiveStatusOfAFileCallIsNoSuccess) {
+  BackUpAndChangePhones({{R"(E:\a.jpg)", "a"},
+                         {R"(E:\b.jpg)", "b"},
+                         {R"(E:\Trips\c.jpg)", "c"},
+                         {R"(E:\d.jpg)", "d"}});
+  On("VEXUWriteFile").Always().Fail(1);
+  On("VEXUCopyFile").Always().Fail(1);
+  const QVRESULT restored = Restore();
+  const FileTree on_phone = PhoneTree("E:");
+  EXPECT_TRUE(QV_FAILED(restored) || !log_.failures().empty())
+      << on_phone.size() << " files on the phone after a restore that told nothing";
+}
+
 }  // namespace
 }  // namespace qvtest

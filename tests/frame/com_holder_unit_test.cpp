@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "frame/exports/error.h"
 #include "simulator/services/com_object.h"
 #include "simulator/services/service_handler.h"
 #include "tests/support/phone_fixture.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/exports/error.h"
 #include "tests/support/sandbox.h"
 
 namespace qvapi {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/bytes.h"
+#include "frame/exports/error.h"
 #include "frame/secure_vector.h"
 
 namespace qvapi {

@@ -1,6 +1,7 @@
 // Opens a backup file, and reads all that its info block and its indexes point to.
 #include "backup/core/file/file_info.h"
 #include "backup/core/file/user_file_index.h"
+#include "frame/exports/error.h"
 #include "tests/fuzz/input_file.h"
 
 using namespace qvapi;

@@ -1,5 +1,6 @@
 // Takes its input as the data of a smartphone's section, and reads it as each kind of sub-section.
 #include "backup/handlers/mav_secure/section.h"
+#include "frame/exports/error.h"
 
 using namespace qvapi;
 

@@ -1,5 +1,6 @@
 #include "content/core/items/file_details.h"
 #include "content/core/items/records.h"
+#include "frame/exports/error.h"
 #include "peers/phone_database.h"
 
 using namespace qvapi;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 #include "frame/pc_file.h"
 
 namespace qvapi {

@@ -1,5 +1,6 @@
 // Lists every kind of item of a backup file, and reads the data of each.
 #include "backup/core/handler_factory.h"
+#include "frame/exports/error.h"
 #include "frame/memory.h"
 #include "tests/fuzz/input_file.h"
 

@@ -8,6 +8,7 @@
 #include "content/kel/bookmarks/bookmark_file.h"
 #include "content/kel/calendar/entry_codec.h"
 #include "content/kel/phonebook/entry_codec.h"
+#include "frame/exports/error.h"
 
 using namespace qvapi;
 

@@ -2,6 +2,7 @@
 // PC and the phone each keep a copy of and which both read alike, or an export's transfer log on
 // the PC, which is read, brought up to date with one more file and saved, as a find does. A reader
 // must refuse what is not a log of its kind, never overrun.
+#include "frame/exports/error.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/input_file.h"
 #include "transfer/export/transfer_log.h"

@@ -1,6 +1,7 @@
 // Converts an older content file into a backup file.
 #include "backup/handlers/older_files/converter.h"
 #include "frame/device/versit_binding.h"
+#include "frame/exports/error.h"
 #include "tests/fuzz/input_file.h"
 
 using namespace qvapi;

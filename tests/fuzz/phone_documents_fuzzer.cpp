@@ -5,6 +5,7 @@
 #include "backup/handlers/mav_list/backup_list.h"
 #include "backup/handlers/mav_secure/documents.h"
 #include "backup/handlers/mav_secure/drives.h"
+#include "frame/exports/error.h"
 #include "tests/fuzz/fuzz_input.h"
 
 using namespace qvapi;

@@ -4,6 +4,7 @@
 
 #include "backup/core/file/file_access.h"
 #include "backup/core/file/sections.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 

@@ -2,7 +2,11 @@
 // type, on a feature phone and on a smartphone.
 #include <qvapi/content.h>
 
+#include <filesystem>
+
+#include "simulator/core/samples.h"
 #include "tests/support/content_client.h"
+#include "tests/support/item_count.h"
 #include "tests/system/fault_sweep.h"
 
 namespace qvtest {
@@ -279,6 +283,149 @@ void CheckRefusedRestore(FaultSweepTest& test, const Outcome& outcome) {
   }
 }
 
+// ---- Every content, and a clearing restore onto a phone that holds the items already ----------
+
+// What a phone serves: a phone reached by requests alone has no pictures, no multimedia messages
+// and no bookmarks, so its contacts and those would be told of at every restore.
+struct Served {
+  DWORD contents;
+  DWORD parts;
+};
+constexpr Served kEveryContent = {
+    DE_CONTENT_CONTACTS | DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES | DE_CONTENT_BOOKMARKS,
+    DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS | DE_SUB_MMS};
+constexpr Served kRequestContents = {DE_CONTENT_CALENDAR | DE_CONTENT_MESSAGES,
+                                     DE_SUB_CALENDAR_ENTRIES | DE_SUB_NOTES | DE_SUB_SMS};
+constexpr DWORD kEveryTarget[] = {
+    CA_CONTENT_CONTACTS, CA_CONTENT_CALLER_GROUPS, CA_CONTENT_CALENDAR, CA_CONTENT_NOTES,
+    CA_CONTENT_SMS,      CA_CONTENT_MMS,           CA_CONTENT_BOOKMARKS};
+constexpr char kScratch[] = "work/Scratch.qvk";
+
+// How many items each content keeps in each folder, as "<content>/<folder>". It reads through the
+// exports, from a healthy phone.
+Tally EveryItem(const WCHAR* device_id) {
+  Tally tally;
+  for (const DWORD target : kEveryTarget) {
+    for (const auto& [folder, count] : ItemsByFolder(device_id, target)) {
+      tally[std::to_string(target) + "/" + folder] = std::to_string(count);
+    }
+  }
+  return tally;
+}
+
+template <const Served& kServed>
+QVRESULT BackUpServed(FaultSweepTest& test, const WCHAR* device_id, const String& path) {
+  return test
+      .WithBackupSession(device_id,
+                         [&](DEHANDLE session) {
+                           const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                                           .ct_content = kServed.contents,
+                                                           .ct_sub = kServed.parts};
+                           return DEBackup(session, DE_CONTENT_BACKUP, &what, path.c_str());
+                         })
+      .result;
+}
+
+// A phone of that profile with one sample of every content. A smartphone lists what it holds once
+// a backup has brought its copy up to date.
+template <const Served& kServed>
+void MakeSampledPhone(FaultSweepTest& test, const char* profile, const WCHAR* device_id) {
+  qvsim::AddSamples(test.MakePhone(profile, {}, device_id), 1);
+  ASSERT_EQ(BackUpServed<kServed>(test, device_id, test.PcPath(kScratch)), QV_OK);
+  std::filesystem::remove(qvapi::ToUtf8(test.PcPath(kScratch)));
+}
+
+template <const Served& kServed>
+Outcome EveryContentBackUp(FaultSweepTest& test) {
+  return test.WithBackupSession(FaultSweepTest::kDeviceId, [&](DEHANDLE session) {
+    const DE_BACKUP_OPTIONS what = {
+        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = kServed.contents, .ct_sub = kServed.parts};
+    return DEBackup(session, DE_CONTENT_BACKUP, &what, test.BackupPath().c_str());
+  });
+}
+
+// A clearing restore that tells, as failures, of the records that its result says it did not
+// restore.
+template <const Served& kServed>
+Outcome EveryContentRestore(FaultSweepTest& test, const WCHAR* device_id) {
+  std::map<DWORD, DWORD> restored_of;
+  Outcome outcome = test.WithBackupSession(device_id, [&](DEHANDLE session) {
+    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                    .ct_content = kServed.contents,
+                                    .ct_sub = kServed.parts,
+                                    .clear_first = kClearAll};
+    const QVRESULT restored =
+        DERestore(session, DE_CONTENT_RESTORE, &what, test.BackupPath().c_str());
+    DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
+    if (DEGetOperationResult(session, &result) == QV_OK) {
+      for (const auto& item : std::span(result.items, result.count)) {
+        restored_of[item.content] += item.restored;
+      }
+      DEFreeOperationResultStructure(&result);
+    }
+    return restored;
+  });
+  for (const DWORD content :
+       {DE_CONTENT_CONTACTS, DE_CONTENT_CALENDAR, DE_CONTENT_MESSAGES, DE_CONTENT_BOOKMARKS}) {
+    if ((kServed.contents & content) &&
+        restored_of[content] < StoredItems(test.BackupPath(), content)) {
+      outcome.entries["restored of content " + std::to_string(content)] = QV_ERR_FAILED;
+      outcome.failures.push_back(QV_ERR_FAILED);
+    }
+  }
+  return outcome;
+}
+
+template <const char* kProfile, const Served& kServed>
+void PrepareEveryContentBackup(FaultSweepTest& test) {
+  MakeSampledPhone<kServed>(test, kProfile, FaultSweepTest::kDeviceId);
+  test.items_before_ = EveryItem(FaultSweepTest::kDeviceId);
+}
+
+template <const char* kProfile, const Served& kServed>
+void CheckEveryContentBackup(FaultSweepTest& test, const Outcome& outcome) {
+  EXPECT_EQ(EveryItem(FaultSweepTest::kDeviceId), test.items_before_)
+      << "A backup changed the phone's items.";
+  EXPECT_EQ(Summary(test.PhoneFiles()), Summary(test.phone_before_))
+      << "A backup changed the phone's files.";
+  if (!outcome.clean()) return;
+  EXPECT_EQ(DECheckFileIntegrity(test.BackupPath().c_str(), nullptr), QV_OK);
+  const String spare = test.MakeSparePhone(kProfile);
+  const Outcome restored = EveryContentRestore<kServed>(test, spare.c_str());
+  EXPECT_TRUE(restored.clean()) << "restoring the backup elsewhere: " << restored;
+  EXPECT_EQ(EveryItem(spare.c_str()), test.items_before_) << "A clean backup left items out.";
+}
+
+// The backup of a phone, restored with clearing onto another that holds the same items: whatever
+// fails, nothing of it is there twice, and a restore that tells nothing leaves it as it was.
+template <const char* kProfile, const Served& kServed>
+void PrepareEveryContentRestore(FaultSweepTest& test) {
+  PrepareEveryContentBackup<kProfile, kServed>(test);
+  test.BackUpOnce(std::string("every content ") + kProfile, EveryContentBackUp<kServed>);
+  MakeSampledPhone<kServed>(test, kProfile, FaultSweepTest::kOtherDeviceId);
+  test.other_items_before_ = EveryItem(FaultSweepTest::kOtherDeviceId);
+}
+
+template <const Served& kServed>
+Outcome EveryContentRestoreOntoOther(FaultSweepTest& test) {
+  return EveryContentRestore<kServed>(test, FaultSweepTest::kOtherDeviceId);
+}
+
+void CheckEveryContentRestore(FaultSweepTest& test, const Outcome& outcome) {
+  EXPECT_TRUE(test.PcFile(FaultSweepTest::kBackup) == test.backup_before_)
+      << "A restore changed the backup.";
+  EXPECT_EQ(EveryItem(FaultSweepTest::kDeviceId), test.items_before_);
+  const Tally restored = EveryItem(FaultSweepTest::kOtherDeviceId);
+  for (const auto& [key, count] : restored) {
+    const auto held = test.other_items_before_.find(key);
+    const size_t most = held == test.other_items_before_.end() ? 0 : std::stoul(held->second);
+    EXPECT_LE(std::stoul(count), most) << key << ": written beside what the phone held.";
+  }
+  if (outcome.clean()) {
+    EXPECT_EQ(restored, test.items_before_) << "A clean restore left items out.";
+  }
+}
+
 constexpr char kFeaturePhone[] = "kel-messages";
 constexpr char kFilesFeaturePhone[] = "kel-files";
 constexpr char kSmartphone[] = "mav-secure";
@@ -297,6 +444,21 @@ constexpr Operation kOperations[] = {
     // Nothing of it is committed, so nothing reaches the PC that a full disk could stop.
     {"feature phone clearing restore with refused records",
      PrepareRefusedRestore<kFilesFeaturePhone>, RestoreOntoOther, CheckRefusedRestore, false},
+    {"feature phone every content backup",
+     PrepareEveryContentBackup<kFilesFeaturePhone, kEveryContent>,
+     EveryContentBackUp<kEveryContent>, CheckEveryContentBackup<kFilesFeaturePhone, kEveryContent>,
+     true},
+    {"feature phone every content clearing restore onto its items",
+     PrepareEveryContentRestore<kFilesFeaturePhone, kEveryContent>,
+     EveryContentRestoreOntoOther<kEveryContent>, CheckEveryContentRestore, false},
+    {"request phone calendar and messages clearing restore onto its items",
+     PrepareEveryContentRestore<kFeaturePhone, kRequestContents>,
+     EveryContentRestoreOntoOther<kRequestContents>, CheckEveryContentRestore, false},
+    {"smartphone every content backup", PrepareEveryContentBackup<kSmartphone, kEveryContent>,
+     EveryContentBackUp<kEveryContent>, CheckEveryContentBackup<kSmartphone, kEveryContent>, true},
+    {"smartphone every content clearing restore onto its items",
+     PrepareEveryContentRestore<kSmartphone, kEveryContent>,
+     EveryContentRestoreOntoOther<kEveryContent>, CheckEveryContentRestore, false},
 };
 
 class FaultSweepContent : public FaultSweep {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/date_time.h"
+#include "frame/exports/probe.h"
 
 namespace qvapi {
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/date_time.h"
+#include "frame/exports/result_sets.h"
 #include "frame/pc_file.h"
 #include "transfer/common.h"
 
@@ -12,10 +13,6 @@ namespace {
 String NormalizeRoot(StringView root) {
   return Concat(root.starts_with(kPhoneRoot) ? StringView() : kPhoneRoot, root,
                 root.ends_with('\\') ? QVTEXT("") : QVTEXT("\\"));
-}
-
-bool IsMissingFolder(QVRESULT result) {
-  return result == QV_ERR_PATH_NOT_FOUND || result == QV_ERR_FOLDER_NOT_FOUND;
 }
 
 bool IsAbsentFromPhone(QVRESULT result) {

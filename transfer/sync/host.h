@@ -4,7 +4,7 @@
 
 #include <qvapi/folder_sync.h>
 
-#include "frame/exports/error.h"
+#include "frame/failure.h"
 
 namespace qvapi {
 

@@ -55,20 +55,29 @@ void NodeList::Reserve(size_t count) {
 void NodeList::Rehash(size_t slot_count) {
   slots_.assign(slot_count, {});
   for (const SyncListNode& node : nodes_) {
-    const size_t hash = Hash(node.folded_key);
-    slots_[SlotOf(node.folded_key, hash)] = {hash, &node};
+    slots_[SlotOf(node.folded_key, node.key_hash)] = {node.key_hash, &node};
   }
 }
 
-const SyncListNode* NodeList::Find(StringView folded_key) const {
-  return slots_.empty() ? nullptr : slots_[SlotOf(folded_key, Hash(folded_key))].node;
+const SyncListNode* NodeList::Find(StringView key, size_t hash) const {
+  return slots_.empty() ? nullptr : slots_[SlotOf(key, hash)].node;
 }
 
-bool NodeList::Add(const SyncListNode& node) {
+const SyncListNode* NodeList::Find(StringView folded_key) const {
+  return Find(folded_key, Hash(folded_key));
+}
+
+const SyncListNode* NodeList::FindLike(const SyncListNode& node) const {
+  return Find(node.folded_key, node.key_hash);
+}
+
+bool NodeList::Add(SyncListNode node, StringView folded_key, TextStore& texts) {
   if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
-  const size_t hash = Hash(node.folded_key);
-  Slot& slot = slots_[SlotOf(node.folded_key, hash)];
+  const size_t hash = Hash(folded_key);
+  Slot& slot = slots_[SlotOf(folded_key, hash)];
   if (slot.node) return false;
+  node.folded_key = texts.Keep(folded_key);
+  node.key_hash = hash;
   slot = {hash, &nodes_.emplace_back(node)};
   return true;
 }
@@ -115,11 +124,8 @@ CAbstractSyncItem::Added CAbstractSyncItem::AddNode(NodeList& list, SyncListNode
                                                     StringView folder_key, StringView name) {
   key_.assign(folder_key).append(name);
   CharLowerBuffW(key_.data(), static_cast<DWORD>(key_.size()));
-  if (list.Find(key_)) return Added::kDuplicate;
-  node.folded_key = storage_.texts.Keep(key_);
   node.owner = this;
-  list.Add(node);
-  return Added::kKept;
+  return list.Add(node, key_, storage_.texts) ? Added::kKept : Added::kDuplicate;
 }
 
 CAbstractSyncItem::Added CAbstractSyncItem::AddFolderNode(SyncHost& host, FolderEntry& folder) {

@@ -21,6 +21,7 @@ struct SyncListNode {
   const CAbstractSyncItem* owner = nullptr;
   FileEntry* file = nullptr;  // One of these two.
   FolderEntry* folder = nullptr;
+  size_t key_hash = 0;           // Of the folded key, worked out once.
   mutable bool handled = false;  // By the plan being made.
 };
 
@@ -46,9 +47,11 @@ class NodeList {
 
   // Null when there is none.
   const SyncListNode* Find(StringView folded_key) const;
+  // The node of this list with the key of a node of any list.
+  const SyncListNode* FindLike(const SyncListNode& node) const;
 
-  // False when the key is taken. The key must live as long as the list.
-  bool Add(const SyncListNode& node);
+  // False when the key is taken. Otherwise the node takes a copy of the key, kept in `texts`.
+  bool Add(SyncListNode node, StringView folded_key, TextStore& texts);
 
   // Makes room for that many nodes in all, so that the list does not grow on the way.
   void Reserve(size_t count);
@@ -56,6 +59,7 @@ class NodeList {
  private:
   static size_t Hash(StringView key);
   size_t SlotOf(StringView key, size_t hash) const;  // Of the key, or the empty slot for it.
+  const SyncListNode* Find(StringView key, size_t hash) const;
   void Grow();
   void Rehash(size_t slot_count);
 

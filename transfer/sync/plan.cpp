@@ -83,7 +83,7 @@ Fate FateOf(const SyncListings& listings, const SyncListNode& previous, const Sy
 // The node for the same path, of the same kind, in another listing.
 const SyncListNode* FindIn(const CAbstractSyncItem* item, const SyncListNode& node) {
   if (!item) return nullptr;
-  return (node.file ? item->files() : item->folders()).Find(node.folded_key);
+  return (node.file ? item->files() : item->folders()).FindLike(node);
 }
 
 // Folders are deleted from the bottom up, and created from the top down.

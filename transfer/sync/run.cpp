@@ -132,7 +132,11 @@ void SyncRun::ExecuteActions() {
   for (size_t position = 0; position < plan_.size(); ++position) {
     host_.ThrowIfCancelled();
     SyncActionRecord& record = plan_[position];
-    if (record.side == kSideLogOnly) continue;
+    // What is kept touches neither root, and the log is checked before it is stored.
+    if (record.side == kSideLogOnly || record.action == SyncAction::kKeepFile ||
+        record.action == SyncAction::kKeepFolder) {
+      continue;
+    }
     ThrowIfARootWasReplaced();
     if (record.action == SyncAction::kConflict) ResolveConflict(record);
     record.result = ExecuteAction(record, CalcPercent(kExecuting, position, plan_.size()));
@@ -166,7 +170,7 @@ QVRESULT SyncRun::ExecuteAction(SyncActionRecord& record, DWORD percent) {
   }
 
   // Checked before a copy that may take its time, and again before the target is replaced.
-  const SyncListNode* overwritten = other.files().Find(node.folded_key);
+  const SyncListNode* overwritten = other.files().FindLike(node);
   const ReplaceCheck check = [&] {
     return CheckTarget(other, node, overwritten ? overwritten->file : nullptr);
   };
@@ -183,7 +187,7 @@ QVRESULT SyncRun::CheckTarget(CFolderSyncItem& item, const SyncListNode& node,
   ThrowIfARootWasReplaced();
   std::optional<EntryFacts> now;
   QVRESULT result = CodeOfFailure([&] { now = item.ReadFactsAgain(*node.file); });
-  const SyncListNode* logged = previous_ ? previous_->files().Find(node.folded_key) : nullptr;
+  const SyncListNode* logged = previous_ ? previous_->files().FindLike(node) : nullptr;
   const bool may_go = now ? (listed && Matches(*now, *listed, 1)) ||
                                 (logged && Matches(*now, *logged->file, kTicksPerSecond))
                           : !listed;

@@ -113,11 +113,13 @@ void Operation::ThrowIfCancelled() const {
 // read-only file is written at its path, where the passes meet its refusal.
 void Operation::KeepEarlierFileUntilDone(const std::function<void()>& passes) {
   const DWORD attributes = GetFileAttributesW(path_.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
+  const StringView name = SplitPcPath(path_).name;
+  // A device's name is no earlier file, though Windows answers attributes for it: the passes
+  // refuse it.
+  if (attributes == INVALID_FILE_ATTRIBUTES || IsDeviceName(name) ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     return passes();
   }
-  const StringView name = SplitPcPath(path_).name;
   target_ = UnusedSiblingPath(path_, name.substr(StemOf(name).size()));  // Keeps the extension.
   const ScopeExit drop_new_file([&] { DeleteFileW(target_.c_str()); });
   passes();

@@ -3,14 +3,11 @@
 #pragma once
 
 #include "backup/core/handler_base.h"
+#include "backup/core/result_filter.h"
 #include "frame/device/phone_file_system.h"
 #include "frame/retry.h"
 
 namespace qvapi {
-
-constexpr bool IsMissingFolder(QVRESULT result) {
-  return result == QV_ERR_FOLDER_NOT_FOUND || result == QV_ERR_PATH_NOT_FOUND;
-}
 
 // The pauses between attempts of OpenForBackup, ReadPhoneFile and WritePhoneFile end at a cancel,
 // and so do the attempts: the function then answers QV_ERR_CANCELLED.

@@ -1,5 +1,6 @@
 #include "backup/handlers/common/session_requests.h"
 
+#include "frame/exports/error.h"
 #include "peers/backup_requests.h"
 
 namespace qvapi {

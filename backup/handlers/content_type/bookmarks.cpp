@@ -9,11 +9,6 @@
 namespace qvapi {
 namespace {
 
-bool IsMissingFolder(QVRESULT result) {
-  return result == QV_ERR_NOT_FOUND || result == QV_ERR_PATH_NOT_FOUND ||
-         result == QV_ERR_FOLDER_NOT_FOUND;
-}
-
 // A feature phone keeps its bookmarks in its files, a smartphone in its own store.
 Access BookmarkAccess(const CDECTHandler& handler) {
   return handler.platform().feature_phone ? Access::kFileSystem : Access::kPimHandler;
@@ -23,15 +18,21 @@ class BookmarkBackup {
  public:
   BookmarkBackup(CDECTHandler& handler, OpenContent& open) : handler_(handler), open_(open) {}
 
-  // Also notes what the folders below the root hold.
+  // Also notes what the folders below the root hold. A folder that cannot be listed leaves its
+  // bookmarks to the root, under which a smartphone lists them too: they are stored there, once,
+  // and the failure is told.
   DWORD Count(const Folder& folder, bool is_root = true) {
     ItemList items;
     DWORD count = 0;
-    if (Succeeded(List(folder, items))) {
+    const QVRESULT listed = List(folder, items);
+    if (Succeeded(listed)) {
       for (const ItemRef& item : items) {
         if (!is_root && item.id) below_root_.insert(KeyOf(*item.id));
       }
       count += static_cast<DWORD>(items.size());
+    } else if (!IsMissingContentFolder(listed)) {
+      handler_.Report(
+          {.notify_class = DE_NOTIFY_FAILURE, .content = DE_CONTENT_BOOKMARKS, .value2 = listed});
     }
     for (const Folder& sub : folder.subfolders) count += Count(sub, false);
     return count;
@@ -57,17 +58,16 @@ class BookmarkBackup {
   QVRESULT WriteFolder(const Folder& folder, bool is_root) {
     ItemList items;
     QVRESULT result = List(folder, items);
-    // A smartphone lists under its root the bookmarks of every folder.
-    if (is_root) {
-      std::erase_if(items, [&](const ItemRef& item) {
-        return item.id && below_root_.count(KeyOf(*item.id));
-      });
-    }
+    // A smartphone lists under its root the bookmarks of every folder. Each is stored once: a
+    // folder's own listing leaves out what the root has stored already.
+    std::erase_if(items, [&](const ItemRef& item) {
+      return item.id && (is_root ? below_root_ : in_root_).count(KeyOf(*item.id));
+    });
     if (Failed(result)) {
-      if (!IsMissingFolder(result))
+      if (!IsMissingContentFolder(result))
         handler_.Report(
             {.notify_class = DE_NOTIFY_FAILURE, .content = DE_CONTENT_BOOKMARKS, .value2 = result});
-      return IsMissingFolder(result) ? QV_OK : result;
+      return IsMissingContentFolder(result) ? QV_OK : result;
     }
     if (items.empty()) return QV_OK;
     handler_.file().BeginSubSection(folder.id);
@@ -80,6 +80,7 @@ class BookmarkBackup {
     const uint64_t count_at =
         WriteFolderHead(handler_.file(), path, static_cast<DWORD>(items.size()));
     DWORD stored = 0;
+    std::vector<std::string> written;
     for (const ItemRef& item : items) {
       result = handler_.CheckStepResult(result);
       if (result != QV_OK) break;
@@ -100,6 +101,7 @@ class BookmarkBackup {
       }
       WriteVersitRecord(handler_.file(), versit->kind,
                         {versit->data, versit->data ? versit->length : 0});
+      if (is_root && item.id) written.push_back(KeyOf(*item.id));
       ++stored;
       result = QV_OK;
     }
@@ -108,6 +110,7 @@ class BookmarkBackup {
       return result;
     }
     EndFolder(handler_.file(), count_at, items.size(), stored);
+    in_root_.insert(written.begin(), written.end());
     stored_ += stored;
     return QV_OK;
   }
@@ -120,6 +123,7 @@ class BookmarkBackup {
   OpenContent& open_;
   DWORD stored_ = 0;
   std::set<std::string> below_root_;
+  std::set<std::string> in_root_;  // What the root has stored.
 };
 
 QVRESULT BackUpBookmarkFolders(CDECTHandler& handler) {
@@ -174,10 +178,6 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
   QVRESULT result =
       OpenUpToDate(handler, CA_CONTENT_BOOKMARKS, DE_CONTENT_BOOKMARKS, 0, 0, open, root, expected);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false)) {
-    result = handler.CheckClearing(DE_CONTENT_BOOKMARKS, 0, ClearContent(handler, open, root));
-    if (result != QV_OK) return result;
-  }
 
   // A refused folder or bookmark is skipped alone; when all are, the last refusal is the answer.
   RecordWrites writes(handler, DE_CONTENT_BOOKMARKS, 0);
@@ -200,6 +200,10 @@ QVRESULT RestoreBookmarkFolders(CDECTHandler& handler) {
   }
   if (handler.cancelled()) return QV_ERR_CANCELLED;
   if (writes.taken() == 0) return writes.refusal();
+  if (handler.ClearsFirst(false)) {
+    result = ClearAtOnce(handler, open, [&] { return ClearContent(handler, open, root); });
+    if (result != QV_OK) return result;
+  }
   CommitResults results;
   return handler.CommitRestore(open, DE_CONTENT_BOOKMARKS, 0, results);
 }

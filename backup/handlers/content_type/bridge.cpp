@@ -1,6 +1,7 @@
 #include "backup/handlers/content_type/bridge.h"
 
 #include "backup/core/handler_base.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 

@@ -54,9 +54,6 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
   Folder root;
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false))
-    result =
-        handler.CheckClearing(DE_CONTENT_CALENDAR, DE_SUB_NOTES, ClearContent(handler, open, root));
 
   RecordWrites writes(handler, DE_CONTENT_CALENDAR, DE_SUB_NOTES);
   for (const NoteRecord& record : records) {
@@ -72,6 +69,10 @@ QVRESULT RestoreNotes(CDECTHandler& handler) {
   if (handler.cancelled()) return QV_ERR_CANCELLED;
   if (handler.CheckStepResult(result) != QV_OK) return result;
   if (writes.taken() == 0) return writes.refusal();
+  if (handler.ClearsFirst(false)) {
+    result = ClearAtOnce(handler, open, [&] { return ClearContent(handler, open, root); });
+    if (result != QV_OK) return result;
+  }
   CommitResults results;
   return handler.CommitRestore(open, DE_CONTENT_CALENDAR, DE_SUB_NOTES, results);
 }

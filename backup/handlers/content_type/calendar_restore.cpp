@@ -59,8 +59,7 @@ class CaFolderMaker final : public FolderMaker {
   QVRESULT begun_ = QV_OK;
 };
 
-// Buffers the deletion of every entry of a phone with a single calendar, ahead of the entries
-// that replace them, so that the two are committed together or not at all.
+// Buffers the deletion of every entry of a phone with a single calendar.
 QVRESULT BufferClearing(CAHANDLE connection, CAOPERATIONHANDLE operation, DWORD& deletions) {
   CA_ID_LIST entries{CA_ID_LIST_SIZE};
   QVRESULT result = CAGetIDList(connection, 0, CA_LIST_DEFAULT, &entries);
@@ -69,6 +68,25 @@ QVRESULT BufferClearing(CAHANDLE connection, CAOPERATIONHANDLE operation, DWORD&
     deletions += Succeeded(result);
   }
   CAFreeIdListStructure(&entries);
+  return result;
+}
+
+// Deletes every entry of a single calendar at once. Answers the first failure, a deletion that the
+// phone refused included.
+QVRESULT ClearNow(CAHANDLE connection) {
+  CAOPERATIONHANDLE operation = nullptr;
+  QVRESULT result = CABeginOperation(connection, 0, &operation);
+  if (Failed(result)) return result;
+  const ScopeExit end([&] { CAEndOperation(operation); });
+  DWORD deletions = 0;
+  result = BufferClearing(connection, operation, deletions);
+  if (Failed(result) || deletions == 0) return result;
+  CA_COMMIT_OPTIONS results{CA_COMMIT_OPTIONS_SIZE};
+  result = CACommitOperations(operation, &results);
+  for (DWORD i = 0; Succeeded(result) && results.entries && i < results.count; ++i) {
+    if (Failed(results.entries[i].result)) result = results.entries[i].result;
+  }
+  CAFreeIdListStructure(&results);
   return result;
 }
 
@@ -115,6 +133,13 @@ void RecordResults(CDECTHandler& handler, const CA_COMMIT_OPTIONS& results, DWOR
     }
     ++counts.handled;
     counts.written += result == QV_OK;
+    // An entry that the phone refuses at the commit is told, as one refused before it.
+    if (result != QV_OK && handler.CheckStepResult(result) == QV_OK) {
+      handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                      .content = DE_CONTENT_CALENDAR,
+                      .value1 = kPart,
+                      .value2 = result});
+    }
   }
   handler.RecordContentResult(DE_CONTENT_CALENDAR, kPart, counts);
   // An entry that the phone would not delete is still there, and the caller is told, once.
@@ -133,11 +158,6 @@ QVRESULT WriteEntries(CDECTHandler& handler, CAHANDLE connection,
   QVRESULT result = CABeginOperation(connection, 0, &operation);
   if (Failed(result)) return result;
   const ScopeExit end([&] { CAEndOperation(operation); });
-  DWORD deletions = 0;
-  if (clears) {
-    result = handler.CheckClearing(DE_CONTENT_CALENDAR, kPart,
-                                   BufferClearing(connection, operation, deletions));
-  }
   RecordWrites writes(handler, DE_CONTENT_CALENDAR, kPart);
   for (const PhoneFolder& folder : phone) {
     for (DWORD id : folder.mapped) {
@@ -153,13 +173,19 @@ QVRESULT WriteEntries(CDECTHandler& handler, CAHANDLE connection,
   // What was buffered before a cancel is committed, while the bridge answers it as cancelled.
   if (!handler.cancelled() && handler.CheckStepResult(result) != QV_OK) return result;
   if (writes.taken() == 0) return handler.cancelled() ? QV_ERR_CANCELLED : writes.refusal();
+  // The clearing goes at once, on an operation of its own, once some entry is taken: a deletion
+  // refused at a shared commit would leave its entry beside the restored ones.
+  if (clears && !handler.cancelled()) {
+    result = CDECTHandler::CheckClearing(ClearNow(connection));
+    if (result != QV_OK) return result;
+  }
 
   handler.bridge().SetOperation(DE_CONTENT_CALENDAR, kPart, handler.operation());
   ICAOperationNotify* const bridge = &handler.bridge();
   const bool listening = Succeeded(CARegisterOperationNotifyIF(operation, CA_REGISTER, bridge));
   CA_COMMIT_OPTIONS results{CA_COMMIT_OPTIONS_SIZE};
   result = CACommitOperations(operation, &results);
-  if (Succeeded(result)) RecordResults(handler, results, deletions);
+  if (Succeeded(result)) RecordResults(handler, results, 0);
   CAFreeIdListStructure(&results);
   if (listening) CARegisterOperationNotifyIF(operation, CA_UNREGISTER, bridge);
   return result;

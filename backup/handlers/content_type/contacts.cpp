@@ -28,92 +28,7 @@ DWORD TargetOf(DWORD content) {
 
 }  // namespace
 
-QVRESULT InSection(CDECTHandler& handler, const GUID& section,
-                   const std::function<QVRESULT()>& body, bool keep_on_failure) {
-  return CodeOfFailure([&] {
-    SectionWriter writer(handler.file(), section);
-    const QVRESULT result = body();
-    if (Failed(result) && !keep_on_failure) return result;
-    writer.Commit();
-    return result;
-  });
-}
-
-QVRESULT FromSection(CDECTHandler& handler, const GUID& section,
-                     const std::function<QVRESULT()>& body) {
-  return CodeOfFailure([&] {
-    const SectionReader reader(handler.file(), section);
-    return body();
-  });
-}
-
-// Opens the content; a failure is answered. Caller groups open without notifications.
-QVRESULT OpenFor(CDECTHandler& handler, DWORD target, DWORD content, std::optional<DWORD> part,
-                 OpenContent& open, std::optional<Access> access) {
-  return CodeOfFailure(
-      [&] { open = handler.Open(target, content, part ? &*part : nullptr, access); });
-}
-
-// A smartphone content brings its copy of the phone's data up to date, reporting as it goes.
-QVRESULT Refresh(CDECTHandler& handler, CContentConnectionBase& connection, DWORD content,
-                 DWORD part) {
-  if (handler.platform().feature_phone) return QV_OK;
-  handler.bridge().SetOperation(content, part, handler.operation());
-  connection.mailbox().AddInterface(&handler.bridge());
-  const QVRESULT result = CodeOfFailure([&] {
-    return content == DE_CONTENT_BOOKMARKS ? connection.PrepareFolderInfo()
-                                           : connection.RefreshContent(0);
-  });
-  connection.mailbox().RemoveInterface(&handler.bridge());
-  return result;
-}
-
-QVRESULT ListFolders(CContentConnectionBase& connection, Folder& root) {
-  return CodeOfFailure([&] { return connection.GetFolderInfo(root); });
-}
-
-QVRESULT ListItems(CContentConnectionBase& connection, DWORD folder_id, DWORD options,
-                   ItemList& items) {
-  return CodeOfFailure([&] { return connection.GetIDList(folder_id, options, items); });
-}
-
-QVRESULT OpenUpToDate(CDECTHandler& handler, DWORD target, DWORD content,
-                      std::optional<DWORD> notified_part, DWORD part, OpenContent& open,
-                      Folder& root, std::optional<Access> access) {
-  QVRESULT result = OpenFor(handler, target, content, notified_part, open, access);
-  if (Failed(result)) return result;
-  result = Refresh(handler, *open.connection, content, part);
-  if (Failed(result)) return result;
-  return ListFolders(*open.connection, root);
-}
-
-// What the item loop of a backup keeps of a read's failure.
-QVRESULT AfterRead(CDECTHandler& handler, QVRESULT result) {
-  return handler.platform().feature_phone ? handler.CheckStepResult(result)
-                                          : CDEHandlerBase::FilterResult(result);
-}
-
-bool ContinueItems(CDECTHandler& handler, QVRESULT& result) {
-  if (handler.platform().feature_phone) result = handler.CheckStepResult(result);
-  return result == QV_OK;
-}
-
 // ---- Backup.
-
-QVRESULT BeginItemLoop(CDECTHandler& handler, DWORD target, DWORD content,
-                       std::optional<DWORD> notified_part, DWORD part, OpenContent& open,
-                       ItemList& items) {
-  Folder root;
-  QVRESULT result = OpenUpToDate(handler, target, content, notified_part, part, open, root);
-  if (Succeeded(result))
-    result = ListItems(*open.connection, root.id, handler.platform().list_options, items);
-  if (Failed(result)) return result;
-  if (items.empty()) return QV_ERR_NOT_FOUND;
-
-  handler.progress().InitProgressStep(static_cast<DWORD>(items.size()));
-  handler.file().WriteDWord(static_cast<DWORD>(items.size()));
-  return QV_OK;
-}
 
 QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   const bool feature_phone = handler.platform().feature_phone;
@@ -200,43 +115,6 @@ QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
 
 // ---- Restore.
 
-QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& root) {
-  // What is to be cleared is what the phone has now.
-  QVRESULT result = Refresh(handler, *open.connection, 0, 0);
-  ItemList items;
-  if (Succeeded(result)) {
-    result = ListItems(*open.connection, root.id, handler.platform().clear_list_options, items);
-  }
-  if (Succeeded(result)) {
-    for (const ItemRef& item : items) {
-      if (handler.CheckStepResult(result) != QV_OK) return result;
-      result = open.buffer->DeleteItem(item);
-    }
-  }
-  if (handler.CheckStepResult(result) != QV_OK) return result;
-  // Most contents keep their root folder; those that can delete it do.
-  const QVRESULT deleted = open.buffer->DeleteFolder(ItemRef{.folder_id = root.id});
-  if (Failed(result) || deleted == QV_ERR_NOT_SUPPORTED) return result;
-  return deleted;
-}
-
-QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target) {
-  OpenContent open;
-  QVRESULT result = OpenFor(handler, target, 0, std::nullopt, open);
-  if (Failed(result)) return result;
-  Folder root;
-  result = ListFolders(*open.connection, root);
-  if (Succeeded(result)) result = ClearContent(handler, open, root);
-  if (open.buffer->GetOperationCount() > 0) {
-    CommitResults results;
-    const QVRESULT committed = open.buffer->Commit(&results, 0);
-    const QVRESULT refused = FirstRefusedDeletion(results);
-    if (Failed(committed)) result = committed;
-    if (Succeeded(result) && Failed(refused)) result = refused;
-  }
-  return result;
-}
-
 namespace {
 
 // A record that the phone takes without some of its fields (a feature phone's contact loses its
@@ -288,9 +166,6 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   Folder root;
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false) && !clears_now) {
-    result = handler.CheckClearing(content, part, ClearContent(handler, open, root));
-  }
 
   auto& index = handler.contact_index();
   RecordWrites writes(handler, content, part);
@@ -314,9 +189,11 @@ QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   if (handler.cancelled()) return QV_ERR_CANCELLED;
   if (handler.CheckStepResult(result) != QV_OK) return result;
   if (writes.taken() == 0) return writes.AllRefused() ? writes.refusal() : QV_ERR_NOT_FOUND;
-  if (clears_now) {
-    const QVRESULT cleared = ClearContentNow(handler, target);
-    if (handler.CheckClearing(content, part, cleared) != QV_OK) return cleared;
+  if (handler.ClearsFirst(false)) {
+    const QVRESULT cleared =
+        clears_now ? CDECTHandler::CheckClearing(ClearContentNow(handler, target))
+                   : ClearAtOnce(handler, open, [&] { return ClearContent(handler, open, root); });
+    if (cleared != QV_OK) return cleared;
   }
 
   CommitResults results;
@@ -400,9 +277,6 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   Folder root;
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(false))
-    result = handler.CheckClearing(DE_CONTENT_CONTACTS, kCallerGroupsPart,
-                                   ClearContent(handler, open, root));
 
   RecordWrites writes(handler, DE_CONTENT_CONTACTS, kCallerGroupsPart);
   for (const GroupRecord& group : stored) {
@@ -415,6 +289,19 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   }
   if (result != QV_OK) return result;
   if (writes.AllRefused()) return writes.refusal();
+  if (handler.ClearsFirst(false)) {
+    result = ClearAtOnce(handler, open, [&] { return ClearContent(handler, open, root); });
+    if (result != QV_OK) {
+      // The contacts' end tells only what ends the pass of their groups' failures.
+      if (handler.CheckStepResult(result) == QV_OK) {
+        handler.Report({.notify_class = DE_NOTIFY_FAILURE,
+                        .content = DE_CONTENT_CONTACTS,
+                        .value1 = kCallerGroupsPart,
+                        .value2 = result});
+      }
+      return result;
+    }
+  }
   if (open.buffer->GetOperationCount() == 0) return QV_OK;
   CommitResults results;
   // Many phones have no groups, so their commit goes unreported.
@@ -440,10 +327,14 @@ QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
     if (handler.CheckStepResult(groups) != QV_OK) {
       result = groups;
     } else if (result == QV_OK || result == QV_ERR_NOT_FOUND) {
-      if (handler.platform().feature_phone) {
-        result = groups == QV_ERR_NOT_FOUND ? QV_OK : groups;
-      } else if (Succeeded(groups)) {
-        result = QV_OK;
+      // Groups that cannot be read are told as the content's failure, on either family: the file
+      // lacks them. A phone without any has none to tell of.
+      const bool none = groups == QV_ERR_NOT_FOUND || (!handler.platform().feature_phone &&
+                                                       groups == QV_ERR_DEVICE_NOT_SUPPORTED);
+      if (Succeeded(groups) || none) {
+        if (handler.platform().feature_phone || Succeeded(groups)) result = QV_OK;
+      } else {
+        result = groups;
       }
     }
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "backup/core/file/sections.h"
 #include "backup/handlers/content_type/workers.h"
 #include "content/core/open.h"
 
@@ -15,6 +14,16 @@ constexpr DWORD kAnyClearWord = 0xFFFFFFFF;
 // Type designators of phones whose items the contents write with care for their origin.
 constexpr StringView kMarkedSources[] = {QVTEXT("QK-61"), QVTEXT("QK-62"), QVTEXT("QK-63"),
                                          QVTEXT("QK-64"), QVTEXT("QK-65")};
+
+// The access table that chooses a content's class. A feature phone's contacts take the new access,
+// as content access opens them: over the phone's files, that is the PIM access handler, with their
+// pictures.
+AccessTable AccessTableFor(const BackupDevice& phone, bool feature_phone, DWORD target) {
+  if (!feature_phone || target != CA_CONTENT_CONTACTS) return phone.access;
+  AccessTable table;
+  ThrowIfFailed(phone.GetContentAccessTable(table, CA_OPEN_NEW_ACCESS));
+  return table;
+}
 
 // Keeps the bridge among the listeners of an open content, where that content reports a commit,
 // for as long as it lives.
@@ -75,25 +84,15 @@ bool CDECTHandler::ClearsFirst(bool message_content) const {
   return (clear_word_ & needed) != 0;
 }
 
-QVRESULT CDECTHandler::CheckClearing(DWORD content, DWORD part, QVRESULT cleared) {
-  const QVRESULT left = CheckStepResult(cleared);
-  // An empty content has nothing to clear.
-  if (Failed(cleared) && cleared != QV_ERR_NOT_FOUND && left == QV_OK)
-    Report(
-        {.notify_class = DE_NOTIFY_FAILURE, .content = content, .value1 = part, .value2 = cleared});
-  return left;
+QVRESULT CDECTHandler::CheckClearing(QVRESULT cleared) {
+  return Succeeded(cleared) || cleared == QV_ERR_NOT_FOUND ? QV_OK : cleared;
 }
 
 OpenContent CDECTHandler::Open(DWORD target, DWORD content, const DWORD* part,
                                std::optional<Access> access) {
   const BackupDevice& phone = device();
-  Access used = access.value_or(AccessFor(target, phone.access));
-  // A feature phone reached over its files serves its contacts through the PIM access handler, as
-  // content access does, with their pictures.
-  if (!access && platform_.feature_phone && target == CA_CONTENT_CONTACTS &&
-      phone.access.access_word == Access::kFileSystem) {
-    used = Access::kPimHandler;
-  }
+  const Access used =
+      access ? *access : AccessFor(target, AccessTableFor(phone, platform_.feature_phone, target));
   ConnectionOwner connection(CreateContent(target, used));
   if (!connection) ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   if (part) Report({.notify_class = DE_NOTIFY_OPENING, .content = content, .value1 = *part});
@@ -124,6 +123,19 @@ QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD par
   }();
   if (Failed(result)) return result;
   RecordContentResult(content, part, CountWrites(results));
+  // A record that the phone refuses at the commit is told as one refused before it, and not only
+  // counted in the operation's result (Parts 5.109 and 5.111 tell nothing). What ends the pass is
+  // the content's to tell, once.
+  for (size_t i = 0; i < results.kinds.size() && i < results.entries.size(); ++i) {
+    const QVRESULT written = results.entries[i].result;
+    if (results.kinds[i] == OperationKind::kWriteItem && Failed(written) &&
+        CheckStepResult(written) == QV_OK) {
+      Report({.notify_class = DE_NOTIFY_FAILURE,
+              .content = content,
+              .value1 = part,
+              .value2 = written});
+    }
+  }
   // A deletion of the clearing that the phone refused leaves its item there, and the caller is
   // told, once.
   if (const QVRESULT refused = FirstRefusedDeletion(results); Failed(refused)) {
@@ -215,34 +227,6 @@ QVRESULT RunContents(CDECTHandler& handler, const PassRequest& request,
 }
 
 }  // namespace
-
-ContentNotices::ContentNotices(CDECTHandler& handler, DWORD content, DWORD part, DWORD steps)
-    : handler_(handler), content_(content), part_(part) {
-  handler_.Report(
-      {.notify_class = DE_NOTIFY_BEGIN, .content = content, .value1 = part, .value2 = steps});
-}
-
-ContentNotices::~ContentNotices() {
-  if (ended_) return;
-  CleanUp([&] {
-    handler_.Report({.notify_class = DE_NOTIFY_END, .content = content_, .value1 = part_});
-  });
-}
-
-QVRESULT ContentNotices::End(QVRESULT result, bool tells_result) {
-  ended_ = true;
-  if (Failed(result)) {
-    handler_.Report({.notify_class = DE_NOTIFY_FAILURE,
-                     .content = content_,
-                     .value1 = part_,
-                     .value2 = result});
-  }
-  handler_.Report({.notify_class = DE_NOTIFY_END,
-                   .content = content_,
-                   .value1 = part_,
-                   .value2 = tells_result ? result : 0});
-  return handler_.CheckStepResult(result);
-}
 
 QVRESULT CDECTHandler::Backup(const PassRequest& request) {
   operation_ = DE_CONTENT_BACKUP;

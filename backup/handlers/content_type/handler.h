@@ -72,9 +72,11 @@ class CDECTHandler final : public CDEHandlerBase {
   // Whether the caller asked for the content to be cleared before it is restored.
   bool ClearsFirst(bool message_content) const;
 
-  // What is left of a clearing's failure, which is reported: the restore then goes on, so the
-  // phone keeps more than the caller asked for, and the caller is told.
-  QVRESULT CheckClearing(DWORD content, DWORD part, QVRESULT cleared);
+  // What is left of a clearing's result: QV_OK when the content was cleared or had nothing to clear
+  // (QV_ERR_NOT_FOUND), else the failure. A content that could not be cleared is not written
+  // either, so that nothing lands beside what it was to replace: it ends with the failure, which
+  // its end tells, and the phone keeps it as it was.
+  static QVRESULT CheckClearing(QVRESULT cleared);
 
   // Commits, with the bridge reporting unless `quiet`, and adds the result item of a non-negative
   // commit. Answers the commit's result, or the lost phone or full memory of one of its items.

@@ -8,12 +8,6 @@
 namespace qvapi {
 namespace {
 
-// Folders that are gone from the phone; listing them is no failure.
-bool IsMissingFolder(QVRESULT result) {
-  return result == QV_ERR_NOT_FOUND || result == QV_ERR_PATH_NOT_FOUND ||
-         result == QV_ERR_FOLDER_NOT_FOUND;
-}
-
 // A smartphone's store that lacks the content.
 QVRESULT WithoutStore(QVRESULT result) {
   return result == QV_ERR_STORE_NOT_SUPPORTED ? QV_ERR_DEVICE_NOT_SUPPORTED : result;
@@ -84,7 +78,7 @@ QVRESULT BackUpMessageFolder(CDECTHandler& handler, OpenContent& open, const Mes
   ItemList items;
   QVRESULT result = ListItems(*open.connection, folder.id, handler.platform().list_options, items);
   if (Failed(result)) {
-    if (!IsMissingFolder(result)) {
+    if (!IsMissingContentFolder(result)) {
       handler.Report({.notify_class = DE_NOTIFY_FAILURE,
                       .content = DE_CONTENT_MESSAGES,
                       .value1 = kind.part,
@@ -161,7 +155,7 @@ QVRESULT BackUpMessageKind(CDECTHandler& handler, const MessageKind& kind) {
     result = handler.CheckStepResult(result);
     if (result != QV_OK) break;
     result = BackUpMessageFolder(handler, open, kind, *folder, total);
-    if (IsMissingFolder(result)) result = QV_OK;
+    if (IsMissingContentFolder(result)) result = QV_OK;
     if (!handler.platform().feature_phone && Failed(result)) break;
   }
   if (result == QV_OK || (handler.platform().feature_phone && total)) {
@@ -269,19 +263,25 @@ QVRESULT ClearMessages(CDECTHandler& handler, OpenContent& open, const Folder& r
   ForEachFolder(root, [&](const Folder& folder) {
     if (folder.id != 0) folders.push_back(&folder);
   });
+  // Any failure ends the clearing, and with it the restore of the content: a folder that could not
+  // be emptied would hold its old messages beside the restored ones. A folder that is gone had
+  // nothing to clear.
   for (const Folder* folder : folders) {
-    if (handler.CheckStepResult(result) != QV_OK) return result;
     ItemList items;
     result = ListItems(*open.connection, folder->id, handler.platform().clear_list_options, items);
+    if (IsMissingContentFolder(result)) continue;
+    if (Failed(result)) return result;
     for (const ItemRef& item : items) {
-      if (Failed(result) || handler.CheckStepResult(result) != QV_OK) break;
+      if (handler.cancelled()) return QV_ERR_CANCELLED;
       result = open.buffer->DeleteItem(item);
+      if (Failed(result)) return result;
     }
     if (IsUserFolderId(folder->id) && !kept.count(folder->name)) {
       result = open.buffer->DeleteFolder(ItemRef{.folder_id = folder->id});
+      if (Failed(result)) return result;
     }
   }
-  return result;
+  return QV_OK;
 }
 
 // The user folders of the file that the phone lacks are created first, so that every id that the
@@ -329,10 +329,6 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   }
   result = CreateUserFolders(handler, *open.connection, user_names, root);
   if (Failed(result)) return result;
-  if (handler.ClearsFirst(true)) {
-    result = handler.CheckClearing(DE_CONTENT_MESSAGES, kind.part,
-                                   ClearMessages(handler, open, root, kept));
-  }
 
   const MessageTargets targets(root);
   RecordWrites writes(handler, DE_CONTENT_MESSAGES, kind.part);
@@ -353,6 +349,10 @@ QVRESULT RestoreMessageKind(CDECTHandler& handler, const MessageKind& kind,
   if (result != QV_OK) return result;
   // A file without messages of this kind still clears the phone's, as the caller asked.
   if (writes.AllRefused()) return writes.refusal();
+  if (handler.ClearsFirst(true)) {
+    result = ClearAtOnce(handler, open, [&] { return ClearMessages(handler, open, root, kept); });
+    if (result != QV_OK) return result;
+  }
   if (open.buffer->GetOperationCount() == 0) return QV_OK;
   CommitResults results;
   return handler.CommitRestore(open, DE_CONTENT_MESSAGES, kind.part, results);

@@ -82,11 +82,21 @@ enum class GroupSource { kFile, kClearOnly };
 QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source);
 
 // Deletes every item of the content's root into the buffer, and asks for the folder's deletion,
-// which contents without folders refuse, and which is then no failure. Answers the last result.
+// which contents without folders refuse, and which is then no failure. A feature phone's bookmarks
+// are deleted folder by folder instead, each folder's at once, and their folders stay. Answers
+// QV_OK, QV_ERR_NOT_FOUND for an empty content, or the first failure, which ends the clearing.
 QVRESULT ClearContent(CDECTHandler& handler, OpenContent& open, const Folder& root);
 
-// The same, committed at once.
+// The same, on a connection of its own, committed at once.
 QVRESULT ClearContentNow(CDECTHandler& handler, DWORD target);
+
+// Runs a clearing (ClearContent, or a content's own) on a buffer of its own in place of the
+// restore's, and commits it at once. A restore clears so once some record of the file is taken
+// and before it commits the records: a deletion refused at the commit would otherwise leave its
+// item beside the restored ones. Answers QV_OK, or the first failure, refused deletions included,
+// with which the content ends without a record written.
+QVRESULT ClearAtOnce(CDECTHandler& handler, OpenContent& open,
+                     const std::function<QVRESULT()>& clear);
 
 // Whole contents with their parts: each reports its own begin, failures and end, and answers
 // CheckStepResult of its result.

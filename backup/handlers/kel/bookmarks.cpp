@@ -67,10 +67,10 @@ QVRESULT BackUpBookmarks(KelPass& pass) {
     pass.Send(RUQ_MSG_BM_SESSION_END);
   }
   if (Succeeded(result) && count > 0) file.RewriteAt(count_at, ByteWriter().U32(count).view());
-  if (count == 0 && !IsLostPhone(result) && result != QV_ERR_CANCELLED) result = QV_ERR_NOT_FOUND;
+  if (count == 0 && !IsPhoneLost(result) && result != QV_ERR_CANCELLED) result = QV_ERR_NOT_FOUND;
   pass.ReportFailure(result, kBookmarksPart);
   pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kBookmarksPart});
-  if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+  if (IsPhoneLost(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }
 
@@ -97,7 +97,7 @@ QVRESULT ClearBookmarks(KelPass& pass) {
     return QV_OK;
   });
   pass.Send(RUQ_MSG_BM_SESSION_END);
-  ThrowIfFailed(IsLostPhone(result) || result == QV_ERR_CANCELLED ? result : QV_OK);
+  ThrowIfFailed(IsPhoneLost(result) || result == QV_ERR_CANCELLED ? result : QV_OK);
   return result;
 }
 
@@ -142,7 +142,7 @@ QVRESULT RestoreBookmarks(KelPass& pass) {
   }
   pass.Send(RUQ_MSG_BM_SESSION_END);
   pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kBookmarksPart});
-  if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+  if (IsPhoneLost(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }
 

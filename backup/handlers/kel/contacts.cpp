@@ -55,7 +55,7 @@ class ContactsBackup {
     pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = kEntriesBit});
     // A phone without contacts still has a valid section.
     if (result == QV_ERR_NOT_FOUND && Succeeded(groups)) return QV_OK;
-    if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+    if (IsPhoneLost(result) || result == QV_ERR_CANCELLED) ThrowError(result);
     return result;
   }
 
@@ -251,7 +251,7 @@ class ContactsBackup {
     }
     pass_.ReportFailure(result, kGroupsBit);
     pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = kGroupsBit});
-    if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+    if (IsPhoneLost(result) || result == QV_ERR_CANCELLED) ThrowError(result);
     return result;
   }
 
@@ -302,7 +302,7 @@ class ContactsRestore {
     if (Succeeded(result)) result = CodeOfFailure([&] { return RestoreEntries(); });
     pass_.ReportFailure(result, kEntriesBit);
     pass_.Report({.notify_class = DE_NOTIFY_END, .value1 = kEntriesBit});
-    if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+    if (IsPhoneLost(result) || result == QV_ERR_CANCELLED) ThrowError(result);
     if (result == QV_ERR_NOT_FOUND && Succeeded(groups)) return QV_OK;
     return result;
   }

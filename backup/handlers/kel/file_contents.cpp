@@ -144,7 +144,7 @@ QVRESULT BackUpMessageFiles(KelPass& pass) {
   pass.file().WriteByte(kFileForm);
   BackUpMessageSettings(pass);
   const QVRESULT result = BackUpMessageFolders(pass);
-  if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+  if (IsPhoneLost(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }
 
@@ -204,7 +204,7 @@ QVRESULT BackUpBookmarkFiles(KelPass& pass) {
   });
   pass.ReportFailure(result, kBookmarksPart);
   pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kBookmarksPart});
-  if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+  if (IsPhoneLost(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }
 

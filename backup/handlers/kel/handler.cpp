@@ -152,7 +152,7 @@ class KelRun {
         [&] { pass_.Report({.notify_class = DE_NOTIFY_END, .content = content.bit}); });
     QVRESULT result = WriteSection(content);
     if (pass_.cancelled()) result = QV_ERR_CANCELLED;
-    if (IsLostPhone(result)) result = QV_ERR_DEVICE_DISCONNECTED;
+    if (IsPhoneLost(result)) result = QV_ERR_DEVICE_DISCONNECTED;
     pass_.ReportFailure(result);
     return FilterResult(ResultFilter::kFeaturePhoneBackup, result);
   }

@@ -179,7 +179,7 @@ QVRESULT RestoreFolder(KelPass& pass, const PredefinedFolder& row) {
   });
   pass.ReportFailure(result, kFolderPart);
   pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kFolderPart});
-  if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+  if (IsPhoneLost(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }
 
@@ -220,7 +220,7 @@ QVRESULT BackUpSettings(KelPass& pass, DWORD id, SettingPart part, DWORD& stored
   }
   pass.ReportFailure(result, id);
   pass.Report({.notify_class = DE_NOTIFY_END, .value1 = id});
-  if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+  if (IsPhoneLost(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }
 
@@ -232,7 +232,7 @@ QVRESULT RestoreSettings(KelPass& pass, DWORD id) {
       CodeOfFailure([&] { return RestoreSettingPart(pass, id, file.Fields().U8()); });
   pass.ReportFailure(result, id);
   pass.Report({.notify_class = DE_NOTIFY_END, .value1 = id});
-  if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+  if (IsPhoneLost(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   // A part of an unknown form is skipped.
   return result == QV_ERR_BAD_FILE_FORMAT ? QV_OK : result;
 }
@@ -260,7 +260,7 @@ QVRESULT BackUpOther(KelPass& pass) {
     if (row.taken == Taken::kWithMessageServer && !HasMessageServer(pass)) continue;
     const QVRESULT folder = BackUpFolder(pass, row);
     if (Succeeded(folder)) ++stored;
-    if (IsLostPhone(folder) || folder == QV_ERR_CANCELLED) ThrowError(folder);
+    if (IsPhoneLost(folder) || folder == QV_ERR_CANCELLED) ThrowError(folder);
     stop = folder == QV_ERR_BUSY;  // The phone's file system will not serve further folders.
     result = CDEHandlerBase::FilterResult(folder);
   }

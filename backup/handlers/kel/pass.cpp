@@ -57,7 +57,7 @@ QVRESULT MapKelStatus(QVRESULT status) {
 }
 
 QVRESULT UnlessLost(QVRESULT result) {
-  if (IsLostPhone(result)) ThrowError(QV_ERR_DEVICE_DISCONNECTED);
+  if (IsPhoneLost(result)) ThrowError(QV_ERR_DEVICE_DISCONNECTED);
   return result;
 }
 

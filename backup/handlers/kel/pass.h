@@ -16,12 +16,6 @@ inline constexpr BYTE kFileForm = 2;     // Kept as the phone's own files.
 // QV_ERR_DEVICE_DISCONNECTED.
 QVRESULT MapKelStatus(QVRESULT status);
 
-// Whether a result means that the phone is gone.
-constexpr bool IsLostPhone(QVRESULT result) {
-  return result == QV_ERR_DEVICE_NOT_FOUND || result == QV_ERR_CONNECTION_FAILED ||
-         result == QV_ERR_DEVICE_DISCONNECTED;
-}
-
 // Throws a lost phone as QV_ERR_DEVICE_DISCONNECTED, and answers anything else.
 QVRESULT UnlessLost(QVRESULT result);
 

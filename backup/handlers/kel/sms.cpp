@@ -308,7 +308,7 @@ QVRESULT BackUpMessages(KelPass& pass) {
   const QVRESULT result = CodeOfFailure([&] { return BackUpSms(pass); });
   pass.ReportFailure(result, kMessagesPart);
   pass.Report({.notify_class = DE_NOTIFY_END, .value1 = kMessagesPart});
-  if (IsLostPhone(result) || result == QV_ERR_CANCELLED) ThrowError(result);
+  if (IsPhoneLost(result) || result == QV_ERR_CANCELLED) ThrowError(result);
   return result;
 }
 

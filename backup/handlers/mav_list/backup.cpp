@@ -29,13 +29,10 @@ constexpr ListedContent kListedContents[] = {
     {DE_CONTENT_DEVICE_IMAGE, QVTEXT("/BACKUP/FULL")},
 };
 
-// After one of these no further file is worth asking for.
+// After one of these no further file is worth asking for: what ends any work, and what a
+// backup list's copy adds, a status without a mapping and a session that is gone.
 bool EndsCopy(QVRESULT result) {
-  constexpr QVRESULT kCodes[] = {
-      QV_ERR_DEVICE_NOT_FOUND, QV_ERR_CONNECTION_FAILED, QV_ERR_DEVICE_DISCONNECTED,
-      QV_ERR_UNKNOWN,          QV_ERR_INVALID_HANDLE,    QV_ERR_OUT_OF_MEMORY,
-      QV_ERR_CANCELLED};
-  return std::ranges::count(kCodes, result) != 0;
+  return EndsWork(result) || result == QV_ERR_UNKNOWN || result == QV_ERR_INVALID_HANDLE;
 }
 
 // Every file of a tree, a folder's own before those of its sub-folders.
@@ -111,9 +108,7 @@ class ListBackup : ListPass {
     if (!written) return Failed(atomic) ? atomic : QV_ERR_NOT_FOUND;
 
     const QVRESULT committed = CodeOfFailure([&] { section.Commit(); });
-    const bool ends_pass = atomic == QV_ERR_DEVICE_DISCONNECTED || atomic == QV_ERR_OUT_OF_MEMORY ||
-                           atomic == QV_ERR_CANCELLED;
-    return ends_pass ? atomic : committed;
+    return EndsWork(atomic) ? atomic : committed;
   }
 
   // Whether it has written a sub-section. Throws the part's failure.

@@ -1,6 +1,7 @@
 #include "backup/handlers/user_files/run.h"
 
 #include "backup/core/user_file_rules.h"
+#include "frame/exports/error.h"
 #include "platform/owners.h"
 
 namespace qvapi {

@@ -14,15 +14,8 @@ namespace qvapi {
 // Before a transfer that has failed is tried once more.
 inline constexpr DWORD kRetryPauseMs = 500;
 
-// Whether the failure means that nothing more can be asked of the phone.
-inline bool IsInterruption(QVRESULT result) {
-  return result == QV_ERR_CANCELLED || result == QV_ERR_DEVICE_DISCONNECTED;
-}
-
-// The same, or one of the codes that the result filter takes for a lost phone.
-inline bool EndsContact(QVRESULT result) {
-  return IsInterruption(CDEHandlerBase::FilterResult(result));
-}
+// IsInterruption and EndsContact, whether nothing more can be asked of the phone, are named in
+// backup/core/result_filter.h.
 
 // How far a run of bytes has come. It is 50 throughout when there are none.
 struct ByteProgress {

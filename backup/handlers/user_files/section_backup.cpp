@@ -7,9 +7,7 @@ namespace {
 
 constexpr StringView kTemporaryPrefix = QVTEXT("DETemp384Gd78Sjke78Jks75");
 
-bool EndsSection(QVRESULT result) { return EndsContact(result) || result == QV_ERR_OUT_OF_MEMORY; }
-
-bool WorthStoringAgain(QVRESULT result) { return Failed(result) && !EndsSection(result); }
+bool WorthStoringAgain(QVRESULT result) { return Failed(result) && !EndsWork(result); }
 
 constexpr QVRESULT kFileBusy[] = {QV_ERR_FILE_BUSY};
 
@@ -42,7 +40,7 @@ void SectionBackup::AddListedFile(StringView folder, const VEXUAPI_FILE_INFO& fi
 
   const QVRESULT result =
       StoreFile({String(folder), String(name), file.attributes, file.modified, file.size}, true);
-  if (EndsSection(result)) ThrowError(result);
+  if (EndsWork(result)) ThrowError(result);
   run_.ReportStep({.notify_class = DE_NOTIFY_PROGRESS, .value2 = progress_.percent()});
 }
 

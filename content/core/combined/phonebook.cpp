@@ -65,7 +65,7 @@ ConnectionOwner CPhonebookContent::OpenInner(DWORD target) const {
   return OpenConnection(device_id(), media, target | CA_OPEN_NEW_ACCESS);
 }
 
-QVRESULT CPhonebookContent::Connect() {
+Success CPhonebookContent::Connect() {
   contacts_ = OpenInner(CA_CONTENT_CONTACTS);
   const GroupMode mode = GroupModeOf(device());
   contacts_->set_has_group_field(mode == GroupMode::kInContacts);
@@ -92,32 +92,36 @@ StoreFormat CPhonebookContent::GetStoreFormat() const {
   return contacts_ ? contacts_->GetStoreFormat() : StoreFormat::kSmartphone;
 }
 
+CommitRules CPhonebookContent::commit_rules() const {
+  return contacts_ ? contacts_->commit_rules() : CommitRules{};
+}
+
 // The contacts content decides anew whether to offer the group field.
 CContentConnectionBase& CPhonebookContent::ContactsForCapability() {
   contacts_->set_has_group_field(false);
   return *contacts_;
 }
 
-QVRESULT CPhonebookContent::GetContentCapability(DWORD, String& document) {
+Success CPhonebookContent::GetContentCapability(DWORD, String& document) {
   return ContactsForCapability().GetContentCapability(CA_CONTENT_PHONEBOOK, document);
 }
 
-QVRESULT CPhonebookContent::GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) {
+Success CPhonebookContent::GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) {
   return ContactsForCapability().GetVersitCapability(CA_CONTENT_PHONEBOOK, sample);
 }
 
 // ---- Listing
 
-QVRESULT CPhonebookContent::GetFolderInfo(Folder& root) {
-  const QVRESULT result = contacts_->GetFolderInfo(root);
+Success CPhonebookContent::GetFolderInfo(Folder& root) {
+  const QVRESULT result = contacts_->GetFolderInfo(root).code();
   if (caller_groups_) {
     CodeOfFailure([&] { return caller_groups_->GetFolderInfo(group_folder_ = {}); });
   }
   return result;
 }
 
-QVRESULT CPhonebookContent::GetFolderInfo2(DWORD options, Folder& root) {
-  const QVRESULT result = contacts_->GetFolderInfo2(options, root);
+Success CPhonebookContent::GetFolderInfo2(DWORD options, Folder& root) {
+  const QVRESULT result = contacts_->GetFolderInfo2(options, root).code();
   if (caller_groups_) {
     CodeOfFailure([&] { return caller_groups_->GetFolderInfo2(options, group_folder_ = {}); });
   }
@@ -151,13 +155,13 @@ QVRESULT CPhonebookContent::LoadCallerGroups(Listing list_groups) {
   return QV_OK;
 }
 
-QVRESULT CPhonebookContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
+Success CPhonebookContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
   contacts_->GetIDList(folder_id, options, items);
   return LoadCallerGroups(
       [&](ItemList& found) { return caller_groups_->GetIDList(group_folder_.id, options, found); });
 }
 
-QVRESULT CPhonebookContent::GetIDList2(const CA_ITEM_ID& folder, DWORD options, ItemList& items) {
+Success CPhonebookContent::GetIDList2(const CA_ITEM_ID& folder, DWORD options, ItemList& items) {
   contacts_->GetIDList2(folder, options, items);
   return LoadCallerGroups([&](ItemList& found) {
     return caller_groups_->GetIDList2(group_folder_.item_id, options, found);
@@ -166,9 +170,9 @@ QVRESULT CPhonebookContent::GetIDList2(const CA_ITEM_ID& folder, DWORD options, 
 
 // ---- Reading
 
-QVRESULT CPhonebookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CPhonebookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireContactFormat(data);
-  const QVRESULT result = contacts_->ReadItem(item, options, data);
+  const QVRESULT result = contacts_->ReadItem(item, options, data).code();
   if (has_group_field() || !item.id) return result;
   ScopeExit take_back([&] { return FreeItemData(data); });
   MergeGroups(item, data);
@@ -203,7 +207,7 @@ void CPhonebookContent::SetResultIndex(size_t index) {
   contacts_->SetResultIndex(index);
 }
 
-QVRESULT CPhonebookContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
+Success CPhonebookContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
   const WriteOptions passed_on{options.options};
   if (has_group_field()) return contacts_->WriteItem(item, data, passed_on);
   RequireContactFormat(data);
@@ -215,7 +219,8 @@ QVRESULT CPhonebookContent::WriteItem(ItemRef& item, ItemData data, const WriteO
   Owned<CA_DATA_VERSIT> versit;
   if (data.IsVersit()) versit = ToVersit(*contact);
   const QVRESULT result =
-      contacts_->WriteItem(item, data.IsVersit() ? ItemData(versit) : ItemData(contact), passed_on);
+      contacts_->WriteItem(item, data.IsVersit() ? ItemData(versit) : ItemData(contact), passed_on)
+          .code();
 
   if (!caller_groups_ || !says_its_groups) return result;
   if (const Uid uid = item.id ? ResolveUid(item) : 0) {
@@ -240,11 +245,11 @@ void CPhonebookContent::PrepareForPhone(const ItemRef& item, CA_DATA_CONTACT& co
   AppendEmptyFields(contact, removed);
 }
 
-QVRESULT CPhonebookContent::DeleteItem(const ItemRef& item) {
-  const QVRESULT result = contacts_->DeleteItem(item);
+Success CPhonebookContent::DeleteItem(const ItemRef& item) {
+  const QVRESULT result = contacts_->DeleteItem(item).code();
   CodeOfFailure([&] {
     const Uid contact = contacts_->ResolveUid(item);
-    if (HasFeaturePhoneStore()) return groups_.ForgetContact(contact);
+    if (commit_rules().performs_at_once) return groups_.ForgetContact(contact);
     pending_deletions_.push_back({result_index_, contact});
   });
   return result;
@@ -254,13 +259,13 @@ std::optional<Uid> CPhonebookContent::CollectDeletedItemUid(const ItemRef& item)
   return contacts_->CollectDeletedItemUid(item);
 }
 
-QVRESULT CPhonebookContent::RemoveCollectedItems(std::span<const Uid> uids) {
+Success CPhonebookContent::RemoveCollectedItems(std::span<const Uid> uids) {
   return contacts_->RemoveCollectedItems(uids);
 }
 
 // ---- Committing
 
-QVRESULT CPhonebookContent::CommitChanges(std::span<ItemRef> results) {
+Success CPhonebookContent::CommitChanges(std::span<ItemRef> results) {
   const ScopeExit end([&] { EndGroupChanges(); });
   // The contacts that were stored keep their groups even when the rest of the commit failed.
   const QVRESULT result = CodeOfFailure([&] { return CommitInner(*contacts_, results); });
@@ -269,7 +274,7 @@ QVRESULT CPhonebookContent::CommitChanges(std::span<ItemRef> results) {
   return groups_.ChangedGroups().empty() ? result : ThrowIfFailed(CommitGroups());
 }
 
-QVRESULT CPhonebookContent::AfterCommit() {
+Success CPhonebookContent::AfterCommit() {
   EndGroupChanges();
   CodeOfFailure([&] { return contacts_->AfterCommit(); });
   return QV_OK;
@@ -282,7 +287,7 @@ QVRESULT CPhonebookContent::CommitInner(CContentConnectionBase& inner, std::span
     for (const auto& buffer : buffers) inner.RemoveOperationBuffer(*buffer);
   });
   for (const auto& buffer : buffers) inner.AddOperationBuffer(*buffer);
-  return inner.CommitChanges(results);
+  return inner.CommitChanges(results).code();
 }
 
 void CPhonebookContent::SettlePending(std::span<const ItemRef> results) {
@@ -306,7 +311,7 @@ ItemRef CPhonebookContent::WriteGroup(const PhonebookGroupEntry& group) {
     for (size_t i = 0; i < uids.size(); ++i) SetGroupMember(members[i], MakeId(uids[i]));
     return caller_groups_->WriteItem(entry, record, {});
   });
-  entry.result = caller_groups_->HasFeaturePhoneStore() ? result : ResultUntilSent(result);
+  entry.result = caller_groups_->commit_rules().performs_at_once ? result : ResultUntilSent(result);
   return entry;
 }
 

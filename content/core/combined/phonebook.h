@@ -20,17 +20,18 @@ class CPhonebookContent final : public CContentConnectionBase {
  public:
   ContentType GetContentType() const override { return ContentType::kContacts; }
   StoreFormat GetStoreFormat() const override;
+  CommitRules commit_rules() const override;
   QVRESULT CheckIDListSupport() override { return QV_OK; }
-  QVRESULT GetContentCapability(DWORD target, String& document) override;
-  QVRESULT GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample) override;
+  Success GetContentCapability(DWORD target, String& document) override;
+  Success GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample) override;
 
-  QVRESULT GetFolderInfo(Folder& root) override;
-  QVRESULT GetFolderInfo2(DWORD options, Folder& root) override;
-  QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
-  QVRESULT GetIDList2(const CA_ITEM_ID& folder, DWORD options, ItemList& items) override;
+  Success GetFolderInfo(Folder& root) override;
+  Success GetFolderInfo2(DWORD options, Folder& root) override;
+  Success GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
+  Success GetIDList2(const CA_ITEM_ID& folder, DWORD options, ItemList& items) override;
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
-  QVRESULT FreeItemData(ItemData data) override { return contacts_->FreeItemData(data); }
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success FreeItemData(ItemData data) override { return contacts_->FreeItemData(data); }
 
   QVRESULT CheckItemID(const ItemRef& item) override { return contacts_->CheckItemID(item); }
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
@@ -39,12 +40,12 @@ class CPhonebookContent final : public CContentConnectionBase {
   }
 
   void SetResultIndex(size_t index) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
-  QVRESULT DeleteItem(const ItemRef& item) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success DeleteItem(const ItemRef& item) override;
   std::optional<Uid> CollectDeletedItemUid(const ItemRef& item) override;
-  QVRESULT RemoveCollectedItems(std::span<const Uid> uids) override;
-  QVRESULT CommitChanges(std::span<ItemRef> results) override;
-  QVRESULT AfterCommit() override;
+  Success RemoveCollectedItems(std::span<const Uid> uids) override;
+  Success CommitChanges(std::span<ItemRef> results) override;
+  Success AfterCommit() override;
 
  private:
   // These wait for the outcome in that entry of the commit's results.
@@ -57,7 +58,7 @@ class CPhonebookContent final : public CContentConnectionBase {
     Uid contact;
   };
 
-  QVRESULT Connect() override;
+  Success Connect() override;
   void Disconnect() override;
   ConnectionOwner OpenInner(DWORD target) const;
   CContentConnectionBase& ContactsForCapability();

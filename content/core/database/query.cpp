@@ -1,6 +1,7 @@
 #include "content/core/database/query.h"
 
 #include "content/core/items/records.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 namespace {

@@ -39,7 +39,7 @@ QVRESULT GetWithConnection(CContentConnectionBase& connection, DWORD kind, void*
     CA_DATA_VERSIT& sample = DerefRecord(static_cast<CA_DATA_VERSIT*>(record));
     sample.length = 0;
     sample.data = nullptr;
-    return connection.GetVersitCapability(0, sample);
+    return connection.GetVersitCapability(0, sample).code();
   }
 
   const auto get_document = [&] {

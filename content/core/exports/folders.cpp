@@ -32,7 +32,7 @@ QVRESULT ListFolders(CContentConnectionBase& connection, DWORD options, CA_FOLDE
   RequireFolderOptions(connection.GetContentType(), options);
   RequireAvailable(connection);
   qvapi::Folder root;
-  const QVRESULT result = list(root);
+  const QVRESULT result = list(root).code();
   if (!root.empty()) ExportFolderTree(root, *record);
   return result;
 }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "frame/bytes.h"
+#include "frame/exports/probe.h"
 #include "frame/memory.h"
 
 namespace qvapi {

@@ -1,5 +1,7 @@
 #include "content/core/items/fields.h"
 
+#include "frame/exports/probe.h"
+
 namespace qvapi {
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "content/core/items/records.h"
 #include "content/core/types.h"
+#include "frame/exports/probe.h"
 
 namespace qvapi {
 

@@ -2,6 +2,7 @@
 
 #include "content/core/item_id.h"
 #include "content/core/items/file_details.h"
+#include "frame/exports/probe.h"
 
 namespace qvapi {
 namespace {

@@ -1,8 +1,11 @@
 #include "content/core/items/validation.h"
 
+#include <algorithm>
+
 #include "content/core/item_id.h"
 #include "content/core/phone_number.h"
 #include "frame/device/versit_binding.h"
+#include "frame/exports/probe.h"
 
 namespace qvapi {
 namespace {

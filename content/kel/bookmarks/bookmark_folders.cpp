@@ -32,7 +32,7 @@ Uid FolderUid(std::span<const String> parts) {
 
 // ---- The tree.
 
-QVRESULT CKelBookmarkContent::GetFolderInfo(Folder& root) {
+Success CKelBookmarkContent::GetFolderInfo(Folder& root) {
   RequireSession();
   folder_table().Clear();
   Folder tree = MakeRootFolder(kBookmarkFolderAttributes);
@@ -43,7 +43,7 @@ QVRESULT CKelBookmarkContent::GetFolderInfo(Folder& root) {
   return QV_OK;
 }
 
-QVRESULT CKelBookmarkContent::GetFolderInfo2(DWORD options, Folder& root) {
+Success CKelBookmarkContent::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, FolderDepth::kTree, root, kBookmarkFolderAttributes)) {
     return QV_OK;
   }
@@ -71,7 +71,7 @@ void CKelBookmarkContent::ReadFolderTree(StringView relative_path, Folder& paren
   for (Folder& child : parent.subfolders) ReadFolderTree(child.path + kSeparator, child);
 }
 
-QVRESULT CKelBookmarkContent::AddPendingFolder(DWORD temporary_id, StringView path) {
+Success CKelBookmarkContent::AddPendingFolder(DWORD temporary_id, StringView path) {
   // The identifier that a listing will give the folder, so that what is written into it before
   // then is mirrored under it.
   const std::vector<String> parts =
@@ -87,7 +87,7 @@ QVRESULT CKelBookmarkContent::AddPendingFolder(DWORD temporary_id, StringView pa
 
 // ---- Creating.
 
-QVRESULT CKelBookmarkContent::CreateFolder(const ItemRef&, const String& path) {
+Success CKelBookmarkContent::CreateFolder(const ItemRef&, const String& path) {
   RequireSession();
   if (path.empty()) ThrowError(QV_ERR_INVALID_PARAMETER);
   if (IsBookmarkRootPath(path)) {
@@ -129,7 +129,7 @@ QVRESULT CKelBookmarkContent::CreateFolderLevels(StringView path) {
 
 // ---- Deleting and renaming.
 
-QVRESULT CKelBookmarkContent::DeleteFolder(const ItemRef& reference) {
+Success CKelBookmarkContent::DeleteFolder(const ItemRef& reference) {
   RequireSession();
   const CFolderIDData folder = folder_table().Get(reference.folder_id);
   if (reference.folder_id == 0 || IsBookmarkRootPath(folder.path)) {
@@ -176,7 +176,7 @@ QVRESULT CKelBookmarkContent::FindDeepestFolder(StringView start, String& deepes
   }
 }
 
-QVRESULT CKelBookmarkContent::RenameFolder(const ItemRef& reference, const String& name) {
+Success CKelBookmarkContent::RenameFolder(const ItemRef& reference, const String& name) {
   RequireSession();
   const CFolderIDData folder = folder_table().Get(reference.folder_id);
   if (IsBookmarkRootPath(folder.path)) ThrowError(QV_ERR_FOLDER_PROTECTED);

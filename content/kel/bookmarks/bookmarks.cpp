@@ -20,7 +20,7 @@ bool IsBookmarkRootPath(StringView path) {
 
 // ---- The session.
 
-QVRESULT CKelBookmarkContent::Connect() {
+Success CKelBookmarkContent::Connect() {
   root_path_ = device().bookmarks_folder;
   if (!root_path_.ends_with('\\')) root_path_ += '\\';
   DWORD media = device().media;
@@ -36,7 +36,7 @@ void CKelBookmarkContent::RequireSession() const {
   if (!files_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
 }
 
-QVRESULT CKelBookmarkContent::EnableNotifications(DWORD state) {
+Success CKelBookmarkContent::EnableNotifications(DWORD state) {
   RequireSession();
   if (state == CA_REGISTER && !listening_) {
     listening_.emplace(files_, static_cast<IFSAPINotify*>(this));
@@ -50,7 +50,7 @@ DWORD CKelBookmarkContent::ConnectionLost(DWORD) {
   return 0;
 }
 
-QVRESULT CKelBookmarkContent::GetContentCapability(DWORD, String& document) {
+Success CKelBookmarkContent::GetContentCapability(DWORD, String& document) {
   document = ReadBookmarkCapability(CapabilityDeviceParams(*this), kFeaturePhoneBookmarks);
   return QV_OK;
 }
@@ -105,7 +105,7 @@ String CKelBookmarkContent::MakeNewFileName(StringView location) {
   ThrowError(QV_ERR_FAILED);  // Every name is taken.
 }
 
-QVRESULT CKelBookmarkContent::FinishCommit() {
+Success CKelBookmarkContent::FinishCommit() {
   next_number_ = 0;
   named_folder_.clear();
   return QV_OK;
@@ -178,7 +178,7 @@ String CKelBookmarkContent::KnownFileName(const ItemRef& item, Uid uid) {
   return {};
 }
 
-QVRESULT CKelBookmarkContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CKelBookmarkContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireSession();
   ThrowIfFailed(CheckBookmarkReadFormat(data));
   const Uid uid = ResolveUid(item);
@@ -198,7 +198,7 @@ QVRESULT CKelBookmarkContent::CheckItemData(const ItemRef&, ItemData data) {
 
 // A new bookmark gets a new file even when the reference carries an identifier, as a restore's
 // does; the entry then gets the identifier of that file.
-QVRESULT CKelBookmarkContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CKelBookmarkContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   RequireSession();
   if (!data.IsRecord() && !data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);
   const CFolderIDData folder = RequireFolder(item);
@@ -215,15 +215,19 @@ QVRESULT CKelBookmarkContent::WriteItem(ItemRef& item, ItemData data, const Writ
 
   ThrowIfFailed(files_.Write(name, location, document));
   item.id = MakeId(*uid);
+  // The phone has the bookmark now. What the database's copy needs and fails to get (the file's
+  // time, a text for the library) is not the write's failure: a caller would write it again.
   if (opened()) {
-    uint64_t stamp = 0;
-    ProbeFile(location, name, &stamp);
-    CodeOfFailure([&] { return MirrorItem(folder.uid(), {*uid, data, stamp, name}); });
+    CodeOfFailure([&] {
+      uint64_t stamp = 0;
+      ProbeFile(location, name, &stamp);
+      return MirrorItem(folder.uid(), {*uid, data, stamp, name});
+    });
   }
   return QV_OK;
 }
 
-QVRESULT CKelBookmarkContent::DeleteItem(const ItemRef& item) {
+Success CKelBookmarkContent::DeleteItem(const ItemRef& item) {
   RequireSession();
   const BookmarkFile file = FindBookmarkFile(item, ResolveUid(item));
   return ThrowIfFailed(files_.Delete(file.name, file.location));

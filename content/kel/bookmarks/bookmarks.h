@@ -24,26 +24,26 @@ class CKelBookmarkContent final : public CKelContentBase, private IFSAPINotify {
 
   ContentType GetContentType() const override { return ContentType::kBookmarks; }
   QVRESULT CheckFolderOperationSupport() override { return QV_OK; }
-  QVRESULT GetContentCapability(DWORD target, String& document) override;
+  Success GetContentCapability(DWORD target, String& document) override;
 
-  QVRESULT GetFolderInfo(Folder& root) override;
-  QVRESULT GetFolderInfo2(DWORD options, Folder& root) override;
+  Success GetFolderInfo(Folder& root) override;
+  Success GetFolderInfo2(DWORD options, Folder& root) override;
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT AddPendingFolder(DWORD temporary_id, StringView path) override;
+  Success AddPendingFolder(DWORD temporary_id, StringView path) override;
 
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
-  QVRESULT DeleteItem(const ItemRef& item) override;
-  QVRESULT CreateFolder(const ItemRef& folder, const String& path) override;
-  QVRESULT DeleteFolder(const ItemRef& folder) override;
-  QVRESULT RenameFolder(const ItemRef& folder, const String& name) override;
-  QVRESULT FinishCommit() override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success DeleteItem(const ItemRef& item) override;
+  Success CreateFolder(const ItemRef& folder, const String& path) override;
+  Success DeleteFolder(const ItemRef& folder) override;
+  Success RenameFolder(const ItemRef& folder, const String& name) override;
+  Success FinishCommit() override;
 
-  QVRESULT EnableNotifications(DWORD state) override;
+  Success EnableNotifications(DWORD state) override;
 
  protected:
-  QVRESULT Connect() override;
+  Success Connect() override;
   void Disconnect() override;
   QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
 

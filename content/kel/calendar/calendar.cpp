@@ -5,19 +5,6 @@
 #include "content/kel/conversion.h"
 
 namespace qvapi {
-namespace {
-
-// A phone without to-dos answers their listing with one status or another. These say that the
-// phone, or the caller, has gone, and the listing would be incomplete.
-bool EndsListing(QVRESULT todo_listing) {
-  constexpr QVRESULT kLost[] = {QV_ERR_DEVICE_NOT_FOUND,    QV_ERR_CONNECTION_FAILED,
-                                QV_ERR_DEVICE_DISCONNECTED, QV_ERR_CONNECTION_BROKEN,
-                                QV_ERR_DEVICE_BLOCKED,      QV_ERR_CANCELLED,
-                                QV_ERR_OUT_OF_MEMORY};
-  return std::ranges::count(kLost, todo_listing) != 0;
-}
-
-}  // namespace
 
 CalendarTerms CKelCalendarContent::TermsFor(ItemData data) const {
   return {.client_version = client_version(),
@@ -33,8 +20,10 @@ void CKelCalendarContent::ListEntryIds(std::vector<Uid>& uids) {
     ThrowIfFailed(MapCalendarResult(entries));
     return;
   }
+  // Only a phone without a to-do store has none to list. Any other failure fails the listing:
+  // taken for an empty store, it would leave a backup without the to-dos, answering success.
   const QVRESULT todos = ListStore(RUQ_CAL_STORE_TODOS, uids);
-  if (EndsListing(todos)) ThrowIfFailed(todos);
+  if (todos != RUQ_CAL_STATUS_NO_STORE) ThrowIfFailed(MapCalendarResult(todos));
 }
 
 QVRESULT CKelCalendarContent::ListFromPhone(const CFolderIDData& folder, ItemList& items) {
@@ -54,7 +43,7 @@ QVRESULT CKelCalendarContent::ListFromPhone(const CFolderIDData& folder, ItemLis
 
 // ---- Reading.
 
-QVRESULT CKelCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CKelCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckCalendarReadFormat(data));
   const Uid uid = ResolveUidForRead(item);
   return ReadStoredOrFromPhone(item, uid, options, data,
@@ -80,7 +69,7 @@ QVRESULT CKelCalendarContent::CheckItemData(const ItemRef&, ItemData data) {
   });
 }
 
-QVRESULT CKelCalendarContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CKelCalendarContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   if (!item.id) RequireFolder(item);
   const Uid uid = ResolveUidForWrite(item);
   if (!data.IsRecord() && !data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);

@@ -11,11 +11,11 @@ class CContentCapabilityBase;
 class CKelCalendarContent final : public CKelCalendarStoreBase {
  public:
   ContentType GetContentType() const override { return ContentType::kCalendar; }
-  QVRESULT GetContentCapability(DWORD target, String& document) override;
+  Success GetContentCapability(DWORD target, String& document) override;
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
  private:
   QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;

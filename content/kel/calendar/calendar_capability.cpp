@@ -114,7 +114,7 @@ CContentCapabilityBase CKelCalendarContent::CollectCapability(CapabilityDevicePa
   return capability;
 }
 
-QVRESULT CKelCalendarContent::GetContentCapability(DWORD, String& document) {
+Success CKelCalendarContent::GetContentCapability(DWORD, String& document) {
   CapabilityDeviceParams params(*this);
   const CapabilityCache cache(CachedDocument::kFeaturePhoneCalendar, params);
   document = cache.ReadOrBuild([&] {

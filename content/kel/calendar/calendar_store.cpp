@@ -93,16 +93,19 @@ Uid CKelCalendarStoreBase::SendEntry(Uid uid, const EntryRequest& request) {
   return UidOfEntry(entry.entry_id);
 }
 
-QVRESULT CKelCalendarStoreBase::DeleteItem(const ItemRef& item) {
+Success CKelCalendarStoreBase::DeleteItem(const ItemRef& item) {
   const Uid uid = ResolveUid(item);
   if (!item.id) RequireFolder(item);
   RUQ_CAL_DELETE request{.size = sizeof request, .entry_id = EntryIdOf(uid)};
   return ThrowIfFailed(MapCalendarResult(messages().Send(RUQ_MSG_CAL_DELETE_ENTRY, &request)));
 }
 
+// The phone has the entry: the database's failure to take its copy is not the write's, or a caller
+// would write it again.
 QVRESULT CKelCalendarStoreBase::CompleteWrite(ItemRef& item, Uid uid, ItemData data) {
   item.id = MakeId(uid);
-  return MirrorItem(kRootFolderUid, {uid, data});
+  CodeOfFailure([&] { return MirrorItem(kRootFolderUid, {uid, data}); });
+  return QV_OK;
 }
 
 }  // namespace qvapi

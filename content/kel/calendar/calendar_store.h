@@ -35,11 +35,11 @@ class EntryRequest {
 // A content of the calendar messages. A uid is the entry id, sign-extended.
 class CKelCalendarStoreBase : public CKelRuqContent {
  public:
-  QVRESULT DeleteItem(const ItemRef& item) override;
+  Success DeleteItem(const ItemRef& item) override;
 
   // The calendar and the notes do not pass on how the phone took the start or the end of its
   // reports, nor that there was no phone to ask.
-  QVRESULT EnableNotifications(DWORD state) override {
+  Success EnableNotifications(DWORD state) override {
     CodeOfFailure([&] { return CKelRuqContent::EnableNotifications(state); });
     return QV_OK;
   }

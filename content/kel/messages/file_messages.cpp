@@ -56,7 +56,7 @@ QVRESULT CKelFtCommon::MapFtPhoneResult(QVRESULT status) {
 
 // ---- The connections.
 
-QVRESULT CKelFtCommon::Connect() {
+Success CKelFtCommon::Connect() {
   OpenFiles();
   device_model_ = device().type_code;
   const QVRESULT connected = CodeOfFailure([&] { return CKelRuqContent::Connect(); });
@@ -151,7 +151,7 @@ void CKelFtCommon::AskFormat() {
                            info->size == sizeof *info && info->value == RUQ_FT_FORMAT_WITH_REPORTS;
 }
 
-QVRESULT CKelFtCommon::GetFolderInfo(Folder& root) {
+Success CKelFtCommon::GetFolderInfo(Folder& root) {
   if (!files_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   user_folders_.clear();
   Folder tree;
@@ -164,7 +164,7 @@ QVRESULT CKelFtCommon::GetFolderInfo(Folder& root) {
   return ThrowIfFailed(RegisterFolderTree(root));
 }
 
-QVRESULT CKelFtCommon::GetFolderInfo2(DWORD options, Folder& root) {
+Success CKelFtCommon::GetFolderInfo2(DWORD options, Folder& root) {
   if (!files_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   user_folders_.clear();
   if (FolderInfoFromDatabase(options, FolderDepth::kTree, root)) return QV_OK;
@@ -174,7 +174,7 @@ QVRESULT CKelFtCommon::GetFolderInfo2(DWORD options, Folder& root) {
   return QV_OK;
 }
 
-QVRESULT CKelFtCommon::GetFolderPath(DWORD folder_id, String& path) {
+Success CKelFtCommon::GetFolderPath(DWORD folder_id, String& path) {
   if (!messages().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const std::optional<CFolderIDData> folder = folder_table().Find(folder_id);
   if (!folder) ThrowError(QV_ERR_NOT_FOUND);
@@ -214,7 +214,7 @@ bool CKelFtCommon::UserFolderExists(StringView name) const {
                      [&](const auto& folder) { return folder.second == name; });
 }
 
-QVRESULT CKelFtCommon::CreateFolder(const ItemRef& folder, const String& path) {
+Success CKelFtCommon::CreateFolder(const ItemRef& folder, const String& path) {
   if (!messages().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const DWORD parent = folder.folder_id;
   if (parent >= CA_MESSAGE_FOLDER_USER_FOLDERS && IsListedModel()) {
@@ -238,7 +238,7 @@ QVRESULT CKelFtCommon::CreateFolder(const ItemRef& folder, const String& path) {
   return ThrowIfFailed(MapFtPhoneResult(status));
 }
 
-QVRESULT CKelFtCommon::DeleteFolder(const ItemRef& folder) {
+Success CKelFtCommon::DeleteFolder(const ItemRef& folder) {
   if (!files_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const std::optional<CFolderIDData> known = folder_table().Find(folder.folder_id);
   if (!known) ThrowError(QV_ERR_INVALID_PARAMETER);
@@ -256,7 +256,7 @@ QVRESULT CKelFtCommon::DeleteFolder(const ItemRef& folder) {
   return ThrowIfFailed(MapFtPhoneResult(status));
 }
 
-QVRESULT CKelFtCommon::RenameFolder(const ItemRef& folder, const String& name) {
+Success CKelFtCommon::RenameFolder(const ItemRef& folder, const String& name) {
   if (!messages().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   if (name.size() > kLongestFolderName) ThrowError(QV_ERR_INVALID_PARAMETER);
   const DWORD number = folder_table().Get(folder.folder_id).type_word;

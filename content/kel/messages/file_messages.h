@@ -31,17 +31,17 @@ class CKelFtCommon : public CKelRuqContent {
  public:
   QVRESULT CheckFolderOperationSupport() override;
 
-  QVRESULT GetFolderInfo(Folder& root) override;
-  QVRESULT GetFolderInfo2(DWORD options, Folder& root) override;
-  QVRESULT GetFolderPath(DWORD folder_id, String& path) override;
+  Success GetFolderInfo(Folder& root) override;
+  Success GetFolderInfo2(DWORD options, Folder& root) override;
+  Success GetFolderPath(DWORD folder_id, String& path) override;
 
-  QVRESULT CreateFolder(const ItemRef& folder, const String& path) override;
-  QVRESULT DeleteFolder(const ItemRef& folder) override;
-  QVRESULT RenameFolder(const ItemRef& folder, const String& name) override;
+  Success CreateFolder(const ItemRef& folder, const String& path) override;
+  Success DeleteFolder(const ItemRef& folder) override;
+  Success RenameFolder(const ItemRef& folder, const String& name) override;
 
   QVRESULT CheckItemID(const ItemRef& item) override;
-  QVRESULT DeleteItem(const ItemRef& item) override;
-  QVRESULT UpdateMessageStatus(const ItemRef& item) override;
+  Success DeleteItem(const ItemRef& item) override;
+  Success UpdateMessageStatus(const ItemRef& item) override;
 
   // The phone's statuses as result codes.
   static QVRESULT MapFtPhoneResult(QVRESULT status);
@@ -49,7 +49,7 @@ class CKelFtCommon : public CKelRuqContent {
  protected:
   explicit CKelFtCommon(MessageKind kind);
 
-  QVRESULT Connect() override;
+  Success Connect() override;
   void Disconnect() override;
 
   MessageKind kind() const { return kind_; }
@@ -118,6 +118,9 @@ class CKelFtCommon : public CKelRuqContent {
 
   // Writes one file into the exchange folder. Answers the library's result.
   QVRESULT WriteExchangeFile(StringView name, ByteView contents);
+
+  // Removes a file of the exchange folder that the phone has not filed yet.
+  QVRESULT RemoveExchangeFile(StringView name);
 
   // Asks the phone to file what the exchange folder holds. Answers its status.
   QVRESULT ImportExchange();

@@ -131,6 +131,10 @@ QVRESULT CKelFtCommon::WriteExchangeFile(StringView name, ByteView contents) {
   return files_.Write(file, messages_folder_ + kExchangeFolder, contents);
 }
 
+QVRESULT CKelFtCommon::RemoveExchangeFile(StringView name) {
+  return files_.Delete(name, messages_folder_ + kExchangeFolder);
+}
+
 QVRESULT CKelFtCommon::ImportExchange() {
   RUQ_FT_IMPORT request{};
   return messages().Send(RUQ_MSG_FT_IMPORT_EXCHANGE, &request);
@@ -156,7 +160,7 @@ QVRESULT CKelFtCommon::CheckItemID(const ItemRef& item) {
 
 DWORD CKelFtCommon::MessageIdOf(const ItemRef& item) { return LowWord(ResolveUid(item)); }
 
-QVRESULT CKelFtCommon::DeleteItem(const ItemRef& item) {
+Success CKelFtCommon::DeleteItem(const ItemRef& item) {
   if (!files_.is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   Uid uid = 0;
   if (item.id) {
@@ -176,7 +180,7 @@ QVRESULT CKelFtCommon::DeleteItem(const ItemRef& item) {
   return QV_OK;
 }
 
-QVRESULT CKelFtCommon::UpdateMessageStatus(const ItemRef& item) {
+Success CKelFtCommon::UpdateMessageStatus(const ItemRef& item) {
   if (!messages().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   RUQ_FT_MESSAGE_STATUS request{.size = sizeof request,
                                 .message_id = MessageIdOf(item),

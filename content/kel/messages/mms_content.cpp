@@ -59,7 +59,7 @@ QVRESULT CKelFtMMSContent::ReadListed(DWORD folder_number, const ListedMessage& 
 
 // ---- Reading.
 
-QVRESULT CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CKelFtMMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   if (!files().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   CA_DATA_MMS& record = data.As<CA_DATA_MMS>();
   const Uid uid = ResolveUid(item);
@@ -129,7 +129,7 @@ QVRESULT CKelFtMMSContent::CheckItemData(const ItemRef& item, ItemData data) {
   });
 }
 
-QVRESULT CKelFtMMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CKelFtMMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   if (!files().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const DWORD folder = WritableFolder(item);
   const CA_DATA_MMS& message = data.As<CA_DATA_MMS>();

@@ -15,9 +15,9 @@ class CKelFtMMSContent final : public CKelFtCommon {
 
   ContentType GetContentType() const override { return ContentType::kMms; }
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
  private:
   FindPlan PlanFind(DWORD folder_number) const override;

@@ -149,7 +149,7 @@ QVRESULT CKelFtSMSContent::ReadListed(DWORD folder_number, const ListedMessage& 
 
 // ---- Reading.
 
-QVRESULT CKelFtSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CKelFtSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   if (!files().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   RequireEmptySmsRecord(data);
   const Uid uid = ResolveUid(item);

@@ -15,9 +15,9 @@ class CKelFtSMSContent final : public CKelFtCommon {
 
   ContentType GetContentType() const override { return ContentType::kSms; }
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
   // The number that a folder's messages carry in their uids.
   QVRESULT GetFolderType(DWORD folder_id, DWORD& type);

@@ -1,5 +1,6 @@
 // Reading, writing, sending and deleting one message.
 #include <algorithm>
+#include <map>
 
 #include "content/core/items/arrays.h"
 #include "content/core/items/dates.h"
@@ -8,6 +9,7 @@
 #include "content/kel/messages/sms_coding.h"
 #include "content/kel/messages/sms_requests.h"
 #include "frame/codecs/sms_pdu.h"
+#include "frame/exports/result_sets.h"
 
 namespace qvapi {
 namespace {
@@ -179,6 +181,7 @@ struct CKelRuqSMSContent::PreparedMessage {
   BYTE scheme = kSmsSchemeGsm7;
   BYTE first_octet = RUQ_SMS_SINGLE;
   BYTE reference = 0;  // The message reference of each PDU.
+  WORD joiner = 0;     // The reference that joins the segments, in each one's header.
   std::vector<SmsSegment> segments;
   DWORD status = 0;
   CA_DATA_DATE date = kEmptyDate;
@@ -268,7 +271,7 @@ QVRESULT CKelRuqSMSContent::ReadMessage(DWORD folder_number, Uid uid, ItemData d
   return ReadSegments(found.message, data);
 }
 
-QVRESULT CKelRuqSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CKelRuqSMSContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireMessageRecord(data);
   Uid uid = 0;
   const DWORD folder_number = ResolveMessage(item, uid).folder_number;
@@ -329,6 +332,7 @@ CKelRuqSMSContent::PreparedMessage CKelRuqSMSContent::Prepare(const CA_DATA_MESS
                        request.status == RUQ_SMS_REFERENCE_GIVEN;
     joiner = given ? request.reference : kSmsNoReference;
   }
+  prepared.joiner = joiner;
   prepared.segments = SmsEncodeSubmit(prepared.scheme, joiner, text);
   if (prepared.segments.empty()) ThrowError(QV_ERR_INVALID_PARAMETER);
   if (prepared.segments.size() > 1) {
@@ -362,15 +366,51 @@ QVRESULT CKelRuqSMSContent::StoreMessage(const PreparedMessage& prepared, DWORD 
     request.date = &date;
   }
 
-  SegmentResults results;
+  // A message refused part-way would stay as a fragment, with a hole where a later segment was
+  // taken. The writing therefore stops at
+  // the first refusal, and the segments written go again. Those that the phone keeps are told.
+  QVRESULT result = QV_OK;
+  size_t written_count = 0;
   for (const SmsSegment& segment : prepared.segments) {
     RUQ_SMS_MESSAGE written = request;
     written.user_data_length = segment.length;
     written.user_data_size = static_cast<DWORD>(segment.data.size());
     written.user_data = const_cast<BYTE*>(segment.data.data());
-    results.Add(messages().Send(RUQ_MSG_SMS_WRITE, &written));
+    result = MapSmsPhoneResult(messages().Send(RUQ_MSG_SMS_WRITE, &written));
+    if (Failed(result)) break;
+    ++written_count;
   }
-  return ThrowIfFailed(results.result());
+  if (Failed(result) && written_count > 0 && !IsPhoneLost(result) &&
+      !RemoveSegments(request.folder, prepared, written_count)) {
+    ThrowError(QV_ERR_PARTLY_WRITTEN);
+  }
+  return ThrowIfFailed(result);
+}
+
+bool CKelRuqSMSContent::RemoveSegments(BYTE code, const PreparedMessage& prepared, size_t count) {
+  return Succeeded(CodeOfFailure([&] {
+    // The phone tells no location of a write: the segments are those of the folder that carry the
+    // message's joining reference and count, numbered up to `count`, each found once.
+    const Inspection found = InspectLocations(code, ListLocations(code), false);
+    std::map<uint8_t, std::vector<WORD>> by_number;
+    for (size_t i = 0; i < found.labels.size(); ++i) {
+      const SmsSegmentLabel& label = found.labels[i];
+      const bool joined =
+          label.reference == prepared.joiner || label.reference == (prepared.joiner & 0xFF);
+      if (joined && label.count == prepared.segments.size() && label.number >= 1 &&
+          label.number <= count) {
+        by_number[label.number].push_back(found.locations[i]);
+      }
+    }
+    const bool known =
+        by_number.size() == count &&
+        std::ranges::all_of(by_number, [](const auto& n) { return n.second.size() == 1; });
+    if (!known) ThrowError(QV_ERR_NOT_FOUND);
+    for (const auto& [number, locations] : by_number) {
+      RUQ_SMS_DELETE removal{.folder = code, .location = locations.front()};
+      ThrowIfFailed(MapSmsPhoneResult(messages().Send(RUQ_MSG_SMS_DELETE, &removal)));
+    }
+  }));
 }
 
 QVRESULT CKelRuqSMSContent::SendMessage(const PreparedMessage& prepared, DWORD options) {
@@ -396,7 +436,7 @@ QVRESULT CKelRuqSMSContent::SendMessage(const PreparedMessage& prepared, DWORD o
 }
 
 // A message on the phone is never changed: a write with an identifier does nothing.
-QVRESULT CKelRuqSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
+Success CKelRuqSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
   if (item.id) {
     ResolveUid(item);
     return QV_OK;
@@ -430,7 +470,7 @@ QVRESULT CKelRuqSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteO
 
 // ---- Deleting.
 
-QVRESULT CKelRuqSMSContent::DeleteItem(const ItemRef& item) {
+Success CKelRuqSMSContent::DeleteItem(const ItemRef& item) {
   Uid uid = 0;
   const DWORD folder_number = ResolveMessage(item, uid).folder_number;
   if (uid == 0) return QV_OK;

@@ -85,8 +85,8 @@ QVRESULT CKelRuqSMSContent::MapSmsPhoneResult(QVRESULT status) {
 // ---- The connection.
 
 // The answer means nothing to the content, and a failure of the library does not stop it.
-QVRESULT CKelRuqSMSContent::Connect() {
-  if (const QVRESULT opened = CKelRuqContent::Connect(); opened != QV_OK) return opened;
+Success CKelRuqSMSContent::Connect() {
+  if (const QVRESULT opened = CKelRuqContent::Connect().code(); opened != QV_OK) return opened;
   const Exchange answer(messages(), RUQ_MSG_SMS_OPEN_INFO, RUQ_SMS_OPEN_INFO{});
   return answer.status() > 0 ? answer.status() : QV_OK;
 }
@@ -136,7 +136,7 @@ Folder CKelRuqSMSContent::ReadFolderTree() {
   return root;
 }
 
-QVRESULT CKelRuqSMSContent::GetFolderInfo(Folder& root) {
+Success CKelRuqSMSContent::GetFolderInfo(Folder& root) {
   root = ReadFolderTree();
   RegisterFolderInfoTree(root);
   return ThrowIfFailed(RegisterFolderTree(root));
@@ -144,9 +144,9 @@ QVRESULT CKelRuqSMSContent::GetFolderInfo(Folder& root) {
 
 // Listing every folder only fills the mirror; the container cannot be listed, so that answer does
 // not count.
-QVRESULT CKelRuqSMSContent::GetFolderInfo2(DWORD options, Folder& root) {
+Success CKelRuqSMSContent::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, FolderDepth::kTree, root)) return QV_OK;
-  const QVRESULT result = GetFolderInfo(root);
+  const QVRESULT result = GetFolderInfo(root).code();
   LoadFolderTreeIDs(root);
   return result;
 }
@@ -160,7 +160,7 @@ bool CKelRuqSMSContent::NameIsTaken(StringView name) {
   return false;
 }
 
-QVRESULT CKelRuqSMSContent::CreateFolder(const ItemRef& folder, const String& path) {
+Success CKelRuqSMSContent::CreateFolder(const ItemRef& folder, const String& path) {
   const StringView full = path;
   if (!full.starts_with(kUserFolderPrefix)) ThrowError(QV_ERR_INVALID_PARAMETER);
   const StringView name = full.substr(std::size(kUserFolderPrefix) - 1);
@@ -180,7 +180,7 @@ QVRESULT CKelRuqSMSContent::CreateFolder(const ItemRef& folder, const String& pa
   return ThrowIfFailed(MapSmsPhoneResult(status));
 }
 
-QVRESULT CKelRuqSMSContent::DeleteFolder(const ItemRef& folder) {
+Success CKelRuqSMSContent::DeleteFolder(const ItemRef& folder) {
   const CFolderIDData listed = folder_table().Get(folder.folder_id);
   if (listed.type_word == CA_MESSAGE_FOLDER_USER_FOLDERS ||
       !(listed.attributes & CA_FOLDER_DELETABLE)) {

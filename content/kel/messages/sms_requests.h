@@ -25,17 +25,17 @@ class CKelRuqSMSContent final : public CKelRuqContent {
   ContentType GetContentType() const override { return ContentType::kSms; }
   QVRESULT CheckFolderOperationSupport() override { return QV_OK; }
 
-  QVRESULT GetFolderInfo(Folder& root) override;
-  QVRESULT GetFolderInfo2(DWORD options, Folder& root) override;
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success GetFolderInfo(Folder& root) override;
+  Success GetFolderInfo2(DWORD options, Folder& root) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
 
   QVRESULT CheckItemID(const ItemRef& item) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
 
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
-  QVRESULT DeleteItem(const ItemRef& item) override;
-  QVRESULT CreateFolder(const ItemRef& folder, const String& path) override;
-  QVRESULT DeleteFolder(const ItemRef& folder) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success DeleteItem(const ItemRef& item) override;
+  Success CreateFolder(const ItemRef& folder, const String& path) override;
+  Success DeleteFolder(const ItemRef& folder) override;
 
   // The folder number of the user folder with code 0 of the phone; the last one of all. Above it,
   // a folder whose creation is pending.
@@ -58,7 +58,7 @@ class CKelRuqSMSContent final : public CKelRuqContent {
   // A part of a message that is to go to the phone.
   struct PreparedMessage;
 
-  QVRESULT Connect() override;
+  Success Connect() override;
   // The container of the user's folders holds folders alone.
   bool IsListable(const CFolderIDData& folder) const override { return HoldsItems(folder); }
   QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
@@ -106,6 +106,9 @@ class CKelRuqSMSContent final : public CKelRuqContent {
 
   PreparedMessage Prepare(const CA_DATA_MESSAGE& message, const WriteOptions& options);
   QVRESULT StoreMessage(const PreparedMessage& prepared, DWORD folder_number, bool received);
+  // Deletes the first `count` segments of a message that was refused part-way from the folder;
+  // false when they cannot all be found or deleted.
+  bool RemoveSegments(BYTE code, const PreparedMessage& prepared, size_t count);
   QVRESULT SendMessage(const PreparedMessage& prepared, DWORD options);
 
   // By folder number, what the last listing of each folder found, so that reading a long message

@@ -3,6 +3,7 @@
 #include "content/kel/conversion.h"
 #include "content/kel/messages/sms_coding.h"
 #include "content/kel/messages/sms_content.h"
+#include "frame/exports/result_sets.h"
 #include "platform/clock.h"
 
 namespace qvapi {
@@ -34,7 +35,7 @@ SmsType TypeOf(const CA_DATA_MESSAGE& message) {
 
 }  // namespace
 
-QVRESULT CKelFtSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
+Success CKelFtSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
   if (!files().is_open()) ThrowError(QV_ERR_DEVICE_NOT_FOUND);
   const DWORD folder = WritableFolder(item);
   const WrittenRecord<CA_DATA_MESSAGE> message(GetContentType(), data);
@@ -50,16 +51,23 @@ QVRESULT CKelFtSMSContent::WriteItem(ItemRef& item, ItemData data, const WriteOp
                     .segment_count = static_cast<BYTE>(encoded.segments.size()),
                     .address = encoded.address};
   QVRESULT written = QV_OK;
-  DWORD files_written = 0;
+  std::vector<String> files_written;
   for (const Bytes& pdu : encoded.segments) {
-    name.segment_number = static_cast<BYTE>(files_written + 1);
-    written = WriteExchangeFile(MakeExchangeName(name), pdu);
+    name.segment_number = static_cast<BYTE>(files_written.size() + 1);
+    String file_name = MakeExchangeName(name);
+    written = WriteExchangeFile(file_name, pdu);
     if (Failed(written)) break;
-    ++files_written;
+    files_written.push_back(std::move(file_name));
   }
-  // What was written is the phone's to file, even when the rest is missing.
+  // A message refused part-way would be filed as a fragment: the segments written go again, before
+  // the phone files anything, and only those that it will not let go stay, which the result tells.
+  DWORD filed = static_cast<DWORD>(files_written.size());
+  if (Failed(written) && !IsPhoneLost(written)) {
+    for (const String& file_name : files_written) filed -= Succeeded(RemoveExchangeFile(file_name));
+  }
   const QVRESULT imported = ImportExchange();
-  Clock::Get().Pause(kImportPauseMs * files_written);
+  Clock::Get().Pause(kImportPauseMs * filed);
+  if (Failed(written) && filed > 0 && !IsPhoneLost(written)) ThrowError(QV_ERR_PARTLY_WRITTEN);
   ThrowIfFailed(written);
 
   const QVRESULT result = ThrowIfFailed(MapFtPhoneResult(imported));

@@ -44,12 +44,15 @@ QVRESULT CKelNotesContent::ListFromPhone(const CFolderIDData& folder, ItemList& 
 
 // ---- Reading.
 
-QVRESULT CKelNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CKelNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   CheckNoteReadFormat(data);
   const Uid uid = ResolveUidForRead(item);
   return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
     ReadNote(uid, data);
-    return MirrorItem(0, {uid, data});
+    // A read that the caller is told failed gives nothing to free: the database's failure to take
+    // its copy is not the read's.
+    CodeOfFailure([&] { return MirrorItem(0, {uid, data}); });
+    return QV_OK;
   });
 }
 
@@ -67,7 +70,7 @@ QVRESULT CKelNotesContent::ReadNote(Uid uid, ItemData data) {
   return QV_OK;
 }
 
-QVRESULT CKelNotesContent::FreeItemData(ItemData data) {
+Success CKelNotesContent::FreeItemData(ItemData data) {
   if (data.IsVersit()) ThrowError(QV_ERR_INVALID_PARAMETER);
   return CKelCalendarStoreBase::FreeItemData(data);
 }
@@ -81,7 +84,7 @@ QVRESULT CKelNotesContent::CheckItemData(const ItemRef&, ItemData data) {
   return data.IsVersit() ? QV_ERR_INVALID_PARAMETER : QV_OK;
 }
 
-QVRESULT CKelNotesContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CKelNotesContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   RequireFolder(item);
   if (!data.IsRecord()) ThrowError(QV_ERR_INVALID_PARAMETER);
   const CA_DATA_NOTE& note = data.As<CA_DATA_NOTE>();
@@ -98,7 +101,7 @@ QVRESULT CKelNotesContent::WriteItem(ItemRef& item, ItemData data, const WriteOp
 
 // ---- Capability.
 
-QVRESULT CKelNotesContent::GetContentCapability(DWORD, String& document) {
+Success CKelNotesContent::GetContentCapability(DWORD, String& document) {
   const CapabilityCache cache(CachedDocument::kNotes, CapabilityDeviceParams(*this));
   document = cache.ReadOrBuild([&] {
     const Exchange stores(messages(), RUQ_MSG_CAL_GET_STORE_INFO,

@@ -9,17 +9,17 @@ namespace qvapi {
 class CKelNotesContent final : public CKelCalendarStoreBase {
  public:
   ContentType GetContentType() const override { return ContentType::kNotes; }
-  QVRESULT GetContentCapability(DWORD target, String& document) override;
+  Success GetContentCapability(DWORD target, String& document) override;
 
   // A database that fails, rather than having nothing, ends a listing that asked it first.
   DatabaseFailureRule database_failure_rule() const override {
     return {.ends_first_listing = true};
   }
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
-  QVRESULT FreeItemData(ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success FreeItemData(ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
  private:
   QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;

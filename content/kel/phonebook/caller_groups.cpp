@@ -113,7 +113,7 @@ QVRESULT CKelCallerGroupContent::DeliverGroup(const StoredGroup& stored, ItemDat
   return DeliverRecord(GetContentType(), std::move(group), data);
 }
 
-QVRESULT CKelCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CKelCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireGroupRecord(data);
   const Uid uid = ResolveUidForRead(item, kUnlisted);
   return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
@@ -121,7 +121,10 @@ QVRESULT CKelCallerGroupContent::ReadItem(const ItemRef& item, DWORD options, It
     const std::optional<StoredGroup> stored = ReadGroup(NumberOf(uid));
     if (!stored) return QV_OK;
     const QVRESULT delivered = DeliverGroup(*stored, data);
-    return delivered == QV_OK ? MirrorItem(0, {uid, data}) : delivered;
+    // A read that the caller is told failed gives nothing to free: the database's failure to take
+    // its copy is not the read's.
+    if (delivered == QV_OK) CodeOfFailure([&] { return MirrorItem(0, {uid, data}); });
+    return delivered;
   });
 }
 
@@ -134,8 +137,8 @@ QVRESULT CKelCallerGroupContent::CheckItemData(const ItemRef&, ItemData data) {
   });
 }
 
-QVRESULT CKelCallerGroupContent::WriteItem(ItemRef& item, ItemData data,
-                                           const WriteOptions& options) {
+Success CKelCallerGroupContent::WriteItem(ItemRef& item, ItemData data,
+                                          const WriteOptions& options) {
   const bool restoring = options.context != 0;
   WORD number = NumberOf(ResolveUidForWrite(item, kUnlisted));
   RequireFolder(item);
@@ -247,7 +250,7 @@ void CKelCallerGroupContent::ChangeMember(const std::function<QVRESULT()>& reque
   }
 }
 
-QVRESULT CKelCallerGroupContent::DeleteItem(const ItemRef& item) {
+Success CKelCallerGroupContent::DeleteItem(const ItemRef& item) {
   RUQ_PB_DELETE request{.size = sizeof request,
                         .location = NumberOf(ResolveUid(item, kUnlisted)),
                         .memory = RUQ_PB_MEMORY_GROUPS};

@@ -16,17 +16,17 @@ class CKelCallerGroupContent final : public CKelPhonebookBase {
   ContentType GetContentType() const override { return ContentType::kCallerGroups; }
 
   // The phone reports nothing about groups.
-  QVRESULT EnableNotifications(DWORD /*state*/) override { return QV_OK; }
+  Success EnableNotifications(DWORD /*state*/) override { return QV_OK; }
 
   // A group that the phone does not have leaves the record empty, and is no failure.
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
 
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
 
   // A new group with the name of an existing one is QV_ERR_GROUP_EXISTS. A restore writes into that
   // group instead, and never removes a member.
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
-  QVRESULT DeleteItem(const ItemRef& item) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success DeleteItem(const ItemRef& item) override;
 
  private:
   QVRESULT FinishStoredRecord(const ItemRef&, ItemData data, QVRESULT result) const override {

@@ -22,12 +22,12 @@ QVRESULT CKelPhoneBookContent::OpenForCapability(const CHLVXDeviceInfo& device,
   capability_only_ = true;
   CHLVXDeviceInfo over_any_medium = device;
   over_any_medium.media = QV_MEDIA_ANY;
-  return Open(over_any_medium, {.client_version = client_version});
+  return Open(over_any_medium, {.client_version = client_version}).code();
 }
 
-QVRESULT CKelPhoneBookContent::Connect() {
+Success CKelPhoneBookContent::Connect() {
   if (capability_only_) return ConnectForCapability();
-  if (const QVRESULT opened = CKelPhonebookBase::Connect(); opened != QV_OK) return opened;
+  if (const QVRESULT opened = CKelPhonebookBase::Connect().code(); opened != QV_OK) return opened;
 
   DWORD media = device().media;
   files_.Open(device_id(), media);
@@ -42,7 +42,7 @@ QVRESULT CKelPhoneBookContent::ConnectForCapability() {
   // Asked for its capability alone, the phone gets a second open at once before its refusal
   // counts. An answer that is not QV_OK, a positive one too, leaves it unconnected.
   QVRESULT opened = CodeOfFailure([&] { return CKelPhonebookBase::Connect(); });
-  if (!messages().is_open()) opened = CKelPhonebookBase::Connect();
+  if (!messages().is_open()) opened = CKelPhonebookBase::Connect().code();
   // Without a status, the request for the capability asks again.
   if (messages().is_open() && AskMemoryStatus(RUQ_PB_MEMORY_PHONE) == QV_OK) {
     AskMemoryStatus(RUQ_PB_MEMORY_SIM);
@@ -93,7 +93,7 @@ CKelPhoneBookContent::EntryAddress CKelPhoneBookContent::AddressOf(Uid uid) cons
 
 // ---- Folders and listings.
 
-QVRESULT CKelPhoneBookContent::GetFolderInfo(Folder& root) {
+Success CKelPhoneBookContent::GetFolderInfo(Folder& root) {
   const auto memory_folder = [&](DWORD id, const WCHAR* name) {
     return Folder{id, kItemFolderAttributes, name, name, MakeId(id)};
   };
@@ -135,7 +135,7 @@ QVRESULT CKelPhoneBookContent::ListFromPhone(const CFolderIDData& folder, ItemLi
 
 // ---- Reading.
 
-QVRESULT CKelPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CKelPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckContactReadFormat(data));
   const Uid uid = ResolveUidForRead(item, kUnlisted);
   return ReadStoredOrFromPhone(item, uid, options, data, [&]() -> QVRESULT {
@@ -144,7 +144,10 @@ QVRESULT CKelPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, Item
     auto contact = ReadEntry(uid);
     if (!contact) return QV_OK;
     const QVRESULT delivered = DeliverRecord(GetContentType(), std::move(*contact), data);
-    return delivered == QV_OK ? MirrorContact(uid, data) : delivered;
+    // A read that the caller is told failed gives nothing to free: the database's failure to take
+    // its copy is not the read's.
+    if (delivered == QV_OK) CodeOfFailure([&] { return MirrorContact(uid, data); });
+    return delivered;
   });
 }
 

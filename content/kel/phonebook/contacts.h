@@ -22,21 +22,21 @@ class CKelPhoneBookContent final : public CKelPhonebookBase {
 
   ContentType GetContentType() const override { return ContentType::kContacts; }
   QVRESULT CheckFieldOperationSupport() override { return QV_OK; }
-  QVRESULT GetContentCapability(DWORD target, String& document) override;
-  QVRESULT GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample) override;
+  Success GetContentCapability(DWORD target, String& document) override;
+  Success GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample) override;
 
-  QVRESULT GetFolderInfo(Folder& root) override;
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success GetFolderInfo(Folder& root) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
 
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
   QVRESULT CheckFieldsKept(const ItemRef& item, ItemData data, size_t& left_out) override;
 
-  QVRESULT BeginCommit() override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
-  QVRESULT DeleteItem(const ItemRef& item) override;
-  QVRESULT WriteField(const ItemRef& item, const CA_FIELD_DATA& field) override;
-  QVRESULT DeleteField(const ItemRef& item, const CA_FIELD_DATA& key) override;
-  QVRESULT EndCommit() override;
+  Success BeginCommit() override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success DeleteItem(const ItemRef& item) override;
+  Success WriteField(const ItemRef& item, const CA_FIELD_DATA& field) override;
+  Success DeleteField(const ItemRef& item, const CA_FIELD_DATA& key) override;
+  Success EndCommit() override;
 
  private:
   // An entry as requests name it: by its location, or without one by its unique id.
@@ -50,7 +50,7 @@ class CKelPhoneBookContent final : public CKelPhonebookBase {
     Uid UidOf(WORD answered_location, DWORD answered_id) const;
   };
 
-  QVRESULT Connect() override;
+  Success Connect() override;
   void Disconnect() override;
   QVRESULT ListFromPhone(const CFolderIDData& folder, ItemList& items) override;
   void OnPhoneNotification(DWORD id, const void* record) override;

@@ -78,7 +78,7 @@ CContentCapabilityBase CKelPhoneBookContent::CollectCapability() {
   return capability;
 }
 
-QVRESULT CKelPhoneBookContent::GetContentCapability(DWORD, String& document) {
+Success CKelPhoneBookContent::GetContentCapability(DWORD, String& document) {
   CapabilityDeviceParams params(*this);
   if (capability_only_) params.store_format = StoreFormat::kSmartphone;
   const auto build = [&] { return CollectCapability().BuildContactsCapability(params); };
@@ -96,7 +96,7 @@ QVRESULT CKelPhoneBookContent::GetContentCapability(DWORD, String& document) {
   return QV_OK;
 }
 
-QVRESULT CKelPhoneBookContent::GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) {
+Success CKelPhoneBookContent::GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) {
   const CContentCapabilityBase capability = CollectCapability();
   Owned<CA_DATA_CONTACT> contact;
   for (const auto& entry : capability.contact_fields()) AddSampleField(entry, *contact);

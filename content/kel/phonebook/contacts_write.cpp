@@ -78,11 +78,11 @@ QVRESULT CKelPhoneBookContent::CheckFieldsKept(const ItemRef& item, ItemData dat
 
 // ---- Committing.
 
-QVRESULT CKelPhoneBookContent::BeginCommit() {
+Success CKelPhoneBookContent::BeginCommit() {
   return ThrowIfFailed(MapStatus(SendSessionMessage(messages(), RUQ_MSG_PB_SESSION_BEGIN)));
 }
 
-QVRESULT CKelPhoneBookContent::EndCommit() {
+Success CKelPhoneBookContent::EndCommit() {
   return ThrowIfFailed(SendSessionMessage(messages(), RUQ_MSG_PB_SESSION_END));
 }
 
@@ -109,7 +109,7 @@ std::optional<Uid> CKelPhoneBookContent::SendFields(DWORD message, const EntryAd
   return address.UidOf(stored->location, stored->unique_id);
 }
 
-QVRESULT CKelPhoneBookContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CKelPhoneBookContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   const Uid old_uid = ResolveUidForWrite(item, kUnlisted);
   const EntryAddress address = AddressForWrite(item, old_uid);
   const WrittenRecord<CA_DATA_CONTACT> contact(GetContentType(), data);
@@ -158,7 +158,7 @@ QVRESULT CKelPhoneBookContent::SendDeletion(DWORD message, const EntryAddress& a
   return ThrowIfFailed(MapStatus(messages().Send(message, &request)));
 }
 
-QVRESULT CKelPhoneBookContent::DeleteItem(const ItemRef& item) {
+Success CKelPhoneBookContent::DeleteItem(const ItemRef& item) {
   const Uid uid = ResolveUidForWrite(item, kUnlisted);
   if (uid == 0) return QV_OK;
   const EntryAddress address = AddressOf(uid);
@@ -173,7 +173,7 @@ Uid CKelPhoneBookContent::ResolveUidForField(const ItemRef& item) {
   return ResolveUid(item, kUnlisted);
 }
 
-QVRESULT CKelPhoneBookContent::WriteField(const ItemRef& item, const CA_FIELD_DATA& field) {
+Success CKelPhoneBookContent::WriteField(const ItemRef& item, const CA_FIELD_DATA& field) {
   const Uid uid = ResolveUidForField(item);
   const EntryAddress address = AddressForWrite(item, uid);
   RequireFieldSize(field);
@@ -185,7 +185,7 @@ QVRESULT CKelPhoneBookContent::WriteField(const ItemRef& item, const CA_FIELD_DA
   return QV_OK;
 }
 
-QVRESULT CKelPhoneBookContent::DeleteField(const ItemRef& item, const CA_FIELD_DATA& key) {
+Success CKelPhoneBookContent::DeleteField(const ItemRef& item, const CA_FIELD_DATA& key) {
   const Uid uid = ResolveUidForField(item);
   const EntryAddress address = AddressForWrite(item, uid);
   RequireFieldSize(key);

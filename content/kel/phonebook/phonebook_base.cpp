@@ -22,9 +22,9 @@ constexpr StatusRange kStatuses[] = {
 
 }  // namespace
 
-QVRESULT CKelPhonebookBase::MapStatus(QVRESULT status) const {
-  return MapPhoneStatus(status, kStatuses);
-}
+QVRESULT MapPhonebookStatus(QVRESULT status) { return MapPhoneStatus(status, kStatuses); }
+
+QVRESULT CKelPhonebookBase::MapStatus(QVRESULT status) const { return MapPhonebookStatus(status); }
 
 std::vector<CKelPhonebookBase::WalkedEntry> CKelPhonebookBase::Walk(const WalkStep& step) {
   if (IsAbsent(step(RUQ_PB_READ_FIRST, RUQ_PB_NO_LOCATION).status)) return {};

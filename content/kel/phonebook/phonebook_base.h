@@ -5,6 +5,10 @@
 
 namespace qvapi {
 
+// A status of a feature phone's phonebook as a result code. A smartphone
+// content that reaches a feature phone's phonebook through the PIM access handler gets these too.
+QVRESULT MapPhonebookStatus(QVRESULT status);
+
 // What contacts and caller groups share, being memories of one phonebook.
 class CKelPhonebookBase : public CKelRuqContent {
  protected:

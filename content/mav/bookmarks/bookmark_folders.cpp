@@ -77,7 +77,7 @@ Folder BuildBookmarkFolderTree(std::span<const StoreFolder> listed, StringView d
   return Assemble(nodes, 0);
 }
 
-QVRESULT CMavBookmarkContent::GetFolderInfo(Folder& root) {
+Success CMavBookmarkContent::GetFolderInfo(Folder& root) {
   folder_table().Clear();
   const std::optional<std::vector<StoreFolder>> listed = GetDataStoreHandler().ListFolders();
   if (!listed) return QV_OK;  // A listing of another type.
@@ -88,7 +88,7 @@ QVRESULT CMavBookmarkContent::GetFolderInfo(Folder& root) {
   return QV_OK;
 }
 
-QVRESULT CMavBookmarkContent::GetFolderInfo2(DWORD options, Folder& root) {
+Success CMavBookmarkContent::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, FolderDepth::kTree, root, kBookmarkFolderAttributes)) {
     return QV_OK;
   }
@@ -98,7 +98,7 @@ QVRESULT CMavBookmarkContent::GetFolderInfo2(DWORD options, Folder& root) {
 
 // Each level that the phone lacks becomes an operation of its own. A level that the handler
 // refuses is left out, and the others go on; the operation fails as the last level did.
-QVRESULT CMavBookmarkContent::CreateFolder(const ItemRef&, const String& path) {
+Success CMavBookmarkContent::CreateFolder(const ItemRef&, const String& path) {
   if (path.empty()) ThrowError(QV_ERR_INVALID_PARAMETER);
   if (IsBookmarkRootPath(path)) {
     if (!folder_table().FindFolderByPath(kRootFolderName)) ThrowError(QV_ERR_NOT_FOUND);
@@ -124,13 +124,13 @@ QVRESULT CMavBookmarkContent::CreateFolder(const ItemRef&, const String& path) {
   return QV_OK;
 }
 
-QVRESULT CMavBookmarkContent::DeleteFolder(const ItemRef& folder) {
+Success CMavBookmarkContent::DeleteFolder(const ItemRef& folder) {
   const String path = folder_table().Get(folder.folder_id).path;
   QueueOperation({.action = PIM_ACTION_DELETE_FOLDER, .target = path, .argument = path});
   return QV_OK;
 }
 
-QVRESULT CMavBookmarkContent::RenameFolder(const ItemRef& folder, const String& name) {
+Success CMavBookmarkContent::RenameFolder(const ItemRef& folder, const String& name) {
   RenameHandlerFolder(folder_table().Get(folder.folder_id).path, name);
   return QV_OK;
 }

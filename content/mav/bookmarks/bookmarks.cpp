@@ -8,7 +8,7 @@
 
 namespace qvapi {
 
-QVRESULT CMavBookmarkContent::GetContentCapability(DWORD, String& document) {
+Success CMavBookmarkContent::GetContentCapability(DWORD, String& document) {
   document = ReadBookmarkCapability(CapabilityDeviceParams(*this),
                                     SmartphoneBookmarks(device().rss_feeds_supported));
   return QV_OK;
@@ -20,7 +20,7 @@ std::optional<String> CMavBookmarkContent::HandlerFolder(DWORD folder_id) {
   return path;
 }
 
-QVRESULT CMavBookmarkContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
+Success CMavBookmarkContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
   BeginListing();
   const CFolderIDData folder = folder_table().Get(folder_id);
   if (ListFromDatabase(folder_id, folder.type_word, options, items)) return QV_OK;
@@ -30,7 +30,7 @@ QVRESULT CMavBookmarkContent::GetIDList(DWORD folder_id, DWORD options, ItemList
 }
 
 // With CA_READ_DATABASE_ONLY the handler still has its say when the database fails.
-QVRESULT CMavBookmarkContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CMavBookmarkContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckBookmarkReadFormat(data));
   RequireKnownFolder(item);
   const Uid uid = ResolveUid(item);
@@ -41,7 +41,7 @@ QVRESULT CMavBookmarkContent::CheckItemData(const ItemRef&, ItemData data) {
   return CodeOfFailure([&] { return ValidateBookmarkData(data, QV_ERR_INVALID_PARAMETER); });
 }
 
-QVRESULT CMavBookmarkContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CMavBookmarkContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   RequireKnownFolder(item);
   const Uid uid = ResolveUidForWrite(item);
   const String folder = HandlerFolder(item.folder_id).value_or(String());

@@ -9,22 +9,22 @@ class CMavBookmarkContent final : public CPIMSyncConnBase {
  public:
   ContentType GetContentType() const override { return ContentType::kBookmarks; }
   QVRESULT CheckFolderOperationSupport() override { return QV_OK; }
-  QVRESULT GetContentCapability(DWORD target, String& document) override;
+  Success GetContentCapability(DWORD target, String& document) override;
 
-  QVRESULT PrepareFolderInfo() override { return RefreshContent(0); }
-  QVRESULT GetFolderInfo(Folder& root) override;
-  QVRESULT GetFolderInfo2(DWORD options, Folder& root) override;
+  Success PrepareFolderInfo() override { return RefreshContent(0); }
+  Success GetFolderInfo(Folder& root) override;
+  Success GetFolderInfo2(DWORD options, Folder& root) override;
 
   // The phone's part asks the handler as it is, with no refresh.
-  QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
+  Success GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
-  QVRESULT CreateFolder(const ItemRef& folder, const String& path) override;
-  QVRESULT DeleteFolder(const ItemRef& folder) override;
-  QVRESULT RenameFolder(const ItemRef& folder, const String& name) override;
+  Success CreateFolder(const ItemRef& folder, const String& path) override;
+  Success DeleteFolder(const ItemRef& folder) override;
+  Success RenameFolder(const ItemRef& folder, const String& name) override;
 
  private:
   // The handler's name for a folder: its path, and none for the root.

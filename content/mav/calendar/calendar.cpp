@@ -25,14 +25,14 @@ Owned<CA_DATA_VERSIT> EncodeEntry(const CA_DATA_CALENDAR& entry) {
 
 }  // namespace
 
-QVRESULT CMavCalendarContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
+Success CMavCalendarContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
   if (client_version() < kFirstVersionWithCalendarFolders) folder_id = 0;
   return CPIMSyncConnBase::GetIDList(folder_id, options, items);
 }
 
 // ---- Reading
 
-QVRESULT CMavCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CMavCalendarContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckCalendarReadFormat(data));
   const Uid uid = ResolveUid(item);
   ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadVersitItem(uid, data); });
@@ -85,7 +85,7 @@ QVRESULT CMavCalendarContent::CheckFieldsKept(const ItemRef&, ItemData data, siz
   });
 }
 
-QVRESULT CMavCalendarContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
+Success CMavCalendarContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
   RequireKnownFolder(item);
   const Uid uid = ResolveUidForWrite(item);
   if (data.IsRecord()) {

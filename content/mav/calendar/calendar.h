@@ -12,21 +12,21 @@ namespace qvapi {
 class CMavCalendarContent final : public CPIMSyncConnBase {
  public:
   ContentType GetContentType() const override { return ContentType::kCalendar; }
-  QVRESULT GetContentCapability(DWORD target, String& document) override;
+  Success GetContentCapability(DWORD target, String& document) override;
 
   // The phones keep one calendar, which has no folders, paths or details.
   QVRESULT CheckFolderOperationSupport() override { return QV_ERR_DEVICE_NOT_SUPPORTED; }
-  QVRESULT GetFolderDetails(const CA_ITEM_ID&, DWORD, CA_FOLDER_DETAILS&) override {
+  Success GetFolderDetails(const CA_ITEM_ID&, DWORD, CA_FOLDER_DETAILS&) override {
     ThrowError(QV_ERR_DEVICE_NOT_SUPPORTED);
   }
 
-  QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
   // A memo, birthday or anniversary whose start or end has a time of day that the write drops
   // leaves out one field.
   QVRESULT CheckFieldsKept(const ItemRef& item, ItemData data, size_t& left_out) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
  private:
   CalendarDevice quirks() const { return {device(), client_version()}; }

@@ -98,7 +98,7 @@ DWORD NestedLength(const PropertyFields& row, const DeviceProperty& property) {
 
 }  // namespace
 
-QVRESULT CMavCalendarContent::GetContentCapability(DWORD, String& document) {
+Success CMavCalendarContent::GetContentCapability(DWORD, String& document) {
   const CapabilityDeviceParams params(*this);
   document = CapabilityCache(CachedDocument::kSmartphoneCalendar, params).ReadOrBuild([&] {
     return BuildCapability();

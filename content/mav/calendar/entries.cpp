@@ -4,6 +4,7 @@
 
 #include "content/core/items/dates.h"
 #include "content/core/items/validation.h"
+#include "frame/exports/probe.h"
 
 namespace qvapi {
 namespace {

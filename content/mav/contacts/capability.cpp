@@ -22,7 +22,7 @@ bool MayHaveOwnGroupField(const CapabilityDeviceParams& device) {
 
 }  // namespace
 
-QVRESULT CMavPhoneBookContent::GetContentCapability(DWORD target, String& document) {
+Success CMavPhoneBookContent::GetContentCapability(DWORD target, String& document) {
   const CapabilityDeviceParams params(*this);
   const CapabilityCache cache(target == CA_CONTENT_PHONEBOOK ? CachedDocument::kCombinedContacts
                                                              : CachedDocument::kSmartphoneContacts,
@@ -49,7 +49,7 @@ namespace {
 constexpr StringView kVCardType = QVTEXT("text/x-vcard");
 }  // namespace
 
-QVRESULT CMavPhoneBookContent::GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample) {
+Success CMavPhoneBookContent::GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample) {
   if (device().IsFeaturePhone()) {
     return OpenFeaturePhoneContacts(target)->GetVersitCapability(0, sample);
   }

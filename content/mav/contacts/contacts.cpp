@@ -74,7 +74,7 @@ bool NeedsReencoding(const CHLVXDeviceInfo& device, DWORD context, size_t length
 
 }  // namespace
 
-QVRESULT CMavPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CMavPhoneBookContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckContactReadFormat(data));
   RequireKnownFolder(item);
   if (item.id && *item.id != MakeId(GetUidFromItemId(*item.id))) {
@@ -97,8 +97,7 @@ QVRESULT CMavPhoneBookContent::CheckItemData(const ItemRef&, ItemData data) {
   });
 }
 
-QVRESULT CMavPhoneBookContent::WriteItem(ItemRef& item, ItemData data,
-                                         const WriteOptions& options) {
+Success CMavPhoneBookContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) {
   RequireKnownFolder(item);
   const Uid uid = ResolveUidForWrite(item);
   if (data.IsRecord()) {

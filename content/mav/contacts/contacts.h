@@ -10,12 +10,12 @@ namespace qvapi {
 class CMavPhoneBookContent final : public CPIMSyncConnBase {
  public:
   ContentType GetContentType() const override { return ContentType::kContacts; }
-  QVRESULT GetContentCapability(DWORD target, String& document) override;
-  QVRESULT GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample) override;
+  Success GetContentCapability(DWORD target, String& document) override;
+  Success GetVersitCapability(DWORD target, CA_DATA_VERSIT& sample) override;
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
  private:
   // ---- contacts.cpp

@@ -70,7 +70,7 @@ Uid CMavFileSyncContent::ResolveFileUid(const ItemRef& item) const {
 
 // ---- Listing, from the database.
 
-QVRESULT CMavFileSyncContent::GetFolderInfo2(DWORD options, Folder& root) {
+Success CMavFileSyncContent::GetFolderInfo2(DWORD options, Folder& root) {
   RequireDatabase();
   const DWORD refresh_mode = (options & CA_LIST_FILE_REFRESH_MASK) << 12;
   const DWORD listing = options & ~CA_LIST_FILE_REFRESH_MASK;
@@ -89,7 +89,7 @@ QVRESULT CMavFileSyncContent::GetFolderInfo2(DWORD options, Folder& root) {
   }
 }
 
-QVRESULT CMavFileSyncContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
+Success CMavFileSyncContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
   RequireDatabase();
   BeginListing();
   if (!IsFileFolder(folder_id)) ThrowError(QV_ERR_INVALID_PARAMETER);
@@ -107,7 +107,7 @@ QVRESULT CMavFileSyncContent::GetIDList(DWORD folder_id, DWORD options, ItemList
   }
 }
 
-QVRESULT CMavFileSyncContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CMavFileSyncContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   RequireDatabase();
   if (!data.IsRecord()) ThrowError(QV_ERR_NOT_SUPPORTED);
   const CA_DATA_FILE& file = data.As<CA_DATA_FILE>();
@@ -124,7 +124,7 @@ QVRESULT CMavFileSyncContent::ReadItem(const ItemRef& item, DWORD options, ItemD
 }
 
 // A read whose details could not be had leaves their kind without a record.
-QVRESULT CMavFileSyncContent::FreeItemData(ItemData data) {
+Success CMavFileSyncContent::FreeItemData(ItemData data) {
   if (!data.IsRecord()) ThrowError(QV_ERR_NOT_SUPPORTED);
   CA_DATA_FILE& file = data.As<CA_DATA_FILE>();
   if (!HasValidDetails(file)) ThrowError(QV_ERR_INVALID_PARAMETER);
@@ -140,7 +140,7 @@ QVRESULT CMavFileSyncContent::CheckItemData(const ItemRef&, ItemData data) {
   return CodeOfFailure([&] { return CheckPlaylistFile(data.As<CA_DATA_FILE>()); });
 }
 
-QVRESULT CMavFileSyncContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CMavFileSyncContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   if (!data.IsRecord()) ThrowError(QV_ERR_NOT_SUPPORTED);
   if (!IsWritableFolder(item.folder_id)) ThrowError(QV_ERR_FOLDER_PROTECTED);
   const String folder = folder_table().Get(item.folder_id).path;
@@ -150,7 +150,7 @@ QVRESULT CMavFileSyncContent::WriteItem(ItemRef& item, ItemData data, const Writ
   return QV_OK;
 }
 
-QVRESULT CMavFileSyncContent::DeleteItem(const ItemRef& item) {
+Success CMavFileSyncContent::DeleteItem(const ItemRef& item) {
   if (!IsWritableFolder(item.folder_id)) ThrowError(QV_ERR_FOLDER_PROTECTED);
   DeleteHandlerItem(ResolveFileUid(item));
   return QV_OK;

@@ -14,20 +14,20 @@ class CMavFileSyncContent final : public CPIMSyncConnBase {
   QVRESULT CheckFolderOperationSupport() override { return QV_OK; }
 
   // Options 1, with what CA_LIST_FILE_REFRESH_MASK chooses refreshed first.
-  QVRESULT GetFolderInfo(Folder& root) override {
+  Success GetFolderInfo(Folder& root) override {
     return GetFolderInfo2(CA_LIST_DATABASE_FIRST, root);
   }
-  QVRESULT GetFolderInfo2(DWORD options, Folder& root) override;
-  QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
+  Success GetFolderInfo2(DWORD options, Folder& root) override;
+  Success GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
 
   // Also empties the size word.
-  QVRESULT FreeItemData(ItemData data) override;
+  Success FreeItemData(ItemData data) override;
 
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
-  QVRESULT DeleteItem(const ItemRef& item) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success DeleteItem(const ItemRef& item) override;
 
  private:
   void RequireDatabase() const;

@@ -17,7 +17,7 @@ constexpr size_t kLongestNewFolderName = 258;
 
 // ---- Folders and listings.
 
-QVRESULT CMavMessageContent::GetFolderInfo(Folder& root) {
+Success CMavMessageContent::GetFolderInfo(Folder& root) {
   folder_table().Clear();
   Folder tree =
       GetMessagingFolders(GetDataStoreHandler().GetFolders(), device_id(), GetContentType());
@@ -28,7 +28,7 @@ QVRESULT CMavMessageContent::GetFolderInfo(Folder& root) {
   return QV_OK;
 }
 
-QVRESULT CMavMessageContent::GetFolderInfo2(DWORD options, Folder& root) {
+Success CMavMessageContent::GetFolderInfo2(DWORD options, Folder& root) {
   if (FolderInfoFromDatabase(options, FolderDepth::kTree, root, kItemFolderAttributes,
                              NumberUserFolders)) {
     return QV_OK;
@@ -37,7 +37,7 @@ QVRESULT CMavMessageContent::GetFolderInfo2(DWORD options, Folder& root) {
   return GetFolderInfo(root);
 }
 
-QVRESULT CMavMessageContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
+Success CMavMessageContent::GetIDList(DWORD folder_id, DWORD options, ItemList& items) {
   BeginListing();
   const CFolderIDData folder = folder_table().Get(folder_id);
   // The container holds folders alone.
@@ -71,12 +71,12 @@ Uid CMavMessageContent::ResolveMessageUid(const ItemRef& item, Purpose purpose) 
 
 // ---- Changes, which the commit sends.
 
-QVRESULT CMavMessageContent::DeleteItem(const ItemRef& item) {
+Success CMavMessageContent::DeleteItem(const ItemRef& item) {
   if (const Uid uid = ResolveMessageUid(item, Purpose::kWrite); uid != 0) DeleteHandlerItem(uid);
   return QV_OK;
 }
 
-QVRESULT CMavMessageContent::CreateFolder(const ItemRef&, const String& path) {
+Success CMavMessageContent::CreateFolder(const ItemRef&, const String& path) {
   const StringView prefix = kUserFolderPrefix;
   if (!StartsWithIgnoreCase(path, prefix)) ThrowError(QV_ERR_INVALID_PARAMETER);
   const StringView name = StringView(path).substr(prefix.size());
@@ -86,7 +86,7 @@ QVRESULT CMavMessageContent::CreateFolder(const ItemRef&, const String& path) {
 }
 
 // Only the user's folders may be deleted or renamed.
-QVRESULT CMavMessageContent::DeleteFolder(const ItemRef& folder) {
+Success CMavMessageContent::DeleteFolder(const ItemRef& folder) {
   const String path = folder_table().Get(folder.folder_id).path;
   if (!IsUserFolderPath(path)) ThrowError(QV_ERR_INVALID_PARAMETER);
   const String name = HandlerFolderName(path);
@@ -94,7 +94,7 @@ QVRESULT CMavMessageContent::DeleteFolder(const ItemRef& folder) {
   return QV_OK;
 }
 
-QVRESULT CMavMessageContent::RenameFolder(const ItemRef& folder, const String& name) {
+Success CMavMessageContent::RenameFolder(const ItemRef& folder, const String& name) {
   const String path = folder_table().Get(folder.folder_id).path;
   if (!IsUserFolderPath(path)) ThrowError(QV_ERR_INVALID_PARAMETER);
   RenameHandlerFolder(HandlerFolderName(path), name);
@@ -103,7 +103,7 @@ QVRESULT CMavMessageContent::RenameFolder(const ItemRef& folder, const String& n
 
 // ---- Reports of new messages, on a thread of the messaging service.
 
-QVRESULT CMavMessageContent::EnableNotifications(DWORD state) {
+Success CMavMessageContent::EnableNotifications(DWORD state) {
   if ((state == CA_REGISTER || state == CA_REGISTER_WITH_DETAILS) && !reports_registered_) {
     return StartMessagingReports();
   }

@@ -13,18 +13,18 @@ namespace qvapi {
 class CMavMessageContent : public CPIMSyncConnBase, private IWEMBAPINotification {
  public:
   QVRESULT CheckFolderOperationSupport() override { return QV_OK; }
-  QVRESULT GetFolderInfo(Folder& root) override;
-  QVRESULT GetFolderInfo2(DWORD options, Folder& root) override;
-  QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
+  Success GetFolderInfo(Folder& root) override;
+  Success GetFolderInfo2(DWORD options, Folder& root) override;
+  Success GetIDList(DWORD folder_id, DWORD options, ItemList& items) override;
 
-  QVRESULT DeleteItem(const ItemRef& item) override;
-  QVRESULT CreateFolder(const ItemRef& folder, const String& path) override;
-  QVRESULT DeleteFolder(const ItemRef& folder) override;
-  QVRESULT RenameFolder(const ItemRef& folder, const String& name) override;
+  Success DeleteItem(const ItemRef& item) override;
+  Success CreateFolder(const ItemRef& folder, const String& path) override;
+  Success DeleteFolder(const ItemRef& folder) override;
+  Success RenameFolder(const ItemRef& folder, const String& name) override;
 
   // CA_REGISTER and CA_REGISTER_WITH_DETAILS also open the messaging service, and throw its
   // failure.
-  QVRESULT EnableNotifications(DWORD state) override;
+  Success EnableNotifications(DWORD state) override;
 
  protected:
   void Disconnect() override;

@@ -67,7 +67,7 @@ void DescribeFromHeader(ByteView pdu, DWORD folder_id, CA_DATA_MMS& message) {
 
 // ---- Reading.
 
-QVRESULT CMavMmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CMavMmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   CA_DATA_MMS& message = RequireEmptyRecord(data);
   const Uid uid = ResolveMessageUid(item, Purpose::kRead);
   return ReadStoredOrFromPhone(item, uid, options, data,
@@ -94,7 +94,7 @@ QVRESULT CMavMmsContent::CheckItemData(const ItemRef&, ItemData data) {
   return CodeOfFailure([&] { RequirePdu(data.As<CA_DATA_MMS>()); });
 }
 
-QVRESULT CMavMmsContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CMavMmsContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   const DWORD folder = folder_table().Get(item.folder_id).type_word;
   const Uid uid = ResolveMessageUid(item, Purpose::kWrite);
   const String handler_folder = HandlerFolderOf(item.folder_id);
@@ -115,7 +115,7 @@ QVRESULT CMavMmsContent::WriteItem(ItemRef& item, ItemData data, const WriteOpti
 // ---- Marking as read.
 
 // Only the status changes: the body is not sent again. The phone is told the inbox in any case.
-QVRESULT CMavMmsContent::UpdateMessageStatus(const ItemRef& item) {
+Success CMavMmsContent::UpdateMessageStatus(const ItemRef& item) {
   const Uid uid = ResolveMessageUid(item, Purpose::kMark);
   if (uid == 0) return QV_OK;
   const std::optional<CFolderIDData> inbox = folder_table().Find(CA_MESSAGE_FOLDER_INBOX);

@@ -11,12 +11,12 @@ class CMavMmsContent final : public CMavMessageContent {
  public:
   ContentType GetContentType() const override { return ContentType::kMms; }
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
   // Reaches the phone at once, and leaves the message where it is.
-  QVRESULT UpdateMessageStatus(const ItemRef& item) override;
+  Success UpdateMessageStatus(const ItemRef& item) override;
 
   // Unlike an SMS, a message or a folder tree that the database fails to give is not looked for on
   // the phone.

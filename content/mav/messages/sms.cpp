@@ -63,7 +63,7 @@ std::optional<Bytes> MoveLongNumber(ByteView vmessage) {
 
 // ---- Reading.
 
-QVRESULT CMavSmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CMavSmsContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   ThrowIfFailed(CheckReadFormat(data));
   const Uid uid = ResolveMessageUid(item, Purpose::kRead);
   return ReadStoredOrFromPhone(item, uid, options, data, [&] { return ReadFromPhone(uid, data); });
@@ -87,7 +87,7 @@ QVRESULT CMavSmsContent::CheckItemData(const ItemRef& item, ItemData data) {
   });
 }
 
-QVRESULT CMavSmsContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CMavSmsContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   const DWORD folder = folder_table().Get(item.folder_id).type_word;
   const Uid uid = ResolveMessageUid(item, Purpose::kWrite);
   // What goes into the outbox is a new message to send, whatever the reference names.
@@ -150,7 +150,7 @@ std::optional<Bytes> CMavSmsContent::Reencode(ByteView text, Uid uid) const {
 
 // ---- Marking as read.
 
-QVRESULT CMavSmsContent::UpdateMessageStatus(const ItemRef& item) {
+Success CMavSmsContent::UpdateMessageStatus(const ItemRef& item) {
   const Uid uid = ResolveMessageUid(item, Purpose::kMark);
   if (uid == 0) return QV_OK;
   const Bytes stored = ReadStoredVMessage(uid);

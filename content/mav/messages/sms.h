@@ -10,12 +10,12 @@ class CMavSmsContent final : public CMavMessageContent {
  public:
   ContentType GetContentType() const override { return ContentType::kSms; }
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
   // Reaches the phone at once.
-  QVRESULT UpdateMessageStatus(const ItemRef& item) override;
+  Success UpdateMessageStatus(const ItemRef& item) override;
 
   // What the database fails to give, a message or the folder tree, is looked for on the phone.
   DatabaseFailureRule database_failure_rule() const override {

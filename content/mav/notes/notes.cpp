@@ -74,7 +74,7 @@ String DecodeNote(ByteView bytes) {
 
 // ---- Reading
 
-QVRESULT CMavNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
+Success CMavNotesContent::ReadItem(const ItemRef& item, DWORD options, ItemData data) {
   CheckNoteReadFormat(data);
   const Uid uid = ResolveUid(item);
   if (!ReadsDatabase(options)) RequireKnownFolder(item);
@@ -112,7 +112,7 @@ QVRESULT CMavNotesContent::CheckItemData(const ItemRef&, ItemData data) {
 }
 
 // A note that the phone keeps under the uid 0 is replaced like any other.
-QVRESULT CMavNotesContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
+Success CMavNotesContent::WriteItem(ItemRef& item, ItemData data, const WriteOptions&) {
   RequireKnownFolder(item);
   const bool is_new = !item.id && IsTemporaryId(item.item_id);
   const CA_DATA_NOTE& note = data.As<CA_DATA_NOTE>();
@@ -136,7 +136,7 @@ void CMavNotesContent::WriteNoteToHandler(std::optional<Uid> existing, const CA_
 
 // ---- The capability, which is the same for every phone.
 
-QVRESULT CMavNotesContent::GetContentCapability(DWORD, String& document) {
+Success CMavNotesContent::GetContentCapability(DWORD, String& document) {
   document = CapabilityCache(CachedDocument::kNotes, CapabilityDeviceParams(*this)).ReadOrBuild([] {
     return BuildNotesCapability(std::nullopt, std::nullopt);
   });

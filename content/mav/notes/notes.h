@@ -8,11 +8,11 @@ namespace qvapi {
 class CMavNotesContent final : public CPIMSyncConnBase {
  public:
   ContentType GetContentType() const override { return ContentType::kNotes; }
-  QVRESULT GetContentCapability(DWORD target, String& document) override;
+  Success GetContentCapability(DWORD target, String& document) override;
 
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override;
   QVRESULT CheckItemData(const ItemRef& item, ItemData data) override;
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions& options) override;
 
  private:
   QVRESULT ReadNoteFromHandler(Uid uid, CA_DATA_NOTE& note) const;

@@ -25,7 +25,7 @@ class DocumentContent final : public CContentConnectionBase {
   ContentType GetContentType() const override { return type; }
   StoreFormat GetStoreFormat() const override { return StoreFormat::kSmartphone; }
 
-  QVRESULT GetContentCapability(DWORD, String& text) override {
+  Success GetContentCapability(DWORD, String& text) override {
     text = CapabilityCache(CachedDocument::kSmartphoneContacts, CapabilityDeviceParams(*this))
                .ReadOrBuild([&] {
                  ThrowIfFailed(refusal);
@@ -34,24 +34,22 @@ class DocumentContent final : public CContentConnectionBase {
     return QV_OK;
   }
 
-  QVRESULT GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) override {
+  Success GetVersitCapability(DWORD, CA_DATA_VERSIT& sample) override {
     sample.length = 4;
     sample.data = HeapBlock<BYTE>(sample.length).release();
     return QV_OK;
   }
 
  private:
-  QVRESULT Connect() override { return QV_OK; }
+  Success Connect() override { return QV_OK; }
   void Disconnect() override {}
-  QVRESULT GetFolderInfo(qvapi::Folder&) override { ThrowError(QV_ERR_FAILED); }
-  QVRESULT GetFolderInfo2(DWORD, qvapi::Folder&) override { ThrowError(QV_ERR_FAILED); }
-  QVRESULT GetIDList(DWORD, DWORD, ItemList&) override { ThrowError(QV_ERR_FAILED); }
-  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { ThrowError(QV_ERR_FAILED); }
+  Success GetFolderInfo(qvapi::Folder&) override { ThrowError(QV_ERR_FAILED); }
+  Success GetFolderInfo2(DWORD, qvapi::Folder&) override { ThrowError(QV_ERR_FAILED); }
+  Success GetIDList(DWORD, DWORD, ItemList&) override { ThrowError(QV_ERR_FAILED); }
+  Success ReadItem(const ItemRef&, DWORD, ItemData) override { ThrowError(QV_ERR_FAILED); }
   QVRESULT CheckItemData(const ItemRef&, ItemData) override { return QV_ERR_FAILED; }
-  QVRESULT WriteItem(ItemRef&, ItemData, const WriteOptions&) override {
-    ThrowError(QV_ERR_FAILED);
-  }
-  QVRESULT DeleteItem(const ItemRef&) override { ThrowError(QV_ERR_FAILED); }
+  Success WriteItem(ItemRef&, ItemData, const WriteOptions&) override { ThrowError(QV_ERR_FAILED); }
+  Success DeleteItem(const ItemRef&) override { ThrowError(QV_ERR_FAILED); }
 };
 
 class CapabilityExportsTest : public PhoneTest {

@@ -5,6 +5,7 @@
 
 #include "content/core/items/file_details.h"
 #include "content/core/items/records.h"
+#include "frame/exports/error.h"
 
 namespace qvapi {
 namespace {

@@ -1,6 +1,7 @@
 // What the notes of both families share.
 #include "content/core/notes_common.h"
 
+#include "frame/exports/error.h"
 #include "tests/support/phone_fixture.h"
 
 namespace qvtest {

@@ -7,6 +7,7 @@
 #include "content/core/connection.h"
 #include "content/core/items/validation.h"
 #include "content/core/open.h"
+#include "content/kel/kel_content.h"
 #include "tests/support/phone_fixture.h"
 
 namespace qvtest {
@@ -37,11 +38,14 @@ class TestContent final : public CContentConnectionBase {
 
   ContentType GetContentType() const override { return type_; }
   StoreFormat GetStoreFormat() const override { return store_; }
+  CommitRules commit_rules() const override {
+    return store_ == StoreFormat::kFeaturePhone ? FeaturePhoneCommitRules(type_) : CommitRules{};
+  }
   QVRESULT CheckIDListSupport() override { return QV_OK; }
   QVRESULT CheckFolderOperationSupport() override { return QV_OK; }
   Uid CheckChangeLogSupport() override { return log_folder; }
 
-  QVRESULT GetFolderInfo(Folder& root) override {
+  Success GetFolderInfo(Folder& root) override {
     root = MakeRootFolder();
     root.subfolders = subfolders;
     Call("GetFolderInfo");
@@ -49,13 +53,13 @@ class TestContent final : public CContentConnectionBase {
     return ThrowIfFailed(RegisterFolderTree(root));
   }
 
-  QVRESULT GetFolderInfo2(DWORD options, Folder& root) override {
+  Success GetFolderInfo2(DWORD options, Folder& root) override {
     if (FolderInfoFromDatabase(options, FolderDepth::kTree, root)) return QV_OK;
     GetFolderInfo(root);
     return ThrowIfFailed(LoadFolderTreeIDs(root));
   }
 
-  QVRESULT GetIDList(DWORD folder_id, DWORD options, ItemList& list) override {
+  Success GetIDList(DWORD folder_id, DWORD options, ItemList& list) override {
     BeginListing();
     const Uid folder = folder_table().Get(folder_id).uid();
     if (ListFromDatabase(folder_id, folder, options, list) || folder != 0) return QV_OK;
@@ -72,7 +76,7 @@ class TestContent final : public CContentConnectionBase {
   }
 
   // The phone hands out SMS records only.
-  QVRESULT ReadItem(const ItemRef& item, DWORD options, ItemData data) override {
+  Success ReadItem(const ItemRef& item, DWORD options, ItemData data) override {
     const Uid uid = ResolveUid(item);
     return ReadStoredOrFromPhone(item, uid, options, data, [&] {
       Call("ReadItem");
@@ -89,7 +93,7 @@ class TestContent final : public CContentConnectionBase {
     });
   }
 
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions&) override {
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions&) override {
     Uid uid = ResolveUidForWrite(item);
     Call("WriteItem");
     if (uid == 0) uid = items.empty() ? 1 : items.rbegin()->first + 1;
@@ -99,39 +103,39 @@ class TestContent final : public CContentConnectionBase {
     return QV_OK;
   }
 
-  QVRESULT DeleteItem(const ItemRef& item) override {
+  Success DeleteItem(const ItemRef& item) override {
     const Uid uid = ResolveUid(item);
     Call("DeleteItem");
     if (!items.erase(uid)) ThrowError(QV_ERR_NOT_FOUND);
     return QV_OK;
   }
 
-  QVRESULT CommitChanges(std::span<ItemRef> results) override {
+  Success CommitChanges(std::span<ItemRef> results) override {
     for (ItemRef& entry : results) {
       if (entry.result == QV_ERR_STORE_PENDING) entry.result = QV_OK;
     }
     return Call("CommitChanges");
   }
 
-  QVRESULT CreateFolder(const ItemRef& folder, const String&) override {
+  Success CreateFolder(const ItemRef& folder, const String&) override {
     return Call("CreateFolder " + ToUtf8(folder_table().Get(folder.item_id).path));
   }
-  QVRESULT RenameFolder(const ItemRef&, const String& name) override {
+  Success RenameFolder(const ItemRef&, const String& name) override {
     return Call("RenameFolder " + ToUtf8(name));
   }
-  QVRESULT EnableNotifications(DWORD state) override {
+  Success EnableNotifications(DWORD state) override {
     return Call("EnableNotifications " + std::to_string(state));
   }
-  QVRESULT DeleteFolder(const ItemRef&) override { return Call("DeleteFolder"); }
-  QVRESULT UpdateMessageStatus(const ItemRef&) override { return Call("UpdateMessageStatus"); }
-  QVRESULT BeginCommit() override { return Call("BeginCommit"); }
-  QVRESULT PrepareItemWrite(const ItemRef&) override { return Call("PrepareItemWrite"); }
-  QVRESULT EndCommit() override { return Call("EndCommit"); }
-  QVRESULT AfterCommit() override { return Call("AfterCommit"); }
-  QVRESULT FinishCommit() override { return Call("FinishCommit"); }
+  Success DeleteFolder(const ItemRef&) override { return Call("DeleteFolder"); }
+  Success UpdateMessageStatus(const ItemRef&) override { return Call("UpdateMessageStatus"); }
+  Success BeginCommit() override { return Call("BeginCommit"); }
+  Success PrepareItemWrite(const ItemRef&) override { return Call("PrepareItemWrite"); }
+  Success EndCommit() override { return Call("EndCommit"); }
+  Success AfterCommit() override { return Call("AfterCommit"); }
+  Success FinishCommit() override { return Call("FinishCommit"); }
 
  private:
-  QVRESULT Connect() override { return Call("Connect"); }
+  Success Connect() override { return Call("Connect"); }
   void Disconnect() override { Call("Disconnect"); }
 
   QVRESULT Call(const std::string& name) {

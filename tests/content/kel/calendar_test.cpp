@@ -74,13 +74,23 @@ TEST_F(CalendarContentTest, ListedToDosKeepTheirIdsThroughAReadAndARewrite) {
   EXPECT_THAT(Journal(kRead), IsEmpty());
 }
 
-TEST_F(CalendarContentTest, OnlyALostPhoneEndsAListingOfToDos) {
+// Only a phone without a to-do store has none to list; any other failure of the listing fails it,
+// and is not taken for an empty store.
+TEST_F(CalendarContentTest, OnlyAPhoneWithoutToDosListsNone) {
   MakeWithThreeTodos();
   ContentClient client(kId, CA_CONTENT_CALENDAR);
   ASSERT_THAT(client.List().items, SizeIs(3));
 
-  On(kList).With("store", uint64_t{RUQ_CAL_STORE_TODOS}).Fail(QV_ERR_CONNECTION_BROKEN);
-  EXPECT_EQ(client.List().result, QV_ERR_CONNECTION_BROKEN);
+  for (const QVRESULT failure : {QV_ERR_CONNECTION_BROKEN, QV_ERR_FAILED, QV_ERR_REQUEST_FAILED}) {
+    On(kList).With("store", uint64_t{RUQ_CAL_STORE_TODOS}).Fail(failure);
+    EXPECT_EQ(client.List().result, failure);
+  }
+  On(kList).With("store", uint64_t{RUQ_CAL_STORE_TODOS}).Fail(RUQ_CAL_STATUS_FULL);
+  EXPECT_EQ(client.List().result, QV_ERR_DEVICE_MEMORY_LOW);
+  On(kList).With("store", uint64_t{RUQ_CAL_STORE_TODOS}).Fail(RUQ_CAL_STATUS_FAILED);
+  EXPECT_EQ(client.List().result, QV_ERR_REQUEST_FAILED);
+  // A failed listing leaves the database as it was.
+  EXPECT_THAT(client.List(0, CA_LIST_DATABASE_ONLY).items, SizeIs(3));
 
   // An entry that cannot be read keeps what the database had of it.
   On(kRead).Nth(2).Fail(RUQ_CAL_STATUS_FAILED);
@@ -91,7 +101,6 @@ TEST_F(CalendarContentTest, OnlyALostPhoneEndsAListingOfToDos) {
   EXPECT_THAT(stored.items, SizeIs(3));
   EXPECT_EQ(Description(client, stored.items[1], CA_READ_DATABASE_ONLY), "0x300=Task 65541");
 
-  // Any status of the phone means that it has no to-dos.
   On(kList).With("store", uint64_t{RUQ_CAL_STORE_TODOS}).Fail(RUQ_CAL_STATUS_NO_STORE);
   const ItemsAnswer without_todos = client.List();
   EXPECT_EQ(without_todos.result, QV_OK);

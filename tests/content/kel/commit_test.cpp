@@ -117,5 +117,20 @@ TEST_F(KelCommitTest, ACallWhileAnotherThreadsCallRunsIsRefused) {
   EXPECT_THAT(Names(), ElementsAre("Ann", "Bob", "Cy", "Dee", "Eve"));
 }
 
+// A transfer that broke is no lost phone, so the phone is still told that the
+// commit's session ends, and its phonebook is not left held; a lost phone is not asked.
+TEST_F(KelCommitTest, OnlyALostPhoneIsNotToldThatTheSessionEnds) {
+  for (const QVRESULT failure : {QV_ERR_CONNECTION_BROKEN, QV_ERR_DEVICE_NOT_FOUND}) {
+    SCOPED_TRACE(failure);
+    ASSERT_EQ(client_->WriteContact(Named("Dee")), QV_OK);
+    On("RUQ_MSG_PB_WRITE_ENTRY").Fail(failure);
+    qvsim::ClearJournal();
+    EXPECT_TRUE(QV_FAILED(client_->Commit().items.at(0).result));
+    qvsim::ClearRules();
+    EXPECT_EQ(Journal("RUQ_MSG_PB_SESSION_END").size(),
+              failure == QV_ERR_CONNECTION_BROKEN ? 1u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -42,18 +42,18 @@ class KelContentTest : public PhonebookTest {
 TEST_F(KelContentTest, TheCalendarAndTheNotesStopTheirReportsWithoutAWord) {
   Make(kByUniqueId);
   const auto stop_after_a_refusal = [](CContentConnectionBase& content) {
-    EXPECT_EQ(content.EnableNotifications(CA_REGISTER), QV_OK);
+    EXPECT_EQ(content.EnableNotifications(CA_REGISTER).code(), QV_OK);
     qvsim::On("RuqRegisterNotificationIF").Fail(QV_ERR_BUSY);
     return content.EnableNotifications(CA_UNREGISTER);
   };
-  EXPECT_EQ(stop_after_a_refusal(*Open<CKelCalendarContent>(Access::kNone)), QV_OK);
-  EXPECT_EQ(stop_after_a_refusal(*Open<CKelNotesContent>(Access::kNone)), QV_OK);
+  EXPECT_EQ(stop_after_a_refusal(*Open<CKelCalendarContent>(Access::kNone)).code(), QV_OK);
+  EXPECT_EQ(stop_after_a_refusal(*Open<CKelNotesContent>(Access::kNone)).code(), QV_OK);
 
   // Nor do they tell that they have no connection to ask.
   for (const auto& content : std::initializer_list<std::shared_ptr<CContentConnectionBase>>{
            std::make_shared<CKelCalendarContent>(), std::make_shared<CKelNotesContent>()}) {
-    EXPECT_EQ(content->EnableNotifications(CA_UNREGISTER), QV_OK);
-    EXPECT_EQ(content->EnableNotifications(CA_REGISTER), QV_OK);
+    EXPECT_EQ(content->EnableNotifications(CA_UNREGISTER).code(), QV_OK);
+    EXPECT_EQ(content->EnableNotifications(CA_REGISTER).code(), QV_OK);
   }
 }
 
@@ -75,7 +75,7 @@ TEST_F(KelContentTest, ARestoreAddsToTheGroupOfThatNameAndKeepsAllItHas) {
   const auto groups = Open<CKelCallerGroupContent>(Access::kNone);
   qvsim::On("RUQ_MSG_PB_ADD_FIELD").Fail(RUQ_PB_STATUS_BUSY);
   ItemRef item{.item_id = CA_FIRST_TEMPORARY_ID};
-  ASSERT_EQ(groups->WriteItem(item, group, {.context = VEXU_DEVICE_KEL}), QV_OK);
+  ASSERT_EQ(groups->WriteItem(item, group, {.context = VEXU_DEVICE_KEL}).code(), QV_OK);
   EXPECT_EQ(item.id, groups->MakeId(1));
   EXPECT_EQ(book().Members(1).size(), 3u);
   EXPECT_EQ(book().Last(RUQ_PB_MEMORY_GROUPS)->fields.size(), 3u);
@@ -87,7 +87,7 @@ TEST_F(KelContentTest, AWrittenFieldJoinsItsContactAndTheMirror) {
   book().Put({{{RUQ_PB_FIELD_NOTE, QVTEXT("Note")}}});
   const auto contacts = Open<CKelPhoneBookContent>(Access::kMessages);
   ItemList items;
-  ASSERT_EQ(contacts->GetIDList(0, CA_LIST_DEFAULT, items), QV_OK);
+  ASSERT_EQ(contacts->GetIDList(0, CA_LIST_DEFAULT, items).code(), QV_OK);
 
   ContactRecord values({});
   const auto write = [&](const ItemRef& item, const Field& field) {
@@ -99,7 +99,7 @@ TEST_F(KelContentTest, AWrittenFieldJoinsItsContactAndTheMirror) {
             QV_ERR_INVALID_PARAMETER);
 
   Owned<CA_DATA_CONTACT> mirrored;
-  ASSERT_EQ(contacts->ReadItem(items.at(0), CA_READ_DATABASE_ONLY, mirrored), QV_OK);
+  ASSERT_EQ(contacts->ReadItem(items.at(0), CA_READ_DATABASE_ONLY, mirrored).code(), QV_OK);
   EXPECT_EQ(FieldsOf(*mirrored),
             (Fields{{CA_FIELD_SUB_TYPE_NAME, "Lee"}, {CA_FIELD_SUB_TYPE_NOTE, "Note"}}));
 }
@@ -111,7 +111,7 @@ TEST_F(KelContentTest, OnlyThePlainDocumentIsCached) {
   const auto document = [](CKelPhoneBookContent& contacts, DWORD owner_target) {
     contacts.set_owner_target(owner_target);
     String text;
-    EXPECT_EQ(contacts.GetContentCapability(0, text), QV_OK);
+    EXPECT_EQ(contacts.GetContentCapability(0, text).code(), QV_OK);
     return ToUtf8(text);
   };
   const auto group_field = HasSubstr("CA_FIELD_SUB_TYPE_CONTACT_GROUP");
@@ -186,15 +186,13 @@ class StampedNotes final : public CKelContentBase {
 
  private:
   ContentType GetContentType() const override { return ContentType::kNotes; }
-  QVRESULT Connect() override { return QV_OK; }
+  Success Connect() override { return QV_OK; }
   void Disconnect() override {}
   QVRESULT ListFromPhone(const CFolderIDData&, ItemList&) override { ThrowError(QV_ERR_FAILED); }
-  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { ThrowError(QV_ERR_FAILED); }
+  Success ReadItem(const ItemRef&, DWORD, ItemData) override { ThrowError(QV_ERR_FAILED); }
   QVRESULT CheckItemData(const ItemRef&, ItemData) override { return QV_ERR_FAILED; }
-  QVRESULT WriteItem(ItemRef&, ItemData, const WriteOptions&) override {
-    ThrowError(QV_ERR_FAILED);
-  }
-  QVRESULT DeleteItem(const ItemRef&) override { ThrowError(QV_ERR_FAILED); }
+  Success WriteItem(ItemRef&, ItemData, const WriteOptions&) override { ThrowError(QV_ERR_FAILED); }
+  Success DeleteItem(const ItemRef&) override { ThrowError(QV_ERR_FAILED); }
 };
 
 TEST_F(KelContentTest, TheMirrorReadsWhatHasChangedAndAFatalFailureChangesNothing) {

@@ -22,9 +22,9 @@ class SplittingContent final : public CPIMSyncConnBase {
   using CPIMSyncConnBase::RunOperation;
 
   ContentType GetContentType() const override { return ContentType::kContacts; }
-  QVRESULT ReadItem(const ItemRef&, DWORD, ItemData) override { ThrowError(QV_ERR_NOT_SUPPORTED); }
+  Success ReadItem(const ItemRef&, DWORD, ItemData) override { ThrowError(QV_ERR_NOT_SUPPORTED); }
   QVRESULT CheckItemData(const ItemRef&, ItemData) override { return QV_OK; }
-  QVRESULT WriteItem(ItemRef& item, ItemData data, const WriteOptions&) override {
+  Success WriteItem(ItemRef& item, ItemData data, const WriteOptions&) override {
     for (DWORD i = 0; i < item.folder_id; ++i) {
       WriteHandlerItem(0, BytesOf(data.As<CA_DATA_VERSIT>()));
     }
@@ -48,7 +48,7 @@ class SmartphoneBase : public qvtest::SmartphoneTest {
     DWORD media = QV_MEDIA_ANY;
     ThrowIfFailed(device.Read(media, kId, /*probe=*/false));
     ClosingPtr<Content> content(std::make_shared<Content>());
-    ThrowIfFailed(content->Open(device, {}));
+    content->Open(device, {});
     Folder root;
     content->GetFolderInfo(root);
     return content;
@@ -63,7 +63,7 @@ class SmartphoneBase : public qvtest::SmartphoneTest {
       CA_DATA_VERSIT versit = VersitView(card);
       content.SetResultIndex(entries.size());
       entries.push_back({folder, 0xFFFF0001, {}, QV_ERR_STORE_PENDING});
-      EXPECT_EQ(content.WriteItem(entries.back(), versit, {.context = context}), QV_OK);
+      EXPECT_EQ(content.WriteItem(entries.back(), versit, {.context = context}).code(), QV_OK);
     }
     CodeOfFailure([&] { return content.CommitChanges(entries); });
     return entries;
@@ -91,7 +91,7 @@ TEST_F(SmartphoneBase, RefreshesAndSingleOperationsRunAtOnce) {
   const Bytes card = Card();
   EXPECT_EQ(content->RunOperation({.action = PIM_ACTION_ADD_ITEM, .payload = card}), QV_OK);
   ItemList items;
-  EXPECT_EQ(content->GetIDList(0, kListWithoutRefresh, items), QV_OK);
+  EXPECT_EQ(content->GetIDList(0, kListWithoutRefresh, items).code(), QV_OK);
   EXPECT_THAT(items, SizeIs(1));
   content->RefreshContent(CA_LIST_FULL_REFRESH);
   content->RefreshContent(CA_LIST_PHONE);

@@ -21,7 +21,7 @@ class SmartphoneCalendarRestore : public qvtest::SmartphoneTest {
     DWORD media = QV_MEDIA_ANY;
     ThrowIfFailed(device.Read(media, kId, /*probe=*/false));
     content_ = ClosingPtr<CMavCalendarContent>(std::make_shared<CMavCalendarContent>());
-    ThrowIfFailed(content_->Open(device, {}));
+    content_->Open(device, {});
     Folder root;
     content_->GetFolderInfo(root);
   }
@@ -32,7 +32,7 @@ class SmartphoneCalendarRestore : public qvtest::SmartphoneTest {
     CA_DATA_VERSIT versit = VersitView(bytes);
     ItemList entries = {{0, 0xFFFF0001, {}, QV_ERR_STORE_PENDING}};
     content_->SetResultIndex(0);
-    EXPECT_EQ(content_->WriteItem(entries[0], versit, {.context = context}), QV_OK);
+    EXPECT_EQ(content_->WriteItem(entries[0], versit, {.context = context}).code(), QV_OK);
     content_->CommitChanges(entries);
     if (entries[0].result != QV_OK) return ToUtf8(ToHex(DWORD(entries[0].result)));
     return std::string(

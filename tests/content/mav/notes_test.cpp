@@ -146,7 +146,7 @@ TEST_F(SmartphoneNotes, ARecordWithoutTextIsToldSoFirst) {
     EXPECT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, &record.note), row.result) << row.size;
   }
   // A record that ends before the text: only its size word is there to read.
-  for (DWORD size : {0u, 4u, CA_DATA_NOTE_SIZE - 1}) {
+  for (DWORD size : {DWORD{0}, DWORD{4}, DWORD{CA_DATA_NOTE_SIZE - 1}}) {
     const auto record = std::make_unique<DWORD>(size);
     EXPECT_EQ(client.Write({}, CA_DATA_FORMAT_RECORD, record.get()), QV_ERR_INVALID_PARAMETER)
         << size;

@@ -265,10 +265,12 @@ TEST_F(FileSmsTest, AFailedFileWriteKeepsItsCodeAndTheOldMessage) {
   On("VEXUWriteFile").Nth(2).Fail(QV_ERR_DEVICE_MEMORY_LOW);
   EXPECT_EQ(WriteAlone(client, draft.ByLocalId(), CA_DATA_FORMAT_RECORD, long_text.get()),
             QV_ERR_DEVICE_MEMORY_LOW);
-  // The phone is still asked to file the segment that was written, and the old draft stays.
+  // The segment that was written goes again before the phone files anything, so no fragment
+  // joins the drafts, and the old draft stays.
   EXPECT_THAT(Requests(), ElementsAre("GET_REFERENCE", "IMPORT_EXCHANGE"));
+  EXPECT_EQ(Journal("VEXUDeleteFile").size(), 1u);
   const std::vector<qvsim::StoredMessage> drafts = store().Messages(kDrafts);
-  ASSERT_EQ(drafts.size(), 2u);
+  ASSERT_EQ(drafts.size(), 1u);
   EXPECT_EQ(drafts[0].message_id, LowWordOf(draft));
 }
 
