@@ -5,6 +5,7 @@
 #include <qvapi/content.h>
 #include <qvapi/file_export.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -96,7 +97,10 @@ TEST_F(CHostTest, FileExportInterfaceHearsTheListing) {
   const String log = PcPath("log.xml");
   options.pc_log_path = log.c_str();
   ASSERT_EQ(IEFindFileBegin(session, QVTEXT("\\\\C:\\Data\\Images\\"), &options, &find), QV_OK);
-  const auto heard = host.Await([](const auto& heard) { return Has(heard, 0x103); });
+  // The phone's listing and the walk through what it found each begin and end, in that order.
+  const auto heard = host.Await([](const auto& heard) {
+    return std::ranges::count(heard, Words(IE_NOTIFY_LISTING | IE_STATE_END, 100)) == 2;
+  });
   IEFindFileEnd(&find);
   QVCloseIE(session);
   IEAPI_Terminate(0);
