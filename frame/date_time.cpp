@@ -1,5 +1,6 @@
 #include "frame/date_time.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/clock.h"
@@ -30,11 +31,15 @@ SYSTEMTIME Rebase(const SYSTEMTIME& time, FILETIME (*shift)(FILETIME)) {
 
 // Takes a number of one to `width` digits off the text.
 bool TakeNumber(StringView& text, size_t width, WORD& number) {
-  const StringView field = text.substr(0, width);
-  const StringView digits = field.substr(0, field.find_first_not_of(QVTEXT("0123456789")));
-  number = static_cast<WORD>(ParseUnsigned(digits).value_or(0));
-  text.remove_prefix(digits.size());
-  return !digits.empty();
+  const size_t limit = std::min(width, text.size());
+  size_t count = 0;
+  unsigned value = 0;
+  for (; count < limit && text[count] >= '0' && text[count] <= '9'; ++count) {
+    value = value * 10 + (text[count] - '0');
+  }
+  number = static_cast<WORD>(value);
+  text.remove_prefix(count);
+  return count > 0;
 }
 
 }  // namespace
@@ -157,11 +162,30 @@ FILETIME ToUtcFileTime(FILETIME local) {
   return LocalFileTimeToFileTime(&local, &utc) ? utc : local;
 }
 
+// A listing log writes a time for each file, so this makes no text for a part.
 String FormatIsoTime(const SYSTEMTIME& utc, TimeBase base) {
   const SYSTEMTIME time = base == TimeBase::kUtc ? utc : Rebase(utc, ToLocalFileTime);
-  return Concat(ToDecimal(time.wYear, 4), ToDecimal(time.wMonth, 2), ToDecimal(time.wDay, 2),
-                QVTEXT("T"), ToDecimal(time.wHour, 2), ToDecimal(time.wMinute, 2),
-                ToDecimal(time.wSecond, 2), base == TimeBase::kUtc ? QVTEXT("Z") : QVTEXT(""));
+  String text;
+  text.reserve(16);
+  const auto append = [&](WORD value, size_t width) {
+    WCHAR digits[5];  // A WORD has at most five.
+    size_t count = 0;
+    do {
+      digits[count++] = static_cast<WCHAR>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    text.append(width > count ? width - count : 0, '0');
+    while (count > 0) text += digits[--count];
+  };
+  append(time.wYear, 4);
+  append(time.wMonth, 2);
+  append(time.wDay, 2);
+  text += 'T';
+  append(time.wHour, 2);
+  append(time.wMinute, 2);
+  append(time.wSecond, 2);
+  if (base == TimeBase::kUtc) text += 'Z';
+  return text;
 }
 
 String FileTimeToIsoText(FILETIME utc) {

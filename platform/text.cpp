@@ -9,13 +9,16 @@ namespace qvapi {
 namespace {
 
 String ToDigits(uint64_t value, unsigned base, size_t width) {
-  String digits;
+  WCHAR buffer[64];  // Enough for any base from 2.
+  WCHAR* const end = std::end(buffer);
+  WCHAR* first = end;
   do {
-    digits += static_cast<WCHAR>("0123456789ABCDEF"[value % base]);
+    *--first = static_cast<WCHAR>("0123456789ABCDEF"[value % base]);
     value /= base;
-  } while (value != 0 || digits.size() < width);
-  std::reverse(digits.begin(), digits.end());
-  return digits;
+  } while (value != 0);
+  const auto count = static_cast<size_t>(end - first);
+  String digits(width > count ? width - count : 0, '0');
+  return digits.append(first, count);
 }
 
 }  // namespace

@@ -231,7 +231,10 @@ XmlWriter::XmlWriter(StringView declaration) {
 // Each piece is whole, so that no pair of surrogates is split between two.
 void XmlWriter::Append(StringView text) {
   if (std::all_of(text.begin(), text.end(), [](WCHAR unit) { return unit < 0x80; })) {
-    markup_.append(text.begin(), text.end());
+    const size_t end = markup_.size();
+    markup_.resize(end + text.size());
+    std::transform(text.begin(), text.end(), markup_.begin() + static_cast<ptrdiff_t>(end),
+                   [](WCHAR unit) { return static_cast<char>(unit); });
   } else {
     markup_ += ToUtf8(text);
   }
@@ -253,9 +256,14 @@ void XmlWriter::AddAttribute(StringView name, StringView value) {
   markup_ += ' ';
   Append(name);
   markup_ += "=\"";
-  escaped_.clear();
-  syntax::AppendEscaped(UpToZero(value), syntax::Context::kAttribute, escaped_);
-  Append(escaped_);
+  const StringView text = UpToZero(value);
+  if (std::all_of(text.begin(), text.end(), syntax::IsPlain)) {
+    Append(text);
+  } else {
+    escaped_.clear();
+    syntax::AppendEscaped(text, syntax::Context::kAttribute, escaped_);
+    Append(escaped_);
+  }
   markup_ += '"';
 }
 

@@ -118,7 +118,6 @@ bool IsWritable(StringView text) {
   return true;
 }
 
-// Printable ASCII that stands for itself in any context.
 bool IsPlain(WCHAR unit) {
   return unit >= ' ' && unit < 0x7F && unit != '&' && unit != '<' && unit != '>' && unit != '"';
 }

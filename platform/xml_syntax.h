@@ -17,6 +17,9 @@ bool IsWritable(StringView text);
 
 enum class Context { kText, kAttribute };
 
+// Printable ASCII that stands for itself in any context.
+bool IsPlain(WCHAR unit);
+
 // A character that XML cannot hold at all is written as the text "&#xHHHH;", which keeps the
 // document readable and which the library's second decoding turns back.
 void AppendEscaped(StringView text, Context context, String& markup);

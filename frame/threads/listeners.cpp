@@ -22,6 +22,7 @@ QVRESULT ListenerSet::Change(void* entry, bool present) {
       places_.erase(place);
     }
   }
+  count_ = places_.size() - std::ranges::count(places_, nullptr);
   return QV_OK;
 }
 
@@ -37,6 +38,7 @@ void ListenerSet::Clear() {
   const std::lock_guard lock(mutex_);
   std::fill(places_.begin(), places_.end(), nullptr);
   if (!rules_.capacity) places_.clear();
+  count_ = 0;
 }
 
 void* ListenerSet::GetNext(void* previous) const {

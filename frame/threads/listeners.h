@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -76,12 +77,13 @@ class ListenerSet {
     return Change(reinterpret_cast<void*>(entry), /*present=*/false);
   }
 
-  bool empty() const { return GetFirst() == nullptr; }
+  // Without the lock: a set is asked once or more for each file of a run, and is mostly empty.
+  bool empty() const { return count_.load(std::memory_order_acquire) == 0; }
   void Clear();
 
   // Null at the end. GetNext answers the lowest address above `previous`, so a walk survives
   // removals and never meets a removed entry.
-  void* GetFirst() const { return GetNext(nullptr); }
+  void* GetFirst() const { return empty() ? nullptr : GetNext(nullptr); }
   void* GetNext(void* previous) const;
 
   // The entries at this moment, in their order.
@@ -141,7 +143,8 @@ class ListenerSet {
 
   const Rules rules_{};
   mutable std::mutex mutex_;
-  std::vector<void*> places_;  // Free places are null.
+  std::vector<void*> places_;      // Free places are null.
+  std::atomic<size_t> count_ = 0;  // Of the entries in places_, changed under the lock.
 };
 
 // The registrations of an object that notifies. The order of the sets in a delivery, and the

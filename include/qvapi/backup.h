@@ -333,7 +333,8 @@ QVRESULT QVCALL DECancel(DEHANDLE session);
  * Answers QV_OK, QV_ERR_INVALID_PARAMETER, or QV_ERR_NOT_FOUND when there is nothing to tell. */
 QVRESULT QVCALL DEGetOperationResult(DEHANDLE session, DE_OPERATION_RESULT* result);
 
-/* ---- Backup files. These need no session.
+/* ---- Backup files. These need no session. Pass null for a `reserved` pointer: one that can be
+ * read gives QV_ERR_INVALID_PARAMETER.
  *
  * A file that cannot be opened gives QV_ERR_FILE_NOT_FOUND, QV_ERR_PATH_NOT_FOUND,
  * QV_ERR_BAD_FILE_NAME, QV_ERR_ACCESS_DENIED, QV_ERR_BAD_FILE_FORMAT, or QV_ERR_FILE_OLD_FORMAT for

@@ -1,9 +1,10 @@
 // The XML tree over libxml2.
 
 #include <libxml/parser.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <climits>
 #include <unordered_set>
 
@@ -231,7 +232,13 @@ namespace {
 // The parser hands out well-formed UTF-8 alone. The buffer keeps its room from call to call.
 void DecodeInto(const xmlChar* text, String& out) {
   out.clear();
-  for (const xmlChar* at = text; at && *at;) {
+  const xmlChar* at = text;
+  if (!at) return;
+  // Names and most values are ASCII, which needs no decoding.
+  while (*at && *at < 0x80) ++at;
+  out.resize(static_cast<size_t>(at - text));
+  std::copy(text, at, out.begin());
+  while (*at) {
     char32_t point = *at++;
     if (point >= 0x80) {
       const int trailing = point >= 0xF0 ? 3 : point >= 0xE0 ? 2 : 1;
@@ -247,48 +254,58 @@ void DecodeInto(const xmlChar* text, String& out) {
   }
 }
 
+// Hands the elements to the handler as the parser meets them, without building nodes. A document
+// type, and with it any entity of its own, ends the read.
 class StreamReader {
  public:
   explicit StreamReader(XmlContentHandler& handler) : handler_(handler) {}
 
-  bool Read(xmlTextReader* reader) {
-    int status;
-    while ((status = xmlTextReaderRead(reader)) == 1) {
-      switch (xmlTextReaderNodeType(reader)) {
-        case XML_READER_TYPE_DOCUMENT_TYPE:
-        case XML_READER_TYPE_ENTITY_REFERENCE:
-          return false;
-        case XML_READER_TYPE_ELEMENT:
-          if (!Start(reader)) return false;
-          break;
-        case XML_READER_TYPE_END_ELEMENT:
-          if (!handler_.EndElement()) return false;
-          break;
-        default:
-          break;
-      }
-    }
-    return status == 0;
+  bool Read(xmlParserCtxt* parser) {
+    xmlSAXHandler callbacks{};
+    callbacks.initialized = 1;  // Names as written, and every attribute, namespaces too.
+    callbacks.startElement = [](void* context, const xmlChar* name, const xmlChar** attributes) {
+      Of(context).Start(name, attributes);
+    };
+    callbacks.endElement = [](void* context, const xmlChar*) {
+      StreamReader& reader = Of(context);
+      reader.Continue(reader.handler_.EndElement());
+    };
+    callbacks.internalSubset = [](void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+      Of(context).Continue(false);
+    };
+    callbacks.reference = [](void* context, const xmlChar*) { Of(context).Continue(false); };
+    *parser->sax = callbacks;
+    parser->userData = this;
+    parser_ = parser;
+    return xmlParseDocument(parser) == 0 && parser->wellFormed && !refused_;
   }
 
  private:
-  bool Start(xmlTextReader* reader) {
-    const bool is_empty = xmlTextReaderIsEmptyElement(reader) == 1;
-    DecodeInto(xmlTextReaderConstName(reader), name_);
+  // The parser hands its callbacks the user data.
+  static StreamReader& Of(void* context) { return *static_cast<StreamReader*>(context); }
+
+  void Continue(bool go_on) {
+    if (go_on || refused_) return;
+    refused_ = true;
+    xmlStopParser(parser_);
+  }
+
+  void Start(const xmlChar* name, const xmlChar** attributes) {
+    DecodeInto(name, name_);
     size_t count = 0;
-    while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+    for (; attributes && attributes[2 * count]; ++count) {
       if (texts_.size() < 2 * (count + 1)) texts_.resize(2 * (count + 1));
-      DecodeInto(xmlTextReaderConstName(reader), texts_[2 * count]);
-      DecodeInto(xmlTextReaderConstValue(reader), texts_[2 * count + 1]);
-      ++count;
+      DecodeInto(attributes[2 * count], texts_[2 * count]);
+      DecodeInto(attributes[2 * count + 1], texts_[2 * count + 1]);
     }
-    xmlTextReaderMoveToElement(reader);
     attributes_.clear();
     for (size_t i = 0; i < count; ++i) attributes_.push_back({texts_[2 * i], texts_[2 * i + 1]});
-    return handler_.StartElement(name_, attributes_) && (!is_empty || handler_.EndElement());
+    Continue(handler_.StartElement(name_, attributes_));
   }
 
   XmlContentHandler& handler_;
+  xmlParserCtxt* parser_ = nullptr;
+  bool refused_ = false;  // By the handler, or for a document type.
   String name_;
   std::vector<String> texts_;  // Names and values by turns.
   std::vector<XmlContentHandler::Attribute> attributes_;
@@ -300,10 +317,14 @@ bool Stream(std::span<const BYTE> bytes, XmlContentHandler& handler) {
   StartParser();
   if (bytes.size() > INT_MAX) return false;
   const Silence silence;
-  const Unique<xmlTextReader*, xmlFreeTextReader> reader(xmlReaderForMemory(
-      reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), nullptr, nullptr,
-      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  return reader && StreamReader(handler).Read(reader.get());
+  const Unique<xmlParserCtxt*, xmlFreeParserCtxt> parser(xmlCreateMemoryParserCtxt(
+      reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+  if (!parser) return false;
+  xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  // Without it an ampersand in a value comes as its reference. Only the five predefined entities
+  // can be met: the read ends at a document type, before any declaration in it.
+  parser.get()->replaceEntities = 1;
+  return StreamReader(handler).Read(parser.get());
 }
 
 bool Remove(const Native& parent, const Native& child) {

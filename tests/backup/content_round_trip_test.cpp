@@ -162,20 +162,19 @@ constexpr const char* kEveryProfile[] = {"kel-messages", "kel-files", "kel-serve
 Notices ContactNotices(const std::vector<Fields>& contacts, bool onto_requests,
                        size_t source_groups, bool target_has_groups) {
   Notices notices;
-  using qvapi::kContactsPart;
-  constexpr DWORD kCallerGroupsPart = 8;
   for (const Fields& fields : contacts) {
     for (const Field& field : fields) {
       if (onto_requests && (field.sub_type == CA_FIELD_SUB_TYPE_PICTURE ||
                             field.sub_type == CA_FIELD_SUB_TYPE_COMPANY ||
                             field.sub_type == CA_FIELD_SUB_TYPE_BIRTHDAY)) {
-        notices.push_back({kContentRestoreFailure, kContactsPart, QV_ERR_DEVICE_NOT_SUPPORTED});
+        notices.push_back({kContentRestoreFailure, DE_SUB_CONTACTS, QV_ERR_DEVICE_NOT_SUPPORTED});
       }
     }
   }
   if (!target_has_groups) {
-    notices.insert(notices.end(), source_groups,
-                   Notice{kContentRestoreFailure, kCallerGroupsPart, QV_ERR_DEVICE_NOT_SUPPORTED});
+    notices.insert(
+        notices.end(), source_groups,
+        Notice{kContentRestoreFailure, DE_SUB_CALLER_GROUPS, QV_ERR_DEVICE_NOT_SUPPORTED});
   }
   return notices;
 }

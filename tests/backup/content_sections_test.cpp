@@ -70,8 +70,8 @@ QvkBuilder ShortContacts() {
 
 TEST_F(ContentSectionsTest, AFindStopsAtTheEndOfASection) {
   Put(ShortContacts());
-  EXPECT_THAT(Find(DE_CONTENT_CONTACTS), ElementsAre(Listed{qvapi::kContactsPart, "", 0},
-                                                     Listed{qvapi::kContactsPart, "", 0}));
+  EXPECT_THAT(Find(DE_CONTENT_CONTACTS),
+              ElementsAre(Listed{DE_SUB_CONTACTS, "", 0}, Listed{DE_SUB_CONTACTS, "", 0}));
   EXPECT_THAT(Find(DE_CONTENT_CALENDAR), ElementsAre(Listed{DE_SUB_CALENDAR_ENTRIES, "", 0}));
 }
 

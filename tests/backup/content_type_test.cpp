@@ -19,7 +19,6 @@ namespace {
 
 using testing::UnorderedElementsAre;
 
-using qvapi::kContactsPart;
 constexpr DWORD kGroupsPart = 8;
 constexpr DWORD kClearAll = qvapi::kClearBit;
 
@@ -140,7 +139,7 @@ TEST_F(ContentTypeTest, ASmartphoneGroupKeepsItsMembersPastAnUnreadableContact) 
   ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
   EXPECT_THAT(log_.failures(), IsEmpty());
   EXPECT_THAT(Results(),
-              ElementsAre(ResultItem{1, kContactsPart, 2, 2}, ResultItem{1, kGroupsPart, 1, 1}));
+              ElementsAre(ResultItem{1, DE_SUB_CONTACTS, 2, 2}, ResultItem{1, kGroupsPart, 1, 1}));
   EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("A", "C"));
   EXPECT_THAT(Groups(kOtherDeviceId), ElementsAre(std::pair{"Friends", Named{"C"}}));
 
@@ -155,7 +154,7 @@ TEST_F(ContentTypeTest, ASmartphoneGroupKeepsItsMembersPastAnUnreadableContact) 
     parts.push_back(info.sub);
     DEFreeItemInfoStructure(&info);
   }
-  EXPECT_THAT(parts, ElementsAre(kContactsPart, kContactsPart, kGroupsPart));
+  EXPECT_THAT(parts, ElementsAre(DE_SUB_CONTACTS, DE_SUB_CONTACTS, kGroupsPart));
   DE_ITEM_DATA data{DE_ITEM_DATA_SIZE};
   ASSERT_EQ(DEItemFindGetItem(find, 2, &data), QV_OK);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data.data), data.length),
@@ -188,8 +187,8 @@ TEST_F(ContentTypeTest, GroupsKeepTheirMembersOnEitherFamily) {
     EXPECT_THAT(log_.failures(), IsEmpty());
     EXPECT_THAT(Groups(target.c_str()), ElementsAre(std::pair{"Work", Named{"Ann", "Cy"}},
                                                     std::pair{"Home", Named{"Bob"}}));
-    EXPECT_THAT(Results(),
-                ElementsAre(ResultItem{1, kContactsPart, 3, 3}, ResultItem{1, kGroupsPart, 2, 2}));
+    EXPECT_THAT(Results(), ElementsAre(ResultItem{1, DE_SUB_CONTACTS, 3, 3},
+                                       ResultItem{1, kGroupsPart, 2, 2}));
   }
 }
 
@@ -248,9 +247,9 @@ TEST_F(ContentTypeTest, AFeaturePhoneReportsEachContactItBacksUp) {
                           Notice{DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP},
                           Notice{DE_NOTIFY_OPENING | DE_CONTENT_BACKUP},
                           Notice{DE_NOTIFY_OPENED | DE_CONTENT_BACKUP},
-                          Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, kContactsPart, 33},
-                          Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, kContactsPart, 66},
-                          Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, kContactsPart, 99},
+                          Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_SUB_CONTACTS, 33},
+                          Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_SUB_CONTACTS, 66},
+                          Notice{DE_NOTIFY_PROGRESS | DE_CONTENT_BACKUP, DE_SUB_CONTACTS, 99},
                           Notice{DE_NOTIFY_END | DE_CONTENT_BACKUP}));
   EXPECT_EQ(CheckFile(), QV_OK);
 }
@@ -299,7 +298,7 @@ TEST_F(ContentTypeTest, ARestoreReportsTheProgressOfItsCommit) {
     DWORD percent = 0;
     for (const Notice& notice : progress) {
       EXPECT_EQ(notice.code, DE_NOTIFY_PROGRESS | DE_CONTENT_RESTORE);
-      EXPECT_EQ(notice.value1, kContactsPart);
+      EXPECT_EQ(notice.value1, DE_SUB_CONTACTS);
       EXPECT_GE(notice.value2, percent);
       EXPECT_LE(notice.value2, 100u);
       percent = notice.value2;
@@ -319,7 +318,7 @@ TEST_F(ContentTypeTest, AFeaturePhoneLostDuringTheCommitFailsTheRestore) {
   Open(kOtherDeviceId);
   On("RUQ_MSG_PB_WRITE_ENTRY").Nth(2).Unplug();
   EXPECT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_ERR_DEVICE_DISCONNECTED);
-  EXPECT_THAT(Results(), ElementsAre(ResultItem{1, kContactsPart, 3, 1}));
+  EXPECT_THAT(Results(), ElementsAre(ResultItem{1, DE_SUB_CONTACTS, 3, 1}));
 }
 
 TEST_F(ContentTypeTest, EveryContentIsBackedUpAndRestoredInOnePass) {
@@ -358,7 +357,7 @@ TEST_F(ContentTypeTest, ACancelDropsTheContactsAndEndsTheBackup) {
   gate.Release();
   EXPECT_EQ(backup.get(), QV_ERR_CANCELLED);
   EXPECT_THAT(log_.failures(),
-              ElementsAre(Notice{kContentBackupFailure, kContactsPart, QV_ERR_CANCELLED},
+              ElementsAre(Notice{kContentBackupFailure, DE_SUB_CONTACTS, QV_ERR_CANCELLED},
                           Notice{kContentBackupFailure, 0, QV_ERR_CANCELLED}));
   EXPECT_THAT(log_.Get(DE_NOTIFY_BEGIN), ElementsAre(Notice{DE_NOTIFY_BEGIN | DE_CONTENT_BACKUP}));
 }
@@ -386,8 +385,8 @@ TEST_F(ContentTypeTest, ARefusedLastContactLeavesTheOthersRestored) {
   OpenNewPhone("mav-secure", {}, kOtherDeviceId);
   On("ValidateVersitData").Nth(3).Fail(1);
   ASSERT_EQ(RestoreContents(DE_CONTENT_CONTACTS), QV_OK);
-  EXPECT_THAT(log_.failures(), ElementsAre(Notice{kContentRestoreFailure, kContactsPart, 1}));
-  EXPECT_THAT(Results(), ElementsAre(ResultItem{1, kContactsPart, 2, 2}));
+  EXPECT_THAT(log_.failures(), ElementsAre(Notice{kContentRestoreFailure, DE_SUB_CONTACTS, 1}));
+  EXPECT_THAT(Results(), ElementsAre(ResultItem{1, DE_SUB_CONTACTS, 2, 2}));
   EXPECT_THAT(ContactNames(kOtherDeviceId), ElementsAre("Ann", "Bob"));
 }
 

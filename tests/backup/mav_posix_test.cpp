@@ -86,7 +86,7 @@ TEST_F(MavFaultTest, ARecordThatCannotBeCopiedIsTakenBack) {
   EXPECT_EQ(BackUpPlatform(kAll), QV_OK);
   ASSERT_EQ(log_.failures().size(), 2u);
   EXPECT_EQ(log_.failures().back(),
-            (Notice{kPlatformBackupFailure, qvapi::kContactsPart, QV_ERR_FILE_READ}));
+            (Notice{kPlatformBackupFailure, DE_SUB_CONTACTS, QV_ERR_FILE_READ}));
 
   OpenEmptyPhone();
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);

@@ -99,7 +99,7 @@ TEST_F(MavSecureTest, ARefusedOwnerKeepsItsContentOutOfTheFile) {
   for (const auto& [status, result] : refusals) {
     ForOwner("RequestData", kContactsOwner).Fail(status);
     EXPECT_EQ(BackUpPlatform(3), QV_OK);
-    EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, qvapi::kContactsPart, result}}));
+    EXPECT_EQ(log_.failures(), (Notices{{kPlatformBackupFailure, DE_SUB_CONTACTS, result}}));
     EXPECT_EQ(StoredPlatformContents(), 0x1000002u);
   }
   EXPECT_THAT(Sent("RequestData", "uid"), Not(Contains("1000484b")));
@@ -115,7 +115,7 @@ TEST_F(MavSecureTest, AnOwnerThatNeverGetsReadyIsReported) {
   PutData(kContactsOwner, 3, "passive");
   EXPECT_EQ(BackUpPlatform(kAll), QV_OK);
   EXPECT_EQ(log_.failures(),
-            (Notices{{kPlatformBackupFailure, qvapi::kContactsPart, QV_ERR_FILE_BUSY}}));
+            (Notices{{kPlatformBackupFailure, DE_SUB_CONTACTS, QV_ERR_FILE_BUSY}}));
   EXPECT_EQ(Journal("GetDataOwnerStatus").size(), 1u + 50);
   EXPECT_EQ(StoredPlatformContents(), 0x100000Cu);
 
@@ -124,7 +124,7 @@ TEST_F(MavSecureTest, AnOwnerThatNeverGetsReadyIsReported) {
   OpenEmptyPhone({{"owner.10003a73.status", 3}});
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
   EXPECT_EQ(log_.failures(),
-            (Notices{{kPlatformRestoreFailure, qvapi::kContactsPart, QV_ERR_FILE_BUSY}}));
+            (Notices{{kPlatformRestoreFailure, DE_SUB_CONTACTS, QV_ERR_FILE_BUSY}}));
   EXPECT_EQ(Journal("GetDataOwnerStatus").size(), 1u + 50);
   EXPECT_THAT(Sent("SupplyData", "data_type"), ElementsAre("3"));
 }
@@ -270,7 +270,7 @@ TEST_F(MavSecureTest, AnOwnerThatThePhoneLacksIsSuppliedInBothTypesOnAnActiveDri
   OpenEmptyPhone({{"owners", "1000484b"}, {"owner.1000484b.drives", "E"}, {"memory.C.name", "c:"}});
   EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
   EXPECT_EQ(log_.failures(),
-            Notices(2, {kPlatformRestoreFailure, qvapi::kContactsPart, QV_ERR_INVALID_PARAMETER}));
+            Notices(2, {kPlatformRestoreFailure, DE_SUB_CONTACTS, QV_ERR_INVALID_PARAMETER}));
 
   phone(kOtherDeviceId).Set({{"owner.1000484b.drives", "C"}});
   EXPECT_EQ(RestorePlatform(DE_CONTENT_CONTACTS), QV_OK);
@@ -303,7 +303,7 @@ TEST_F(MavSecureTest, ASupplyThatMakesNoProgressEnds) {
   ForOwner("SupplyData", kContactsOwner).Fail(206);
   EXPECT_EQ(RestorePlatform(kAll), QV_OK);
   EXPECT_EQ(log_.failures(),
-            (Notices{{kPlatformRestoreFailure, qvapi::kContactsPart, QV_ERR_REQUEST_FAILED}}));
+            (Notices{{kPlatformRestoreFailure, DE_SUB_CONTACTS, QV_ERR_REQUEST_FAILED}}));
   EXPECT_EQ(RestoredData(kMessagesOwner, 3), "def");
 }
 
@@ -319,9 +319,8 @@ TEST_F(MavSecureTest, ACancelStopsOnlyALongSupplyAndFailsItsOwner) {
   EXPECT_EQ(Journal("Cancel").size(), 1u);
   EXPECT_THAT(Sent("SupplyData", "uid"), ElementsAre("10003a73"));
   EXPECT_THAT(Modes(), ElementsAre("4/100"));
-  EXPECT_EQ(log_.failures(),
-            (Notices{{kPlatformRestoreFailure, qvapi::kContactsPart, QV_ERR_CANCELLED},
-                     {kPlatformRestoreFailure, 0, QV_ERR_CANCELLED}}));
+  EXPECT_EQ(log_.failures(), (Notices{{kPlatformRestoreFailure, DE_SUB_CONTACTS, QV_ERR_CANCELLED},
+                                      {kPlatformRestoreFailure, 0, QV_ERR_CANCELLED}}));
   EXPECT_THAT(log_.Get(), Contains(Notice{DE_NOTIFY_RESTORE_NOTICE | DE_PLATFORM_RESTORE}));
 }
 

@@ -16,8 +16,8 @@ struct Reader {
 };
 
 const Reader kReaders[] = {
-    {kCallerGroupsPart, [](CFileAccess& file) { ReadStoredContacts(file); }},
-    {kContactEntriesPart, [](CFileAccess& file) { ReadStoredContacts(file); }},
+    {kCallerGroupsSubSection, [](CFileAccess& file) { ReadStoredContacts(file); }},
+    {kContactEntriesSubSection, [](CFileAccess& file) { ReadStoredContacts(file); }},
     {0x312, [](CFileAccess& file) { ReadStoredCalendar(file); }},
     {0, [](CFileAccess& file) { ReadStoredMessages(file); }},
     {0, [](CFileAccess& file) { CheckFileRecords(file, file.Fields().U32()); }},

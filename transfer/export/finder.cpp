@@ -208,7 +208,7 @@ QVRESULT CIEFileFinder::WriteTransferLogs() {
   return result;
 }
 
-QVRESULT CIEFileFinder::WritePcLog() {
+Success CIEFileFinder::WritePcLog() {
   if (!pc_log_.is_loaded()) ThrowIfFailed(pc_log_.Load());
   pc_log_.OpenLog(session_.GetTransferDetails());
   if (options_.Has(IE_OPT_KEEP_PREVIOUS)) pc_log_.KeepPreviousTransfer();

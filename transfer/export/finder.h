@@ -31,7 +31,7 @@ class CIEFileFinder final : public ExportObject, private CVEXUFSNotify {
   bool IsSkippedByCaller(const IEFileRecord& record);
   const IEFileRecord& CurrentEntry(const IE_FILE_INFO& info) const;
   QVRESULT Transfer(const IEFileRecord& record, DWORD flags);
-  QVRESULT WritePcLog();
+  Success WritePcLog();
   void WriteDeviceLog(std::span<const IEFileRecord> records);
 
   DWORD OnFileProgress(DWORD operation, DWORD percent, DWORD, DWORD) override;

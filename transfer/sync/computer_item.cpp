@@ -202,7 +202,7 @@ QVRESULT CComputerSyncItem::LoadListingLog(const String& name, XmlContentHandler
   return ReadXml(bytes, handler) ? QV_OK : QV_ERR_FILE_CORRUPT;
 }
 
-QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const XmlWriter& log) {
+Success CComputerSyncItem::SaveListingLog(const String& name, const XmlWriter& log) {
   MakePcDirectoryTree(root());
   if (!log.Save(JoinPcPath(root(), name))) ThrowError(QV_ERR_FAILED);
   return QV_OK;
@@ -210,7 +210,7 @@ QVRESULT CComputerSyncItem::SaveListingLog(const String& name, const XmlWriter& 
 
 // A failed copy removes its target. Were that the previous log, the next run would have no
 // history.
-QVRESULT CComputerSyncItem::CopyListingLogToComputer(const String& name, StringView pc_folder) {
+Success CComputerSyncItem::CopyListingLogToComputer(const String& name, StringView pc_folder) {
   MakePcDirectoryTree(pc_folder);
   const QVRESULT result = PutStagedPcFile(
       JoinPcPath(pc_folder, name), [] { return QV_OK; }, CopyOf(JoinPcPath(root(), name)));

@@ -35,8 +35,8 @@ class CComputerSyncItem final : public CFolderSyncItem {
   void EndRun() override;
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
   QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) override;
-  QVRESULT SaveListingLog(const String& name, const XmlWriter& log) override;
-  QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder) override;
+  Success SaveListingLog(const String& name, const XmlWriter& log) override;
+  Success CopyListingLogToComputer(const String& name, StringView pc_folder) override;
   QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
                           const ReplaceCheck& replace_if) override;
 

@@ -96,14 +96,13 @@ QVRESULT CDeviceSyncItem::LoadListingLog(const String& name, XmlContentHandler& 
   return ReadXml(contents.bytes(), handler) ? QV_OK : QV_ERR_FILE_CORRUPT;
 }
 
-QVRESULT CDeviceSyncItem::SaveListingLog(const String& name, const XmlWriter& log) {
-  return ThrowIfFailed(files_.Write(name, root(), AsBytes(log.Bytes())));
+Success CDeviceSyncItem::SaveListingLog(const String& name, const XmlWriter& log) {
+  return files_.Write(name, root(), AsBytes(log.Bytes()));
 }
 
-QVRESULT CDeviceSyncItem::CopyListingLogToComputer(const String& name, StringView pc_folder) {
+Success CDeviceSyncItem::CopyListingLogToComputer(const String& name, StringView pc_folder) {
   MakePcDirectoryTree(pc_folder);
-  return ThrowIfFailed(
-      files_.CopyToPc(name, root(), JoinPcPath(pc_folder, {}), VEXU_COPY_OVERWRITE));
+  return files_.CopyToPc(name, root(), JoinPcPath(pc_folder, {}), VEXU_COPY_OVERWRITE);
 }
 
 QVRESULT CDeviceSyncItem::CopyToComputer(const FileEntry& file, const String& target_folder,

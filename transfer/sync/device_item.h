@@ -19,10 +19,10 @@ class CDeviceSyncItem final : public CFolderSyncItem {
   void Cancel() override { files_.Cancel(); }
   std::optional<EntryFacts> GetListingLogInfo(const String& name) override;
   QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) override;
-  QVRESULT SaveListingLog(const String& name, const XmlWriter& log) override;
+  Success SaveListingLog(const String& name, const XmlWriter& log) override;
 
   // The copy has the phone's own time stamp, so the next run finds the two logs alike.
-  QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder) override;
+  Success CopyListingLogToComputer(const String& name, StringView pc_folder) override;
   QVRESULT CopyToComputer(const FileEntry& file, const String& target_folder,
                           const ReplaceCheck& replace_if) override;
 

@@ -167,8 +167,9 @@ QVRESULT QVCALL FolderSyncSynchronize(FOLDERSYNC_HANDLE handle, FOLDERSYNC_ITEM 
     CFolderSyncItem& second = LiveItem(use_2, QV_ERR_INVALID_POINTER);
     if (flags & ~kAllFlags) return QV_ERR_INVALID_PARAMETER;
     if (item_1 == item_2) return QV_ERR_INVALID_POINTER;
-    return session.Synchronize(first, second, flags,
-                               IsReadableArray(statistics, 1) ? statistics : nullptr);
+    return session
+        .Synchronize(first, second, flags, IsReadableArray(statistics, 1) ? statistics : nullptr)
+        .code();
   });
 }
 

@@ -95,9 +95,9 @@ class CFolderSyncItem : public CHandleBaseOf<HandleKind::kSyncItem>, public CAbs
   virtual QVRESULT LoadListingLog(const String& name, XmlContentHandler& handler) = 0;
   // Storing the log is the last step of a run, and its failure is the run's: these two throw every
   // failure, and answer only a success, which may be the phone's own.
-  virtual QVRESULT SaveListingLog(const String& name, const XmlWriter& log) = 0;
+  virtual Success SaveListingLog(const String& name, const XmlWriter& log) = 0;
   // Gives a PC folder a copy of this item's log, with its time, so that the two logs agree.
-  virtual QVRESULT CopyListingLogToComputer(const String& name, StringView pc_folder) = 0;
+  virtual Success CopyListingLogToComputer(const String& name, StringView pc_folder) = 0;
 
  protected:
   // A folder tree as it was read, before the filters have seen it.

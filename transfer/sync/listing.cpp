@@ -121,16 +121,17 @@ void CAbstractSyncItem::MakeRoom(FolderEntry& folder, size_t sub_folders, size_t
 }
 
 CAbstractSyncItem::Added CAbstractSyncItem::AddNode(NodeList& list, SyncListNode node,
-                                                    StringView folder_key, StringView name) {
-  key_.assign(folder_key).append(name);
-  CharLowerBuffW(key_.data(), static_cast<DWORD>(key_.size()));
+                                                    StringView folded_folder_key, StringView name) {
+  key_.assign(folded_folder_key).append(name);
+  const size_t name_start = folded_folder_key.size();
+  CharLowerBuffW(key_.data() + name_start, static_cast<DWORD>(key_.size() - name_start));
   node.owner = this;
   return list.Add(node, key_, storage_.texts) ? Added::kKept : Added::kDuplicate;
 }
 
 CAbstractSyncItem::Added CAbstractSyncItem::AddFolderNode(SyncHost& host, FolderEntry& folder) {
   if (!host.Keeps(folder)) return Added::kLeftOut;
-  return AddNode(storage_.folders, {.folder = &folder}, FolderKey(folder));
+  return AddNode(storage_.folders, {.folder = &folder}, {}, FolderKey(folder));
 }
 
 CAbstractSyncItem::Added CAbstractSyncItem::AddSubFolder(SyncHost& host, FolderEntry& parent,
@@ -155,6 +156,7 @@ CAbstractSyncItem::Added CAbstractSyncItem::AddFileNode(SyncHost& host, FolderEn
   if (storage_.keyed_folder != &parent) {
     storage_.keyed_folder = &parent;
     storage_.folder_key = FolderKey(parent);
+    CharLowerBuffW(storage_.folder_key.data(), static_cast<DWORD>(storage_.folder_key.size()));
   }
   const Added added = AddNode(storage_.files, {.file = &file}, storage_.folder_key, facts.name);
   if (added == Added::kKept) ++parent.file_count;

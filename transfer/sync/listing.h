@@ -131,12 +131,13 @@ class CAbstractSyncItem {
     std::deque<std::vector<FileEntry>> file_arrays;
     TextStore texts;
     const FolderEntry* keyed_folder = nullptr;  // The last folder that received a file,
-    String folder_key;                          // and its key.
+    String folder_key;                          // and its key, folded.
   };
 
   BSTR Store(StringView text) { return storage_.texts.Store(text); }
   FolderEntry MakeFolderEntry(const EntryFacts& facts, FolderEntry* parent, StringView parent_path);
-  Added AddNode(NodeList& list, SyncListNode node, StringView folder_key, StringView name = {});
+  // The key is the folder's key, already in one case, and the name, which is folded here.
+  Added AddNode(NodeList& list, SyncListNode node, StringView folded_folder_key, StringView name);
 
   void* const identity_;
   Storage storage_;

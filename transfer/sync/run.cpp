@@ -120,7 +120,7 @@ CFolderSyncItem& SyncRun::Preferring(bool on_pc) {
   return item_1_.is_on_pc() != on_pc && item_2_.is_on_pc() == on_pc ? item_2_ : item_1_;
 }
 
-QVRESULT SyncRun::Apply() {
+Success SyncRun::Apply() {
   if (plan_.empty()) return QV_OK;
   ExecuteActions();
   // The band of the log ends however the log fares; a failure to say so has nowhere to go.
@@ -211,7 +211,7 @@ void SyncRun::NotifyAction(const SyncActionRecord& record, DWORD percent) {
   host_.PostAction(AnnouncementOf(record.action), percent, info, KeyOf(node));
 }
 
-QVRESULT SyncRun::WriteListingLog() {
+Success SyncRun::WriteListingLog() {
   host_.ThrowIfCancelled();
   if (flags_ & FOLDERSYNC_NO_LOG) return QV_OK;
   CListingLogWriter writer(Pairing());
@@ -238,7 +238,7 @@ void SyncRun::ThrowIfARootWasReplaced() const {
 
 // The phone writes the log, and the PC takes a copy with the phone's time, so that the next run
 // finds the two alike.
-QVRESULT SyncRun::StoreListingLog(const XmlWriter& document) {
+Success SyncRun::StoreListingLog(const XmlWriter& document) {
   const String& name = host_.listing_log_name();
   CFolderSyncItem& writer = Preferring(/*on_pc=*/false);
   CFolderSyncItem& other = &writer == &item_1_ ? item_2_ : item_1_;

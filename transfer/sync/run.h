@@ -19,7 +19,7 @@ class SyncRun {
 
   // Carries the plan out and stores the new listing log. Answers QV_OK or another success, and
   // throws a failure, of the log as of the plan.
-  QVRESULT Apply();
+  Success Apply();
 
  private:
   using Identities = std::vector<std::optional<CFolderSyncItem::RootId>>;  // Of the roots.
@@ -35,9 +35,9 @@ class SyncRun {
   QVRESULT CheckTarget(CFolderSyncItem& item, const SyncListNode& node, const FileEntry* listed);
   void ResolveConflict(SyncActionRecord& record);
   void NotifyAction(const SyncActionRecord& record, DWORD percent);
-  QVRESULT WriteListingLog();
+  Success WriteListingLog();
   void ThrowIfARootWasReplaced() const;
-  QVRESULT StoreListingLog(const XmlWriter& document);
+  Success StoreListingLog(const XmlWriter& document);
 
   SyncHost& host_;
   CFolderSyncItem& item_1_;

@@ -43,10 +43,10 @@ QVRESULT CFolderSync::Close() {
   return QV_OK;
 }
 
-QVRESULT CFolderSync::Synchronize(CFolderSyncItem& item_1, CFolderSyncItem& item_2, DWORD flags,
-                                  FOLDERSYNC_STATISTICS* statistics) {
+Success CFolderSync::Synchronize(CFolderSyncItem& item_1, CFolderSyncItem& item_2, DWORD flags,
+                                 FOLDERSYNC_STATISTICS* statistics) {
   if (item_1.type() == item_2.type() && EqualsIgnoreCase(item_1.root(), item_2.root())) {
-    return QV_ERR_INVALID_PARAMETER;
+    ThrowError(QV_ERR_INVALID_PARAMETER);
   }
   BeginRun({&item_1, &item_2});
   const ScopeExit end([&] {

@@ -38,8 +38,9 @@ class CFolderSync final : public CHandleBaseFS,
   CSetBase& folder_filters() { return filters_.folders; }
   CSetBase& resolvers() { return resolvers_; }
 
-  QVRESULT Synchronize(CFolderSyncItem& item_1, CFolderSyncItem& item_2, DWORD flags,
-                       FOLDERSYNC_STATISTICS* statistics);
+  // Throws every failure: two items of one root too, as QV_ERR_INVALID_PARAMETER.
+  Success Synchronize(CFolderSyncItem& item_1, CFolderSyncItem& item_2, DWORD flags,
+                      FOLDERSYNC_STATISTICS* statistics);
   void Cancel();
 
  private:

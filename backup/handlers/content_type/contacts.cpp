@@ -66,48 +66,67 @@ QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part) {
   return result;
 }
 
-QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
-  CFileAccess& file = handler.file();
-  OpenContent open;
+namespace {
+
+// Opens the caller groups and lists those of the phone's database. Answers the failure.
+QVRESULT ListCallerGroups(CDECTHandler& handler, OpenContent& open, ItemList& groups) {
   const bool feature_phone = handler.platform().feature_phone;
-  QVRESULT result =
+  const QVRESULT opened =
       OpenFor(handler, CA_CONTENT_CALLER_GROUPS, DE_CONTENT_CONTACTS,
-              feature_phone ? std::nullopt : std::optional<DWORD>(kCallerGroupsPart), open);
-  if (Failed(result)) return result;
-  handler.bridge().SetOperation(DE_CONTENT_CONTACTS, kCallerGroupsPart, handler.operation());
+              feature_phone ? std::nullopt : std::optional<DWORD>(DE_SUB_CALLER_GROUPS), open);
+  if (Failed(opened)) return opened;
+  handler.bridge().SetOperation(DE_CONTENT_CONTACTS, DE_SUB_CALLER_GROUPS, handler.operation());
+  return CodeOfFailure([&] {
+    Folder root;
+    open.connection->GetFolderInfo2(CA_LIST_DATABASE_ONLY, root);
+    return open.connection->GetIDList(root.id, kListWithoutRefresh, groups);
+  });
+}
 
-  Folder root;
-  ItemList groups;
-  result =
-      CodeOfFailure([&] { return open.connection->GetFolderInfo2(CA_LIST_DATABASE_ONLY, root); });
-  if (Succeeded(result)) result = ListItems(*open.connection, root.id, kListWithoutRefresh, groups);
-  if (Failed(result)) return result;
-  if (groups.empty()) return QV_ERR_NOT_FOUND;
+// The 1-based position among the stored contacts of each identifier.
+using ContactPositions = std::unordered_map<std::string, DWORD>;
 
-  // The 1-based position among the stored contacts of each identifier.
-  std::unordered_map<std::string, DWORD> positions;
-  const auto& index = handler.contact_index();
+ContactPositions PositionsOf(const std::vector<ContactIndexEntry>& index) {
+  ContactPositions positions;
   for (size_t i = 0; i < index.size(); ++i) {
     if (index[i].id) positions.emplace(KeyOf(*index[i].id), static_cast<DWORD>(i + 1));
   }
+  return positions;
+}
 
+// The positions of the group's members among the stored contacts; a member not stored has none.
+std::vector<DWORD> MemberPositions(const CA_DATA_CALLER_GROUP& group,
+                                   const ContactPositions& positions) {
+  std::vector<DWORD> members;
+  for (DWORD m = 0; group.members && m < group.member_count; ++m) {
+    const std::optional<CA_ITEM_ID> id = MemberId(group.members[m]);
+    const auto found = id ? positions.find(KeyOf(*id)) : positions.end();
+    if (found != positions.end()) members.push_back(found->second);
+  }
+  return members;
+}
+
+}  // namespace
+
+QVRESULT BackUpCallerGroups(CDECTHandler& handler) {
+  OpenContent open;
+  ItemList groups;
+  QVRESULT result = ListCallerGroups(handler, open, groups);
+  if (Failed(result)) return result;
+  if (groups.empty()) return QV_ERR_NOT_FOUND;
+
+  const ContactPositions positions = PositionsOf(handler.contact_index());
+  CFileAccess& file = handler.file();
   file.WriteDWord(static_cast<DWORD>(groups.size()));
   DWORD stored = 0;
-  for (size_t i = 0; i < groups.size() && result == QV_OK; ++i) {
+  while (result == QV_OK && stored < groups.size()) {
     Owned<CA_DATA_CALLER_GROUP> group;
-    result = open.buffer->ReadItem(groups[i], 0, ItemData(group));
+    result = open.buffer->ReadItem(groups[stored], 0, ItemData(group));
     if (handler.cancelled()) result = QV_ERR_CANCELLED;
     if (Failed(result)) break;
-    std::vector<DWORD> members;
-    for (DWORD m = 0; group->members && m < group->member_count; ++m) {
-      const std::optional<CA_ITEM_ID> id = MemberId(group->members[m]);
-      const auto found = id ? positions.find(KeyOf(*id)) : positions.end();
-      if (found != positions.end()) members.push_back(found->second);
-    }
-    file.BeginSubSection(static_cast<DWORD>(i + 1));
-    WriteGroupRecord(file, ViewOf(group->name), members);
+    file.BeginSubSection(++stored);
+    WriteGroupRecord(file, ViewOf(group->name), MemberPositions(*group, positions));
     file.EndSubSection();
-    ++stored;
   }
   file.SetSectionFlags(stored);
   return result;
@@ -268,7 +287,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
       for (size_t i = 0; i < stored.size(); ++i) {
         handler.Report({.notify_class = DE_NOTIFY_FAILURE,
                         .content = DE_CONTENT_CONTACTS,
-                        .value1 = kCallerGroupsPart,
+                        .value1 = DE_SUB_CALLER_GROUPS,
                         .value2 = result});
       }
     }
@@ -278,7 +297,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   result = ListFolders(*open.connection, root);
   if (Failed(result)) return result;
 
-  RecordWrites writes(handler, DE_CONTENT_CONTACTS, kCallerGroupsPart);
+  RecordWrites writes(handler, DE_CONTENT_CONTACTS, DE_SUB_CALLER_GROUPS);
   for (const GroupRecord& group : stored) {
     if (result != QV_OK) break;
     std::vector<CA_ITEM_ID> ids;
@@ -296,7 +315,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
       if (handler.CheckStepResult(result) == QV_OK) {
         handler.Report({.notify_class = DE_NOTIFY_FAILURE,
                         .content = DE_CONTENT_CONTACTS,
-                        .value1 = kCallerGroupsPart,
+                        .value1 = DE_SUB_CALLER_GROUPS,
                         .value2 = result});
       }
       return result;
@@ -305,7 +324,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
   if (open.buffer->GetOperationCount() == 0) return QV_OK;
   CommitResults results;
   // Many phones have no groups, so their commit goes unreported.
-  return handler.CommitRestore(open, DE_CONTENT_CONTACTS, kCallerGroupsPart, results,
+  return handler.CommitRestore(open, DE_CONTENT_CONTACTS, DE_SUB_CALLER_GROUPS, results,
                                /*quiet=*/true);
 }
 
@@ -314,7 +333,7 @@ QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source) {
 QVRESULT BackUpContacts(CDECTHandler& handler, DWORD) {
   ContentNotices notices(handler, DE_CONTENT_CONTACTS);
   QVRESULT result = InSection(handler, kContactsSection, [&] {
-    return BackUpItemList(handler, DE_CONTENT_CONTACTS, kContactsPart);
+    return BackUpItemList(handler, DE_CONTENT_CONTACTS, DE_SUB_CONTACTS);
   });
   const bool has_groups = handler.platform().feature_phone
                               ? handler.device().access.caller_groups != Access::kNone
@@ -347,7 +366,7 @@ QVRESULT RestoreContacts(CDECTHandler& handler, DWORD) {
   QVRESULT result = QV_OK;
   if (handler.file().info().ct.content & DE_CONTENT_CONTACTS) {
     result = FromSection(handler, kContactsSection, [&] {
-      return RestoreItemList(handler, DE_CONTENT_CONTACTS, kContactsPart);
+      return RestoreItemList(handler, DE_CONTENT_CONTACTS, DE_SUB_CONTACTS);
     });
     // After any other failure of the contacts the phone's groups are left alone.
     if (result == QV_OK || result == QV_ERR_NOT_FOUND) {

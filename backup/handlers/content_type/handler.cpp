@@ -124,8 +124,7 @@ QVRESULT CDECTHandler::CommitRestore(OpenContent& open, DWORD content, DWORD par
   if (Failed(result)) return result;
   RecordContentResult(content, part, CountWrites(results));
   // A record that the phone refuses at the commit is told as one refused before it, and not only
-  // counted in the operation's result (Parts 5.109 and 5.111 tell nothing). What ends the pass is
-  // the content's to tell, once.
+  // counted in the operation's result. What ends the pass is the content's to tell, once.
   for (size_t i = 0; i < results.kinds.size() && i < results.entries.size(); ++i) {
     const QVRESULT written = results.entries[i].result;
     if (results.kinds[i] == OperationKind::kWriteItem && Failed(written) &&

@@ -12,10 +12,6 @@
 
 namespace qvapi {
 
-// The caller groups of the contacts content, as results and notifications name them; its contacts
-// are kContactsPart.
-inline constexpr DWORD kCallerGroupsPart = 8;
-
 // Where the two families differ. Everything else is common.
 struct ContentTypePlatform {
   bool feature_phone;

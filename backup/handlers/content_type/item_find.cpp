@@ -71,8 +71,8 @@ void ItemFind::Begin(const String& path) {
   file_.Open(path, CFileAccess::Mode::kRead);
   switch (kind_) {
     case DE_CONTENT_CONTACTS:
-      CollectSection(kContactsSection, kContactsPart, &ItemFind::ReadVersitList);
-      CollectSection(kCallerGroupsSection, kCallerGroupsPart, &ItemFind::ReadGroups);
+      CollectSection(kContactsSection, DE_SUB_CONTACTS, &ItemFind::ReadVersitList);
+      CollectSection(kCallerGroupsSection, DE_SUB_CALLER_GROUPS, &ItemFind::ReadGroups);
       break;
     case DE_CONTENT_CALENDAR:
       CollectSection(kCalendarSection, DE_SUB_CALENDAR_ENTRIES, &ItemFind::ReadCalendar);

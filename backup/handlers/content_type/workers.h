@@ -77,6 +77,9 @@ QVRESULT BeginItemLoop(CDECTHandler& handler, DWORD target, DWORD content,
 QVRESULT BackUpItemList(CDECTHandler& handler, DWORD content, DWORD part);
 QVRESULT RestoreItemList(CDECTHandler& handler, DWORD content, DWORD part);
 
+// The caller groups, each naming its members by their positions among the contacts stored before
+// it. Answers QV_OK, QV_ERR_NOT_FOUND when the phone has none, or the failure of the phone that
+// ended the list, with the groups read before it stored; what the file throws passes.
 QVRESULT BackUpCallerGroups(CDECTHandler& handler);
 enum class GroupSource { kFile, kClearOnly };
 QVRESULT RestoreCallerGroups(CDECTHandler& handler, GroupSource source);

@@ -105,12 +105,12 @@ const FieldEncoding* FindFieldEncoding(BYTE type) {
 
 StoredContacts ReadStoredContacts(CFileAccess& file) {
   StoredContacts stored;
-  if (Succeeded(file.FindSubSection(kCallerGroupsPart))) {
+  if (Succeeded(file.FindSubSection(kCallerGroupsSubSection))) {
     for (WORD count = file.Fields().U16(); count > 0; --count) {
       stored.groups.push_back(ReadEntry(file, true));
     }
   }
-  if (Succeeded(file.FindSubSection(kContactEntriesPart))) {
+  if (Succeeded(file.FindSubSection(kContactEntriesSubSection))) {
     auto& entries = stored.entries.emplace();
     for (DWORD count = file.Fields().U32(); count > 0; --count) {
       entries.push_back(ReadEntry(file, false));

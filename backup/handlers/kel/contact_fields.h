@@ -59,8 +59,9 @@ struct StoredContacts {
   std::optional<std::vector<StoredEntry>> entries;  // Nothing without their sub-section.
 };
 
-inline constexpr DWORD kCallerGroupsPart = 0x302;
-inline constexpr DWORD kContactEntriesPart = 0x301;
+// The sub-sections of a stored contacts section.
+inline constexpr DWORD kCallerGroupsSubSection = 0x302;
+inline constexpr DWORD kContactEntriesSubSection = 0x301;
 
 // Reads both sub-sections of an open contacts section, from behind its form byte. Throws
 // QV_ERR_FILE_CORRUPT for a record that does not lie within the section.

@@ -44,7 +44,7 @@ class ContactsBackup {
     const QVRESULT groups = BackUpGroups();
     if (Failed(CDEHandlerBase::FilterResult(groups))) return groups;
     pass_.Report({.notify_class = DE_NOTIFY_BEGIN, .value1 = kEntriesBit});
-    file_.BeginSubSection(kContactEntriesPart);
+    file_.BeginSubSection(kContactEntriesSubSection);
     const QVRESULT result = CodeOfFailure([&] { return BackUpEntries(); });
     if (Succeeded(result)) {
       file_.EndSubSection();
@@ -229,7 +229,7 @@ class ContactsBackup {
         if (first == answer->number) return QV_OK;
         if (!first) first = answer->number;
         if (!count_at) {
-          file_.BeginSubSection(kCallerGroupsPart);
+          file_.BeginSubSection(kCallerGroupsSubSection);
           count_at = file_.GetPosition();
           file_.WriteWord(0);
         }

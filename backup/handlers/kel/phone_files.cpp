@@ -97,8 +97,8 @@ QVRESULT RestoreStoredFile(KelPass& pass, const FileRecord& record, FolderMode m
   return result;
 }
 
-QVRESULT StoreListingFiles(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DWORD part,
-                           DWORD& count) {
+void StoreListingFiles(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DWORD part,
+                       DWORD& count) {
   const String folder(ViewOf(tree.path));
   for (const VEXUAPI_FILE_INFO& file : FilesOf(tree)) {
     pass.handler().ThrowIfCancelled();
@@ -116,7 +116,6 @@ QVRESULT StoreListingFiles(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DW
   for (const VEXUAPI_FOLDER_CONTENT& below : SubFoldersOf(tree)) {
     StoreListingFiles(pass, below, part, count);
   }
-  return QV_OK;
 }
 
 void WriteFolderPaths(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DWORD& count) {

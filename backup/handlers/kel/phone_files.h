@@ -20,9 +20,9 @@ bool MatchesMask(StringView name, MaskList masks);
 QVRESULT StoreFolderFiles(KelPass& pass, StringView folder, MaskList masks, DWORD part,
                           DWORD& count, bool stop_at_unreadable = false);
 
-// The same for every file of a tree, each with its own folder.
-QVRESULT StoreListingFiles(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DWORD part,
-                           DWORD& count);
+// The same for every file of a tree, each with its own folder. A file that cannot be read is
+// reported and skipped, unless the pass's filter keeps its failure, which is thrown.
+void StoreListingFiles(KelPass& pass, const VEXUAPI_FOLDER_CONTENT& tree, DWORD part, DWORD& count);
 
 // Writes the path of each folder below the tree's top, a parent before its children, and adds
 // their number to `count`.

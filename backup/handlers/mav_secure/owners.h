@@ -17,8 +17,7 @@ inline constexpr DWORD kHasSystemFiles = 0x04;
 inline constexpr DWORD kSupportsIncrements = 0x08;
 inline constexpr DWORD kDelaysToPrepareData = 0x10;
 
-// What an owner's failure names as its part, besides the sub-bits of <qvapi/backup.h> and
-// kContactsPart.
+// What an owner's failure names as its part, besides the sub-bits of <qvapi/backup.h>.
 inline constexpr DWORD kSubOtherMessages = 0x200;
 
 // No owner type and no transfer-data type is higher.

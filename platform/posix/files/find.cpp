@@ -140,8 +140,11 @@ class Find final : public Object {
       wide = FromUtf8(name);
       CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
     }
+    capitals_.resize(at + 2 * wide.size());
+    char* spelled = capitals_.data() + at;
     for (const WCHAR unit : wide) {
-      capitals_.append({static_cast<char>(unit >> 8), static_cast<char>(unit)});
+      *spelled++ = static_cast<char>(unit >> 8);
+      *spelled++ = static_cast<char>(unit);
     }
     return {at, static_cast<uint32_t>(capitals_.size() - at)};
   }
