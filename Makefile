@@ -19,8 +19,11 @@ SOURCES = $(shell find include platform peers frame content backup transfer simu
 
 build = cmake --preset $(1) --log-level=WARNING >/dev/null && ninja -C build/$(1) -j$(JOBS) $(2)
 # Wine's server and the prefix's own programs, started apart before the tests: started by a test,
-# they would hold CTest's output pipe until they end, 30 s after the last program.
-wine_apart = cmake/$(1) wineboot </dev/null >/dev/null 2>&1
+# they would hold CTest's output pipe until they end, 30 s after the last program. The same for the
+# prefixes that test programs have of their own, which the build lists.
+wine_apart = cmake/$(1) wineboot </dev/null >/dev/null 2>&1 && \
+  while read -r prefix; do WINEPREFIX=$$prefix cmake/$(1) wineboot </dev/null >/dev/null 2>&1 & \
+  done <build/$(2)/wine-prefixes.txt; wait
 run_tests = ctest --test-dir build/$(1) -j$(JOBS) --output-on-failure --no-tests=error
 # The sweep's rows over every content at once fail each of thousands of phone calls in turn, and
 # take many minutes each: `make sweep` runs them, apart from the everyday suite, each row in a
@@ -64,13 +67,13 @@ windows: windows-packages
 ifneq ($(WIN32_SUITE),skip)
 	@cmake/runs-32-bit || { echo "The 32-bit suite cannot run here;" \
 	  "make windows WIN32_SUITE=skip leaves it out."; exit 1; }
-	$(call wine_apart,wine32)
+	$(call wine_apart,wine32,win32)
 	$(call run_tests,win32)
 	examples/demo build/win32 cmake/wine32
 endif
 	$(call build,win64)
 	cmake/check-dll x86_64-w64-mingw32 build/win64/bin/QVAPI.dll
-	$(call wine_apart,wine)
+	$(call wine_apart,wine,win64)
 	$(call run_tests,win64)
 	examples/demo build/win64 cmake/wine
 

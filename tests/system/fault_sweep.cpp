@@ -6,7 +6,6 @@
 #include <atomic>
 
 #include "peers/vexulink.h"
-#include "platform/posix/testing.h"
 #include "simulator/core/calls/listeners.h"
 #include "simulator/core/phone/installation.h"
 #include "simulator/core/phone/phone.h"
@@ -16,7 +15,6 @@ namespace qvtest {
 namespace {
 
 namespace fs = std::filesystem;
-namespace posix = qvapi::posix;
 
 constexpr QVRESULT kInjectedError = QV_ERR_FAILED;
 
@@ -66,12 +64,12 @@ FaultSweepTest::~FaultSweepTest() {
   EXPECT_THAT(QVUnInitialize(0), Answers(QV_OK));
 }
 
-void FaultSweepTest::Sweep(const Operation& operation, Fault fault, const PcFault& pc_fault) {
+void FaultSweepTest::Sweep(const Operation& operation, Fault fault, const PcFault* pc_fault) {
   const bool from_zero = fault == Fault::kFullDisk || fault == Fault::kPcCall;
   for (uint64_t position = from_zero ? 0 : 1, runs = 1;; ++position, ++runs) {
     SCOPED_TRACE(testing::Message() << operation.name << ", fault at " << position);
     Prepare(operation);
-    const size_t handles_before = posix::OpenHandleCount();
+    const size_t handles_before = pc_side::OpenHandles();
 
     Outcome outcome;
     const bool met = RunWithFault(operation, fault, pc_fault, position, outcome);
@@ -112,19 +110,10 @@ void FaultSweepTest::Prepare(const Operation& operation) {
 }
 
 // Answers whether the fault was met.
-bool FaultSweepTest::RunWithFault(const Operation& operation, Fault fault, const PcFault& pc_fault,
+bool FaultSweepTest::RunWithFault(const Operation& operation, Fault fault, const PcFault* pc_fault,
                                   uint64_t position, Outcome& outcome) {
-  if (fault == Fault::kFullDisk) {
-    posix::FillDiskAfter(position);
-    outcome = operation.run(*this);
-    return !outcome.clean();
-  }
-  if (fault == Fault::kPcCall) {
-    posix::FailFileCall(pc_fault.call, {}, pc_fault.error,
-                        {.after = static_cast<unsigned>(position), .times = 1});
-    outcome = operation.run(*this);
-    qvsim::Settle();
-    return posix::FailedCallCount() > 0;
+  if (fault == Fault::kFullDisk || fault == Fault::kPcCall) {
+    return pc_side::RunWithFault(*this, operation, fault, pc_fault, position, outcome);
   }
   std::atomic<bool> met = false;
   qvsim::On().Nth(static_cast<unsigned>(position)).Run([&met, fault](const qvsim::Call& call) {
@@ -140,7 +129,7 @@ bool FaultSweepTest::RunWithFault(const Operation& operation, Fault fault, const
 
 void FaultSweepTest::Heal() {
   qvsim::ClearRules();
-  posix::ClearFaults();
+  pc_side::ClearFaults();
   for (const WCHAR* id : {kDeviceId, kOtherDeviceId}) {
     if (const auto phone = qvsim::FindPhone(id); phone && !phone->plugged()) phone->Plug();
   }
@@ -157,7 +146,7 @@ void FaultSweepTest::ExpectBalanced(size_t handles_before) {
       qvsim::Count(what, (held == counts_of_library_.end() ? 0 : held->second) - count);
     }
   }
-  EXPECT_EQ(posix::OpenHandleCount(), handles_before) << "Handles of the PC were left open.";
+  EXPECT_EQ(pc_side::OpenHandles(), handles_before) << "Handles of the PC were left open.";
 }
 
 bool FaultSweepTest::HasPcFolder(std::string_view path) const {
@@ -252,18 +241,11 @@ std::map<std::string, std::pair<size_t, size_t>> Summary(const FaultSweepTest::F
 std::vector<SweepCase> SweepCases(std::span<const Operation> operations) {
   std::vector<SweepCase> cases;
   for (const Operation& operation : operations) {
-    for (const Fault fault : {Fault::kError, Fault::kUnplug, Fault::kFullDisk}) {
-      if (fault != Fault::kFullDisk || operation.writes_pc) cases.push_back({&operation, fault});
+    cases.push_back({&operation, Fault::kError});
+    cases.push_back({&operation, Fault::kUnplug});
+    if (operation.writes_pc && pc_side::MakesFaults()) {
+      cases.push_back({&operation, Fault::kFullDisk});
     }
-  }
-  return cases;
-}
-
-std::vector<SweepCase> PcSweepCases(std::span<const Operation> operations,
-                                    std::span<const PcFault> faults) {
-  std::vector<SweepCase> cases;
-  for (const Operation& operation : operations) {
-    for (const PcFault& fault : faults) cases.push_back({&operation, Fault::kPcCall, fault});
   }
   return cases;
 }
@@ -274,7 +256,7 @@ std::string CaseName(const testing::TestParamInfo<SweepCase>& info) {
   std::string name = info.param.operation->name;
   std::erase(name, ' ');
   constexpr const char* kFaults[] = {"Error", "Unplugging", "FullDisk"};
-  if (info.param.fault == Fault::kPcCall) return name + "_" + info.param.pc_fault.name;
+  if (info.param.fault == Fault::kPcCall) return name + "_" + pc_side::Name(*info.param.pc_fault);
   return name + "_" + kFaults[static_cast<int>(info.param.fault)];
 }
 

@@ -4,6 +4,10 @@
 // did not tell of, nothing else changes, the simulator gets back all it handed out, and the
 // operation then succeeds.
 //
+// The phone's faults are the simulator's, and every build sweeps them. Those of the PC are the
+// posix layer's (fault_sweep_posix.h), so only the Linux build makes them; a Windows build runs on
+// the real PC.
+//
 // The rows are tables of `Operation`, one table and one instantiation per area:
 //
 //   constexpr Operation kOperations[] = {{"a backup", Prepare, BackUp, CheckBackup, true}, ...};
@@ -22,19 +26,15 @@
 #include <vector>
 
 #include "platform/owners.h"
-#include "platform/posix/testing.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace qvtest {
 
+// The phone's two faults, then the PC's.
 enum class Fault { kError, kUnplug, kFullDisk, kPcCall };
 
-// The PC call that a sweep of Fault::kPcCall fails, one of its kind after another, and how.
-struct PcFault {
-  const char* name;
-  qvapi::posix::Call call;
-  DWORD error;
-};
+// The PC call that a sweep of Fault::kPcCall fails (fault_sweep_posix.h).
+struct PcFault;
 
 // What a run told its caller: its result, and the failures of its entries and notifications.
 struct Outcome {
@@ -81,7 +81,7 @@ class FaultSweepTest : public PhoneTest {
   FaultSweepTest();
   ~FaultSweepTest() override;
 
-  void Sweep(const Operation& operation, Fault fault, const PcFault& pc_fault = {});
+  void Sweep(const Operation& operation, Fault fault, const PcFault* pc_fault = nullptr);
 
   // ---- For the rows ---------------------------------------------------------------------------
 
@@ -124,7 +124,7 @@ class FaultSweepTest : public PhoneTest {
 
  private:
   void Prepare(const Operation& operation);
-  bool RunWithFault(const Operation& operation, Fault fault, const PcFault& pc_fault,
+  bool RunWithFault(const Operation& operation, Fault fault, const PcFault* pc_fault,
                     uint64_t position, Outcome& outcome);
   void Heal();
   void ExpectBalanced(size_t handles_before);
@@ -144,16 +144,31 @@ std::map<std::string, std::pair<size_t, size_t>> Summary(const FaultSweepTest::F
 struct SweepCase {
   const Operation* operation;
   Fault fault;
-  PcFault pc_fault{};  // For Fault::kPcCall.
+  const PcFault* pc_fault = nullptr;  // For Fault::kPcCall.
 };
 
-// Every row with each fault, and a full disk only for those that write on the PC.
+// Every row with each fault of the phone, and, where the build makes the PC's faults, with a full
+// disk if it writes on the PC.
 std::vector<SweepCase> SweepCases(std::span<const Operation> operations);
-// Every row with each PC fault.
-std::vector<SweepCase> PcSweepCases(std::span<const Operation> operations,
-                                    std::span<const PcFault> faults);
 std::string CaseName(const testing::TestParamInfo<SweepCase>& info);
 void PrintTo(const SweepCase& sweep, std::ostream* out);
+
+// ---- The PC's side, which fault_sweep_posix.cpp makes on Linux and fault_sweep_windows.cpp on
+// Windows ----------------------------------------------------------------------------------------
+
+namespace pc_side {
+
+// Whether the build can fill the PC's disk and fail its calls.
+bool MakesFaults();
+// Runs the operation with the PC's fault at that position, and answers whether the run met it.
+bool RunWithFault(FaultSweepTest& test, const Operation& operation, Fault fault,
+                  const PcFault* pc_fault, uint64_t position, Outcome& outcome);
+void ClearFaults();
+// The handles of the PC that are open, which a run must leave as it found them.
+size_t OpenHandles();
+const char* Name(const PcFault& fault);
+
+}  // namespace pc_side
 
 // The parameterised fixture; each area derives one of its own.
 class FaultSweep : public FaultSweepTest, public testing::WithParamInterface<SweepCase> {
