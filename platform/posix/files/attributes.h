@@ -11,7 +11,7 @@ namespace qvapi::posix {
 DWORD Describe(const std::string& host_path, WIN32_FILE_ATTRIBUTE_DATA& data);
 
 // The same for the entry `name` of an open folder, whose path is `host_path`. Shorter walks.
-DWORD DescribeIn(int folder, const std::string& name, const std::string& host_path,
+DWORD DescribeIn(int folder, const char* name, const std::string& host_path,
                  WIN32_FILE_ATTRIBUTE_DATA& data);
 
 // The same for an open file, wherever it has been moved.

@@ -84,8 +84,9 @@ class Find final : public Object {
       const Entry& entry = entries_[next_++];
       name_.assign(NameOf(entry));
       path_.assign(folder_).append(name_);
-      const DWORD error = folder_handle_ >= 0 ? DescribeIn(folder_handle_, name_, path_, found)
-                                              : Describe(path_, found);
+      const DWORD error = folder_handle_ >= 0
+                              ? DescribeIn(folder_handle_, name_.c_str(), path_, found)
+                              : Describe(path_, found);
       if (error == ERROR_FILE_NOT_FOUND) continue;  // Removed since.
       if (const auto lagging = LaggingWriteTime(path_)) found.ftLastWriteTime = *lagging;
       found.dwReserved0 =

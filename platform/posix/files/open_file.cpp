@@ -9,6 +9,7 @@
 
 #include "platform/posix/errors.h"
 #include "platform/posix/file_time.h"
+#include "platform/posix/files/anchors.h"
 #include "platform/posix/files/attributes.h"
 #include "platform/posix/files/path.h"
 #include "platform/posix/files/sharing.h"
@@ -51,7 +52,10 @@ class File final : public Object {
         descriptor_(std::move(descriptor)) {}
 
   ~File() override {
-    if (request_.deletes()) unlink(host_path_.c_str());
+    if (request_.deletes()) {
+      const AtPath at = At(host_path_);
+      unlinkat(at.folder, at.name, 0);
+    }
     ReleaseSharing(number());  // A child process may have a copy of the descriptor.
   }
 
@@ -133,13 +137,14 @@ DWORD CheckExisting(const OpenRequest& request, DWORD attributes) {
 
 DWORD OpenDescriptor(const OpenRequest& request, const HostPath& path, Descriptor& file) {
   int flags = O_CLOEXEC | O_NONBLOCK;  // A pipe under that name must not hold us.
+  const AtPath at = At(path.text);
   DWORD attributes = 0;
   if (path.exists()) {
     attributes = AttributesOf(path.text);
     if (const DWORD error = CheckExisting(request, attributes)) return error;
     // A folder is opened for reading alone, so the host's rights to write into it are asked here.
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && request.writes() &&
-        faccessat(AT_FDCWD, path.text.c_str(), W_OK, AT_EACCESS) != 0) {
+        faccessat(at.folder, at.name, W_OK, AT_EACCESS) != 0) {
       return ErrorFromErrno();
     }
   } else {
@@ -150,7 +155,7 @@ DWORD OpenDescriptor(const OpenRequest& request, const HostPath& path, Descripto
   // A temporary file holds copies of the user's data in a folder that others share: it is the
   // user's own, as the user's temporary folder keeps it on Windows.
   const mode_t mode = (request.flags & FILE_ATTRIBUTE_TEMPORARY) ? S_IRUSR | S_IWUSR : DEFFILEMODE;
-  file = Descriptor(open(path.text.c_str(), flags, mode));
+  file = Descriptor(openat(at.folder, at.name, flags, mode));
   if (file) return ERROR_SUCCESS;
   return errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno();
 }
