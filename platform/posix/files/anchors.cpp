@@ -114,12 +114,16 @@ int AnchorPathsBelow(HANDLE, const String& path, const FolderIdentity& identity)
 
 void ReleasePathsBelow(int anchor) { posix::Immortal<posix::Anchors>().Remove(anchor); }
 
+// A run asks this before each of its actions: a path that leads somewhere as it is written is not
+// resolved name by name first.
 std::optional<FolderIdentity> FolderIdentityByName(const String& path) {
-  const posix::HostPath found = posix::ResolveByName(path);
   struct stat status;
-  if (!found.exists() || stat(found.text.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-    return std::nullopt;
+  if (const std::string written = posix::PlainSpelling(path);
+      written.empty() || stat(written.c_str(), &status) != 0) {
+    const posix::HostPath found = posix::ResolveByName(path);
+    if (!found.exists() || stat(found.text.c_str(), &status) != 0) return std::nullopt;
   }
+  if (!S_ISDIR(status.st_mode)) return std::nullopt;
   return FolderIdentity(static_cast<DWORD>(status.st_dev), status.st_ino);
 }
 

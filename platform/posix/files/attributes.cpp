@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -118,9 +119,13 @@ DWORD DescribeIn(int folder, const char* name, const std::string& host_path,
   return ERROR_SUCCESS;
 }
 
-DWORD DescribeOpen(int file, WIN32_FILE_ATTRIBUTE_DATA& data) {
+DWORD DescribeOpen(int file, WIN32_FILE_ATTRIBUTE_DATA& data, FileIndex* index) {
   struct statx status = {};
   if (!Examine(file, "", AT_EMPTY_PATH, status)) return ErrorFromErrno();
+  if (index) {
+    *index = {makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino,
+              status.stx_nlink};
+  }
   BYTE stored = 0;
   if (MayCarryExtended(status.stx_mode)) fgetxattr(file, kExtendedName, &stored, sizeof stored);
   Fill(status, ExtendedPart(stored, status.stx_mode), /*is_link=*/false, data);

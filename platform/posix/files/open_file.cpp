@@ -99,7 +99,9 @@ class File final : public Object {
   }
 
   // Through the descriptor, as the file may have been moved.
-  DWORD Examine(WIN32_FILE_ATTRIBUTE_DATA& data) const { return DescribeOpen(number(), data); }
+  DWORD Examine(WIN32_FILE_ATTRIBUTE_DATA& data, FileIndex* index = nullptr) const {
+    return DescribeOpen(number(), data, index);
+  }
 
  private:
   // Takes the space for `bytes` more at the position from a test's disk; answers what it lacked.
@@ -269,20 +271,19 @@ BOOL GetFileTime(HANDLE file, FILETIME* created, FILETIME* accessed, FILETIME* w
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
   return WithFile(file, [&](File& source) {
     if (const DWORD error = source.Permit(Call::kExamineFile)) return error;
-    struct stat status;
+    FileIndex index;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (fstat(source.number(), &status) != 0) return ErrorFromErrno();
-    if (const DWORD error = source.Examine(data)) return error;
+    if (const DWORD error = source.Examine(data, &index)) return error;
     *information = {.dwFileAttributes = data.dwFileAttributes,
                     .ftCreationTime = data.ftCreationTime,
                     .ftLastAccessTime = data.ftLastAccessTime,
                     .ftLastWriteTime = data.ftLastWriteTime,
-                    .dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev),
+                    .dwVolumeSerialNumber = static_cast<DWORD>(index.volume),
                     .nFileSizeHigh = data.nFileSizeHigh,
                     .nFileSizeLow = data.nFileSizeLow,
-                    .nNumberOfLinks = static_cast<DWORD>(status.st_nlink),
-                    .nFileIndexHigh = static_cast<DWORD>(uint64_t{status.st_ino} >> 32),
-                    .nFileIndexLow = static_cast<DWORD>(status.st_ino)};
+                    .nNumberOfLinks = index.links,
+                    .nFileIndexHigh = static_cast<DWORD>(index.index >> 32),
+                    .nFileIndexLow = static_cast<DWORD>(index.index)};
     return static_cast<DWORD>(ERROR_SUCCESS);
   });
 }
