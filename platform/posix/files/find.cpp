@@ -52,7 +52,8 @@ bool IsAscii(std::string_view name) {
 // An ASCII name, the most common kind by far, needs no conversion.
 void Widen(std::string_view name, String& wide) {
   if (IsAscii(name)) {
-    wide.assign(name.begin(), name.end());
+    wide.resize(name.size());  // Assigning the bytes would make a text of them first.
+    std::copy(name.begin(), name.end(), wide.begin());
   } else {
     wide = FromUtf8(name);
   }
