@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <type_traits>
 
 #include "platform/win32.h"
 
@@ -21,19 +22,35 @@ String ToDigits(uint64_t value, unsigned base, size_t width) {
   return digits.append(first, count);
 }
 
+// Paths and names are nearly all ASCII, which is the same units in either form.
+template <class To, class From>
+bool CopyIfAscii(From text, To& copy) {
+  if (!std::all_of(text.begin(), text.end(), [](auto unit) {
+        return static_cast<std::make_unsigned_t<decltype(unit)>>(unit) < 0x80;
+      })) {
+    return false;
+  }
+  copy.resize(text.size());
+  std::transform(text.begin(), text.end(), copy.begin(),
+                 [](auto unit) { return static_cast<typename To::value_type>(unit); });
+  return true;
+}
+
 }  // namespace
 
 std::string ToUtf8(StringView text) {
-  if (text.empty()) return {};
-  std::string bytes(text.size() * 3, '\0');
+  std::string bytes;
+  if (CopyIfAscii(text, bytes)) return bytes;
+  bytes.assign(text.size() * 3, '\0');
   bytes.resize(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                    bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr));
   return bytes;
 }
 
 String FromUtf8(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  String text(bytes.size(), 0);
+  String text;
+  if (CopyIfAscii(bytes, text)) return text;
+  text.assign(bytes.size(), 0);
   text.resize(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
                                   text.data(), static_cast<int>(text.size())));
   return text;

@@ -219,6 +219,23 @@ XmlNode CopyAlone(const backend::Handle& document, const XmlNode& node) {
   return copy;
 }
 
+// Appends the text unit for unit as bytes where `takes` takes each of its units, in one pass, and
+// answers whether it did; otherwise the markup is left as it was.
+template <class Takes>
+bool AppendUnits(std::string& markup, StringView text, Takes takes) {
+  const size_t end = markup.size();
+  markup.resize(end + text.size());
+  char* next = markup.data() + end;
+  for (const WCHAR unit : text) {
+    if (!takes(unit)) {
+      markup.resize(end);
+      return false;
+    }
+    *next++ = static_cast<char>(unit);
+  }
+  return true;
+}
+
 }  // namespace
 
 // The streamed form of Writer: the same markup, without a tree, encoded as it goes.
@@ -230,12 +247,7 @@ XmlWriter::XmlWriter(StringView declaration) {
 
 // Each piece is whole, so that no pair of surrogates is split between two.
 void XmlWriter::Append(StringView text) {
-  if (std::all_of(text.begin(), text.end(), [](WCHAR unit) { return unit < 0x80; })) {
-    const size_t end = markup_.size();
-    markup_.resize(end + text.size());
-    std::transform(text.begin(), text.end(), markup_.begin() + static_cast<ptrdiff_t>(end),
-                   [](WCHAR unit) { return static_cast<char>(unit); });
-  } else {
+  if (!AppendUnits(markup_, text, [](WCHAR unit) { return unit < 0x80; })) {
     markup_ += ToUtf8(text);
   }
 }
@@ -257,9 +269,7 @@ void XmlWriter::AddAttribute(StringView name, StringView value) {
   Append(name);
   markup_ += "=\"";
   const StringView text = UpToZero(value);
-  if (std::all_of(text.begin(), text.end(), syntax::IsPlain)) {
-    Append(text);
-  } else {
+  if (!AppendUnits(markup_, text, syntax::IsPlain)) {
     escaped_.clear();
     syntax::AppendEscaped(text, syntax::Context::kAttribute, escaped_);
     Append(escaped_);

@@ -118,10 +118,6 @@ bool IsWritable(StringView text) {
   return true;
 }
 
-bool IsPlain(WCHAR unit) {
-  return unit >= ' ' && unit < 0x7F && unit != '&' && unit != '<' && unit != '>' && unit != '"';
-}
-
 void AppendEscaped(StringView text, Context context, String& markup) {
   for (size_t at = 0; at < text.size(); ++at) {
     size_t plain = at;

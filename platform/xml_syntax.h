@@ -18,7 +18,9 @@ bool IsWritable(StringView text);
 enum class Context { kText, kAttribute };
 
 // Printable ASCII that stands for itself in any context.
-bool IsPlain(WCHAR unit);
+constexpr bool IsPlain(WCHAR unit) {
+  return unit >= ' ' && unit < 0x7F && unit != '&' && unit != '<' && unit != '>' && unit != '"';
+}
 
 // A character that XML cannot hold at all is written as the text "&#xHHHH;", which keeps the
 // document readable and which the library's second decoding turns back.

@@ -1,6 +1,7 @@
 #include "platform/posix/host.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "platform/posix/errors.h"
+#include "platform/posix/files/anchors.h"
 
 namespace qvapi::posix {
 namespace {
@@ -45,8 +47,14 @@ DWORD WriteFully(int file, const void* buffer, size_t size, size_t& done) {
 }
 
 std::optional<std::vector<std::string>> ListFolder(const std::string& folder) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(folder.c_str()), &closedir);
-  if (!stream) return std::nullopt;
+  const AtPath at = At(folder);
+  const int descriptor = openat(at.folder, at.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(
+      descriptor >= 0 ? fdopendir(descriptor) : nullptr, &closedir);
+  if (!stream) {
+    if (descriptor >= 0) close(descriptor);
+    return std::nullopt;
+  }
   std::vector<std::string> names;
   while (true) {
     errno = 0;
@@ -60,7 +68,8 @@ std::optional<std::vector<std::string>> ListFolder(const std::string& folder) {
 
 bool IsFolder(const std::string& path) {
   struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  const AtPath at = At(path);
+  return fstatat(at.folder, at.name, &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
 DWORD MakeFolders(const std::string& path) {
@@ -68,7 +77,8 @@ DWORD MakeFolders(const std::string& path) {
   if (const size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0) {
     if (const DWORD error = MakeFolders(path.substr(0, slash))) return error;
   }
-  const DWORD error = ErrorOf(mkdir(path.c_str(), S_IRWXU));
+  const AtPath at = At(path);
+  const DWORD error = ErrorOf(mkdirat(at.folder, at.name, S_IRWXU));
   return IsFolder(path) ? ERROR_SUCCESS : error;  // Another process may have been quicker.
 }
 

@@ -277,12 +277,19 @@ void CComputerSyncItem::RefuseUnlistedFoldersOnTheWay(StringView folder) const {
   const size_t root_length = WithoutTrailingSeparators(root()).size();
   for (folder = WithoutTrailingSeparators(folder); folder.size() > root_length;
        folder = WithoutTrailingSeparators(SplitPcPath(folder).folder)) {
-    WIN32_FIND_DATAW found;
-    const HANDLE find = FindFirstFileW(String(folder).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) continue;
-    FindClose(find);
+    const String path(folder);
+    // Every copy asks: the attributes tell a plain folder, and only a reparse point is found for
+    // its tag.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
     // A hidden or system folder is in no listing either: what went there would be logged, the
     // next scan would not see it, and the run after would delete the other side's originals.
+    if (IsConcealed(attributes)) ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(path.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    FindClose(find);
     if (IsLink(found) || IsConcealed(found.dwFileAttributes)) {
       ThrowError(QV_ERR_FOLDER_CREATE_FAILED);
     }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/held_folder.h"
@@ -16,7 +17,11 @@ namespace {
 
 // The kernel resolves a name below a descriptor's entry in /proc as it would below the descriptor
 // itself, as openat does, so every call of the layer can take such a path as it is.
-std::string WayIn(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor) + "/."; }
+constexpr std::string_view kWaysIn = "/proc/self/fd/";
+
+std::string WayIn(int descriptor) {
+  return std::string(kWaysIn) + std::to_string(descriptor) + "/.";
+}
 
 class Anchors {
  public:
@@ -60,6 +65,20 @@ class Anchors {
     return path;
   }
 
+  // The name below the way in keeps its leading ".", which is the folder itself.
+  AtPath At(const std::string& path) {
+    if (count_ != 0) {
+      const std::lock_guard lock(mutex_);
+      for (const Anchor& anchor : anchors_) {
+        const size_t length = anchor.way_in.size();
+        if (path.starts_with(anchor.way_in) && (path.size() == length || path[length] == '/')) {
+          return {anchor.folder.get(), path.c_str() + length - 1};
+        }
+      }
+    }
+    return {AT_FDCWD, path.c_str()};
+  }
+
  private:
   struct Anchor {
     int number;
@@ -80,6 +99,11 @@ std::string ThroughAnchor(std::string host_path) {
   return Immortal<Anchors>().Through(std::move(host_path));
 }
 
+AtPath At(const std::string& host_path) {
+  if (!host_path.starts_with(kWaysIn)) return {AT_FDCWD, host_path.c_str()};
+  return Immortal<Anchors>().At(host_path);
+}
+
 }  // namespace qvapi::posix
 
 namespace qvapi::system_part {
@@ -90,12 +114,16 @@ int AnchorPathsBelow(HANDLE, const String& path, const FolderIdentity& identity)
 
 void ReleasePathsBelow(int anchor) { posix::Immortal<posix::Anchors>().Remove(anchor); }
 
+// A run asks this before each of its actions: a path that leads somewhere as it is written is not
+// resolved name by name first.
 std::optional<FolderIdentity> FolderIdentityByName(const String& path) {
-  const posix::HostPath found = posix::ResolveByName(path);
   struct stat status;
-  if (!found.exists() || stat(found.text.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-    return std::nullopt;
+  if (const std::string written = posix::PlainSpelling(path);
+      written.empty() || stat(written.c_str(), &status) != 0) {
+    const posix::HostPath found = posix::ResolveByName(path);
+    if (!found.exists() || stat(found.text.c_str(), &status) != 0) return std::nullopt;
   }
+  if (!S_ISDIR(status.st_mode)) return std::nullopt;
   return FolderIdentity(static_cast<DWORD>(status.st_dev), status.st_ino);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/posix/errors.h"
 #include "platform/posix/file_time.h"
+#include "platform/posix/files/anchors.h"
 #include "platform/posix/files/path.h"
 #include "platform/posix/injection.h"
 
@@ -40,7 +42,7 @@ BYTE ReadExtended(const std::string& path, mode_t mode) {
 }
 
 // Newer hosts read an extended attribute relative to an open folder; older ones walk the path.
-BYTE ReadExtendedIn(int folder, const std::string& name, const std::string& path, mode_t mode) {
+BYTE ReadExtendedIn(int folder, const char* name, const std::string& path, mode_t mode) {
   constexpr long kGetXattrAt = 464;
   static std::atomic<bool> has_call = true;
   struct {
@@ -51,9 +53,9 @@ BYTE ReadExtendedIn(int folder, const std::string& name, const std::string& path
   BYTE stored = 0;
   arguments.value = reinterpret_cast<uintptr_t>(&stored);
   arguments.size = sizeof stored;
-  if (has_call && (syscall(kGetXattrAt, folder, name.c_str(), 0, kExtendedName, &arguments,
-                           sizeof arguments) >= 0 ||
-                   errno != ENOSYS)) {
+  if (has_call &&
+      (syscall(kGetXattrAt, folder, name, 0, kExtendedName, &arguments, sizeof arguments) >= 0 ||
+       errno != ENOSYS)) {
     return ExtendedPart(stored, mode);
   }
   has_call = false;
@@ -67,14 +69,15 @@ DWORD ChangeMode(const std::string& path, mode_t& mode, mode_t wanted) {
 
 FILETIME FromStamp(statx_timestamp stamp) { return FromHostTime({stamp.tv_sec, stamp.tv_nsec}); }
 
-bool Examine(int folder, const std::string& path, int flags, struct statx& status) {
-  return statx(folder, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &status) == 0;
+bool Examine(int folder, const char* name, int flags, struct statx& status) {
+  return statx(folder, name, flags, STATX_BASIC_STATS | STATX_BTIME, &status) == 0;
 }
 
 }  // namespace
 
 DWORD Describe(const std::string& host_path, WIN32_FILE_ATTRIBUTE_DATA& data) {
-  return DescribeIn(AT_FDCWD, host_path, host_path, data);
+  const AtPath at = At(host_path);
+  return DescribeIn(at.folder, at.name, host_path, data);
 }
 
 namespace {
@@ -100,7 +103,7 @@ void Fill(const struct statx& status, DWORD attributes, bool is_link,
 
 }  // namespace
 
-DWORD DescribeIn(int folder, const std::string& name, const std::string& host_path,
+DWORD DescribeIn(int folder, const char* name, const std::string& host_path,
                  WIN32_FILE_ATTRIBUTE_DATA& data) {
   struct statx status = {};
   if (!Examine(folder, name, AT_SYMLINK_NOFOLLOW, status)) return ErrorFromErrno();
@@ -116,9 +119,13 @@ DWORD DescribeIn(int folder, const std::string& name, const std::string& host_pa
   return ERROR_SUCCESS;
 }
 
-DWORD DescribeOpen(int file, WIN32_FILE_ATTRIBUTE_DATA& data) {
+DWORD DescribeOpen(int file, WIN32_FILE_ATTRIBUTE_DATA& data, FileIndex* index) {
   struct statx status = {};
   if (!Examine(file, "", AT_EMPTY_PATH, status)) return ErrorFromErrno();
+  if (index) {
+    *index = {makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino,
+              status.stx_nlink};
+  }
   BYTE stored = 0;
   if (MayCarryExtended(status.stx_mode)) fgetxattr(file, kExtendedName, &stored, sizeof stored);
   Fill(status, ExtendedPart(stored, status.stx_mode), /*is_link=*/false, data);
@@ -133,7 +140,8 @@ DWORD AttributesOf(const std::string& host_path) {
 
 DWORD StoreAttributes(const std::string& host_path, DWORD attributes) {
   struct stat status;
-  if (stat(host_path.c_str(), &status) != 0) return ErrorFromErrno();
+  const AtPath at = At(host_path);
+  if (fstatat(at.folder, at.name, &status, 0) != 0) return ErrorFromErrno();
   const mode_t old_mode = status.st_mode;
   mode_t mode = old_mode;
 

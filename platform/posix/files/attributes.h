@@ -2,6 +2,7 @@
 // system, a read-only folder) is an extended attribute, and is lost where those are not kept.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win32.h"
@@ -11,11 +12,18 @@ namespace qvapi::posix {
 DWORD Describe(const std::string& host_path, WIN32_FILE_ATTRIBUTE_DATA& data);
 
 // The same for the entry `name` of an open folder, whose path is `host_path`. Shorter walks.
-DWORD DescribeIn(int folder, const std::string& name, const std::string& host_path,
+DWORD DescribeIn(int folder, const char* name, const std::string& host_path,
                  WIN32_FILE_ATTRIBUTE_DATA& data);
 
-// The same for an open file, wherever it has been moved.
-DWORD DescribeOpen(int file, WIN32_FILE_ATTRIBUTE_DATA& data);
+// Where an open file is kept, as the host numbers it.
+struct FileIndex {
+  uint64_t volume;
+  uint64_t index;
+  uint32_t links;
+};
+
+// The same for an open file, wherever it has been moved; with its index where one is asked.
+DWORD DescribeOpen(int file, WIN32_FILE_ATTRIBUTE_DATA& data, FileIndex* index = nullptr);
 
 // Zero when the path cannot be examined.
 DWORD AttributesOf(const std::string& host_path);

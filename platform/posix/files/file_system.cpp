@@ -10,6 +10,7 @@
 
 #include "platform/owners.h"
 #include "platform/posix/errors.h"
+#include "platform/posix/files/anchors.h"
 #include "platform/posix/files/attributes.h"
 #include "platform/posix/files/path.h"
 #include "platform/posix/files/sharing.h"
@@ -20,6 +21,11 @@ namespace qvapi::posix {
 namespace {
 
 constexpr DWORD kCopyBlockSize = 128 * 1024;
+
+int Unlink(const std::string& path) {
+  const AtPath at = At(path);
+  return unlinkat(at.folder, at.name, 0);
+}
 
 // Why the file cannot be deleted or replaced, if there is a reason.
 DWORD CheckRemovable(const std::string& path) {
@@ -52,16 +58,19 @@ DWORD Copy(const WCHAR* source, const WCHAR* target, DWORD disposition) {
                                     copied.dwFileAttributes, nullptr));
   if (!to) return GetLastError();
   const DWORD error = CopyContents(from.get(), to.get());
-  if (error) unlink(Resolve(target).text.c_str());
+  if (error) Unlink(Resolve(target).text);
   return error;
 }
 
 DWORD Rename(const std::string& from, const std::string& to, bool replace) {
+  const AtPath source = At(from);
+  const AtPath target = At(to);
   if (!replace) {
-    const int status = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    const int status =
+        renameat2(source.folder, source.name, target.folder, target.name, RENAME_NOREPLACE);
     if (status == 0 || errno != EINVAL) return ErrorOf(status);  // Not every file system can.
   }
-  return ErrorOf(rename(from.c_str(), to.c_str()));
+  return ErrorOf(renameat(source.folder, source.name, target.folder, target.name));
 }
 
 // A move onto itself changes the case of the name.
@@ -73,7 +82,10 @@ DWORD Respell(const std::string& path, StringView target) {
 
 bool IsSameEntry(const std::string& a, const std::string& b) {
   struct stat first, second;
-  return lstat(a.c_str(), &first) == 0 && lstat(b.c_str(), &second) == 0 &&
+  const AtPath at_a = At(a);
+  const AtPath at_b = At(b);
+  return fstatat(at_a.folder, at_a.name, &first, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstatat(at_b.folder, at_b.name, &second, AT_SYMLINK_NOFOLLOW) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino &&
          a.substr(a.rfind('/') + 1) == b.substr(b.rfind('/') + 1);
 }
@@ -93,7 +105,7 @@ DWORD Move(const WCHAR* source, const WCHAR* target, DWORD flags) {
   if (error != ERROR_NOT_SAME_DEVICE || !(flags & MOVEFILE_COPY_ALLOWED)) return error;
 
   const DWORD copy_error = Copy(source, target, replace ? CREATE_ALWAYS : CREATE_NEW);
-  return copy_error ? copy_error : ErrorOf(unlink(from.text.c_str()));
+  return copy_error ? copy_error : ErrorOf(Unlink(from.text));
 }
 
 String TempFilePath(StringView folder, StringView prefix, WORD number) {
@@ -126,7 +138,7 @@ using namespace qvapi::posix;
 BOOL DeleteFileW(const WCHAR* path) {
   const HostPath file = ResolveFor(Call::kDeleteFile, ViewOf(path));
   const DWORD error = file.exists() ? CheckRemovable(file.text) : file.error;
-  return Report(error ? error : ErrorOf(unlink(file.text.c_str())));
+  return Report(error ? error : ErrorOf(Unlink(file.text)));
 }
 
 BOOL CopyFileW(const WCHAR* source, const WCHAR* target, BOOL fail_if_exists) {
@@ -145,7 +157,9 @@ BOOL MoveFileExW(const WCHAR* source, const WCHAR* target, DWORD flags) {
 
 BOOL CreateDirectoryW(const WCHAR* path, SECURITY_ATTRIBUTES*) {
   const HostPath folder = ResolveFor(Call::kCreateFolder, ViewOf(path));
-  return Report(folder.usable() ? ErrorOf(mkdir(folder.text.c_str(), ACCESSPERMS)) : folder.error);
+  if (!folder.usable()) return Fail(folder.error);
+  const AtPath at = At(folder.text);
+  return Report(ErrorOf(mkdirat(at.folder, at.name, ACCESSPERMS)));
 }
 
 BOOL RemoveDirectoryW(const WCHAR* path) {

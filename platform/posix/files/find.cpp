@@ -52,7 +52,8 @@ bool IsAscii(std::string_view name) {
 // An ASCII name, the most common kind by far, needs no conversion.
 void Widen(std::string_view name, String& wide) {
   if (IsAscii(name)) {
-    wide.assign(name.begin(), name.end());
+    wide.resize(name.size());  // Assigning the bytes would make a text of them first.
+    std::copy(name.begin(), name.end(), wide.begin());
   } else {
     wide = FromUtf8(name);
   }
@@ -84,8 +85,9 @@ class Find final : public Object {
       const Entry& entry = entries_[next_++];
       name_.assign(NameOf(entry));
       path_.assign(folder_).append(name_);
-      const DWORD error = folder_handle_ >= 0 ? DescribeIn(folder_handle_, name_, path_, found)
-                                              : Describe(path_, found);
+      const DWORD error = folder_handle_ >= 0
+                              ? DescribeIn(folder_handle_, name_.c_str(), path_, found)
+                              : Describe(path_, found);
       if (error == ERROR_FILE_NOT_FOUND) continue;  // Removed since.
       if (const auto lagging = LaggingWriteTime(path_)) found.ftLastWriteTime = *lagging;
       found.dwReserved0 =

@@ -1,5 +1,6 @@
 #include "platform/posix/files/name_index.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/posix/files/anchors.h"
 #include "platform/posix/host.h"
 
 namespace qvapi::posix {
@@ -46,7 +48,8 @@ class NameIndex {
  public:
   std::optional<std::string> Find(const std::string& folder, const std::string& name) {
     struct stat status;
-    if (stat(folder.c_str(), &status) != 0) return std::nullopt;
+    const AtPath at = At(folder);
+    if (fstatat(at.folder, at.name, &status, 0) != 0) return std::nullopt;
     const FolderId id(status.st_dev, status.st_ino);
 
     const std::lock_guard lock(mutex_);

@@ -9,6 +9,7 @@
 
 #include "platform/posix/errors.h"
 #include "platform/posix/file_time.h"
+#include "platform/posix/files/anchors.h"
 #include "platform/posix/files/attributes.h"
 #include "platform/posix/files/path.h"
 #include "platform/posix/files/sharing.h"
@@ -51,7 +52,10 @@ class File final : public Object {
         descriptor_(std::move(descriptor)) {}
 
   ~File() override {
-    if (request_.deletes()) unlink(host_path_.c_str());
+    if (request_.deletes()) {
+      const AtPath at = At(host_path_);
+      unlinkat(at.folder, at.name, 0);
+    }
     ReleaseSharing(number());  // A child process may have a copy of the descriptor.
   }
 
@@ -95,7 +99,9 @@ class File final : public Object {
   }
 
   // Through the descriptor, as the file may have been moved.
-  DWORD Examine(WIN32_FILE_ATTRIBUTE_DATA& data) const { return DescribeOpen(number(), data); }
+  DWORD Examine(WIN32_FILE_ATTRIBUTE_DATA& data, FileIndex* index = nullptr) const {
+    return DescribeOpen(number(), data, index);
+  }
 
  private:
   // Takes the space for `bytes` more at the position from a test's disk; answers what it lacked.
@@ -133,13 +139,14 @@ DWORD CheckExisting(const OpenRequest& request, DWORD attributes) {
 
 DWORD OpenDescriptor(const OpenRequest& request, const HostPath& path, Descriptor& file) {
   int flags = O_CLOEXEC | O_NONBLOCK;  // A pipe under that name must not hold us.
+  const AtPath at = At(path.text);
   DWORD attributes = 0;
   if (path.exists()) {
     attributes = AttributesOf(path.text);
     if (const DWORD error = CheckExisting(request, attributes)) return error;
     // A folder is opened for reading alone, so the host's rights to write into it are asked here.
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && request.writes() &&
-        faccessat(AT_FDCWD, path.text.c_str(), W_OK, AT_EACCESS) != 0) {
+        faccessat(at.folder, at.name, W_OK, AT_EACCESS) != 0) {
       return ErrorFromErrno();
     }
   } else {
@@ -150,7 +157,7 @@ DWORD OpenDescriptor(const OpenRequest& request, const HostPath& path, Descripto
   // A temporary file holds copies of the user's data in a folder that others share: it is the
   // user's own, as the user's temporary folder keeps it on Windows.
   const mode_t mode = (request.flags & FILE_ATTRIBUTE_TEMPORARY) ? S_IRUSR | S_IWUSR : DEFFILEMODE;
-  file = Descriptor(open(path.text.c_str(), flags, mode));
+  file = Descriptor(openat(at.folder, at.name, flags, mode));
   if (file) return ERROR_SUCCESS;
   return errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno();
 }
@@ -264,20 +271,19 @@ BOOL GetFileTime(HANDLE file, FILETIME* created, FILETIME* accessed, FILETIME* w
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
   return WithFile(file, [&](File& source) {
     if (const DWORD error = source.Permit(Call::kExamineFile)) return error;
-    struct stat status;
+    FileIndex index;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (fstat(source.number(), &status) != 0) return ErrorFromErrno();
-    if (const DWORD error = source.Examine(data)) return error;
+    if (const DWORD error = source.Examine(data, &index)) return error;
     *information = {.dwFileAttributes = data.dwFileAttributes,
                     .ftCreationTime = data.ftCreationTime,
                     .ftLastAccessTime = data.ftLastAccessTime,
                     .ftLastWriteTime = data.ftLastWriteTime,
-                    .dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev),
+                    .dwVolumeSerialNumber = static_cast<DWORD>(index.volume),
                     .nFileSizeHigh = data.nFileSizeHigh,
                     .nFileSizeLow = data.nFileSizeLow,
-                    .nNumberOfLinks = static_cast<DWORD>(status.st_nlink),
-                    .nFileIndexHigh = static_cast<DWORD>(uint64_t{status.st_ino} >> 32),
-                    .nFileIndexLow = static_cast<DWORD>(status.st_ino)};
+                    .nNumberOfLinks = index.links,
+                    .nFileIndexHigh = static_cast<DWORD>(index.index >> 32),
+                    .nFileIndexLow = static_cast<DWORD>(index.index)};
     return static_cast<DWORD>(ERROR_SUCCESS);
   });
 }

@@ -1,5 +1,6 @@
 #include "platform/posix/files/path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -23,7 +24,8 @@ bool IsValidOnWindows(std::string_view name) {
 
 HostPath Look(std::string path) {
   struct stat status;
-  const DWORD error = ErrorOf(lstat(path.c_str(), &status));
+  const AtPath at = At(path);
+  const DWORD error = ErrorOf(fstatat(at.folder, at.name, &status, AT_SYMLINK_NOFOLLOW));
   return {std::move(path), error};
 }
 

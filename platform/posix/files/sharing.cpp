@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "platform/posix/files/anchors.h"
 #include "platform/posix/host.h"
 
 namespace qvapi::posix {
@@ -77,7 +78,8 @@ bool ClaimSharing(int file, DWORD uses, DWORD shares) {
 void ReleaseSharing(int file) { Lock(file, F_OFD_SETLK, F_UNLCK, 0, kToTheEnd); }
 
 bool MayDelete(const std::string& host_path) {
-  const Descriptor file(open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const AtPath at = At(host_path);
+  const Descriptor file(openat(at.folder, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   return !file || ClaimSharing(file.get(), FILE_SHARE_DELETE, kShareAll);
 }
 
