@@ -28,8 +28,9 @@ run_tests = ctest --test-dir build/$(1) -j$(JOBS) --output-on-failure --no-tests
 # The sweep's rows over every content at once fail each of thousands of phone calls in turn, and
 # take many minutes each: `make sweep` runs them, apart from the everyday suite, each row in a
 # program of its own, SWEEP_JOBS at a time. A row's program takes up to a GB or two under ASan.
-LONG_SWEEP_ROWS := everycontent|clearingrestoreontoitsitems
-SWEEP_FILTER := *everycontent*:*clearingrestoreontoitsitems*
+# tests/system/long_rows.txt names them once, as a test filter.
+SWEEP_FILTER := $(shell cat tests/system/long_rows.txt)
+LONG_SWEEP_ROWS := $(subst :,|,$(subst *,,$(SWEEP_FILTER)))
 SWEEP_JOBS ?= 2
 
 .PHONY: demo readme test sweep release windows tsan fuzz bench format check-format lint check \
