@@ -12,8 +12,11 @@
  * - It is called with the standard calling convention (QVCALL): an object's operations take the
  *   object first and remove their own arguments, as a COM interface's do.
  * - A machine fault in it, or a structured exception that it raises (as a C++ exception of
- *   Microsoft's runtime is), counts as its failure: the call-out's frames are gone without their
- *   clean-up, and the library answers as that call-out's failure is answered.
+ *   Microsoft's runtime is), counts as its failure, and the library answers as that call-out's
+ *   failure is answered. The call-out's frames are first unwound as an __except unwinds them: a
+ *   frame that registered an unwind handler with the system, as Microsoft's compiler does for
+ *   destructors and __finally blocks, runs it; a frame of code that registers none, as MinGW's,
+ *   is left without its clean-up.
  * - It must not let out a C++ exception of MinGW's runtime unless the caller shares the library's
  *   (the shared libgcc_s_dw2-1.dll and libstdc++-6.dll). The library carries a runtime of its own,
  *   so the unwinder of a caller that linked that runtime statically cannot see the library's

@@ -5,6 +5,7 @@
 #include "simulator/core/samples.h"
 #include "tests/backup/backup_fixture.h"
 #include "tests/support/signal.h"
+#include "tests/support/structured_exceptions.h"
 
 namespace qvtest {
 namespace {
@@ -306,6 +307,24 @@ TEST_F(SessionTest, AReceiverMayCloseItsSession) {
   qvsim::On("VEXUGetMemoryTypes").Run([](const qvsim::Call&) { closed.Await(); });
   EXPECT_EQ(BackUp(), QV_ERR_CANCELLED);
   EXPECT_FALSE(PcFile(kFile));
+}
+
+// A receiver's answer is not used, so what one raises is dropped: those after it hear all the same,
+// and the backup goes on.
+TEST_F(SessionTest, StructuredExceptionInAReceiverIsDropped) {
+  OpenNewPhone();
+  PutPhoneFile(R"(E:\a.jpg)", "hello");
+  const auto receiver = Raise<DEHANDLE, DWORD, DWORD, DWORD, DWORD, WCHAR*>;
+  for (const auto& [name, raise] : StructuredExceptions()) {
+    SCOPED_TRACE(name);
+    raising = &raise;
+    ASSERT_EQ(DERegisterNotifyCallback(session_, DE_REGISTER, receiver), QV_OK);
+    EXPECT_EQ(BackUp(), QV_OK);
+    EXPECT_TRUE(log_.AwaitClass(DE_NOTIFY_END));
+    ASSERT_EQ(DERegisterNotifyCallback(session_, DE_UNREGISTER, receiver), QV_OK);
+    EXPECT_EQ(CheckFile(), QV_OK);
+    EXPECT_EQ(Restore(), QV_OK);
+  }
 }
 
 TEST_F(SessionTest, DescribesAndChecksAStoredFile) {

@@ -4,11 +4,15 @@
 #include <qvapi/backup.h>
 #include <qvapi/content.h>
 #include <qvapi/file_export.h>
+#include <qvapi/folder_sync.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
+#include <mutex>
+#include <set>
 
 #include "platform/owners.h"
 #include "simulator/core/phone/installation.h"
@@ -22,12 +26,46 @@
 namespace qvtest {
 namespace {
 
-// A C host's object whose one operation takes two words and then `Rest`, and notes the two words.
-// It notes too whether it was ever called on another object than itself.
-template <class... Rest>
+using Words = std::pair<DWORD, DWORD>;
+
+// The C hosts' objects that live, of every kind. A call on another address is the library's fault.
+std::mutex live_mutex;
+std::set<const void*> live_objects;
+
+bool IsLive(const void* object) {
+  const std::lock_guard lock(live_mutex);
+  return live_objects.contains(object);
+}
+
+// A word of an operation's arguments: a record is known by its first word, its size.
+DWORD WordOf(DWORD word) { return word; }
+template <class Record>
+DWORD WordOf(const Record* record) {
+  return record->size;
+}
+
+// The first one or two of an operation's arguments, as words.
+template <class First, class Second = DWORD, class... Rest>
+Words WordsOf(First first, Second second = 0, Rest...) {
+  return {WordOf(first), WordOf(second)};
+}
+
+// A C host's object whose operations, two alike for the interfaces that have two, take `Arguments`,
+// note their first one or two words and answer `answer`. It notes too whether one of its kind was
+// ever called on another object than a live one.
+template <class... Arguments>
 class CHostObject {
  public:
-  using Heard = std::vector<std::pair<DWORD, DWORD>>;
+  using Heard = std::vector<Words>;
+
+  explicit CHostObject(DWORD answer = 0) : answer_(answer) {
+    const std::lock_guard lock(live_mutex);
+    live_objects.insert(this);
+  }
+  ~CHostObject() {
+    const std::lock_guard lock(live_mutex);
+    live_objects.erase(this);
+  }
 
   template <class Interface>
   Interface* As() {
@@ -45,35 +83,28 @@ class CHostObject {
   bool called_on_others() const { return called_on_others_; }
 
  private:
-  using Operation = DWORD(QVCALL*)(CHostObject*, DWORD, DWORD, Rest...);
+  using Operation = DWORD(QVCALL*)(CHostObject*, Arguments...);
 
-  static DWORD QVCALL Hear(CHostObject* self, DWORD first, DWORD second, Rest...) {
-    if (self != live_) {
+  static DWORD QVCALL Hear(CHostObject* self, Arguments... arguments) {
+    if (!IsLive(self)) {
       called_on_others_ = true;
       return 0;
     }
     const std::lock_guard lock(self->mutex_);
-    self->heard_.emplace_back(first, second);
+    self->heard_.push_back(WordsOf(arguments...));
     self->heard_changed_.notify_all();
-    return 0;
+    return self->answer_;
   }
 
-  static constexpr Operation kTable[] = {&Hear};
-  static inline CHostObject* live_ = nullptr;
+  static constexpr Operation kTable[] = {&Hear, &Hear};
   static inline std::atomic<bool> called_on_others_ = false;
 
- public:
-  CHostObject() { live_ = this; }
-  ~CHostObject() { live_ = nullptr; }
-
- private:
   const Operation* table_ = kTable;  // First, where a caller finds the table of an interface.
+  const DWORD answer_;
   std::mutex mutex_;
   std::condition_variable heard_changed_;
   Heard heard_;
 };
-
-using Words = std::pair<DWORD, DWORD>;
 
 // Whether a first word of `heard`, with `mask` applied, is `first`.
 bool Has(const std::vector<Words>& heard, DWORD first, DWORD mask = ~DWORD{0}) {
@@ -82,13 +113,15 @@ bool Has(const std::vector<Words>& heard, DWORD first, DWORD mask = ~DWORD{0}) {
 }
 
 using CHostTest = PhoneTest;
+using testing::IsSupersetOf;
+using testing::UnorderedElementsAre;
 
 TEST_F(CHostTest, FileExportInterfaceHearsTheListing) {
   MakePhone("mav-secure");
   const qvapi::ComApartment apartment;
   ASSERT_EQ(IEAPI_Initialize(IEAPI_VERSION, 0), 1u);
   PutPhoneFile("C:\\Data\\Images\\a.jpg", "jpeg");
-  CHostObject<const WCHAR*> host;
+  CHostObject<DWORD, DWORD, const WCHAR*> host;
   IEHANDLE session = nullptr, find = nullptr;
   DWORD media = QV_MEDIA_ANY;
   ASSERT_EQ(QVOpenIE(kDeviceId, &media, QVTEXT("Photos"), &session, nullptr), QV_OK);
@@ -114,7 +147,7 @@ TEST_F(CHostTest, BackupInterfaceHearsTheBackup) {
   MakePhone("mav-secure");
   const qvapi::ComApartment apartment;
   ASSERT_EQ(DEAPI_Initialize(DEAPI_VERSION, 0), 1u);
-  CHostObject<DWORD, DWORD, WCHAR*> host;
+  CHostObject<DWORD, DWORD, DWORD, DWORD, WCHAR*> host;
   DEHANDLE session = nullptr;
   DWORD media = QV_MEDIA_ANY;
   ASSERT_EQ(QVOpenDE(kDeviceId, &media, nullptr, &session), QV_OK);
@@ -139,8 +172,8 @@ TEST_F(CHostTest, ContentInterfacesHearTheListingAndTheCommit) {
   ann.fields.push_back({RUQ_PB_FIELD_NAME, String(QVTEXT("Ann"))});
   qvsim::PhonebookOf(phone()).Put(ann);
   ContentClient client(kDeviceId, CA_CONTENT_CONTACTS);
-  CHostObject<CA_ID_LIST_ENTRY*> connection_host;
-  CHostObject<DWORD, DWORD, DWORD> operation_host;
+  CHostObject<DWORD, DWORD, CA_ID_LIST_ENTRY*> connection_host;
+  CHostObject<DWORD, DWORD, DWORD, DWORD, DWORD> operation_host;
   ASSERT_EQ(CARegisterNotifyIF(client.connection(), CA_REGISTER, connection_host.As<ICANotify>()),
             QV_OK);
   ASSERT_EQ(CARegisterOperationNotifyIF(client.operation(), CA_REGISTER,
@@ -165,6 +198,76 @@ TEST_F(CHostTest, ContentInterfacesHearTheListingAndTheCommit) {
   EXPECT_TRUE(Has(by_connection, CA_NOTIFY_PROGRESS));
   // The write's position, and the count of the commit's operations.
   EXPECT_THAT(by_operation, ElementsAre(Words(CA_OPERATION_WRITE_ITEM, 0)));
+}
+
+// A run that resolves a conflict and deletes a file and a folder asks each kind of call-out, by
+// each of its operations.
+TEST_F(CHostTest, FolderSyncInterfacesAreAskedAndAnswer) {
+  MakePhone("mav-secure");
+  ASSERT_EQ(FSyncAPI_Initialize(FSYNCAPI_VERSION, 0), 1u);
+  FOLDERSYNC_HANDLE session = nullptr;
+  FOLDERSYNC_ITEM pc = nullptr, phone = nullptr;
+  ASSERT_EQ(QVOpenFolderSync(0, &session), QV_OK);
+  ASSERT_EQ(FolderSyncItemCreate(session, FOLDERSYNC_ITEM_COMPUTER, nullptr,
+                                 MakePcFolder("pc").c_str(), &pc),
+            QV_OK);
+  ASSERT_EQ(
+      FolderSyncItemCreate(session, FOLDERSYNC_ITEM_DEVICE, kDeviceId, QVTEXT("C:\\Data"), &phone),
+      QV_OK);
+  CHostObject<DWORD, DWORD, void*> notify;
+  CHostObject<FOLDERSYNC_FILE_ENTRY*> filter(FOLDERSYNC_KEEP);
+  CHostObject<FOLDERSYNC_FILE_ENTRY*, FOLDERSYNC_FILE_ENTRY*> resolver(FOLDERSYNC_SIDE_ITEM_2);
+  CHostObject<FOLDERSYNC_FILE_ENTRY*> pre_delete(FOLDERSYNC_DELETE);
+  for (const QVRESULT registered : {
+           FolderSyncRegisterNotificationIF(session, FOLDERSYNC_REGISTER,
+                                            notify.As<IFolderSyncNotify>()),
+           FolderSyncRegisterFileFilterIF(session, FOLDERSYNC_REGISTER,
+                                          filter.As<IFolderSyncFileFilter>()),
+           FolderSyncRegisterFolderFilterIF(session, FOLDERSYNC_REGISTER,
+                                            filter.As<IFolderSyncFileFilter>()),
+           FolderSyncRegisterConflictResolverIF(session, FOLDERSYNC_REGISTER,
+                                                resolver.As<IFolderSyncConflictResolver>()),
+           FolderSyncItemRegisterFilePreDeleteIF(pc, FOLDERSYNC_REGISTER,
+                                                 pre_delete.As<IFolderSyncPreDelete>()),
+       }) {
+    ASSERT_EQ(registered, QV_OK);
+  }
+  const auto runs_ended = [&](long runs) {
+    return notify.Await([&](const auto& heard) {
+      return std::ranges::count(heard, Words(FOLDERSYNC_NOTIFY_WRITING_LOG, 100)) == runs;
+    });
+  };
+  PutPcFile("pc/c.txt", "c", UtcTime(2009, 3, 1, 12));
+  PutPcFile("pc/d.txt", "d");
+  PutPcFile("pc/Old/e.txt", "e");
+  ASSERT_EQ(FolderSyncSynchronize(session, pc, phone, 0, 0, nullptr), QV_OK);
+  runs_ended(1);
+  PutPcFile("pc/c.txt", "on the PC", UtcTime(2040, 3, 1, 12));
+  PutPhoneFile("C:\\Data\\c.txt", "on the phone");
+  phone_files().Delete(QVTEXT("C:\\Data\\d.txt"));
+  phone_files().DeleteFolder(QVTEXT("C:\\Data\\Old"));
+
+  ASSERT_EQ(FolderSyncSynchronize(session, pc, phone, 0, 0, nullptr), QV_OK);
+  const auto heard = runs_ended(2);
+  FolderSyncItemClose(pc);
+  FolderSyncItemClose(phone);
+  QVCloseFolderSync(session);
+  FSyncAPI_Terminate(0);
+  for (const bool called_on_others : {notify.called_on_others(), filter.called_on_others(),
+                                      resolver.called_on_others(), pre_delete.called_on_others()}) {
+    EXPECT_FALSE(called_on_others);
+  }
+  EXPECT_TRUE(Has(heard, FOLDERSYNC_NOTIFY_DELETE));
+  // A file entry and a folder entry are each given to their own operation.
+  constexpr Words kFile(FOLDERSYNC_FILE_ENTRY_SIZE, 0), kFolder(FOLDERSYNC_FOLDER_ENTRY_SIZE, 0);
+  EXPECT_THAT(filter.Await([](const auto&) { return true; }), IsSupersetOf({kFile, kFolder}));
+  EXPECT_THAT(resolver.Await([](const auto&) { return true; }),
+              ElementsAre(Words(FOLDERSYNC_FILE_ENTRY_SIZE, FOLDERSYNC_FILE_ENTRY_SIZE)));
+  EXPECT_THAT(pre_delete.Await([](const auto&) { return true; }),
+              UnorderedElementsAre(kFile, kFile, kFolder));
+  EXPECT_EQ(PcFile("pc/c.txt"), "on the phone");
+  EXPECT_FALSE(PcFile("pc/d.txt"));
+  EXPECT_FALSE(std::filesystem::exists(sandbox_.root() / "pc/Old"));
 }
 
 }  // namespace

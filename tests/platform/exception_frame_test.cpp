@@ -53,6 +53,34 @@ TEST(ExceptionFrameTest, TheInnermostFrameAnswersAndTheOuterGoesOn) {
   EXPECT_EQ(ChainHead(), before);
 }
 
+// A frame of the caller's that registered an unwind handler, as Microsoft's compiler does for a
+// destructor or a __finally block, runs it before the frame answers.
+TEST(ExceptionFrameTest, TheCallersUnwindHandlersRun) {
+  struct Registration {
+    Registration* previous;
+    void* handler;
+  };
+  static int unwinds_heard;
+  struct Host {
+    static EXCEPTION_DISPOSITION __cdecl Handler(EXCEPTION_RECORD* record, void*, CONTEXT*, void*) {
+      if (record->ExceptionFlags & EXCEPTION_UNWINDING) ++unwinds_heard;
+      return ExceptionContinueSearch;
+    }
+  };
+  unwinds_heard = 0;
+  void* const before = ChainHead();
+  const DWORD answer = RunFramed([] {
+    auto* const thread = reinterpret_cast<NT_TIB*>(NtCurrentTeb());
+    Registration host{static_cast<Registration*>(static_cast<void*>(thread->ExceptionList)),
+                      reinterpret_cast<void*>(&Host::Handler)};
+    thread->ExceptionList = reinterpret_cast<EXCEPTION_REGISTRATION_RECORD*>(&host);
+    RaiseException(kOtherRuntimesException, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  });
+  EXPECT_EQ(answer, kOtherRuntimesException);
+  EXPECT_EQ(unwinds_heard, 1);
+  EXPECT_EQ(ChainHead(), before);
+}
+
 // After a C++ exception has left an inner frame, the outer one still catches.
 TEST(ExceptionFrameTest, AFrameThatAnExceptionLeftLeavesTheChainWhole) {
   const DWORD outer = RunFramed([] {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <qvapi/types.h>
+
 #include "platform/win32.h"
 
 namespace qvtest {
@@ -30,6 +32,16 @@ inline std::vector<StructuredException> StructuredExceptions() {
 #else
   return {};
 #endif
+}
+
+// What Raise raises. A test sets it while no call-out of its is running.
+inline const std::function<void()>* raising = nullptr;
+
+// A call-out of any shape that raises what `raising` names.
+template <class... Arguments>
+DWORD QVCALL Raise(Arguments...) {
+  (*raising)();
+  return 0;
 }
 
 }  // namespace qvtest

@@ -106,14 +106,6 @@ TEST_F(FileExportTest, CallersFiltersAreAskedAtEachStep) {
   EXPECT_THAT(Rest(), ElementsAre("b", "c"));
 }
 
-const std::function<void()>* raising = nullptr;
-
-template <class... Arguments>
-DWORD QVCALL Raise(Arguments...) {
-  (*raising)();
-  return IE_FILTER_KEEP;
-}
-
 TEST_F(FileExportTest, StructuredExceptionInACallOutIsAnswered) {
   PutImage("a");
   for (const auto& [name, raise] : StructuredExceptions()) {

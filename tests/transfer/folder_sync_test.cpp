@@ -246,14 +246,6 @@ TEST_F(FolderSyncTest, ConflictResolverThatThrowsEndsTheRun) {
   }
 }
 
-const std::function<void()>* raising = nullptr;
-
-template <class... Arguments>
-DWORD QVCALL Raise(Arguments...) {
-  (*raising)();
-  return 0;
-}
-
 TEST_F(FolderSyncTest, StructuredExceptionInACallOutIsItsAnswer) {
   int round = 0;
   for (const auto& [name, raise] : StructuredExceptions()) {

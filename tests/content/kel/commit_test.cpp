@@ -3,10 +3,12 @@
 
 #include "tests/content/kel/phonebook_fixture.h"
 #include "tests/support/signal.h"
+#include "tests/support/structured_exceptions.h"
 
 namespace qvtest {
 namespace {
 
+using testing::ElementsAreArray;
 using testing::FieldsAre;
 
 class KelCommitTest : public PhonebookTest, public ICAOperationNotify {
@@ -71,6 +73,35 @@ TEST_F(KelCommitTest, EachWriteIsReported) {
   EXPECT_EQ(commit.get().result, QV_OK);
   EXPECT_THAT(reports, ElementsAre(FieldsAre(2, 0, 4, 0), FieldsAre(2, 1, 4, 25),
                                    FieldsAre(2, 2, 4, 50), FieldsAre(2, 3, 4, 100)));
+}
+
+// Only a callback's QV_ERR_CANCELLED counts, so what one raises is dropped: the interface after it
+// hears the report, and the commit goes on.
+TEST_F(KelCommitTest, StructuredExceptionInAReportsCallbackIsDropped) {
+  const auto callback = Raise<CAOPERATIONHANDLE, DWORD, DWORD, DWORD, DWORD, DWORD>;
+  std::vector<std::string> names = {"Ann", "Bob", "Cy"};
+  for (const auto& [name, raise] : StructuredExceptions()) {
+    SCOPED_TRACE(name);
+    raising = &raise;
+    ASSERT_EQ(CARegisterOperationCallback(client_->operation(), CA_REGISTER, callback), QV_OK);
+    const std::string contact = "New" + std::to_string(names.size());
+    ASSERT_EQ(client_->WriteContact(Named(contact)), QV_OK);
+    Signal heard;
+    qvsim::Gate end = On("RUQ_MSG_PB_SESSION_END").Hold();
+    auto commit = StartCommit([&](Report) {
+      heard.Raise();
+      return QV_OK;
+    });
+    heard.Await();
+    end.Release();
+    const ItemsAnswer answer = commit.get();
+    CARegisterOperationCallback(client_->operation(), CA_UNREGISTER, callback);
+    EXPECT_EQ(answer.result, QV_OK);
+    EXPECT_THAT(answer.results(), ElementsAre(QV_OK));
+    names.push_back(contact);
+  }
+  EXPECT_THAT(Names(), ElementsAreArray(names));
+  EXPECT_THAT(client_->List().items, SizeIs(names.size()));
 }
 
 TEST_F(KelCommitTest, ACancelSparesTheDeletionsThatHaveNotBegun) {
