@@ -110,6 +110,20 @@ QVRESULT BackupTest::Restore(DWORD memories, DWORD options) {
   return DERestore(session_, options, &what, path_.c_str());
 }
 
+QVRESULT BackupTest::BackUpContents(DWORD content, DWORD sub) {
+  log_.Clear();
+  const DE_BACKUP_OPTIONS what = {
+      .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = content, .ct_sub = sub};
+  return DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str());
+}
+
+QVRESULT BackupTest::RestoreContents(DWORD content, DWORD clear, DWORD sub) {
+  log_.Clear();
+  const DE_BACKUP_OPTIONS what = {
+      .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = content, .ct_sub = sub, .clear_first = clear};
+  return DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str());
+}
+
 QVRESULT BackupTest::BackUpPlatform(DWORD contents, DWORD memories) {
   log_.Clear();
   const DE_BACKUP_OPTIONS what = {DE_BACKUP_OPTIONS_SIZE, contents, memories};

@@ -87,6 +87,10 @@ class BackupTest : public PhoneTest {
   QVRESULT BackUp(DWORD memories = DE_MEMORY_CARD);
   QVRESULT Restore(DWORD memories = DE_MEMORY_CARD, DWORD options = DE_CONTENT_RESTORE);
 
+  // The same by content (DE_CONTENT_*) and sub-bits, with the clearing word for a restore.
+  QVRESULT BackUpContents(DWORD content, DWORD sub = 0);
+  QVRESULT RestoreContents(DWORD content, DWORD clear = 0, DWORD sub = 0);
+
   // The same through the phone's own facilities.
   QVRESULT BackUpPlatform(DWORD contents, DWORD memories = 0);
   QVRESULT RestorePlatform(DWORD contents, DWORD memories = 0);

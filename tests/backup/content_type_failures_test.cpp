@@ -17,20 +17,6 @@ constexpr DWORD kClearAll = 0x10000;
 
 class ContentTypeFailureTest : public BackupTest {
  protected:
-  QVRESULT BackUpContents(DWORD content, DWORD sub = 0) {
-    log_.Clear();
-    const DE_BACKUP_OPTIONS what = {
-        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = content, .ct_sub = sub};
-    return DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str());
-  }
-
-  QVRESULT RestoreContents(DWORD content, DWORD clear = 0, DWORD sub = 0) {
-    log_.Clear();
-    const DE_BACKUP_OPTIONS what = {
-        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = content, .ct_sub = sub, .clear_first = clear};
-    return DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str());
-  }
-
   // The items of a content that the backup file holds.
   DWORD Stored(DWORD content) {
     DWORD count = 0;

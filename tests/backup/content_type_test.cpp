@@ -33,20 +33,6 @@ struct ResultItem {
 
 class ContentTypeTest : public BackupTest {
  protected:
-  QVRESULT BackUpContents(DWORD content, DWORD sub = 0) {
-    log_.Clear();
-    const DE_BACKUP_OPTIONS what = {
-        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = content, .ct_sub = sub};
-    return DEBackup(session_, DE_CONTENT_BACKUP, &what, path_.c_str());
-  }
-
-  QVRESULT RestoreContents(DWORD content, DWORD clear = 0, DWORD sub = 0) {
-    log_.Clear();
-    const DE_BACKUP_OPTIONS what = {
-        .size = DE_BACKUP_OPTIONS_SIZE, .ct_content = content, .ct_sub = sub, .clear_first = clear};
-    return DERestore(session_, DE_CONTENT_RESTORE, &what, path_.c_str());
-  }
-
   std::vector<ResultItem> Results() {
     DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
     EXPECT_EQ(DEGetOperationResult(session_, &result), QV_OK);

@@ -177,13 +177,12 @@ DWORD StoredItems(const String& path, DWORD content) {
 
 // A restore that also tells, as failures, of the items that its result says it did not restore:
 // those it handled and could not write, and those the phone refused to take at all.
-Outcome ContentRestore(FaultSweepTest& test, const WCHAR* device_id, DWORD clear_first) {
+// Restores the backup as `what` asks, and makes each of `checked` a failure of the run when the
+// operation's result counts fewer of its items restored than the file holds.
+Outcome RestoreCounted(FaultSweepTest& test, const WCHAR* device_id, const DE_BACKUP_OPTIONS& what,
+                       std::initializer_list<DWORD> checked) {
   std::map<DWORD, DWORD> restored_of;
   Outcome outcome = test.WithBackupSession(device_id, [&](DEHANDLE session) {
-    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
-                                    .ct_content = kContents,
-                                    .ct_sub = kCalendarParts,
-                                    .clear_first = clear_first};
     const QVRESULT restored =
         DERestore(session, DE_CONTENT_RESTORE, &what, test.BackupPath().c_str());
     DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
@@ -195,13 +194,22 @@ Outcome ContentRestore(FaultSweepTest& test, const WCHAR* device_id, DWORD clear
     }
     return restored;
   });
-  for (const DWORD content : {DE_CONTENT_CONTACTS, DE_CONTENT_CALENDAR}) {
-    if (restored_of[content] < StoredItems(test.BackupPath(), content)) {
+  for (const DWORD content : checked) {
+    if ((what.ct_content & content) &&
+        restored_of[content] < StoredItems(test.BackupPath(), content)) {
       outcome.entries["restored of content " + std::to_string(content)] = QV_ERR_FAILED;
       outcome.failures.push_back(QV_ERR_FAILED);
     }
   }
   return outcome;
+}
+
+Outcome ContentRestore(FaultSweepTest& test, const WCHAR* device_id, DWORD clear_first) {
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = kContents,
+                                  .ct_sub = kCalendarParts,
+                                  .clear_first = clear_first};
+  return RestoreCounted(test, device_id, what, {DE_CONTENT_CONTACTS, DE_CONTENT_CALENDAR});
 }
 
 template <const char* kProfile>
@@ -348,32 +356,13 @@ Outcome EveryContentBackUp(FaultSweepTest& test) {
 // restore.
 template <const Served& kServed>
 Outcome EveryContentRestore(FaultSweepTest& test, const WCHAR* device_id) {
-  std::map<DWORD, DWORD> restored_of;
-  Outcome outcome = test.WithBackupSession(device_id, [&](DEHANDLE session) {
-    const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
-                                    .ct_content = kServed.contents,
-                                    .ct_sub = kServed.parts,
-                                    .clear_first = kClearAll};
-    const QVRESULT restored =
-        DERestore(session, DE_CONTENT_RESTORE, &what, test.BackupPath().c_str());
-    DE_OPERATION_RESULT result{DE_OPERATION_RESULT_SIZE};
-    if (DEGetOperationResult(session, &result) == QV_OK) {
-      for (const auto& item : std::span(result.items, result.count)) {
-        restored_of[item.content] += item.restored;
-      }
-      DEFreeOperationResultStructure(&result);
-    }
-    return restored;
-  });
-  for (const DWORD content :
-       {DE_CONTENT_CONTACTS, DE_CONTENT_CALENDAR, DE_CONTENT_MESSAGES, DE_CONTENT_BOOKMARKS}) {
-    if ((kServed.contents & content) &&
-        restored_of[content] < StoredItems(test.BackupPath(), content)) {
-      outcome.entries["restored of content " + std::to_string(content)] = QV_ERR_FAILED;
-      outcome.failures.push_back(QV_ERR_FAILED);
-    }
-  }
-  return outcome;
+  const DE_BACKUP_OPTIONS what = {.size = DE_BACKUP_OPTIONS_SIZE,
+                                  .ct_content = kServed.contents,
+                                  .ct_sub = kServed.parts,
+                                  .clear_first = kClearAll};
+  return RestoreCounted(
+      test, device_id, what,
+      {DE_CONTENT_CONTACTS, DE_CONTENT_CALENDAR, DE_CONTENT_MESSAGES, DE_CONTENT_BOOKMARKS});
 }
 
 // The sampled phone and its items, made at the sweep's first run and put back at each later one.
